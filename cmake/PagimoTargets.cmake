@@ -1,0 +1,37 @@
+# Shared build settings for every Pagimo target.
+
+add_library(pagimo_warnings INTERFACE)
+target_compile_options(pagimo_warnings INTERFACE
+  -Wall -Wextra -Wpedantic -Wconversion -Wsign-conversion -Wshadow -Wnon-virtual-dtor)
+if(PAGIMO_WERROR)
+  target_compile_options(pagimo_warnings INTERFACE -Werror)
+endif()
+
+if(PAGIMO_SANITIZE)
+  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer
+                      -fno-sanitize-recover=undefined)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+
+# A library of the computing core: plain C++, never linked to Qt.
+function(pagimo_core_library name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LINKS" ${ARGN})
+  foreach(dep IN LISTS ARG_LINKS)
+    if(dep MATCHES "^Qt")
+      message(FATAL_ERROR "core library ${name} must not link ${dep}")
+    endif()
+  endforeach()
+  add_library(${name} STATIC ${ARG_SOURCES})
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+  target_link_libraries(${name} PUBLIC ${ARG_LINKS} PRIVATE pagimo_warnings)
+endfunction()
+
+# A GoogleTest binary for one library: tests/<folder>/<name>.
+function(pagimo_test name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LINKS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE ${ARG_LINKS} GTest::gtest_main GTest::gmock pagimo_warnings)
+  target_compile_definitions(${name} PRIVATE PAGIMO_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+endfunction()
