@@ -1,0 +1,41 @@
+// File-level operations on page bitmaps and page lists. Failures to open or create a
+// file throw pagimo::Error with the text shown to the user ("Cannot open file "%s". %s",
+// "Cannot create file "%s". %s").
+#pragma once
+
+#include <string>
+
+#include "app/core/page_list.h"
+#include "formats/bitmap.h"
+#include "formats/io_params.h"
+#include "formats/progress.h"
+
+namespace pagimo::app {
+
+// Reads page params.ImageIndex of a TIFF file into bitmap and params (params.FileName =
+// path) and returns the file's page count. A missing file or a failed decode throws.
+int LoadTiffPage(const std::string& path, formats::TIEBitmap& bitmap,
+                 formats::TIOParamsVals& params);
+
+// Loads an image file, choosing the reader by the extension compared without regard to
+// case (a TIFF extension reads page params.ImageIndex). Returns false, loading nothing,
+// when no reader claims the extension; other failures throw.
+bool LoadImageFile(const std::string& path, formats::TIEBitmap& bitmap,
+                   formats::TIOParamsVals& params);
+
+// Adds the images of a file to the list at the selected position (appended when none is
+// selected): every page of a TIFF family file, one image for other formats. A path that
+// is empty after trimming adds nothing.
+void LoadDocument(PageList& pages, const std::string& path);
+
+// Writes every page of the list as one multi-page TIFF, replacing the file atomically;
+// an empty list gives an empty file. Throws when the file cannot be created or written.
+void SaveTiffDocument(PageList& pages, const std::string& path,
+                      const formats::ProgressRecord& progress = {});
+
+// Writes every page of the list as one PDF page with its own parameters, replacing the
+// file atomically; an empty list gives an empty file.
+void SavePdfDocument(PageList& pages, const std::string& path,
+                     const formats::ProgressRecord& progress = {});
+
+}  // namespace pagimo::app
