@@ -1,0 +1,103 @@
+#include "platform/process_runner.h"
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <thread>
+
+extern char** environ;
+
+namespace pagimo::platform {
+
+namespace {
+
+// The parent's environment with the request's variables replacing or adding entries.
+std::vector<std::string> mergedEnvironment(const ProcessRequest& request) {
+    std::vector<std::string> env;
+    for (char** e = environ; e && *e; ++e) {
+        const std::string entry(*e);
+        bool replaced = false;
+        for (const auto& [name, value] : request.environment)
+            replaced = replaced || entry.compare(0, name.size() + 1, name + "=") == 0;
+        if (!replaced) env.push_back(entry);
+    }
+    for (const auto& [name, value] : request.environment) env.push_back(name + "=" + value);
+    return env;
+}
+
+std::vector<char*> pointers(std::vector<std::string>& strings) {
+    std::vector<char*> p;
+    for (auto& s : strings) p.push_back(s.data());
+    p.push_back(nullptr);
+    return p;
+}
+
+// Reads the errno the child reports through the close-on-exec pipe; 0 when exec worked.
+int startError(int readEnd) {
+    int err = 0;
+    ssize_t n;
+    do {
+        n = ::read(readEnd, &err, sizeof err);
+    } while (n < 0 && errno == EINTR);
+    ::close(readEnd);
+    return n == static_cast<ssize_t>(sizeof err) ? err : 0;
+}
+
+}  // namespace
+
+ProcessResult runProcess(const ProcessRequest& request) {
+    // Everything the child needs is prepared before fork: after it, only
+    // async-signal-safe calls are made.
+    std::vector<std::string> args = request.arguments;
+    std::vector<std::string> env = mergedEnvironment(request);
+    std::vector<char*> argv = pointers(args);
+    std::vector<char*> envp = pointers(env);
+    const char* dir = request.workingDirectory.empty() ? nullptr : request.workingDirectory.c_str();
+
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0) return {ProcessOutcome::CouldNotStart, -1, errno};
+    const int devNull = request.silent ? ::open("/dev/null", O_RDWR | O_CLOEXEC) : -1;
+    const pid_t pid = ::fork();
+    if (pid < 0) {
+        const int err = errno;
+        ::close(fds[0]);
+        ::close(fds[1]);
+        if (devNull >= 0) ::close(devNull);
+        return {ProcessOutcome::CouldNotStart, -1, err};
+    }
+    if (pid == 0) {
+        ::close(fds[0]);
+        if (devNull >= 0) {
+            ::dup2(devNull, 0);
+            ::dup2(devNull, 1);
+            ::dup2(devNull, 2);
+        }
+        if (dir == nullptr || ::chdir(dir) == 0) ::execve(request.program.c_str(), argv.data(), envp.data());
+        const int err = errno;
+        [[maybe_unused]] const ssize_t w = ::write(fds[1], &err, sizeof err);
+        ::_exit(127);
+    }
+    ::close(fds[1]);
+    if (devNull >= 0) ::close(devNull);
+    if (const int err = startError(fds[0]); err != 0) {
+        ::waitpid(pid, nullptr, 0);
+        return {ProcessOutcome::CouldNotStart, -1, err};
+    }
+
+    const auto deadline = std::chrono::steady_clock::now() + request.timeout;
+    for (;;) {
+        int status = 0;
+        const pid_t done = ::waitpid(pid, &status, WNOHANG);
+        if (done == pid) return {ProcessOutcome::Exited, status, 0};
+        if (done < 0 && errno != EINTR) return {ProcessOutcome::Exited, -1, 0};
+        if (std::chrono::steady_clock::now() >= deadline) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    std::thread([pid] { ::waitpid(pid, nullptr, 0); }).detach();
+    return {ProcessOutcome::TimedOut, -1, 0};
+}
+
+}  // namespace pagimo::platform

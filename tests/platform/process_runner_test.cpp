@@ -1,0 +1,62 @@
+#include "platform/process_runner.h"
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace pagimo::platform {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+TEST(ProcessRunner, RunsInTheGivenFolderWithExtraEnvironment) {
+    const fs::path dir = fs::temp_directory_path() / ("pagimo_proc_" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    ProcessRequest r;
+    r.program = "/bin/sh";
+    // The argument is a literal for sh; nothing in it is interpreted by the runner.
+    r.arguments = {"sh", "-c", "pwd > out.txt; echo \"$PAGIMO_X\" >> out.txt", "ignored;rm -rf /"};
+    r.workingDirectory = dir.string();
+    r.environment = {{"PAGIMO_X", "a b;c"}};
+    const ProcessResult result = runProcess(r);
+    ASSERT_EQ(result.outcome, ProcessOutcome::Exited);
+    EXPECT_TRUE(WIFEXITED(result.exitStatus));
+    std::ifstream in(dir / "out.txt");
+    std::stringstream text;
+    text << in.rdbuf();
+    EXPECT_EQ(text.str(), fs::canonical(dir).string() + "\na b;c\n");
+    fs::remove_all(dir);
+}
+
+TEST(ProcessRunner, ReportsStartFailuresAndTimeouts) {
+    struct Case { std::string program; std::vector<std::string> args; ProcessOutcome expected; };
+    const Case cases[] = {
+        {"/nonexistent/tesseract", {"tesseract"}, ProcessOutcome::CouldNotStart},
+        {"/etc/hostname", {"hostname"}, ProcessOutcome::CouldNotStart},
+        {"/bin/sleep", {"sleep", "2"}, ProcessOutcome::TimedOut},
+        {"/bin/false", {"false"}, ProcessOutcome::Exited},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.program);
+        ProcessRequest r;
+        r.program = c.program;
+        r.arguments = c.args;
+        r.timeout = 200ms;
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(runProcess(r).outcome, c.expected);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, 3s);
+    }
+    ProcessRequest badDir;
+    badDir.program = "/bin/true";
+    badDir.arguments = {"true"};
+    badDir.workingDirectory = "/nonexistent/folder";
+    EXPECT_EQ(runProcess(badDir).outcome, ProcessOutcome::CouldNotStart);
+}
+
+}  // namespace
+}  // namespace pagimo::platform
