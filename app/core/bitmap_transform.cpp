@@ -1,0 +1,70 @@
+#include "app/core/bitmap_transform.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace pagimo::app {
+namespace {
+
+using formats::TIEBitmap;
+
+// Copies pixel (sx, sy) of source to (dx, dy) of target; both share one pixel format.
+void copyPixel(const TIEBitmap& source, int sx, int sy, TIEBitmap& target, int dx, int dy) {
+    if (source.BitsPerPixel() == 1) {
+        target.SetBit(dx, dy, source.GetBit(sx, sy));
+        return;
+    }
+    const auto bytes = static_cast<std::size_t>(source.BitsPerPixel() / 8);
+    std::memcpy(target.Row(dy) + static_cast<std::size_t>(dx) * bytes,
+                source.Row(sy) + static_cast<std::size_t>(sx) * bytes, bytes);
+}
+
+bool allocateLike(TIEBitmap& target, const TIEBitmap& source, int width, int height) {
+    if (!target.Allocate(width, height, source.PixelFormat())) return false;
+    target.Palette() = source.Palette();
+    return true;
+}
+
+}  // namespace
+
+TIEBitmap CropBitmap(const TIEBitmap& source, int x, int y, int width, int height) {
+    const int left = std::max(x, 0);
+    const int top = std::max(y, 0);
+    const int right = std::min(x + width, source.Width());
+    const int bottom = std::min(y + height, source.Height());
+    TIEBitmap target;
+    if (source.Empty() || right <= left || bottom <= top) return target;
+    if (!allocateLike(target, source, right - left, bottom - top)) return target;
+    const bool byteAligned = source.BitsPerPixel() % 8 == 0;
+    const auto bytes = static_cast<std::size_t>(source.BitsPerPixel() / 8);
+    for (int row = top; row < bottom; ++row) {
+        if (byteAligned) {
+            std::memcpy(target.Row(row - top), source.Row(row) + static_cast<std::size_t>(left) * bytes,
+                        static_cast<std::size_t>(right - left) * bytes);
+            continue;
+        }
+        for (int col = left; col < right; ++col) copyPixel(source, col, row, target, col - left, row - top);
+    }
+    return target;
+}
+
+TIEBitmap QuarterTurn(const TIEBitmap& source, int quarterTurns) {
+    const int turns = ((quarterTurns % 4) + 4) % 4;
+    if (turns == 0 || source.Empty()) return source;
+    const int w = source.Width();
+    const int h = source.Height();
+    TIEBitmap target;
+    if (!allocateLike(target, source, turns == 2 ? w : h, turns == 2 ? h : w)) return target;
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            switch (turns) {
+                case 1: copyPixel(source, x, y, target, y, w - 1 - x); break;  // counter-clockwise
+                case 2: copyPixel(source, x, y, target, w - 1 - x, h - 1 - y); break;
+                default: copyPixel(source, x, y, target, h - 1 - y, x); break;  // clockwise
+            }
+        }
+    }
+    return target;
+}
+
+}  // namespace pagimo::app
