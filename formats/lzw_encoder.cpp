@@ -1,0 +1,126 @@
+#include "formats/lzw_encoder.h"
+
+#include "formats/lzw_codes.h"
+
+namespace pagimo::formats {
+
+namespace {
+
+using lzw::growThreshold;
+using lzw::kClear;
+using lzw::kEnd;
+using lzw::kFirstFree;
+using lzw::kMaxWidth;
+using lzw::kMinWidth;
+
+// Above this next free code the table is emptied instead of grown, so codes stay 12 bits.
+constexpr std::uint32_t kLastFree = 4093;
+
+}  // namespace
+
+LzwEncoder::LzwEncoder() { resetTable(); }
+
+void LzwEncoder::resetTable() {
+    m_keys.fill(-1);
+    m_nextCode = kFirstFree;
+    m_width = kMinWidth;
+}
+
+void LzwEncoder::putCode(std::uint32_t code, std::uint8_t*& dst) {
+    m_bits = (m_bits << m_width) | code;
+    m_bitCount += m_width;
+    if (m_bitCount >= 32) flushBytes(dst);
+}
+
+void LzwEncoder::flushBytes(std::uint8_t*& dst) {
+    while (m_bitCount >= 8) {
+        m_bitCount -= 8;
+        *dst++ = static_cast<std::uint8_t>(m_bits >> m_bitCount);
+    }
+    m_bits &= (std::uint64_t{1} << m_bitCount) - 1;
+}
+
+void LzwEncoder::begin(std::vector<std::uint8_t>& out) {
+    resetTable();
+    m_bits = 0;
+    m_bitCount = 0;
+    m_prefix = -1;
+    const std::size_t old = out.size();
+    out.resize(old + 8);
+    std::uint8_t* dst = out.data() + old;
+    putCode(kClear, dst);
+    out.resize(static_cast<std::size_t>(dst - out.data()));
+}
+
+void LzwEncoder::encode(std::span<const std::uint8_t> data, std::vector<std::uint8_t>& out) {
+    if (data.empty()) return;
+    // Each input byte emits at most one code of at most 12 bits, plus a Clear code now and
+    // then: two bytes per input byte bound the output.
+    const std::size_t old = out.size();
+    out.resize(old + 2 * data.size() + 16);
+    std::uint8_t* dst = out.data() + old;
+
+    std::size_t i = 0;
+    std::int32_t prefix = m_prefix;
+    if (prefix < 0) prefix = data[i++];
+    for (; i < data.size(); ++i) {
+        const std::uint32_t c = data[i];
+        const std::int32_t key = static_cast<std::int32_t>((c << 12) | static_cast<std::uint32_t>(prefix));
+        int slot = static_cast<int>(static_cast<std::uint32_t>(prefix) ^ (c << 4));
+        const int step = slot == 0 ? 1 : kHashSize - slot;
+        bool found = false;
+        while (m_keys[static_cast<std::size_t>(slot)] != -1) {
+            if (m_keys[static_cast<std::size_t>(slot)] == key) {
+                found = true;
+                break;
+            }
+            slot -= step;
+            if (slot < 0) slot += kHashSize;
+        }
+        if (found) {
+            prefix = m_codes[static_cast<std::size_t>(slot)];
+            continue;
+        }
+        putCode(static_cast<std::uint32_t>(prefix), dst);
+        if (m_nextCode > kLastFree) {
+            putCode(kClear, dst);
+            resetTable();
+        } else {
+            if (m_width < kMaxWidth && m_nextCode >= growThreshold(m_width)) ++m_width;
+            m_keys[static_cast<std::size_t>(slot)] = key;
+            m_codes[static_cast<std::size_t>(slot)] = static_cast<std::uint16_t>(m_nextCode++);
+        }
+        prefix = static_cast<std::int32_t>(c);
+    }
+    m_prefix = prefix;
+    out.resize(static_cast<std::size_t>(dst - out.data()));
+}
+
+void LzwEncoder::finish(std::vector<std::uint8_t>& out) {
+    const std::size_t old = out.size();
+    out.resize(old + 16);
+    std::uint8_t* dst = out.data() + old;
+    if (m_prefix >= 0) {
+        putCode(static_cast<std::uint32_t>(m_prefix), dst);
+        // The decoder adds a table entry on reading this code, so the width may grow
+        // before end-of-information exactly as before any other code.
+        if (m_width < kMaxWidth && m_nextCode >= growThreshold(m_width)) ++m_width;
+    }
+    putCode(kEnd, dst);
+    flushBytes(dst);
+    if (m_bitCount > 0) *dst++ = static_cast<std::uint8_t>(m_bits << (8 - m_bitCount));
+    m_bits = 0;
+    m_bitCount = 0;
+    m_prefix = -1;
+    out.resize(static_cast<std::size_t>(dst - out.data()));
+}
+
+Status LzwEncode(std::span<const std::uint8_t> in, std::vector<std::uint8_t>& out) {
+    LzwEncoder encoder;
+    encoder.begin(out);
+    encoder.encode(in, out);
+    encoder.finish(out);
+    return Status::Ok;
+}
+
+}  // namespace pagimo::formats
