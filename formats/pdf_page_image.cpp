@@ -1,0 +1,147 @@
+#include "formats/detail/pdf_page_image.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "formats/jpeg_codec.h"
+#include "formats/lzw_encoder.h"
+#include "formats/packbits.h"
+#include "formats/pixel_convert.h"
+
+namespace pagimo::formats::detail {
+
+namespace {
+
+// The values of PDFCompression.
+enum class PdfCompression : std::uint8_t {
+    None = 0,
+    RunLength = 1,
+    Group4 = 2,
+    Group3TwoD = 3,
+    Jpeg = 4,
+    Lzw = 5,
+};
+
+// The bitmap's rows without their padding: bytesPerRow each, top to bottom.
+std::vector<std::uint8_t> JoinedRows(const TIEBitmap& bitmap, std::size_t bytesPerRow) {
+    std::vector<std::uint8_t> rows(bytesPerRow * static_cast<std::size_t>(bitmap.Height()));
+    for (int y = 0; y < bitmap.Height(); ++y) {
+        std::memcpy(rows.data() + bytesPerRow * static_cast<std::size_t>(y), bitmap.Row(y),
+                    bytesPerRow);
+    }
+    return rows;
+}
+
+// The rows of an ie24RGB bitmap in red, green, blue order, width x 3 bytes each.
+std::vector<std::uint8_t> RgbRows(const TIEBitmap& bitmap) {
+    const auto width = static_cast<std::size_t>(bitmap.Width());
+    std::vector<std::uint8_t> rows(width * 3 * static_cast<std::size_t>(bitmap.Height()));
+    std::uint8_t* dst = rows.data();
+    for (int y = 0; y < bitmap.Height(); ++y) {
+        const std::uint8_t* src = bitmap.Row(y);
+        for (std::size_t x = 0; x < width; ++x, src += 3, dst += 3) {
+            dst[0] = src[2];
+            dst[1] = src[1];
+            dst[2] = src[0];
+        }
+    }
+    return rows;
+}
+
+Status LzwStream(std::span<const std::uint8_t> data, const TIOParamsVals& params,
+                 std::vector<std::uint8_t>& out) {
+    if (params.TIFFLZWCompress) return params.TIFFLZWCompress(data, out);
+    return LzwEncode(data, out);
+}
+
+Status EncodeBilevel(const TIEBitmap& bitmap, TIOParamsVals& params, TIEPDFStreamObject& image) {
+    if (params.PDFCompression == static_cast<std::uint8_t>(PdfCompression::Jpeg)) {
+        params.PDFCompression = static_cast<std::uint8_t>(PdfCompression::Group3TwoD);
+    }
+    auto& dict = image.dictionary();
+    const std::size_t bytesPerRow = (static_cast<std::size_t>(bitmap.Width()) + 7) / 8;
+    std::vector<std::uint8_t> rows = JoinedRows(bitmap, bytesPerRow);
+    std::vector<std::uint8_t> data;
+    switch (static_cast<PdfCompression>(params.PDFCompression)) {
+    case PdfCompression::RunLength: {
+        // PackBits is RunLengthDecode's coding (ISO 32000-1, 7.4.5) without the
+        // end-of-data byte 128, which is added here.
+        PackBitsEncode(rows, data);
+        data.push_back(128);
+        auto filters = std::make_unique<TIEPDFArrayObject>();
+        filters->Add(PdfName("RunLengthDecode"));
+        dict.Add("Filter", std::move(filters));
+        break;
+    }
+    case PdfCompression::Lzw:
+        if (const Status s = LzwStream(rows, params, data); s != Status::Ok) return s;
+        dict.Add("Filter", PdfName("LZWDecode"));
+        break;
+    default:
+        data = std::move(rows);
+        break;
+    }
+    dict.Add("ColorSpace", PdfName("DeviceGray"));
+    dict.Add("BitsPerComponent", PdfNumber(1));
+    image.SetData(std::move(data));
+    return Status::Ok;
+}
+
+Status EncodeColour(const TIEBitmap& bitmap, TIOParamsVals& params, TIEPDFStreamObject& image) {
+    auto& dict = image.dictionary();
+    std::vector<std::uint8_t> data;
+    const char* colourSpace = "DeviceRGB";
+    switch (static_cast<PdfCompression>(params.PDFCompression)) {
+    case PdfCompression::Lzw:
+        if (const Status s = LzwStream(RgbRows(bitmap), params, data); s != Status::Ok) return s;
+        dict.Add("Filter", PdfName("LZWDecode"));
+        break;
+    case PdfCompression::Jpeg: {
+        JpegEncodeOptions options;
+        options.quality = std::clamp(params.JPEGQuality, 1, 100);
+        options.colorSpace = static_cast<JpegColorSpace>(std::min<int>(params.JPEGColorSpace, 4));
+        if (const Status s = EncodeJpeg(bitmap, options, data); s != Status::Ok) return s;
+        dict.Add("Filter", PdfName("DCTDecode"));
+        // A request the encoder cannot honour for RGB input (CMYK, YCCK) is stored as
+        // YCbCr, so the declared colour space follows what was stored.
+        if (StoredJpegColorSpace(bitmap.PixelFormat(), options.colorSpace) ==
+            JpegColorSpace::Grey) {
+            colourSpace = "DeviceGray";
+        }
+        break;
+    }
+    default:
+        data = RgbRows(bitmap);
+        break;
+    }
+    dict.Add("ColorSpace", PdfName(colourSpace));
+    dict.Add("BitsPerComponent", PdfNumber(8));
+    image.SetData(std::move(data));
+    return Status::Ok;
+}
+
+}  // namespace
+
+Status EncodePdfPageImage(const TIEBitmap& bitmap, TIOParamsVals& params,
+                          TIEPDFStreamObject& image) {
+    if (bitmap.Empty() || bitmap.Width() <= 0 || bitmap.Height() <= 0) return Status::Unsupported;
+    if (bitmap.PixelFormat() == TIEPixelFormat::ie1g) {
+        params.BitsPerSample = 1;
+        params.SamplesPerPixel = 1;
+        return EncodeBilevel(bitmap, params, image);
+    }
+    if (bitmap.PixelFormat() == TIEPixelFormat::ie24RGB) {
+        params.BitsPerSample = 8;
+        params.SamplesPerPixel = 3;
+        return EncodeColour(bitmap, params, image);
+    }
+    // Other formats are converted: to bilevel when the record asks for it, else to colour.
+    const bool bilevel = params.BitsPerSample == 1 && params.SamplesPerPixel == 1;
+    const TIEBitmap converted =
+        ConvertedCopy(bitmap, bilevel ? TIEPixelFormat::ie1g : TIEPixelFormat::ie24RGB);
+    if (converted.Empty()) return Status::Unsupported;
+    return EncodePdfPageImage(converted, params, image);
+}
+
+}  // namespace pagimo::formats::detail

@@ -1,0 +1,56 @@
+// Independent checks of written PDF files with qpdf and poppler's tools, shared by the
+// writer's tests and the command-line tests.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "formats/bitmap.h"
+
+namespace pagimo::testing {
+
+struct ToolResult {
+    int status = -1;     // exit status, -1 when the tool could not run
+    std::string output;  // standard output and standard error together
+};
+
+// Runs a shell command line (arguments quoted by the caller) and collects its output.
+ToolResult RunTool(const std::string& commandLine);
+
+// Quotes one argument for the shell.
+std::string ShellQuote(const std::string& text);
+
+// Empty when "qpdf --check" accepts the file without error or warning, else its report.
+std::string QpdfProblems(const std::string& pdfPath);
+
+// Page sizes in points as pdfinfo reports them, in page order.
+struct PageSize {
+    double width = 0;
+    double height = 0;
+};
+std::vector<PageSize> PdfPageSizes(const std::string& pdfPath);
+
+// Every image of the file as pdfimages extracts it (PBM, PGM or PPM), in file order,
+// turned into ie1g (bit 1 white), ie8g or ie24RGB bitmaps. scratchDir receives the files.
+std::vector<formats::TIEBitmap> PdfImages(const std::string& pdfPath,
+                                          const std::string& scratchDir);
+
+// Empty when pdftoppm renders every page at low resolution with exit status 0 and no
+// message, else its output.
+std::string RenderProblems(const std::string& pdfPath, const std::string& scratchDir);
+
+// Largest absolute difference between two bitmaps' samples of the same format and size;
+// -1 when formats or sizes differ.
+int MaxSampleDifference(const formats::TIEBitmap& a, const formats::TIEBitmap& b);
+
+// Mean absolute difference of two bitmaps' samples of the same format and size (ie1g:
+// 255 per differing pixel); -1 when formats or sizes differ.
+double MeanSampleDifference(const formats::TIEBitmap& a, const formats::TIEBitmap& b);
+
+// Test bitmaps: a bilevel page of text-like strokes and a colour gradient page with
+// coloured blocks. Every size and seed gives different content.
+formats::TIEBitmap MakeBilevelPage(int width, int height, unsigned seed = 1);
+formats::TIEBitmap MakeColourPage(int width, int height);
+
+}  // namespace pagimo::testing
