@@ -1,0 +1,89 @@
+#include "ocr/image_proc.h"
+
+#include <cstdio>
+#include <utility>
+
+#include "formats/pixel_convert.h"
+#include "ocr/filters.h"
+#include "ocr/rotation.h"
+
+namespace pagimo::ocr {
+
+using formats::TIEBitmap;
+using formats::TIEPixelFormat;
+
+void TImageEnProc::AttachBitmap(TIEBitmap* bitmap) {
+    m_bitmap = bitmap;
+    m_undo.reset();
+}
+
+bool TImageEnProc::prepare(TIEPixelFormat format, const std::string& caption) {
+    m_snapshotTaken = false;
+    if (!m_bitmap || m_bitmap->Empty()) return false;
+    if (m_bitmap->PixelFormat() == format) return true;
+    if (!m_autoConvert) return false;
+    TIEBitmap converted = formats::ConvertedCopy(*m_bitmap, format);
+    if (converted.Empty()) return false;
+    replacePage(std::move(converted), caption);
+    m_snapshotTaken = m_autoUndo;
+    return true;
+}
+
+void TImageEnProc::snapshotBeforeEdit(const std::string& caption) {
+    if (m_autoUndo && !m_snapshotTaken) m_undo = Snapshot{*m_bitmap, caption};
+}
+
+void TImageEnProc::replacePage(TIEBitmap&& result, const std::string& caption) {
+    if (m_autoUndo && !m_snapshotTaken) {
+        m_undo = Snapshot{std::move(*m_bitmap), caption};
+        m_snapshotTaken = true;
+    }
+    *m_bitmap = std::move(result);
+}
+
+void TImageEnProc::ConvertToBWThreshold(int threshold) {
+    const std::string caption = "ConvertToBWThreshold " + std::to_string(threshold);
+    if (!prepare(TIEPixelFormat::ie24RGB, caption)) return;
+    TIEBitmap result = thresholdToBilevel(*m_bitmap, threshold);
+    if (!result.Empty()) replacePage(std::move(result), caption);
+}
+
+void TImageEnProc::RemoveIsolatedPixels(int colour, int limit) {
+    const std::string caption = "RemoveIsolatedPixels";
+    if (limit <= 0 || !prepare(TIEPixelFormat::ie1g, caption)) return;
+    snapshotBeforeEdit(caption);
+    removeIsolatedPixels(*m_bitmap, colour, limit);
+}
+
+void TImageEnProc::RemoveNoise(int passes, bool invert) {
+    const std::string caption = "RemoveNoise";
+    if (passes <= 0 || !prepare(TIEPixelFormat::ie1g, caption)) return;
+    snapshotBeforeEdit(caption);
+    removeNoise(*m_bitmap, passes, invert);
+}
+
+void TImageEnProc::Rotate(double angle, bool, bool, int) {
+    if (angle == 0 || !m_bitmap || m_bitmap->Empty()) return;
+    char text[40];
+    std::snprintf(text, sizeof text, "%.15g", angle);
+    const std::string caption = std::string("Rotate ") + text;
+    const int bits = m_bitmap->BitsPerPixel();
+    const bool turnable = bits == 1 || bits % 8 == 0;
+    if (!prepare(turnable ? m_bitmap->PixelFormat() : TIEPixelFormat::ie24RGB, caption)) return;
+    const int turns = quarterTurnsFor(angle);
+    if (turns == 0) {
+        snapshotBeforeEdit(caption);
+        return;
+    }
+    TIEBitmap result = rotateQuarterTurns(*m_bitmap, turns);
+    if (!result.Empty()) replacePage(std::move(result), caption);
+}
+
+bool TImageEnProc::Undo() {
+    if (!m_bitmap || !m_undo) return false;
+    *m_bitmap = std::move(m_undo->image);
+    m_undo.reset();
+    return true;
+}
+
+}  // namespace pagimo::ocr
