@@ -1,0 +1,401 @@
+#include "formats/tiff_decode.h"
+
+#include <algorithm>
+#include <cstring>
+#include <optional>
+#include <vector>
+
+#include "formats/ccitt_decoder.h"
+#include "formats/deflate.h"
+#include "formats/jpeg_codec.h"
+#include "formats/lzw_decoder.h"
+#include "formats/packbits.h"
+#include "formats/pixel_convert.h"
+#include "formats/predictor.h"
+#include "formats/tiff_color.h"
+#include "formats/tiff_tags.h"
+
+namespace pagimo::formats {
+
+namespace {
+
+namespace code = tiff::compression;
+
+// Largest expansion each coding allows, used to refuse sizes the data cannot hold:
+// PackBits turns 2 bytes into 128, a 12-bit LZW code stands for up to 4096 bytes,
+// Deflate reaches about 1032:1, and JPEG is given the same margin as LZW.
+double maxExpansion(std::uint32_t compression) {
+    switch (compression) {
+    case code::None: return 1;
+    case code::PackBits: return 64;
+    case code::Lzw: return 2731;
+    case code::AdobeDeflate:
+    case code::Deflate: return 1032;
+    default: return 4096;
+    }
+}
+
+bool isOldJpeg(const TiffFields& f) {
+    return (f.compression == code::OldJpeg || f.hasJpegInterchange) && f.jpegProc <= 1;
+}
+
+bool usesPredictor(const TiffFields& f) {
+    return f.predictor == tiff::predictor::Horizontal &&
+           (f.compression == code::Lzw || f.compression == code::AdobeDeflate ||
+            f.compression == code::Deflate);
+}
+
+void reverseBits(std::vector<std::uint8_t>& bytes) {
+    for (auto& b : bytes) {
+        b = static_cast<std::uint8_t>(((b * 0x0802u & 0x22110u) | (b * 0x8020u & 0x88440u)) * 0x10101u >> 16);
+    }
+}
+
+// One strip or tile: where it sits in the image and how many stored rows it holds.
+struct Chunk {
+    std::span<const std::uint8_t> data;
+    std::uint32_t x0 = 0;
+    std::uint32_t y0 = 0;
+    std::uint32_t width = 0;
+    std::uint32_t rows = 0;
+};
+
+class PixelDecoder {
+public:
+    PixelDecoder(std::span<const std::uint8_t> data, const TiffFields& fields,
+                 const TIOParamsVals& params, const ProgressRecord& progress,
+                 const TiffReadLimits& limits, TIEBitmap& bitmap, TIEBitmap* alpha)
+        : m_data(data), m_f(fields), m_params(params), m_progress(progress),
+          m_limits(limits), m_bitmap(bitmap), m_alpha(alpha) {}
+
+    Status run();
+
+private:
+    Status checkSizes() const;
+    Status allocate();
+    std::optional<std::span<const std::uint8_t>> chunkData(std::size_t index) const;
+    Status decodeOldJpeg();
+    Status decodeStrips();
+    Status decodePlanarBand(std::uint32_t band, std::uint32_t y0, std::uint32_t rows);
+    Status decodeTiles();
+    Status decodeChunk(const Chunk& chunk);
+    Status decodeJpegChunk(const Chunk& chunk);
+    Status decodeBytes(std::span<const std::uint8_t> in, std::size_t expected,
+                       std::vector<std::uint8_t>& out) const;
+    Status storedRows(std::span<const std::uint8_t> in, std::uint32_t width, std::uint32_t rows,
+                      std::uint64_t rowBytes, std::vector<std::uint8_t>& out,
+                      std::uint32_t& complete) const;
+    void place(std::uint32_t y, std::uint32_t x0, const std::uint8_t* row,
+               const std::uint8_t* alpha, std::uint32_t width);
+    void convertAndPlace(const std::uint8_t* stored, std::uint32_t y, std::uint32_t x0,
+                         std::uint32_t width);
+    bool rowsDone(std::uint32_t rows) const;
+
+    std::span<const std::uint8_t> m_data;
+    TiffFields m_f;
+    const TIOParamsVals& m_params;
+    const ProgressRecord& m_progress;
+    const TiffReadLimits& m_limits;
+    TIEBitmap& m_bitmap;
+    TIEBitmap* m_alpha;
+    TiffLayout m_layout;
+    bool m_storedYCbCr = false;
+    std::optional<TiffRowConverter> m_converter;
+    std::vector<std::uint8_t> m_rowBuffer;
+    std::vector<std::uint8_t> m_alphaBuffer;
+};
+
+std::optional<std::span<const std::uint8_t>> PixelDecoder::chunkData(std::size_t index) const {
+    const auto& offsets = m_f.tiled() && !m_f.tileOffsets.empty() ? m_f.tileOffsets : m_f.stripOffsets;
+    const auto& counts = m_f.tiled() && !m_f.tileOffsets.empty() ? m_f.tileByteCounts : m_f.stripByteCounts;
+    if (index >= offsets.size() || offsets[index] >= m_data.size()) return std::nullopt;
+    const std::size_t offset = offsets[index];
+    const std::size_t rest = m_data.size() - offset;
+    const std::size_t count =
+        index < counts.size() && counts[index] != 0 && counts[index] <= rest ? counts[index] : rest;
+    return m_data.subspan(offset, count);
+}
+
+Status PixelDecoder::checkSizes() const {
+    if (m_f.width == 0 || m_f.height == 0) return Status::BadHeader;
+    if (std::uint64_t{m_f.width} * m_f.height > m_limits.maxPixels) return Status::TooLarge;
+    if (isOldJpeg(m_f)) return Status::Ok;
+    std::uint64_t chunks = 0, rowsPerChunk = 0, rowBytes = 0;
+    if (m_f.tiled()) {
+        if (m_f.tileWidth <= 0 || m_f.tileLength <= 0) return Status::BadHeader;
+        const auto tw = static_cast<std::uint64_t>(m_f.tileWidth);
+        const auto tl = static_cast<std::uint64_t>(m_f.tileLength);
+        if (tw * tl > m_limits.maxPixels) return Status::TooLarge;
+        chunks = ((m_f.width + tw - 1) / tw) * ((m_f.height + tl - 1) / tl);
+        rowsPerChunk = tl;
+        rowBytes = StoredRowBytes(m_f, tw);
+    } else {
+        const std::uint64_t planes = m_f.planar == 2 ? m_f.samplesPerPixel : 1;
+        chunks = planes * ((m_f.height + std::uint64_t{m_f.rowsPerStrip} - 1) / m_f.rowsPerStrip);
+        rowsPerChunk = std::min(m_f.rowsPerStrip, m_f.height);
+        rowBytes = StoredRowBytes(m_f, m_f.width) / planes;
+    }
+    double available = 0;
+    for (std::size_t i = 0; i < chunks; ++i) {
+        const auto bytes = chunkData(i);
+        if (!bytes) break;
+        available += static_cast<double>(bytes->size());
+    }
+    const double rows = static_cast<double>(chunks) * static_cast<double>(rowsPerChunk);
+    if (m_f.fax()) return available * 8 >= rows ? Status::Ok : Status::TooLarge;
+    const double needed = rows * static_cast<double>(rowBytes);
+    return available * maxExpansion(m_f.compression) >= needed ? Status::Ok : Status::TooLarge;
+}
+
+Status PixelDecoder::allocate() {
+    const int w = static_cast<int>(m_f.width), h = static_cast<int>(m_f.height);
+    if (!m_bitmap.Allocate(w, h, m_layout.decoded)) return Status::TooLarge;
+    if (m_alpha) {
+        m_alpha->Clear();
+        if (m_layout.alpha && !m_alpha->Allocate(w, h, TIEPixelFormat::ie8g)) return Status::TooLarge;
+    }
+    m_converter.emplace(m_f, m_layout, m_f.littleEndian);
+    return Status::Ok;
+}
+
+Status PixelDecoder::run() {
+    const bool jpeg = m_f.compression == code::Jpeg || isOldJpeg(m_f);
+    // A JPEG stream carries its colour space; libjpeg delivers YCbCr data as RGB.
+    m_storedYCbCr = jpeg && m_f.photometric == tiff::photometric::YCbCr;
+    if (m_storedYCbCr) m_f.photometric = tiff::photometric::Rgb;
+    if (const Status s = ChooseTiffLayout(m_f, m_params.NativePixelFormat, m_layout); s != Status::Ok) {
+        return s;
+    }
+    if (const Status s = checkSizes(); s != Status::Ok) return s;
+    if (const Status s = allocate(); s != Status::Ok) return s;
+    Status status = Status::Ok;
+    if (isOldJpeg(m_f)) status = decodeOldJpeg();
+    else if (m_f.tiled()) status = decodeTiles();
+    else if (!m_f.stripOffsets.empty()) status = decodeStrips();
+    else status = Status::BadHeader;
+    if (m_layout.decoded == TIEPixelFormat::ie8p) m_bitmap.Palette() = m_converter->palette();
+    if (m_layout.final != m_layout.decoded && !ConvertPixelFormat(m_bitmap, m_layout.final)) {
+        return Status::TooLarge;
+    }
+    return status;
+}
+
+bool PixelDecoder::rowsDone(std::uint32_t rows) const {
+    m_progress.report(static_cast<int>(rows * (100.0 / m_f.height)));
+    return !m_progress.aborted();
+}
+
+Status PixelDecoder::decodeOldJpeg() {
+    const std::size_t offset = m_f.jpegInterchangeOffset;
+    if (offset >= m_data.size()) return Status::Truncated;
+    const std::size_t rest = m_data.size() - offset;
+    const std::size_t length = m_f.jpegInterchangeLength != 0 && m_f.jpegInterchangeLength <= rest
+                                   ? m_f.jpegInterchangeLength
+                                   : rest;
+    return decodeJpegChunk({m_data.subspan(offset, length), 0, 0, m_f.width, m_f.height});
+}
+
+Status PixelDecoder::decodeStrips() {
+    if (m_f.planar == 2 && m_f.samplesPerPixel > 1) {
+        if (m_f.bitsPerSample != 8 && m_f.bitsPerSample != 16) return Status::Unsupported;
+        if (m_f.photometric == tiff::photometric::YCbCr && m_f.subsamplingH != 1) return Status::Unsupported;
+    }
+    std::uint32_t y = 0;
+    for (std::uint32_t band = 0; y < m_f.height; ++band) {
+        const std::uint32_t rows = std::min(m_f.rowsPerStrip, m_f.height - y);
+        Status s = Status::Ok;
+        if (m_f.planar == 2 && m_f.samplesPerPixel > 1) {
+            s = decodePlanarBand(band, y, rows);
+        } else {
+            const auto bytes = chunkData(band);
+            if (!bytes) return Status::Truncated;
+            s = decodeChunk({*bytes, 0, y, m_f.width, rows});
+        }
+        if (s != Status::Ok || m_progress.aborted()) return s;
+        y += rows;
+    }
+    return Status::Ok;
+}
+
+Status PixelDecoder::decodePlanarBand(std::uint32_t band, std::uint32_t y0, std::uint32_t rows) {
+    const std::uint32_t planes = m_f.samplesPerPixel;
+    const std::uint32_t bandsPerPlane = (m_f.height + m_f.rowsPerStrip - 1) / m_f.rowsPerStrip;
+    const std::size_t sampleBytes = m_f.bitsPerSample / 8;
+    TiffFields plane = m_f;
+    plane.samplesPerPixel = 1;
+    const std::uint64_t planeRowBytes = StoredRowBytes(plane, m_f.width);
+    std::vector<std::vector<std::uint8_t>> decoded(planes);
+    std::uint32_t complete = rows;
+    for (std::uint32_t p = 0; p < planes; ++p) {
+        const auto bytes = chunkData(std::size_t{p} * bandsPerPlane + band);
+        std::uint32_t planeRows = 0;
+        const Status s = bytes ? storedRows(*bytes, m_f.width, rows, planeRowBytes, decoded[p], planeRows)
+                               : Status::Truncated;
+        complete = std::min(complete, planeRows);
+        if (s != Status::Ok && complete == 0) return s;
+    }
+    std::vector<std::uint8_t> row(planeRowBytes * planes);
+    for (std::uint32_t i = 0; i < complete; ++i) {
+        for (std::uint32_t p = 0; p < planes; ++p) {
+            const std::uint8_t* src = decoded[p].data() + i * planeRowBytes;
+            for (std::size_t x = 0; x < m_f.width; ++x) {
+                std::memcpy(&row[(x * planes + p) * sampleBytes], src + x * sampleBytes, sampleBytes);
+            }
+        }
+        convertAndPlace(row.data(), y0 + i, 0, m_f.width);
+        if (!rowsDone(y0 + i + 1)) return Status::Ok;
+    }
+    return complete == rows ? Status::Ok : Status::Truncated;
+}
+
+Status PixelDecoder::decodeTiles() {
+    if (m_f.planar == 2 && m_f.samplesPerPixel > 1) return Status::Unsupported;
+    const auto tw = static_cast<std::uint32_t>(m_f.tileWidth);
+    const auto tl = static_cast<std::uint32_t>(m_f.tileLength);
+    std::size_t index = 0;
+    for (std::uint32_t y0 = 0; y0 < m_f.height; y0 += tl) {
+        for (std::uint32_t x0 = 0; x0 < m_f.width; x0 += tw, ++index) {
+            const auto bytes = chunkData(index);
+            if (!bytes) return Status::Truncated;
+            if (const Status s = decodeChunk({*bytes, x0, y0, tw, tl}); s != Status::Ok) return s;
+        }
+        if (!rowsDone(std::min(m_f.height, y0 + tl))) return Status::Ok;
+    }
+    return Status::Ok;
+}
+
+Status PixelDecoder::decodeBytes(std::span<const std::uint8_t> in, std::size_t expected,
+                                 std::vector<std::uint8_t>& out) const {
+    std::vector<std::uint8_t> reversed;
+    if (m_f.fillOrder == 2) {
+        reversed.assign(in.begin(), in.end());
+        reverseBits(reversed);
+        in = reversed;
+    }
+    switch (m_f.compression) {
+    case code::None:
+        out.assign(in.begin(), in.begin() + static_cast<std::ptrdiff_t>(std::min(expected, in.size())));
+        return out.size() == expected ? Status::Ok : Status::Truncated;
+    case code::Lzw:
+        return m_params.TIFFLZWDecompress ? m_params.TIFFLZWDecompress(in, expected, out)
+                                          : LzwDecode(in, expected, out);
+    case code::PackBits: out.clear(); return PackBitsDecode(in, expected, out);
+    case code::AdobeDeflate:
+    case code::Deflate: return DeflateDecode(in, expected, out);
+    default: return Status::Unsupported;
+    }
+}
+
+// Decodes the stored rows of one strip or tile into out; complete receives how many
+// whole rows were decoded. The status is the coding's, Ok only when all rows are there.
+Status PixelDecoder::storedRows(std::span<const std::uint8_t> in, std::uint32_t width,
+                                std::uint32_t rows, std::uint64_t rowBytes,
+                                std::vector<std::uint8_t>& out, std::uint32_t& complete) const {
+    const std::size_t expected = static_cast<std::size_t>(rowBytes) * rows;
+    Status s = Status::Ok;
+    FaxCoding coding{};
+    if (faxCodingForTiff(m_f.compression, m_f.t4Options, coding)) {
+        FaxDecodeOptions options;
+        options.coding = coding;
+        options.fillOrder = m_f.fillOrder == 2 ? FaxFillOrder::LsbFirst : FaxFillOrder::MsbFirst;
+        options.sense = FaxPixelSense::BlackIsOne;
+        out.assign(expected, 0);
+        s = decodeFaxStrip(in, width, rows, options, {}, out, static_cast<std::size_t>(rowBytes)).status;
+        if (s != Status::Ok) out.clear();
+    } else {
+        s = decodeBytes(in, expected, out);
+    }
+    complete = static_cast<std::uint32_t>(std::min<std::size_t>(out.size() / rowBytes, rows));
+    if (s == Status::Ok && complete < rows) s = Status::Truncated;
+    if (usesPredictor(m_f)) {
+        const int samples = m_f.planar == 2 ? 1 : static_cast<int>(m_f.samplesPerPixel);
+        for (std::uint32_t i = 0; i < complete; ++i) {
+            const Status p = UndoHorizontalPredictor(
+                std::span(out).subspan(i * rowBytes, rowBytes), samples,
+                static_cast<int>(m_f.bitsPerSample), m_f.littleEndian);
+            if (p != Status::Ok) {
+                complete = 0;
+                return p;
+            }
+        }
+    }
+    return s;
+}
+
+Status PixelDecoder::decodeChunk(const Chunk& chunk) {
+    if (m_f.compression == code::Jpeg) return decodeJpegChunk(chunk);
+    const std::uint64_t rowBytes = StoredRowBytes(m_f, chunk.width);
+    std::vector<std::uint8_t> rows;
+    std::uint32_t complete = 0;
+    const Status s = storedRows(chunk.data, chunk.width, chunk.rows, rowBytes, rows, complete);
+    for (std::uint32_t i = 0; i < complete && chunk.y0 + i < m_f.height; ++i) {
+        convertAndPlace(rows.data() + i * rowBytes, chunk.y0 + i, chunk.x0, chunk.width);
+        if (!m_f.tiled() && !rowsDone(chunk.y0 + i + 1)) return Status::Ok;
+    }
+    return s;
+}
+
+Status PixelDecoder::decodeJpegChunk(const Chunk& chunk) {
+    JpegDecodeOptions options;
+    options.limits.maxPixels = m_limits.maxPixels;
+    options.tables = m_f.jpegTables;
+    if (m_f.samplesPerPixel == 3) {
+        options.storedAs = m_storedYCbCr ? JpegColorSpace::YCbCr : JpegColorSpace::RGB;
+    }
+    TIEBitmap decoded;
+    JpegDecodeInfo info;
+    const Status s = DecodeJpeg(chunk.data, decoded, options, info);
+    if (decoded.Empty()) return s == Status::Ok ? Status::BadCode : s;
+    if (decoded.PixelFormat() != m_layout.decoded) return Status::Unsupported;
+    const auto width = std::min<std::uint32_t>(chunk.width, static_cast<std::uint32_t>(decoded.Width()));
+    const auto rows = std::min<std::uint32_t>(chunk.rows, static_cast<std::uint32_t>(decoded.Height()));
+    for (std::uint32_t i = 0; i < rows && chunk.y0 + i < m_f.height; ++i) {
+        place(chunk.y0 + i, chunk.x0, decoded.Row(static_cast<int>(i)), nullptr, width);
+        if (!m_f.tiled() && !rowsDone(chunk.y0 + i + 1)) return Status::Ok;
+    }
+    return rows < chunk.rows && chunk.y0 + rows < m_f.height ? Status::Truncated : s;
+}
+
+void PixelDecoder::convertAndPlace(const std::uint8_t* stored, std::uint32_t y, std::uint32_t x0,
+                                   std::uint32_t width) {
+    m_rowBuffer.resize(RowLengthFor(static_cast<int>(width), m_layout.decoded));
+    m_alphaBuffer.resize(width);
+    const bool alpha = m_alpha && m_layout.alpha;
+    m_converter->convert(stored, static_cast<int>(width), m_rowBuffer.data(),
+                         alpha ? m_alphaBuffer.data() : nullptr);
+    place(y, x0, m_rowBuffer.data(), alpha ? m_alphaBuffer.data() : nullptr, width);
+}
+
+// Copies the first pixels of a converted row into bitmap row y from column x0, cut at
+// the bitmap's width.
+void PixelDecoder::place(std::uint32_t y, std::uint32_t x0, const std::uint8_t* row,
+                         const std::uint8_t* alpha, std::uint32_t width) {
+    const std::uint32_t n = std::min(width, m_f.width - x0);
+    const int iy = static_cast<int>(y);
+    std::uint8_t* dest = m_bitmap.Row(iy);
+    if (m_layout.decoded == TIEPixelFormat::ie1g) {
+        std::uint32_t x = 0;
+        if (x0 % 8 == 0) {
+            std::memcpy(dest + x0 / 8, row, n / 8);
+            x = n / 8 * 8;
+        }
+        for (; x < n; ++x) {
+            const bool white = (row[x >> 3] & (0x80u >> (x & 7))) != 0;
+            m_bitmap.SetBit(static_cast<int>(x0 + x), iy, white);
+        }
+    } else {
+        const std::size_t bpp = static_cast<std::size_t>(m_bitmap.BitsPerPixel() / 8);
+        std::memcpy(dest + x0 * bpp, row, n * bpp);
+    }
+    if (alpha) std::memcpy(m_alpha->Row(iy) + x0, alpha, n);
+}
+
+}  // namespace
+
+Status DecodeTiffPixels(std::span<const std::uint8_t> data, const TiffFields& fields,
+                        const TIOParamsVals& params, const ProgressRecord& progress,
+                        const TiffReadLimits& limits, TIEBitmap& bitmap, TIEBitmap* alpha) {
+    return PixelDecoder(data, fields, params, progress, limits, bitmap, alpha).run();
+}
+
+}  // namespace pagimo::formats

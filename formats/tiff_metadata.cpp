@@ -1,0 +1,95 @@
+#include "formats/tiff_metadata.h"
+
+#include <algorithm>
+
+#include "formats/tiff_tags.h"
+
+namespace pagimo::formats {
+
+namespace {
+
+constexpr std::uint16_t kInteroperabilityIfd = 40965;  // EXIF 2.2 section 4.6.3
+
+void put16(std::vector<std::uint8_t>& out, std::size_t at, std::uint32_t v) {
+    out[at] = static_cast<std::uint8_t>(v);
+    out[at + 1] = static_cast<std::uint8_t>(v >> 8);
+}
+
+void put32(std::vector<std::uint8_t>& out, std::size_t at, std::uint32_t v) {
+    put16(out, at, v & 0xFFFF);
+    put16(out, at + 2, v >> 16);
+}
+
+// Size of the units whose byte order a value of the type has: RATIONALs are two LONGs.
+std::size_t swapUnit(std::uint16_t type) {
+    const std::size_t size = TiffTypeSize(type);
+    return type == 5 || type == 10 ? 4 : size;
+}
+
+// Rebuilds a sub-directory's entries and values as a little-endian IFD body whose
+// offsets count from its start. Entries pointing at further directories are dropped:
+// their offsets would mean nothing outside the file.
+std::vector<std::uint8_t> rebuildIfd(const TiffDirectory& sub) {
+    struct Kept { const TiffEntry* entry; std::span<const std::uint8_t> raw; };
+    std::vector<Kept> kept;
+    for (const auto& e : sub.entries()) {
+        if (e.tag == kInteroperabilityIfd || e.type == 13) continue;
+        if (const auto raw = sub.rawValue(e)) kept.push_back({&e, *raw});
+    }
+    const std::size_t header = 2 + kept.size() * tiff::kIfdEntrySize + 4;
+    std::vector<std::uint8_t> out(header, 0);
+    put16(out, 0, static_cast<std::uint32_t>(kept.size()));
+    for (std::size_t i = 0; i < kept.size(); ++i) {
+        const TiffEntry& e = *kept[i].entry;
+        std::vector<std::uint8_t> value(kept[i].raw.begin(), kept[i].raw.end());
+        const std::size_t unit = swapUnit(e.type);
+        if (!sub.littleEndian() && unit > 1) {
+            for (std::size_t at = 0; at + unit <= value.size(); at += unit) {
+                std::reverse(value.begin() + static_cast<std::ptrdiff_t>(at),
+                             value.begin() + static_cast<std::ptrdiff_t>(at + unit));
+            }
+        }
+        const std::size_t at = 2 + i * tiff::kIfdEntrySize;
+        put16(out, at, e.tag);
+        put16(out, at + 2, e.type);
+        put32(out, at + 4, e.count);
+        if (value.size() <= 4) {
+            std::copy(value.begin(), value.end(), out.begin() + static_cast<std::ptrdiff_t>(at + 8));
+        } else {
+            if (out.size() % 2 != 0) out.push_back(0);
+            put32(out, at + 8, static_cast<std::uint32_t>(out.size()));
+            out.insert(out.end(), value.begin(), value.end());
+        }
+    }
+    return out;
+}
+
+std::vector<std::uint8_t> block(const TiffDirectory& dir, std::uint16_t tag) {
+    const auto raw = dir.rawValue(tag);
+    if (!raw) return {};
+    return {raw->begin(), raw->end()};
+}
+
+std::vector<std::uint8_t> subDirectory(const TiffDirectory& dir, std::uint16_t tag) {
+    const auto offset = dir.number(tag);
+    if (!offset) return {};
+    const auto sub = LoadTiffDirectory(dir.data(), dir.littleEndian(), *offset);
+    if (!sub) return {};
+    return rebuildIfd(*sub);
+}
+
+}  // namespace
+
+void ReadTiffMetadata(const TiffDirectory& dir, TIOParamsVals& params) {
+    namespace t = tiff::tag;
+    MetadataBlocks& m = params.Metadata;
+    m.iptc = block(dir, t::Iptc);
+    m.xmp = block(dir, t::Xmp);
+    m.annotations = block(dir, t::ImagingAnnotations);
+    m.icc = block(dir, t::IccProfile);
+    m.exif = subDirectory(dir, t::ExifIfd);
+    m.gps = subDirectory(dir, t::GpsIfd);
+    params.HasEXIF = !m.exif.empty();
+}
+
+}  // namespace pagimo::formats

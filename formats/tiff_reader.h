@@ -1,0 +1,47 @@
+// Reading one page (image file directory) of a TIFF file held in memory, and counting
+// the file's pages on the way.
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+#include "formats/bitmap.h"
+#include "formats/io_params.h"
+#include "formats/progress.h"
+#include "formats/status.h"
+#include "formats/tiff_decode.h"
+
+namespace pagimo::formats {
+
+struct TiffReadOptions {
+    // Fill the page parameters only; decode no pixels.
+    bool parametersOnly = false;
+    // When given, receives an ie8g mask of the image's alpha sample (cleared when the
+    // image has none); the caller attaches it as the bitmap's alpha channel.
+    TIEBitmap* alphaMask = nullptr;
+    // When given, receives Ok, or the reason the abort flag was set.
+    Status* status = nullptr;
+    TiffReadLimits limits;
+};
+
+// Reads directory number params->ImageIndex of the TIFF file `data` (offsets count from
+// its first byte) into bitmap and *params, and returns the number of pages found along
+// the directory chain. With params null only the pages are counted. A page beyond the
+// chain decodes nothing and leaves bitmap and params as they were.
+//
+// Failures set the abort flag of progress and leave the count as found: not a TIFF
+// header (count 0), differing BitsPerSample values, zero width or height, sizes over the
+// limits or beyond what the strips or tiles can hold (nothing allocated), a coding or
+// sample layout with no decoder, tiles with separate planes, or a row that cannot be
+// decoded (bitmap then holds the rows before it). The decode stops after the row at
+// which the caller sets the abort flag. The progress callback receives the percentage
+// of rows done.
+int ReadTiffPage(TIEBitmap& bitmap, std::span<const std::uint8_t> data, TIOParamsVals* params,
+                 const ProgressRecord& progress, const TiffReadOptions& options = {});
+
+// True for content that starts as a TIFF file: more than 8 bytes, "II" or "MM" (with a
+// ninth byte other than 0xBA) and a first directory offset inside the data, and a first
+// directory that loads and holds ImageWidth and ImageLength.
+bool IsTiffStream(std::span<const std::uint8_t> data);
+
+}  // namespace pagimo::formats
