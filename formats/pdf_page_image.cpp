@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "formats/ccitt_encoder.h"
 #include "formats/jpeg_codec.h"
 #include "formats/lzw_encoder.h"
 #include "formats/packbits.h"
@@ -55,14 +56,45 @@ Status LzwStream(std::span<const std::uint8_t> data, const TIOParamsVals& params
     return LzwEncode(data, out);
 }
 
+// CCITT decode parameters (ISO 32000-1, 7.4.6) for the page's rows. The rows go to the
+// encoder unchanged, so the page's white (1) bits are coded as fax black and BlackIs1
+// makes readers return them as 1 bits again, which DeviceGray shows as white.
+std::unique_ptr<TIEPDFDictionaryObject> FaxParameters(int k, const TIEBitmap& bitmap) {
+    auto parms = std::make_unique<TIEPDFDictionaryObject>();
+    parms->Add("K", PdfNumber(k));
+    parms->Add("BlackIs1", PdfBoolean(true));
+    parms->Add("Columns", PdfNumber(bitmap.Width()));
+    parms->Add("Rows", PdfNumber(bitmap.Height()));
+    parms->Add("EndOfLine", PdfBoolean(false));
+    parms->Add("Uncompressed", PdfBoolean(true));
+    parms->Add("EncodedByteAlign", PdfBoolean(false));
+    parms->Add("EndOfBlock", PdfBoolean(false));
+    return parms;
+}
+
+Status FaxStream(const TIEBitmap& bitmap, FaxCoding coding, std::vector<std::uint8_t>& out) {
+    FaxEncodeOptions options;
+    options.coding = coding;
+    // K = 1 allows no two-dimensional row after a one-dimensional one, so every row of a
+    // Group 3 page is coded 1-D (with its tag bit).
+    options.k = 1;
+    return encodeFaxStrip(bitmap.Pixels(), bitmap.RowLength(),
+                          static_cast<std::uint32_t>(bitmap.Width()),
+                          static_cast<std::uint32_t>(bitmap.Height()), options, out);
+}
+
 Status EncodeBilevel(const TIEBitmap& bitmap, TIOParamsVals& params, TIEPDFStreamObject& image) {
     if (params.PDFCompression == static_cast<std::uint8_t>(PdfCompression::Jpeg)) {
         params.PDFCompression = static_cast<std::uint8_t>(PdfCompression::Group3TwoD);
     }
     auto& dict = image.dictionary();
     const std::size_t bytesPerRow = (static_cast<std::size_t>(bitmap.Width()) + 7) / 8;
-    std::vector<std::uint8_t> rows = JoinedRows(bitmap, bytesPerRow);
     std::vector<std::uint8_t> data;
+    std::vector<std::uint8_t> rows;
+    if (params.PDFCompression != static_cast<std::uint8_t>(PdfCompression::Group4) &&
+        params.PDFCompression != static_cast<std::uint8_t>(PdfCompression::Group3TwoD)) {
+        rows = JoinedRows(bitmap, bytesPerRow);
+    }
     switch (static_cast<PdfCompression>(params.PDFCompression)) {
     case PdfCompression::RunLength: {
         // PackBits is RunLengthDecode's coding (ISO 32000-1, 7.4.5) without the
@@ -72,6 +104,17 @@ Status EncodeBilevel(const TIEBitmap& bitmap, TIOParamsVals& params, TIEPDFStrea
         auto filters = std::make_unique<TIEPDFArrayObject>();
         filters->Add(PdfName("RunLengthDecode"));
         dict.Add("Filter", std::move(filters));
+        break;
+    }
+    case PdfCompression::Group4:
+    case PdfCompression::Group3TwoD: {
+        const bool group4 = params.PDFCompression == static_cast<std::uint8_t>(PdfCompression::Group4);
+        if (const Status s = FaxStream(bitmap, group4 ? FaxCoding::Group4 : FaxCoding::Group3TwoD, data);
+            s != Status::Ok) {
+            return s;
+        }
+        dict.Add("Filter", PdfName("CCITTFaxDecode"));
+        dict.Add("DecodeParms", FaxParameters(group4 ? -1 : 1, bitmap));
         break;
     }
     case PdfCompression::Lzw:

@@ -359,6 +359,12 @@ TEST_P(PdfCodingTest, ReadersGetThePagePixels) {
 const CodingCase kCodingCases[] = {
     {"BilevelNone", false, 0, ""},
     {"BilevelRunLength", false, 1, "/Filter [/RunLengthDecode ]\n"},
+    {"BilevelGroup4", false, 2,
+     "/Filter /CCITTFaxDecode\n/DecodeParms << /K -1\n/BlackIs1 true\n/Columns 203\n/Rows 157\n"
+     "/EndOfLine false\n/Uncompressed true\n/EncodedByteAlign false\n/EndOfBlock false\n>>\n"
+     "/ColorSpace /DeviceGray\n/BitsPerComponent 1\n/Width 203\n/Height 157\n>>"},
+    {"BilevelGroup3TwoD", false, 3, "/Filter /CCITTFaxDecode\n/DecodeParms << /K 1\n"},
+    {"BilevelJpegRequestIsGroup3", false, 4, "/Filter /CCITTFaxDecode\n/DecodeParms << /K 1\n"},
     {"BilevelLzw", false, 5, "/Filter /LZWDecode\n/ColorSpace /DeviceGray\n"},
     {"BilevelUnknownValue", false, 9, ""},
     {"ColourNone", true, 0, ""},
@@ -371,6 +377,23 @@ const CodingCase kCodingCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Codings, PdfCodingTest, ::testing::ValuesIn(kCodingCases),
                          [](const auto& testInfo) { return std::string(testInfo.param.name); });
+
+TEST(PdfPageTest, BilevelJpegRequestIsRecordedAsGroup3) {
+    auto doc = BeginPdfDocument();
+    TIOParamsVals params;
+    params.PDFCompression = 4;
+    ASSERT_EQ(AddPdfPage(*doc, MakeBilevelPage(30, 30), params), Status::Ok);
+    EXPECT_EQ(params.PDFCompression, 3);
+}
+
+TEST_F(PdfFileTest, FullSizeFaxPagesOfEveryCoding) {
+    std::vector<InputPage> pages;
+    for (const int compression : {2, 3, 1}) {
+        pages.push_back(Page(MakeBilevelPage(2480, 3508, static_cast<unsigned>(compression)),
+                             static_cast<std::uint8_t>(compression)));
+    }
+    ExpectReadable(pages, Store(WritePdf(pages)));
+}
 
 TEST_F(PdfFileTest, LargeLzwPagesPassTheCodeWidthChanges) {
     // Enough distinct data to fill the code table several times over.
