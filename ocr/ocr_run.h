@@ -1,0 +1,54 @@
+// The steps of an OCR run that do not involve a window: cleaning the page, writing the
+// engine's input, running the engine and reading its text. The main window interleaves
+// them with its progress lines; the command line runs them in one go (runOcr).
+#pragma once
+
+#include <chrono>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "formats/bitmap.h"
+#include "formats/io_params.h"
+#include "ocr/image_proc.h"
+#include "ocr/tesseract_ocr.h"
+
+namespace pagimo::ocr {
+
+inline constexpr const char* kEngineInputName = "input.bmp";
+inline constexpr const char* kEngineOutputName = "output.txt";
+
+// The clean-up step on the page `proc` is attached to: nothing at level 0; at level 3
+// RemoveNoise with a budget of level - 2 passes; then RemoveIsolatedPixels for black
+// pixels with limit `level`, `level` times in a row.
+void cleanupStep(TImageEnProc& proc, int cleanupLevel);
+
+// Deletes the previous "output.txt" and writes `page` as the 1-bit "input.bmp" of the
+// work folder (params get SamplesPerPixel 1 and BitsPerSample 1). Throws pagimo::Error
+// "Cannot create file ..." when the file cannot be written.
+void writeEngineInput(const std::string& workFolder, const formats::TIEBitmap& page,
+                      formats::TIOParamsVals& params);
+
+// The lines of the work folder's "output.txt", filtered by CleanupText when
+// rejectionLevel is above 0. The engine's page separator (a form feed) is not text and
+// is dropped. Throws pagimo::Error "Cannot open file ..." when the file is missing.
+std::vector<std::string> readEngineText(const std::string& workFolder, int rejectionLevel);
+
+struct OcrSettings {
+    int cleanupLevel = 1;
+    int rejectionLevel = 1;
+    std::string workFolder;
+    std::chrono::milliseconds engineWait = kEngineWait;
+};
+
+struct OcrResult {
+    EngineOutcome engine = EngineOutcome::CouldNotStart;
+    std::optional<std::vector<std::string>> lines;  // empty when "output.txt" was missing
+};
+
+// The whole run on a copy of the page: margins and clean-up when the level is above 0,
+// the engine input, the engine, and its text.
+OcrResult runOcr(formats::TIEBitmap page, formats::TIOParamsVals params,
+                 const OcrSettings& settings);
+
+}  // namespace pagimo::ocr
