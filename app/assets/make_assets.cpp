@@ -1,0 +1,66 @@
+// Build tool: writes the installation's sample document and user guide.
+//   pagimo-make-assets sample OUT.tif     three pages of printed text, bilevel, Group 4
+//   pagimo-make-assets help IN.html OUT.pdf
+#include <QFile>
+#include <QGuiApplication>
+#include <QPageSize>
+#include <QPdfWriter>
+#include <QTextDocument>
+
+#include <cstdio>
+#include <exception>
+
+#include "app/assets/sample_text.h"
+#include "app/assets/text_render.h"
+#include "app/core/document_io.h"
+
+namespace {
+
+using namespace pagimo;
+
+void writeSample(const QString& out) {
+    app::PageList pages;
+    for (const auto& text : assets::kSamplePages) {
+        formats::TIOParamsVals params;
+        params.BitsPerSample = 1;
+        params.SamplesPerPixel = 1;
+        params.TIFFCompression = 4;
+        params.PhotometricInterpretation = 0;
+        pages.InsertImage(assets::toBilevel(assets::renderTextPage(text.heading, text.body)),
+                          params);
+    }
+    app::SaveTiffDocument(pages, out.toStdString());
+}
+
+bool writeHelp(const QString& in, const QString& out) {
+    QFile file(in);
+    if (!file.open(QIODevice::ReadOnly)) return false;
+    QTextDocument document;
+    document.setHtml(QString::fromUtf8(file.readAll()));
+    QPdfWriter writer(out);
+    writer.setPageSize(QPageSize(QPageSize::A4));
+    writer.setResolution(300);
+    writer.setTitle("Pagimo User Guide");
+    writer.setCreator("Pagimo");
+    document.print(&writer);
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QGuiApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    try {
+        if (args.size() == 3 && args[1] == "sample") {
+            writeSample(args[2]);
+            return 0;
+        }
+        if (args.size() == 4 && args[1] == "help") return writeHelp(args[2], args[3]) ? 0 : 1;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "%s\n", e.what());
+        return 1;
+    }
+    std::fprintf(stderr, "usage: pagimo-make-assets sample OUT.tif | help IN.html OUT.pdf\n");
+    return 2;
+}
