@@ -1,0 +1,197 @@
+#include "platform/settings_store.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "platform/error.h"
+
+namespace fs = std::filesystem;
+
+namespace pagimo::platform {
+namespace {
+
+class SettingsStoreTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string pattern = (fs::temp_directory_path() / "settings-test-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        m_base = pattern;
+    }
+    void TearDown() override { fs::remove_all(m_base); }
+
+    std::string folder() const { return (m_base / "Tarnvik" / "pagimo").string() + "/"; }
+
+    void writeRaw(const std::string& text) const {
+        fs::create_directories(folder());
+        std::ofstream(folder() + "settings.conf", std::ios::binary) << text;
+    }
+    std::string readRaw() const {
+        std::ifstream in(folder() + "settings.conf", std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), {}};
+    }
+
+    fs::path m_base;
+};
+
+TEST_F(SettingsStoreTest, RoundTripsEveryKindAndAwkwardText) {
+    const SettingEntries entries = {
+        {"bw", SettingValue{std::string("true")}},
+        {"", SettingValue{std::string("default value")}},
+        {" spaced name ", SettingValue{std::string(" spaced value ")}},
+        {"a=b", SettingValue{std::string("x=y:z")}},
+        {"#not a comment", SettingValue{std::string("#")}},
+        {"lines", SettingValue{std::string("one\ntwo\r\nthree\tfour")}},
+        {"controls", SettingValue{std::string("\x01\x1F\x7F\\x41\\")}},
+        {"empty", SettingValue{std::string()}},
+        {"text", SettingValue{std::string("\xC3\xA4\xE2\x82\xAC\xF0\x9F\x98\x80 and \xFF")}},
+        {"count", SettingValue{std::int64_t{-9223372036854775807 - 1}}},
+        {"blob", SettingValue{std::vector<std::uint8_t>{0, 255, 16}}},
+        {"later", SettingValue{OtherSetting{"qword", "whatever it was"}}},
+    };
+    SettingsStore store(folder());
+    for (const auto& [name, value] : entries) store.write(name, value);
+
+    const SettingsStore again(folder());
+    for (const auto& [name, value] : entries) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(again.read(name), value);
+    }
+    EXPECT_EQ(parseSettings(readRaw()), entries);
+    // One line per entry after the comment: no escape lets a line break through.
+    const std::string raw = readRaw();
+    EXPECT_EQ(std::count(raw.begin(), raw.end(), '\n'), 13);
+}
+
+TEST_F(SettingsStoreTest, FileIsPlainText) {
+    SettingsStore store(folder());
+    store.write("bw", std::string("true"));
+    store.write("n", std::int64_t{-5});
+    store.write("b", std::vector<std::uint8_t>{0x00, 0xAB});
+    store.write("bw", std::string("false"));
+    EXPECT_EQ(readRaw(),
+              "# Pagimo settings: name=kind:value, one per line\n"
+              "bw=string:false\nn=int:-5\nb=binary:00ab\n");
+}
+
+TEST_F(SettingsStoreTest, MissingFileOrFolderReadsNothing) {
+    const SettingsStore store(folder());
+    EXPECT_EQ(store.read("bw"), std::nullopt);
+    EXPECT_FALSE(fs::exists(folder()));
+    store.ensureFolder();
+    EXPECT_TRUE(fs::is_directory(folder()));
+    EXPECT_EQ(fs::status(folder()).permissions() & fs::perms::all, fs::perms::owner_all);
+    EXPECT_EQ(store.read("bw"), std::nullopt);
+}
+
+TEST_F(SettingsStoreTest, DamagedLinesAreIgnored) {
+    const std::string damaged[] = {
+        "no equals sign",
+        "x=nokind",
+        "x=Bad Kind:1",
+        "x=string:bad escape \\q",
+        "x=string:cut escape \\x4",
+        "x=string:ends in \\",
+        "x=int:12a",
+        "x=int:",
+        "x=int:99999999999999999999",
+        "x=binary:abc",
+        "x=binary:zz",
+        "bad\\qname=string:1",
+        std::string("\0\xFF\xFE=\x01", 5),
+    };
+    for (const std::string& line : damaged) {
+        SCOPED_TRACE(line);
+        writeRaw("good=string:yes\n" + line + "\nalso=int:7\r\n");
+        SettingsStore store(folder());
+        EXPECT_EQ(store.read("good"), SettingValue{std::string("yes")});
+        EXPECT_EQ(store.read("also"), SettingValue{std::int64_t{7}});
+        EXPECT_EQ(store.read("x"), std::nullopt);
+        store.write("new", std::string("1"));
+        EXPECT_EQ(parseSettings(readRaw()).size(), 3u);
+    }
+}
+
+TEST_F(SettingsStoreTest, LastOfRepeatedNamesHolds) {
+    writeRaw("# written by hand\n\nbw=string:true\nbw=int:1\nbw=string:false\n");
+    EXPECT_EQ(SettingsStore(folder()).read("bw"), SettingValue{std::string("false")});
+}
+
+TEST_F(SettingsStoreTest, ReplacesTheFileAtomically) {
+    SettingsStore store(folder());
+    for (int i = 0; i < 5; ++i) store.write("n" + std::to_string(i), std::int64_t{i});
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder()))
+        names.push_back(entry.path().filename().string());
+    EXPECT_EQ(names, std::vector<std::string>{"settings.conf"});
+}
+
+TEST_F(SettingsStoreTest, FailuresThrow) {
+    // A regular file where a folder should be: nothing can be created below it.
+    std::ofstream(m_base / "plain") << "x";
+    SettingsStore blocked((m_base / "plain" / "pagimo").string() + "/");
+    EXPECT_THROW(blocked.write("bw", std::string("true")), Error);
+    EXPECT_THROW(blocked.ensureFolder(), Error);
+
+    // A folder where the file should be cannot be read (or replaced).
+    fs::create_directories(folder() + "settings.conf");
+    SettingsStore unreadable(folder());
+    EXPECT_THROW(unreadable.read("bw"), Error);
+    EXPECT_THROW(unreadable.write("bw", std::string("true")), Error);
+    fs::remove(folder() + "settings.conf");
+
+    writeRaw(std::string((1 << 20) + 1, '#'));
+    EXPECT_THROW(SettingsStore(folder()).read("bw"), Error);
+}
+
+// Sets an environment variable (nullptr: unsets it) and restores it when destroyed.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const char* value) : m_name(name) {
+        const char* old = std::getenv(name);
+        if (old) m_old = old;
+        set(value);
+    }
+    ~ScopedEnv() { set(m_old ? m_old->c_str() : nullptr); }
+    ScopedEnv(const ScopedEnv&) = delete;
+    ScopedEnv& operator=(const ScopedEnv&) = delete;
+    void set(const char* value) {
+        if (value) {
+            ::setenv(m_name.c_str(), value, 1);
+        } else {
+            ::unsetenv(m_name.c_str());
+        }
+    }
+
+private:
+    std::string m_name;
+    std::optional<std::string> m_old;
+};
+
+TEST(SettingsStoreFolder, DefaultFolderFromEnvironment) {
+    struct Case {
+        const char* config;  // nullptr: unset
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"/cfg", "/cfg/Tarnvik/pagimo/"},
+        {"/cfg/", "/cfg/Tarnvik/pagimo/"},
+        {"relative/cfg", "/home/someone/.config/Tarnvik/pagimo/"},
+        {"", "/home/someone/.config/Tarnvik/pagimo/"},
+        {nullptr, "/home/someone/.config/Tarnvik/pagimo/"},
+    };
+    const ScopedEnv home("HOME", "/home/someone");
+    ScopedEnv config("XDG_CONFIG_HOME", nullptr);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.config ? c.config : "(unset)");
+        config.set(c.config);
+        EXPECT_EQ(SettingsStore::defaultFolder(), c.expected);
+    }
+}
+
+}  // namespace
+}  // namespace pagimo::platform
