@@ -237,3 +237,390 @@ TEST(TiffReader, NativePixelFormatKeepsSamples) {
 
 }  // namespace
 }  // namespace pagimo::formats
+
+namespace pagimo::formats {
+namespace {
+
+using Entry = test::FileBuilder::Entry;
+
+// A one-page file: an 8 x 4 grey page in one uncompressed strip.
+std::vector<std::uint8_t> smallGreyFile(bool littleEndian = true) {
+    test::FileBuilder b(littleEndian);
+    std::vector<std::uint8_t> pixels(32);
+    for (std::size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<std::uint8_t>(i * 8);
+    const std::uint32_t strip = b.data(pixels);
+    b.directory(test::PageEntries(8, 4, 8, strip, 32));
+    return b.bytes();
+}
+
+struct BadCase {
+    const char* name;
+    std::vector<std::uint8_t> bytes;
+    int pages;
+    bool aborted;
+    Status status;
+};
+
+std::vector<BadCase> badCases() {
+    std::vector<BadCase> cases;
+    cases.push_back({"not_tiff", {'X', 'X', 42, 0, 8, 0, 0, 0, 0, 0}, 0, true, Status::BadHeader});
+    cases.push_back({"shorter_than_header", {'I', 'I', 42, 0}, 0, true, Status::BadHeader});
+    cases.push_back({"no_first_directory", {'I', 'I', 42, 0, 0, 0, 0, 0}, 0, false, Status::Ok});
+    {
+        // The first directory offset points past the end of the file.
+        auto bytes = smallGreyFile();
+        bytes[4] = 0xF0;
+        cases.push_back({"first_directory_past_end", bytes, 0, false, Status::Ok});
+    }
+    {
+        test::FileBuilder b;
+        const std::uint32_t strip = b.data(std::vector<std::uint8_t>(32, 7));
+        const std::uint32_t dir = b.directory(test::PageEntries(8, 4, 8, strip, 32));
+        b.link(dir, dir);
+        cases.push_back({"directory_points_at_itself", b.bytes(), 1, false, Status::Ok});
+    }
+    for (int loop : {2, 3, 5}) {
+        test::FileBuilder b;
+        const std::uint32_t strip = b.data(std::vector<std::uint8_t>(32, 7));
+        std::vector<std::uint32_t> dirs;
+        for (int i = 0; i < loop; ++i) dirs.push_back(b.directory(test::PageEntries(8, 4, 8, strip, 32)));
+        for (int i = 0; i < loop; ++i) b.link(dirs[static_cast<std::size_t>(i)], dirs[static_cast<std::size_t>((i + 1) % loop)]);
+        cases.push_back({loop == 2 ? "loop_of_two" : loop == 3 ? "loop_of_three" : "loop_of_five",
+                         b.bytes(), loop, false, Status::Ok});
+    }
+    {
+        test::FileBuilder b;
+        const std::uint32_t strip = b.data(std::vector<std::uint8_t>(32, 7));
+        const std::uint32_t dir = b.directory(test::PageEntries(8, 4, 8, strip, 32));
+        b.link(dir, 0x7FFFFFF0u);
+        cases.push_back({"next_directory_past_end", b.bytes(), 1, false, Status::Ok});
+    }
+    {
+        test::FileBuilder b;
+        b.setFirst(b.directory({}));
+        cases.push_back({"directory_without_entries", b.bytes(), 0, false, Status::Ok});
+    }
+    {
+        test::FileBuilder b;
+        b.directory(test::PageEntries(8, 4, 8, 0x10000, 32));
+        cases.push_back({"strip_past_end", b.bytes(), 1, true, Status::TooLarge});
+    }
+    {
+        test::FileBuilder b;
+        b.directory({{257, 4, {4}, {}}, {273, 4, {8}, {}}});
+        cases.push_back({"no_width", b.bytes(), 1, true, Status::BadHeader});
+    }
+    {
+        test::FileBuilder b;
+        const std::uint32_t strip = b.data({0, 0, 0, 0});
+        b.directory(test::PageEntries(100000, 100000, 1, strip, 4));
+        cases.push_back({"huge_page_few_bytes", b.bytes(), 1, true, Status::TooLarge});
+    }
+    {
+        // Within the pixel limit, but far more than four bytes can hold, coded or not.
+        for (std::uint32_t compression : {1u, 4u, 5u, 32773u, 32946u}) {
+            test::FileBuilder b;
+            const std::uint32_t strip = b.data({0, 0, 0, 0});
+            b.directory(test::PageEntries(16000, 16000, 1, strip, 4, compression));
+            cases.push_back({compression == 1 ? "large_page_none" : compression == 4 ? "large_page_g4"
+                             : compression == 5 ? "large_page_lzw" : compression == 32773 ? "large_page_packbits"
+                             : "large_page_deflate", b.bytes(), 1, true, Status::TooLarge});
+        }
+    }
+    {
+        test::FileBuilder b;
+        const std::uint32_t strip = b.data(std::vector<std::uint8_t>(8 * 4 * 3, 1));
+        auto entries = test::PageEntries(8, 4, 8, strip, 96);
+        entries[2] = {258, 3, {8, 8, 16}, {}};
+        entries[4] = {262, 3, {2}, {}};
+        entries[6] = {277, 3, {3}, {}};
+        cases.push_back({"unequal_bits_per_sample", (b.directory(entries), b.bytes()), 1, true,
+                         Status::BadHeader});
+    }
+    {
+        // LZW data whose first code after the start is no literal: 511 in 9 bits.
+        test::FileBuilder b;
+        const std::uint32_t strip = b.data({0xFF, 0xFF, 0xFF, 0xFF});
+        b.directory(test::PageEntries(8, 4, 8, strip, 4, 5));
+        cases.push_back({"bad_lzw_code", b.bytes(), 1, true, Status::BadCode});
+    }
+    {
+        test::FileBuilder b;
+        const std::uint32_t strip = b.data({0xFF, 0xFF, 0xFF, 0xFF});
+        b.directory(test::PageEntries(8, 4, 8, strip, 4, 34712));
+        cases.push_back({"unknown_compression", b.bytes(), 1, true, Status::Unsupported});
+    }
+    return cases;
+}
+
+TEST(TiffReader, BadInputSetsTheAbortFlagOrEndsTheChain) {
+    for (const BadCase& c : badCases()) {
+        SCOPED_TRACE(c.name);
+        const Decoded d = readPage(c.bytes);
+        EXPECT_EQ(d.pages, c.pages);
+        EXPECT_EQ(d.aborted, c.aborted);
+        EXPECT_EQ(d.status, c.status) << statusText(d.status);
+        if (c.status == Status::TooLarge) {
+            EXPECT_TRUE(d.bitmap.Empty());
+        }
+        // Counting alone never fails on a readable header.
+        TIEBitmap unused;
+        bool aborted = false;
+        ProgressRecord progress;
+        progress.abort = &aborted;
+        EXPECT_EQ(ReadTiffPage(unused, c.bytes, nullptr, progress), c.pages);
+    }
+}
+
+TEST(TiffReader, PagesOfALoopAreReadOnceEach) {
+    test::FileBuilder b;
+    std::vector<std::uint32_t> dirs;
+    for (std::uint32_t i = 0; i < 3; ++i) {
+        const std::uint32_t strip = b.data(std::vector<std::uint8_t>(32, static_cast<std::uint8_t>(40 * i)));
+        dirs.push_back(b.directory(test::PageEntries(8, 4, 8, strip, 32)));
+    }
+    b.link(dirs[0], dirs[1]);
+    b.link(dirs[1], dirs[2]);
+    b.link(dirs[2], dirs[0]);
+    for (int page = 0; page < 3; ++page) {
+        const Decoded d = readPage(b.bytes(), page, true);
+        ASSERT_FALSE(d.aborted);
+        EXPECT_EQ(d.pages, 3);
+        EXPECT_EQ(d.bitmap.Row(0)[0], 40 * page);
+    }
+    const Decoded beyond = readPage(b.bytes(), 3);
+    EXPECT_FALSE(beyond.aborted);
+    EXPECT_EQ(beyond.pages, 3);
+    EXPECT_TRUE(beyond.bitmap.Empty());
+}
+
+// A strip cut short keeps the rows decoded before the cut, with the abort flag set.
+TEST(TiffReader, TruncatedStripGivesThePartialPage) {
+    test::TempFolder folder;
+    const std::string file = folder.path("lzw.tif");
+    test::WriteSource(file, kGrey8, COMPRESSION_LZW);
+    TIFFSetWarningHandler(nullptr);
+    TIFF* tif = TIFFOpen(file.c_str(), "r");
+    ASSERT_NE(tif, nullptr);
+    std::vector<std::uint8_t> raw(static_cast<std::size_t>(TIFFRawStripSize(tif, 0)));
+    TIFFReadRawStrip(tif, 0, raw.data(), static_cast<tmsize_t>(raw.size()));
+    TIFFClose(tif);
+    const auto rows = test::LibtiffScanlines(file);
+
+    raw.resize(raw.size() / 2);
+    test::FileBuilder b;
+    const std::uint32_t strip = b.data(raw);
+    b.directory(test::PageEntries(kGrey8.width, kGrey8.height, 8, strip,
+                                  static_cast<std::uint32_t>(raw.size()), 5));
+    const Decoded d = readPage(b.bytes(), 0, true);
+    EXPECT_TRUE(d.aborted);
+    EXPECT_EQ(d.status, Status::Truncated);
+    ASSERT_EQ(d.bitmap.PixelFormat(), TIEPixelFormat::ie8g);
+    const std::size_t w = kGrey8.width;
+    int good = 0;
+    while (good < d.bitmap.Height() &&
+           std::memcmp(d.bitmap.Row(good), rows.data() + static_cast<std::size_t>(good) * w, w) == 0) {
+        ++good;
+    }
+    EXPECT_GT(good, 2);
+    EXPECT_LT(good, d.bitmap.Height());
+}
+
+// Every prefix of a good file returns a count or sets the abort flag; none crashes, and a
+// page read without failure has the full size.
+TEST(TiffReader, EveryPrefixOfAGoodFileFailsCleanly) {
+    struct Case {
+        const char* name;
+        Source source;
+        const char* args;
+    };
+    const Case cases[] = {
+        {"g4", kBilevelWhite, "-c g4 -r 8"},
+        {"g3_2d", kBilevelWhite, "-c g3:2d"},
+        {"lzw_predictor", kRgb8, "-c lzw:2 -r 6"},
+        {"zip_tiled", kGrey8, "-c zip -t -w 16 -l 16"},
+        {"jpeg", kRgb8, "-c jpeg"},
+        {"palette_packbits_bigendian", kPalette8, "-c packbits -B"},
+        {"planar", kRgb8, "-p separate"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::TempFolder folder;
+        const std::string source = folder.path("source.tif");
+        const std::string file = folder.path("file.tif");
+        test::WriteSource(source, c.source);
+        ASSERT_EQ(test::Run(std::string("tiffcp ") + c.args + " " + source + " " + file), 0);
+        const auto bytes = test::ReadBytes(file);
+        for (std::size_t n = 0; n < bytes.size(); ++n) {
+            const std::vector<std::uint8_t> prefix(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(n));
+            const Decoded d = readPage(prefix);
+            EXPECT_GE(d.pages, 0);
+            if (!d.aborted && d.pages == 1 && !d.bitmap.Empty()) {
+                EXPECT_EQ(d.bitmap.Width(), static_cast<int>(c.source.width));
+            }
+        }
+    }
+}
+
+}  // namespace
+}  // namespace pagimo::formats
+
+namespace pagimo::formats {
+namespace {
+
+TEST(TiffReader, SetsPageParameters) {
+    test::TempFolder folder;
+    const std::string file = folder.path("page.tif");
+    test::WriteSource(file, kBilevelWhite, COMPRESSION_CCITTFAX3, true);
+    const Decoded d = readPage(test::ReadBytes(file));
+    ASSERT_FALSE(d.aborted);
+    EXPECT_EQ(d.params.Width, 37);
+    EXPECT_EQ(d.params.Height, 23);
+    EXPECT_EQ(d.params.BitsPerSample, 1);
+    EXPECT_EQ(d.params.SamplesPerPixel, 1);
+    EXPECT_EQ(d.params.DpiX, 300);  // 118.11 per centimetre
+    EXPECT_EQ(d.params.DpiY, 300);
+    EXPECT_EQ(d.params.TIFFCompression, 2);
+    EXPECT_EQ(d.params.PhotometricInterpretation, 0);
+    EXPECT_EQ(d.params.TIFFPageNumber, 0);  // no PageNumber tag
+    EXPECT_EQ(d.params.TIFFPageCount, 0);
+    EXPECT_TRUE(d.params.LittleEndian);
+
+    const std::string pages = folder.path("pages.tif");
+    const std::string big = folder.path("big.tif");
+    ASSERT_EQ(test::Run("tiffcp -c g3:2d -B " + file + " " + file + " " + file + " " + big), 0);
+    ASSERT_EQ(test::Run("tiffcp -c lzw " + big + " " + pages), 0);
+    for (const std::string& path : {big, pages}) {
+        SCOPED_TRACE(path);
+        for (int i = 0; i < 3; ++i) {
+            const Decoded p = readPage(test::ReadBytes(path), i);
+            ASSERT_FALSE(p.aborted);
+            EXPECT_EQ(p.pages, 3);
+            EXPECT_EQ(p.params.LittleEndian, path == pages);
+            EXPECT_EQ(p.params.TIFFCompression, path == pages ? 5 : 3);
+            EXPECT_EQ(maxDifference(p.bitmap, test::LibtiffRgba(path, i)), 0);
+        }
+    }
+}
+
+// Tags written with libtiff come back in the page parameters.
+TEST(TiffReader, ReadsTextsPositionsAndMetadataBlocks) {
+    test::TempFolder folder;
+    const std::string file = folder.path("tags.tif");
+    const std::vector<std::uint8_t> icc(300, 0x5A);
+    const std::string xmp = "<x:xmpmeta>page</x:xmpmeta>";
+    for (bool bigEndian : {false, true}) {
+        SCOPED_TRACE(bigEndian);
+        TIFF* tif = TIFFOpen(file.c_str(), bigEndian ? "wb" : "wl");
+        ASSERT_NE(tif, nullptr);
+        TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, 4u);
+        TIFFSetField(tif, TIFFTAG_IMAGELENGTH, 2u);
+        TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 8);
+        TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 1);
+        TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
+        TIFFSetField(tif, TIFFTAG_DOCUMENTNAME, "Scanned letter");
+        TIFFSetField(tif, TIFFTAG_IMAGEDESCRIPTION, "First page");
+        TIFFSetField(tif, TIFFTAG_PAGENAME, "One");
+        TIFFSetField(tif, TIFFTAG_PAGENUMBER, 2, 7);
+        TIFFSetField(tif, TIFFTAG_XPOSITION, 1.5f);
+        TIFFSetField(tif, TIFFTAG_YPOSITION, 2.9f);
+        TIFFSetField(tif, TIFFTAG_XRESOLUTION, 200.0f);
+        TIFFSetField(tif, TIFFTAG_YRESOLUTION, 100.0f);
+        TIFFSetField(tif, TIFFTAG_ORIENTATION, ORIENTATION_RIGHTTOP);
+        TIFFSetField(tif, TIFFTAG_ICCPROFILE, static_cast<std::uint32_t>(icc.size()), icc.data());
+        TIFFSetField(tif, TIFFTAG_XMLPACKET, static_cast<std::uint32_t>(xmp.size()), xmp.data());
+        const std::uint8_t rows[2][4] = {{1, 2, 3, 4}, {5, 6, 7, 8}};
+        TIFFWriteScanline(tif, const_cast<std::uint8_t*>(rows[0]), 0, 0);
+        TIFFWriteScanline(tif, const_cast<std::uint8_t*>(rows[1]), 1, 0);
+        TIFFClose(tif);
+
+        Decoded d = readPage(test::ReadBytes(file), 0, true);
+        ASSERT_FALSE(d.aborted);
+        EXPECT_EQ(d.params.TIFFDocumentName, "Scanned letter");
+        EXPECT_EQ(d.params.TIFFImageDescription, "First page");
+        EXPECT_EQ(d.params.TIFFPageName, "One");
+        EXPECT_EQ(d.params.TIFFPageNumber, 2);
+        EXPECT_EQ(d.params.TIFFPageCount, 7);
+        EXPECT_EQ(d.params.TIFFXPos, 1);
+        EXPECT_EQ(d.params.TIFFYPos, 2);
+        EXPECT_EQ(d.params.DpiX, 200);
+        EXPECT_EQ(d.params.DpiY, 100);
+        EXPECT_EQ(d.params.Orientation, 6);
+        EXPECT_EQ(d.params.Metadata.icc, icc);
+        EXPECT_EQ(std::string(d.params.Metadata.xmp.begin(), d.params.Metadata.xmp.end()), xmp);
+        EXPECT_EQ(d.bitmap.Width(), 4);  // not turned unless asked
+
+        // Orientation 6: the first stored row is the right-hand column, top down.
+        d.params = {};
+        d.params.NativePixelFormat = true;
+        d.params.AdjustOrientation = true;
+        bool aborted = false;
+        ProgressRecord progress;
+        progress.abort = &aborted;
+        ReadTiffPage(d.bitmap, test::ReadBytes(file), &d.params, progress);
+        ASSERT_FALSE(aborted);
+        ASSERT_EQ(d.bitmap.Width(), 2);
+        ASSERT_EQ(d.bitmap.Height(), 4);
+        const std::uint8_t turned[4][2] = {{5, 1}, {6, 2}, {7, 3}, {8, 4}};
+        for (int y = 0; y < 4; ++y) {
+            EXPECT_EQ(d.bitmap.Row(y)[0], turned[y][0]);
+            EXPECT_EQ(d.bitmap.Row(y)[1], turned[y][1]);
+        }
+    }
+}
+
+TEST(TiffReader, ReportsProgressAndStopsWhenTheCallerAborts) {
+    test::TempFolder folder;
+    const std::string file = folder.path("rows.tif");
+    test::WriteSource(file, kGrey8);
+    const auto bytes = test::ReadBytes(file);
+    std::vector<int> seen;
+    bool aborted = false;
+    ProgressRecord progress;
+    progress.abort = &aborted;
+    progress.onProgress = [&](int percent) {
+        seen.push_back(percent);
+        if (seen.size() == 5) aborted = true;
+    };
+    TIEBitmap bitmap;
+    TIOParamsVals params;
+    EXPECT_EQ(ReadTiffPage(bitmap, bytes, &params, progress), 1);
+    ASSERT_EQ(seen.size(), 5u);
+    EXPECT_EQ(seen.front(), 100 / 23);
+    EXPECT_EQ(seen.back(), static_cast<int>(5 * (100.0 / 23)));
+
+    seen.clear();
+    aborted = false;
+    progress.onProgress = [&](int percent) { seen.push_back(percent); };
+    ReadTiffPage(bitmap, bytes, &params, progress);
+    EXPECT_EQ(seen.size(), 23u);
+    EXPECT_EQ(seen.back(), 100);
+}
+
+TEST(TiffReader, RecognisesTiffContent) {
+    auto good = smallGreyFile();
+    auto bigEndian = smallGreyFile(false);
+    auto mmBa = bigEndian;
+    mmBa[8] = 0xBA;
+    test::FileBuilder noSize;
+    noSize.directory({{259, 3, {1}, {}}});
+    const struct {
+        const char* name;
+        std::vector<std::uint8_t> bytes;
+        bool tiff;
+    } cases[] = {
+        {"little_endian", good, true},
+        {"big_endian", bigEndian, true},
+        {"big_endian_ninth_byte_ba", mmBa, false},
+        {"eight_bytes", {good.begin(), good.begin() + 8}, false},
+        {"directory_without_size", noSize.bytes(), false},
+        {"not_tiff", {'P', '4', '\n', '1', ' ', '1', '\n', 0, 0, 0}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(IsTiffStream(c.bytes), c.tiff);
+    }
+}
+
+}  // namespace
+}  // namespace pagimo::formats
