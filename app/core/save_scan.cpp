@@ -1,0 +1,59 @@
+#include "app/core/save_scan.h"
+
+#include <algorithm>
+
+#include "formats/pixel_convert.h"
+#include "ocr/image_proc.h"
+
+namespace pagimo::app {
+
+namespace {
+
+constexpr int kBilevelThreshold = 128;
+
+// Thresholds the selected page in place when it may be stored as bilevel and marks its
+// record one sample of one bit. Returns whether it did.
+bool ThresholdIfBilevel(PageList& pages, int i) {
+    pages.SelectImage(i);
+    formats::TIEBitmap& bitmap = pages.SelectedBitmap();
+    if (!StoresAsBilevel(bitmap)) return false;
+    ocr::TImageEnProc proc(&bitmap);
+    proc.SetAutoUndo(false);
+    proc.ConvertToBWThreshold(kBilevelThreshold);
+    formats::TIOParamsVals& params = pages.Params(i);
+    params.SamplesPerPixel = 1;
+    params.BitsPerSample = 1;
+    return true;
+}
+
+}  // namespace
+
+std::string SaveTargetName(const std::string& name, bool pdf) {
+    const std::string extension = pdf ? ".pdf" : ".tif";
+    const bool hasIt = name.size() >= 4 && name.compare(name.size() - 4, 4, extension) == 0;
+    return hasIt ? name : name + extension;
+}
+
+bool StoresAsBilevel(const formats::TIEBitmap& bitmap) {
+    return formats::IsGreyOnly(bitmap) || bitmap.BitsPerPixel() == 1;
+}
+
+void PreparePdfPage(PageList& pages, int i) {
+    formats::TIOParamsVals& params = pages.Params(i);
+    if (ThresholdIfBilevel(pages, i)) {
+        params.PDFCompression = 2;
+    } else {
+        params.PDFCompression = 4;
+        params.JPEGQuality = 80;
+    }
+    // A page box of zero points is not a page; an image narrower than 3 pixels still
+    // gets a box of 1 point.
+    params.PDFPaperWidth = std::max(1, pages.ImageWidth(i) / 3);
+    params.PDFPaperHeight = std::max(1, pages.ImageHeight(i) / 3);
+}
+
+void PrepareScannedTiffPage(PageList& pages, int i) {
+    pages.Params(i).TIFFCompression = ThresholdIfBilevel(pages, i) ? 4 : 5;
+}
+
+}  // namespace pagimo::app

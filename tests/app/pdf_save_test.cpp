@@ -1,0 +1,218 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <regex>
+
+#include "app/core/document_io.h"
+#include "app/core/save_scan.h"
+#include "formats/pixel_convert.h"
+#include "platform/error.h"
+#include "tests/formats/pdf_oracle.h"
+
+namespace pagimo::app {
+namespace {
+
+namespace fs = std::filesystem;
+using formats::TIEBitmap;
+using formats::TIEPixelFormat;
+using formats::TIOParamsVals;
+
+class PdfSaveTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        m_dir = fs::temp_directory_path() /
+                ("pagimo_pdfsave_" + std::to_string(::getpid()) + "_" +
+                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(m_dir);
+        fs::create_directories(m_dir);
+    }
+    void TearDown() override { fs::remove_all(m_dir); }
+
+    std::string Path(const std::string& name) const { return (m_dir / name).string(); }
+    std::size_t Entries() const {
+        return static_cast<std::size_t>(std::distance(fs::directory_iterator(m_dir), {}));
+    }
+    static std::string Contents(const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), {}};
+    }
+
+    fs::path m_dir;
+};
+
+TIEBitmap GreyPage(int width, int height) {
+    TIEBitmap page;
+    EXPECT_TRUE(page.Allocate(width, height, TIEPixelFormat::ie8g));
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) page.Row(y)[x] = static_cast<std::uint8_t>((x * 7 + y) % 256);
+    }
+    return page;
+}
+
+TEST_F(PdfSaveTest, EmptyListReplacesTheFileWithAnEmptyOne) {
+    const std::string path = Path("doc.pdf");
+    std::ofstream(path) << "old content";
+    PageList pages;
+    SavePdfDocument(pages, path);
+    EXPECT_EQ(fs::file_size(path), 0u);
+    EXPECT_EQ(Entries(), 1u);
+}
+
+TEST_F(PdfSaveTest, UncreatableTargetFailsWithTheUsersTextAndLeavesNothing) {
+    std::ofstream(Path("plain-file")) << "x";
+    PageList pages;
+    pages.InsertImage(testing::MakeBilevelPage(40, 40), {});
+    for (const std::string& path : {Path("missing-folder/doc.pdf"), Path("plain-file/doc.pdf")}) {
+        SCOPED_TRACE(path);
+        try {
+            SavePdfDocument(pages, path);
+            ADD_FAILURE() << "no failure";
+        } catch (const Error& e) {
+            EXPECT_EQ(std::string(e.what()).rfind("Cannot create file \"" + path + "\". ", 0), 0u)
+                << e.what();
+        }
+        EXPECT_EQ(Entries(), 1u);
+    }
+}
+
+TEST_F(PdfSaveTest, PageThatCannotBeEncodedLeavesTheOldFileWhole) {
+    const std::string path = Path("doc.pdf");
+    std::ofstream(path) << "old content";
+    PageList pages;
+    pages.InsertImage(testing::MakeBilevelPage(40, 40), {});
+    pages.InsertImage(TIEBitmap{}, {});
+    EXPECT_THROW(SavePdfDocument(pages, path), Error);
+    EXPECT_EQ(Contents(path), "old content");
+    EXPECT_EQ(Entries(), 1u);
+}
+
+TEST_F(PdfSaveTest, ProgressIsReportedPerPageAndAbortStopsEarly) {
+    PageList pages;
+    for (int i = 0; i < 4; ++i) pages.InsertImage(testing::MakeBilevelPage(24, 24), {});
+    std::vector<int> reports;
+    bool abort = false;
+    formats::ProgressRecord progress;
+    progress.abort = &abort;
+    progress.onProgress = [&](int percent) {
+        reports.push_back(percent);
+        if (reports.size() == 2) abort = true;
+    };
+    const std::string path = Path("doc.pdf");
+    SavePdfDocument(pages, path, progress);
+    EXPECT_EQ(reports, (std::vector<int>{0, 25}));
+    EXPECT_EQ(testing::PdfPageSizes(path).size(), 2u);
+}
+
+// A scanned document as "Save Scan" writes it: black-and-white pages as fax, a grey page
+// thresholded, a colour page as JPEG quality 80, each page box a third of the pixels.
+TEST_F(PdfSaveTest, SaveScanDocumentReadsBackPageByPage) {
+    PageList pages;
+    pages.InsertImage(testing::MakeBilevelPage(1700, 2200), {});
+    pages.InsertImage(formats::ConvertedCopy(testing::MakeBilevelPage(300, 200, 2),
+                                             TIEPixelFormat::ie24RGB), {});
+    pages.InsertImage(GreyPage(120, 90), {});
+    pages.InsertImage(testing::MakeColourPage(320, 240), {});
+    const std::vector<TIEBitmap> originals = {pages.Bitmap(0), pages.Bitmap(1), pages.Bitmap(2),
+                                              pages.Bitmap(3)};
+    for (int i = 0; i < pages.ImageCount(); ++i) PreparePdfPage(pages, i);
+
+    const struct {
+        int compression, paperWidth, paperHeight;
+    } expected[] = {{2, 566, 733}, {2, 100, 66}, {2, 40, 30}, {4, 106, 80}};
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        const TIOParamsVals& p = pages.Params(i);
+        EXPECT_EQ(p.PDFCompression, expected[i].compression);
+        EXPECT_EQ(p.PDFPaperWidth, expected[i].paperWidth);
+        EXPECT_EQ(p.PDFPaperHeight, expected[i].paperHeight);
+        const bool bilevel = expected[i].compression == 2;
+        EXPECT_EQ(pages.Bitmap(i).PixelFormat(), bilevel ? TIEPixelFormat::ie1g : TIEPixelFormat::ie24RGB);
+        if (!bilevel) {
+            EXPECT_EQ(p.JPEGQuality, 80);
+        }
+    }
+    // The grey page is thresholded at 128, not at its mean.
+    for (int x = 0; x < 120; ++x) {
+        EXPECT_EQ(pages.Bitmap(2).GetBit(x, 0), originals[2].Row(0)[x] >= 128) << x;
+    }
+
+    const std::string path = Path("scan.pdf");
+    SavePdfDocument(pages, path);
+    EXPECT_EQ(testing::QpdfProblems(path), "");
+    EXPECT_EQ(testing::RenderProblems(path, m_dir.string()), "");
+    const auto sizes = testing::PdfPageSizes(path);
+    ASSERT_EQ(sizes.size(), 4u);
+    const auto images = testing::PdfImages(path, m_dir.string());
+    ASSERT_EQ(images.size(), 4u);
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(sizes[static_cast<std::size_t>(i)].width, expected[i].paperWidth);
+        if (i < 3) {
+            EXPECT_EQ(testing::MaxSampleDifference(images[static_cast<std::size_t>(i)], pages.Bitmap(i)), 0);
+        } else {
+            EXPECT_LE(testing::MeanSampleDifference(images[3], originals[3]), 3.0);
+        }
+    }
+    const std::string pdf = Contents(path);
+    EXPECT_TRUE(std::regex_search(pdf, std::regex("/CreationDate \\(D:\\d{14}\\)")));
+}
+
+TEST(SaveScanTest, TinyImagesStillGetAPageBox) {
+    PageList pages;
+    pages.InsertImage(testing::MakeBilevelPage(2, 1), {});
+    PreparePdfPage(pages, 0);
+    EXPECT_EQ(pages.Params(0).PDFPaperWidth, 1);
+    EXPECT_EQ(pages.Params(0).PDFPaperHeight, 1);
+}
+
+TEST(SaveScanTest, ScannedTiffPagesAreBilevelGroup4UnlessColoured) {
+    TIEBitmap neutral = formats::ConvertedCopy(GreyPage(50, 20), TIEPixelFormat::ie24RGB);
+    TIEBitmap coloured = neutral;
+    coloured.Row(7)[3 * 11 + 2] = static_cast<std::uint8_t>(coloured.Row(7)[3 * 11 + 2] ^ 1);
+    const struct {
+        const char* name;
+        TIEBitmap bitmap;
+        int compression;
+        TIEPixelFormat format;
+    } cases[] = {
+        {"neutral colour page", neutral, 4, TIEPixelFormat::ie1g},
+        {"one coloured pixel", coloured, 5, TIEPixelFormat::ie24RGB},
+        {"grey page", GreyPage(50, 20), 4, TIEPixelFormat::ie1g},
+        {"bilevel page", testing::MakeBilevelPage(50, 20), 4, TIEPixelFormat::ie1g},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        PageList pages;
+        pages.InsertImage(c.bitmap, {});
+        PrepareScannedTiffPage(pages, 0);
+        EXPECT_EQ(pages.Params(0).TIFFCompression, c.compression);
+        EXPECT_EQ(pages.Bitmap(0).PixelFormat(), c.format);
+        const bool bilevel = c.format == TIEPixelFormat::ie1g;
+        EXPECT_EQ(pages.Params(0).BitsPerSample, bilevel ? 1 : 8);
+        EXPECT_EQ(pages.Params(0).SamplesPerPixel, bilevel ? 1 : 3);
+    }
+}
+
+TEST(SaveScanTest, TargetNameGetsTheExtensionUnlessItEndsInIt) {
+    const struct {
+        const char* name;
+        bool pdf;
+        const char* target;
+    } cases[] = {
+        {"document", true, "document.pdf"},   {"document.pdf", true, "document.pdf"},
+        {"scan.PDF", true, "scan.PDF.pdf"},   {"document", false, "document.tif"},
+        {"a.tif", false, "a.tif"},            {"a.tiff", false, "a.tiff.tif"},
+        {"a.pdf", false, "a.pdf.tif"},        {"pdf", true, "pdf.pdf"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(SaveTargetName(c.name, c.pdf), c.target);
+    }
+}
+
+}  // namespace
+}  // namespace pagimo::app
