@@ -1,0 +1,213 @@
+// Row data and strip coding of the TIFF page writer.
+#include "formats/detail/tiff_strips.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <optional>
+
+#include "formats/ccitt_encoder.h"
+#include "formats/deflate.h"
+#include "formats/lzw_encoder.h"
+#include "formats/packbits.h"
+#include "formats/predictor.h"
+#include "formats/tiff_tags.h"
+
+namespace pagimo::formats::detail {
+
+namespace {
+
+namespace c = tiff::compression;
+
+constexpr std::size_t kStripTarget = 524288;
+constexpr std::size_t kFlushBytes = 1 << 16;
+
+std::uint16_t load16(const std::uint8_t* p) {
+    std::uint16_t v;
+    std::memcpy(&v, p, 2);
+    return v;
+}
+
+void store16Le(std::uint8_t* p, std::uint16_t v) {
+    p[0] = static_cast<std::uint8_t>(v);
+    p[1] = static_cast<std::uint8_t>(v >> 8);
+}
+
+// Packs one value per byte into `bits` bits each, most significant bit first.
+void packBits(const std::uint8_t* values, std::size_t count, int bits, int shift,
+              std::uint8_t* dst) {
+    std::uint32_t acc = 0;
+    int n = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        acc = (acc << bits) | static_cast<std::uint32_t>(values[i] >> shift);
+        n += bits;
+        while (n >= 8) {
+            n -= 8;
+            *dst++ = static_cast<std::uint8_t>(acc >> n);
+        }
+    }
+    if (n > 0) *dst = static_cast<std::uint8_t>(acc << (8 - n));
+}
+
+void buildOneByte(const PagePlan& plan, const std::uint8_t* src, std::size_t width,
+                  std::uint8_t* dst) {
+    if (plan.bits == 8) {
+        std::memcpy(dst, src, width);
+    } else if (plan.bits == 16) {
+        for (std::size_t x = 0; x < width; ++x) {
+            store16Le(dst + 2 * x, static_cast<std::uint16_t>(src[x] * 257));
+        }
+    } else {
+        // Grey levels keep their top bits; palette indices are already below 2^bits.
+        const int shift = plan.photometric == tiff::photometric::Palette ? 0 : 8 - plan.bits;
+        packBits(src, width, plan.bits, shift, dst);
+    }
+}
+
+void buildRgb8(const PagePlan& plan, const std::uint8_t* src, std::size_t width,
+               std::uint8_t* dst) {
+    const std::size_t step = plan.working()->PixelFormat() == TIEPixelFormat::ie32RGB ? 4 : 3;
+    for (std::size_t x = 0; x < width; ++x, src += step) {
+        *dst++ = src[2];
+        *dst++ = src[1];
+        *dst++ = src[0];
+        if (plan.writeAlpha) *dst++ = src[3];
+    }
+}
+
+}  // namespace
+
+std::uint32_t RowsPerStrip(const PagePlan& plan) {
+    const auto height = static_cast<std::uint32_t>(plan.working()->Height());
+    if (plan.compression == c::Jpeg || plan.compression == c::OldJpeg ||
+        plan.compression == c::Deflate) {
+        return height;
+    }
+    const std::size_t strips =
+        std::max<std::size_t>(height * plan.working()->RowLength() / kStripTarget, 1);
+    // A row longer than a whole strip still gets one row per strip.
+    return std::max<std::uint32_t>(static_cast<std::uint32_t>(height / strips), 1);
+}
+
+void BuildRow(const PagePlan& plan, int y, std::vector<std::uint8_t>& row) {
+    row.assign(plan.rowBytes(), 0);
+    const std::uint8_t* src = plan.working()->Row(y);
+    const auto width = static_cast<std::size_t>(plan.working()->Width());
+    std::uint8_t* dst = row.data();
+    switch (plan.layout) {
+    case RowLayout::Bilevel:
+    case RowLayout::Cmyk8:
+    case RowLayout::Lab8: std::memcpy(dst, src, row.size()); break;
+    case RowLayout::OneByte: buildOneByte(plan, src, width, dst); break;
+    case RowLayout::Grey16:
+    case RowLayout::Rgb48:
+        for (std::size_t i = 0; i < row.size() / 2; ++i) store16Le(dst + 2 * i, load16(src + 2 * i));
+        break;
+    case RowLayout::Rgb8: buildRgb8(plan, src, width, dst); break;
+    }
+    if (plan.predictor) ApplyHorizontalPredictor(row, plan.samples, plan.bits);
+}
+
+namespace {
+
+// Codes the rows of one strip with the plan's compression.
+class StripCoder {
+public:
+    StripCoder(const PagePlan& plan, int zipLevel, int fillOrder)
+        : m_plan(plan), m_zipLevel(zipLevel) {
+        FaxEncodeOptions fax;
+        fax.fillOrder = fillOrder == 2 ? FaxFillOrder::LsbFirst : FaxFillOrder::MsbFirst;
+        fax.sense = FaxPixelSense::BlackIsOne;
+        if (faxCodingForTiff(plan.compression, plan.faxTwoD ? 1u : 0u, fax.coding)) {
+            m_fax.emplace(static_cast<std::uint32_t>(plan.working()->Width()), fax);
+        }
+    }
+
+    Status begin(std::vector<std::uint8_t>& out) {
+        m_pending.clear();
+        if (m_plan.compression == c::Lzw && !m_plan.lzw) m_lzw.begin(out);
+        if (m_plan.compression == c::Deflate) return m_deflate.begin(m_zipLevel);
+        return m_fax ? m_fax->status() : Status::Ok;
+    }
+
+    Status row(std::span<const std::uint8_t> bytes, std::vector<std::uint8_t>& out) {
+        switch (m_plan.compression) {
+        case c::Lzw:
+            if (m_plan.lzw) {
+                m_pending.insert(m_pending.end(), bytes.begin(), bytes.end());
+            } else {
+                m_lzw.encode(bytes, out);
+            }
+            return Status::Ok;
+        case c::PackBits: PackBitsEncode(bytes, out); return Status::Ok;
+        case c::Deflate: return m_deflate.encode(bytes, out);
+        case c::None: out.insert(out.end(), bytes.begin(), bytes.end()); return Status::Ok;
+        default: return m_fax ? m_fax->encodeRow(bytes, out) : Status::Internal;
+        }
+    }
+
+    Status finish(std::vector<std::uint8_t>& out) {
+        switch (m_plan.compression) {
+        case c::Lzw:
+            if (m_plan.lzw) return m_plan.lzw(m_pending, out);
+            m_lzw.finish(out);
+            return Status::Ok;
+        case c::Deflate: return m_deflate.finish(out);
+        case c::PackBits:
+        case c::None: return Status::Ok;
+        default: return m_fax ? m_fax->finish(out) : Status::Internal;
+        }
+    }
+
+private:
+    const PagePlan& m_plan;
+    int m_zipLevel;
+    LzwEncoder m_lzw;
+    DeflateEncoder m_deflate;
+    std::optional<FaxEncoder> m_fax;
+    std::vector<std::uint8_t> m_pending;  // a strip for the caller's LZW routine
+};
+
+bool drain(PageOutput& out, std::vector<std::uint8_t>& buffer) {
+    const bool ok = out.write(buffer);
+    buffer.clear();
+    return ok;
+}
+
+int percentBefore(int row, int height) {
+    return static_cast<int>(std::trunc(row * (100.0 / height)));
+}
+
+}  // namespace
+
+bool WriteStrips(PageOutput& out, const PagePlan& plan, int zipLevel, int fillOrder,
+                 StripTable& table) {
+    const int height = plan.working()->Height();
+    table.rowsPerStrip = RowsPerStrip(plan);
+    StripCoder coder(plan, zipLevel, fillOrder);
+    std::vector<std::uint8_t> coded;
+    std::vector<std::uint8_t> row;
+    int y = 0;
+    while (y < height) {
+        const auto start = out.offset();
+        if (!start || coder.begin(coded) != Status::Ok) return out.fail();
+        const int end = static_cast<int>(std::min<std::int64_t>(height, std::int64_t{y} + table.rowsPerStrip));
+        for (; y < end; ++y) {
+            out.progress().report(percentBefore(y, height));
+            BuildRow(plan, y, row);
+            if (coder.row(row, coded) != Status::Ok) return out.fail();
+            if (coded.size() >= kFlushBytes && !drain(out, coded)) return false;
+            if (out.failed()) break;
+        }
+        if (coder.finish(coded) != Status::Ok) return out.fail();
+        if (!drain(out, coded)) return false;
+        const auto stop = out.offset();
+        if (!stop) return false;
+        table.offsets.push_back(*start);
+        table.byteCounts.push_back(*stop - *start);
+        if (out.failed()) return false;
+    }
+    return true;
+}
+
+}  // namespace pagimo::formats::detail
