@@ -14,8 +14,6 @@
 #include <emmintrin.h>
 #endif
 
-#include "ocr/detail/bit_words.h"
-
 namespace pagimo::ocr {
 
 using formats::TIEBitmap;
@@ -23,39 +21,60 @@ using formats::TIEPixelFormat;
 
 namespace {
 
-// Ring bits: 0 top-left, 1 top, 2 top-right, 3 right, 4 bottom-right, 5 bottom,
-// 6 bottom-left, 7 left; a set bit is a white neighbour.
-enum RingBit { TopLeft, Top, TopRight, Right, BottomRight, Bottom, BottomLeft, Left };
+using Word = std::uint64_t;
 
-struct RingDecisions {
-    std::array<bool, 256> removal{};
-    std::array<bool, 256> fill{};
+// The ring of eight neighbours of 64 cells at once, one bit per cell, a set bit for a
+// white neighbour.
+struct Ring {
+    Word topLeft, top, topRight, right, bottomRight, bottom, bottomLeft, left;
 };
 
-constexpr RingDecisions makeDecisions() {
-    RingDecisions d;
-    for (int ring = 0; ring < 256; ++ring) {
-        const auto white = [ring](int bit) { return ((ring >> bit) & 1) != 0; };
-        const int w = std::popcount(static_cast<unsigned>(ring));
-        const int r = white(TopLeft) + white(TopRight) + white(BottomRight) + white(BottomLeft);
-        const int sides[4] = {Top, Right, Bottom, Left};
-        int g = 0;
-        for (int i = 0; i < 4; ++i)
-            if (!white(sides[i]) && white(sides[(i + 1) % 4])) ++g;
-        // Each corner with the two sides beside it: (corner, side, side).
-        const int corners[4][3] = {{TopLeft, Left, Top},
-                                   {TopRight, Top, Right},
-                                   {BottomRight, Right, Bottom},
-                                   {BottomLeft, Bottom, Left}};
-        for (const auto& c : corners)
-            if (white(c[0]) && !white(c[1]) && !white(c[2])) ++g;
-        d.removal[static_cast<std::size_t>(ring)] = g <= 1 && (w > 5 || (w == 5 && r == 2));
-        d.fill[static_cast<std::size_t>(ring)] = g <= 1 && (w == 0 || (w == 3 && r == 2));
+// Cells whose ring allows a change, evaluated for 64 rings in parallel. With w the white
+// neighbours, r the white corners and g the black-to-white steps round the four sides
+// plus the white corners between two black sides: removal when g <= 1 and (w > 5, or
+// w = 5 and r = 2); fill when g <= 1 and (w = 0, or w = 3 and r = 2).
+Word ringDecisions(const Ring& n, bool fill) {
+    // w as four bit planes.
+    const auto add = [](Word a, Word b, Word c, Word& sum, Word& carry) {
+        const Word u = a ^ b;
+        sum = u ^ c;
+        carry = (a & b) | (u & c);
+    };
+    Word s1, c1, s2, c2, w0, c4, t, c5;
+    add(n.topLeft, n.top, n.topRight, s1, c1);
+    add(n.right, n.bottomRight, n.bottom, s2, c2);
+    const Word s3 = n.bottomLeft ^ n.left;
+    const Word c3 = n.bottomLeft & n.left;
+    add(s1, s2, s3, w0, c4);
+    add(c1, c2, c3, t, c5);
+    const Word w1 = t ^ c4;
+    const Word c6 = t & c4;
+    const Word w2 = c5 ^ c6;
+    const Word w3 = c5 & c6;
+    // r = 2: exactly two of the four corners.
+    const Word ab1 = n.topLeft ^ n.topRight, ab2 = n.topLeft & n.topRight;
+    const Word cd1 = n.bottomRight ^ n.bottomLeft, cd2 = n.bottomRight & n.bottomLeft;
+    const Word r2 = (ab1 & cd1) | (ab2 & ~(cd1 | cd2)) | (cd2 & ~(ab1 | ab2));
+    // g <= 1: at most one of the eight terms.
+    const Word terms[8] = {~n.top & n.right,    ~n.right & n.bottom,
+                           ~n.bottom & n.left,  ~n.left & n.top,
+                           n.topLeft & ~n.left & ~n.top, n.topRight & ~n.top & ~n.right,
+                           n.bottomRight & ~n.right & ~n.bottom,
+                           n.bottomLeft & ~n.bottom & ~n.left};
+    Word seen = 0, twice = 0;
+    for (const Word term : terms) {
+        twice |= seen & term;
+        seen |= term;
     }
-    return d;
+    if (fill) {
+        const Word w0Count = ~(w0 | w1 | w2 | w3);
+        const Word w3Count = ~w3 & ~w2 & w1 & w0;
+        return ~twice & (w0Count | (w3Count & r2));
+    }
+    const Word above5 = w3 | (w2 & w1);
+    const Word w5Count = ~w3 & w2 & ~w1 & w0;
+    return ~twice & (above5 | (w5Count & r2));
 }
-
-constexpr RingDecisions kDecisions = makeDecisions();
 
 // Mask of the 16 bytes at p that are >= t (bit i for byte i).
 inline unsigned atLeast16(const std::uint8_t* p, std::uint8_t t) {
@@ -70,29 +89,23 @@ inline unsigned atLeast16(const std::uint8_t* p, std::uint8_t t) {
 #endif
 }
 
-// True when the 18 bytes from p - 1 are all `value` in each of the three rows.
-inline bool uniform3x18(const std::uint8_t* above, const std::uint8_t* here,
-                        const std::uint8_t* below, std::uint8_t value) {
-    std::uint8_t ref[18];
-    std::memset(ref, value, sizeof ref);
-    return std::memcmp(above - 1, ref, 18) == 0 && std::memcmp(here - 1, ref, 18) == 0 &&
-           std::memcmp(below - 1, ref, 18) == 0;
-}
-
 enum class PassKind { Fill, Removal };
 
 // The byte grid of the k-fill method: 0 black, 255 white, marks in between. Rows have
-// padding so that 16-byte loads at any inner cell stay inside the buffer.
+// padding so that 16-byte loads past the last column stay inside the buffer. Bit masks
+// over a row use bit i of word j for column 64 j + i.
 class NoiseGrid {
 public:
-    NoiseGrid(const TIEBitmap& image)
+    explicit NoiseGrid(const TIEBitmap& image)
         : m_width(image.Width()), m_height(image.Height()),
-          m_stride(static_cast<std::size_t>(m_width) + 64), m_inner(m_width - 2),
-          m_chunks((m_inner + 15) / 16),
-          m_visitWords(static_cast<std::size_t>((m_inner + 63) / 64)),
+          m_stride(static_cast<std::size_t>(m_width) + 64),
+          m_words(static_cast<std::size_t>((m_width + 63) / 64)),
           m_cells(m_stride * static_cast<std::size_t>(m_height)),
-          m_visit(m_visitWords * static_cast<std::size_t>(m_height)) {
+          m_visit(m_words * static_cast<std::size_t>(m_height)), m_inner(m_words) {
         expand(image);
+        // Inner columns 1 .. width - 2.
+        for (int x = 1; x + 1 < m_width; ++x)
+            m_inner[static_cast<std::size_t>(x >> 6)] |= Word{1} << (x & 63);
     }
 
     void recordRuns();
@@ -108,27 +121,21 @@ private:
         return m_cells.data() + static_cast<std::size_t>(y) * m_stride +
                static_cast<std::size_t>(x);
     }
-    std::uint64_t* visitRow(int y) {
-        return m_visit.data() + static_cast<std::size_t>(y) * m_visitWords;
-    }
+    Word* visitRow(int y) { return m_visit.data() + static_cast<std::size_t>(y) * m_words; }
     void expand(const TIEBitmap& image);
-    void markVisited(int y, int from, int to);
-    unsigned chunkCells(int chunk) const {
-        const int left = m_inner - 16 * chunk;
-        return left >= 16 ? 0xFFFFu : (1u << left) - 1u;
-    }
-    bool passRow(int y, PassKind kind, std::uint8_t mark, bool everyCell);
+    // Mask of the cells of row y that are >= t; `invert` gives those below t.
+    void rowMask(int y, std::uint8_t t, bool invert, std::vector<Word>& out) const;
+    bool passRow(int y, PassKind kind, std::uint8_t mark, bool everyCell,
+                 const std::vector<Word>* rows[3], std::vector<Word>& candidates);
 
     int m_width;
     int m_height;
     std::size_t m_stride;
-    int m_inner;  // inner cells per row: columns 1 .. width - 2
-    int m_chunks;
-    std::size_t m_visitWords;
+    std::size_t m_words;
     std::vector<std::uint8_t> m_cells;
-    // Per row, one bit per inner cell (bit i of word j is column 1 + 64 j + i): the cells
-    // the passes after the first visit.
-    std::vector<std::uint64_t> m_visit;
+    // Per row: the cells the passes after the first visit.
+    std::vector<Word> m_visit;
+    std::vector<Word> m_inner;
 };
 
 void NoiseGrid::expand(const TIEBitmap& image) {
@@ -153,125 +160,130 @@ void NoiseGrid::expand(const TIEBitmap& image) {
     }
 }
 
-void NoiseGrid::markVisited(int y, int from, int to) {
-    std::uint64_t* row = visitRow(y);
-    for (int i = from; i <= to;) {
-        const int bit = i & 63;
-        const int span = std::min(64 - bit, to - i + 1);
-        const std::uint64_t bits = span == 64 ? ~std::uint64_t{0} : ((std::uint64_t{1} << span) - 1);
-        row[static_cast<std::size_t>(i >> 6)] |= bits << bit;
-        i += span;
+void NoiseGrid::rowMask(int y, std::uint8_t t, bool invert, std::vector<Word>& out) const {
+    const std::uint8_t* row = cell(0, y);
+    const Word flip = invert ? ~Word{0} : 0;
+    for (std::size_t j = 0; j < m_words; ++j) {
+        const std::uint8_t* p = row + 64 * j;
+        const Word w = Word{atLeast16(p, t)} | Word{atLeast16(p + 16, t)} << 16 |
+                       Word{atLeast16(p + 32, t)} << 32 | Word{atLeast16(p + 48, t)} << 48;
+        out[j] = w ^ flip;
     }
 }
 
-// White runs of each inner row as they are before the first pass; runs less than five
-// cells apart are joined, the last run reaches the row's end, and each run is visited
-// from one cell before to one cell after it.
+// Bit x of the result is bit x - k of the row (k > 0) or bit x + |k| (k < 0), 0 past the
+// row's ends; |k| < 64.
+Word shifted(const std::vector<Word>& row, std::size_t j, int k) {
+    const std::size_t n = row.size();
+    if (k > 0) return (row[j] << k) | (j > 0 ? row[j - 1] >> (64 - k) : 0);
+    return (row[j] >> -k) | (j + 1 < n ? row[j + 1] << (64 + k) : 0);
+}
+
+// White runs of each inner row as they are before the first pass: runs less than five
+// cells apart are joined (black gaps of up to three cells between white cells are
+// covered), the last run reaches the row's last inner cell, and each run is visited from
+// one cell before to one cell after it.
 void NoiseGrid::recordRuns() {
-    std::vector<std::uint64_t> white(m_visitWords);
+    std::vector<Word> white(m_words), runs(m_words);
     for (int y = 1; y + 1 < m_height; ++y) {
-        std::fill(white.begin(), white.end(), 0);
-        const std::uint8_t* row = cell(1, y);
-        for (int c = 0; c < m_chunks; ++c) {
-            const std::uint64_t bits = atLeast16(row + 16 * c, 255) & chunkCells(c);
-            white[static_cast<std::size_t>(c / 4)] |= bits << (16 * (c % 4));
+        rowMask(y, 255, false, white);
+        std::size_t lastWord = m_words;
+        for (std::size_t j = 0; j < m_words; ++j) {
+            white[j] &= m_inner[j];
+            if (white[j] != 0) lastWord = j;
         }
-        const auto next = [&](int from, bool wantWhite) {
-            for (int i = from; i < m_inner;) {
-                const std::size_t j = static_cast<std::size_t>(i >> 6);
-                const std::uint64_t w = (wantWhite ? white[j] : ~white[j]) >> (i & 63);
-                if (w != 0) return std::min(m_inner, i + std::countr_zero(w));
-                i = (i | 63) + 1;
-            }
-            return m_inner;
-        };
-        int runStart = -1;
-        int runEnd = -1;
-        for (int start = next(0, true); start < m_inner;) {
-            const int end = next(start, false) - 1;
-            if (runStart >= 0 && start - runEnd <= 4) {
-                runEnd = end;
-            } else {
-                if (runStart >= 0) markVisited(y, std::max(0, runStart - 1), runEnd + 1);
-                runStart = start;
-                runEnd = end;
-            }
-            start = next(end + 1, true);
+        if (lastWord == m_words) continue;
+        for (std::size_t j = 0; j < m_words; ++j) {
+            const Word l1 = shifted(white, j, 1), l2 = shifted(white, j, 2), l3 = shifted(white, j, 3);
+            const Word r1 = shifted(white, j, -1), r2 = shifted(white, j, -2), r3 = shifted(white, j, -3);
+            runs[j] = white[j] | (l1 & (r1 | r2 | r3)) | (l2 & (r1 | r2)) | (l3 & r1);
         }
-        if (runStart >= 0) markVisited(y, std::max(0, runStart - 1), m_inner - 1);
+        // Everything after the last white cell belongs to the last run.
+        const int top = 63 - std::countl_zero(white[lastWord]);
+        runs[lastWord] |= top == 63 ? 0 : ~Word{0} << (top + 1);
+        for (std::size_t j = lastWord + 1; j < m_words; ++j) runs[j] = ~Word{0};
+        Word* visit = visitRow(y);
+        for (std::size_t j = 0; j < m_words; ++j)
+            visit[j] = (runs[j] | shifted(runs, j, 1) | shifted(runs, j, -1)) & m_inner[j];
     }
 }
 
-bool NoiseGrid::passRow(int y, PassKind kind, std::uint8_t mark, bool everyCell) {
-    // Fill: white is >= F, a candidate > F. Removal: white is > E, a candidate < E.
+bool NoiseGrid::passRow(int y, PassKind kind, std::uint8_t mark, bool everyCell,
+                        const std::vector<Word>* rows[3], std::vector<Word>& candidates) {
     const bool fill = kind == PassKind::Fill;
-    const auto whiteFrom = static_cast<std::uint8_t>(fill ? mark : mark + 1);
-    const auto& decide = fill ? kDecisions.fill : kDecisions.removal;
-    const std::uint64_t* visit = visitRow(y);
-    std::uint8_t* above = cell(1, y - 1);
-    std::uint8_t* here = cell(1, y);
-    std::uint8_t* below = cell(1, y + 1);
+    // Fill: a candidate is > F. Removal: a candidate is < E.
+    rowMask(y, fill ? static_cast<std::uint8_t>(mark + 1) : mark, !fill, candidates);
+    const Word* visit = visitRow(y);
+    const std::vector<Word>& above = *rows[0];
+    const std::vector<Word>& here = *rows[1];
+    const std::vector<Word>& below = *rows[2];
+    std::uint8_t* cells = cell(0, y);
     bool changed = false;
-    for (int c = 0; c < m_chunks; ++c) {
-        unsigned cells = chunkCells(c);
-        if (!everyCell)
-            cells &= static_cast<unsigned>(visit[static_cast<std::size_t>(c / 4)] >> (16 * (c % 4)));
-        if (cells == 0) continue;
-        const int x = 16 * c;
-        unsigned candidates = fill ? atLeast16(here + x, static_cast<std::uint8_t>(mark + 1))
-                                   : ~atLeast16(here + x, mark);
-        candidates &= cells;
-        // A fill needs a black neighbour and a removal a white one: uniform areas of
-        // pure white or pure black never change.
-        if (candidates == 0 || uniform3x18(above + x, here + x, below + x, fill ? 255 : 0))
-            continue;
-        const unsigned ring[8] = {
-            atLeast16(above + x - 1, whiteFrom), atLeast16(above + x, whiteFrom),
-            atLeast16(above + x + 1, whiteFrom), atLeast16(here + x + 1, whiteFrom),
-            atLeast16(below + x + 1, whiteFrom), atLeast16(below + x, whiteFrom),
-            atLeast16(below + x - 1, whiteFrom), atLeast16(here + x - 1, whiteFrom)};
-        const unsigned allWhite =
-            ring[0] & ring[1] & ring[2] & ring[3] & ring[4] & ring[5] & ring[6] & ring[7];
-        const unsigned anyWhite =
-            ring[0] | ring[1] | ring[2] | ring[3] | ring[4] | ring[5] | ring[6] | ring[7];
-        candidates &= fill ? ~allWhite : anyWhite;
-        while (candidates != 0) {
-            const int i = std::countr_zero(candidates);
-            candidates &= candidates - 1;
-            unsigned index = 0;
-            for (int b = 0; b < 8; ++b) index |= ((ring[b] >> i) & 1u) << b;
-            if (decide[index]) {
-                here[x + i] = mark;
-                changed = true;
-            }
+    const std::size_t n = m_words;
+    for (std::size_t j = 0; j < n; ++j) {
+        Word todo = candidates[j] & m_inner[j] & (everyCell ? ~Word{0} : visit[j]);
+        if (todo == 0) continue;
+        // Neighbour at column x - 1 (or x + 1) moved to bit x.
+        const auto fromLeft = [&](const std::vector<Word>& r) {
+            return (r[j] << 1) | (j > 0 ? r[j - 1] >> 63 : 0);
+        };
+        const auto fromRight = [&](const std::vector<Word>& r) {
+            return (r[j] >> 1) | (j + 1 < n ? r[j + 1] << 63 : 0);
+        };
+        const Ring ring{fromLeft(above),  above[j],         fromRight(above), fromRight(here),
+                        fromRight(below), below[j],         fromLeft(below),  fromLeft(here)};
+        for (Word change = todo & ringDecisions(ring, fill); change != 0; change &= change - 1) {
+            cells[64 * j + static_cast<std::size_t>(std::countr_zero(change))] = mark;
+            changed = true;
         }
     }
     return changed;
 }
 
 bool NoiseGrid::runPass(PassKind kind, std::uint8_t mark, bool everyCell) {
+    // Fill: white is >= F. Removal: white is > E. A changed cell keeps its class for the
+    // rest of the pass, so each row's class mask can be taken when it is first needed.
+    const auto whiteFrom = static_cast<std::uint8_t>(kind == PassKind::Fill ? mark : mark + 1);
+    std::vector<Word> a(m_words), b(m_words), c(m_words), candidates(m_words);
+    rowMask(0, whiteFrom, false, a);
+    rowMask(1, whiteFrom, false, b);
     bool changed = false;
-    for (int y = 1; y + 1 < m_height; ++y) changed |= passRow(y, kind, mark, everyCell);
+    for (int y = 1; y + 1 < m_height; ++y) {
+        rowMask(y + 1, whiteFrom, false, c);
+        const std::vector<Word>* rows[3] = {&a, &b, &c};
+        changed |= passRow(y, kind, mark, everyCell, rows, candidates);
+        std::swap(a, b);
+        std::swap(b, c);
+    }
     return changed;
 }
 
+// Reverses the bit order within each byte of a word.
+inline Word reverseBitsInBytes(Word w) {
+    w = ((w >> 1) & 0x5555555555555555ull) | ((w & 0x5555555555555555ull) << 1);
+    w = ((w >> 2) & 0x3333333333333333ull) | ((w & 0x3333333333333333ull) << 2);
+    return ((w >> 4) & 0x0F0F0F0F0F0F0F0Full) | ((w & 0x0F0F0F0F0F0F0F0Full) << 4);
+}
+
 void NoiseGrid::writeBack(TIEBitmap& image, std::uint8_t whiteFrom) const {
-    const int lastByte = (m_width - 2) / 8;
+    // Row masks in memory byte order of the image: byte k holds columns 8k..8k+7 with the
+    // first column in the most significant bit.
+    std::vector<Word> white(m_words);
+    const std::size_t rowLength = image.RowLength();
     for (int y = 1; y + 1 < m_height; ++y) {
+        rowMask(y, whiteFrom, false, white);
         std::uint8_t* row = image.Row(y);
-        const std::uint8_t* cells = cell(0, y);
-        for (int b = 0; b <= lastByte; b += 2) {
-            const unsigned white = atLeast16(cells + 8 * b, whiteFrom);
-            for (int k = b; k <= std::min(b + 1, lastByte); ++k) {
-                // Only the inner columns 1 .. width - 2 of this byte are written.
-                const int first = std::max(0, 1 - 8 * k);
-                const int last = std::min(7, m_width - 2 - 8 * k);
-                const auto keep = static_cast<std::uint8_t>(
-                    ~((0xFFu >> first) & (0xFFu << (7 - last))));
-                const std::uint8_t bits = detail::kReversedBits[(white >> (8 * (k - b))) & 0xFFu];
-                const auto idx = static_cast<std::size_t>(k);
-                row[idx] = static_cast<std::uint8_t>((row[idx] & keep) | (bits & ~keep));
-            }
+        for (std::size_t j = 0; j < m_words; ++j) {
+            const Word inner = reverseBitsInBytes(m_inner[j]);
+            if (inner == 0) continue;
+            const std::size_t offset = 8 * j;
+            const std::size_t n = std::min<std::size_t>(8, rowLength - offset);
+            Word old = 0;
+            std::memcpy(&old, row + offset, n);
+            if constexpr (std::endian::native == std::endian::big) old = __builtin_bswap64(old);
+            Word merged = (old & ~inner) | (reverseBitsInBytes(white[j]) & inner);
+            if constexpr (std::endian::native == std::endian::big) merged = __builtin_bswap64(merged);
+            std::memcpy(row + offset, &merged, n);
         }
     }
 }

@@ -21,10 +21,12 @@ using formats::TIOParamsVals;
 using test::randomBilevel;
 
 std::uint32_t u32(const std::vector<std::uint8_t>& b, std::size_t at) {
-    return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | static_cast<std::uint32_t>(b[at + 3]) << 24;
+    std::uint32_t v = 0;
+    for (std::size_t i = 4; i-- > 0;) v = v << 8 | b[at + i];
+    return v;
 }
 std::uint32_t u16(const std::vector<std::uint8_t>& b, std::size_t at) {
-    return b[at] | static_cast<std::uint32_t>(b[at + 1]) << 8;
+    return std::uint32_t{b[at]} | std::uint32_t{b[at + 1]} << 8;
 }
 
 TIOParamsVals oneBitParams() {
