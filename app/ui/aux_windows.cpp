@@ -1,0 +1,161 @@
+#include "app/ui/aux_windows.h"
+
+#include <QCheckBox>
+#include <QEvent>
+#include <QFont>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QUrl>
+
+#include "app/ui/shell.h"
+#include "app/ui/ui_helpers.h"
+
+namespace pagimo::app {
+namespace {
+
+constexpr const char* kVersionText = "Program Version 1.4.3  May 2008";
+
+QLabel* pictureLabel(QWidget* parent, const char* name, const QString& resource, QRect place) {
+    auto* label = named(new QLabel(parent), name);
+    label->setPixmap(QPixmap(resource));
+    label->setScaledContents(true);
+    label->setGeometry(place);
+    return label;
+}
+
+QLabel* textLabel(QWidget* parent, const char* name, const QString& text, QRect place) {
+    auto* label = named(new QLabel(text, parent), name);
+    label->setGeometry(place);
+    return label;
+}
+
+QFont arial(int pixels, bool bold = false) {
+    QFont font("Arial");
+    font.setPixelSize(pixels);
+    font.setBold(bold);
+    return font;
+}
+
+// A white card on the black window, as the About and splash windows show.
+QWidget* whiteCard(QWidget* window, QRect place) {
+    window->setAutoFillBackground(true);
+    setBackground(window, Qt::black);
+    auto* card = new QWidget(window);
+    card->setGeometry(place);
+    card->setAutoFillBackground(true);
+    setBackground(card, Qt::white);
+    return card;
+}
+
+}  // namespace
+
+TForm2::TForm2(Shell& shell, QWidget* parent) : QDialog(parent), m_shell(shell) {
+    setObjectName("Form2");
+    setWindowTitle(" About Pagimo");
+    setWindowFlags(Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    setFixedSize(363, 219);
+    QWidget* card = whiteCard(this, QRect(12, 12, 337, 193));
+    pictureLabel(card, "Image1", ":/icons/banner.png", QRect(18, 8, 300, 53));
+    textLabel(card, "Label2", kVersionText, QRect(18, 70, 300, 18));
+    textLabel(card, "Label1", "Tarnvik Software", QRect(18, 92, 300, 26))->setFont(arial(21));
+    const QString address = kMakerAddress;
+    auto* link = textLabel(card, "Label3",
+                           "<a href=\"" + address + "\" style=\"color:blue\">" +
+                               QUrl(address).host() + "</a>",
+                           QRect(18, 124, 300, 18));
+    link->setToolTip(address);
+    link->setCursor(Qt::PointingHandCursor);
+    connect(link, &QLabel::linkActivated, this, &TForm2::Label3Click);
+    auto* ok = named(new QPushButton("Ok", card), "Button1");
+    ok->setGeometry(131, 154, 75, 25);
+    connect(ok, &QPushButton::clicked, this, &TForm2::Button1Click);
+}
+
+void TForm2::Label3Click() {
+    const auto* link = findChild<QLabel*>("Label3");
+    m_shell.openUrl(QUrl(link->toolTip()));
+}
+
+void TForm2::Button1Click() { close(); }
+
+TForm3::TForm3(QWidget* parent) : QWidget(parent) {
+    setObjectName("Form3");
+    setWindowTitle(" Tarnvik Software");
+    setWindowFlags(Qt::SplashScreen | Qt::FramelessWindowHint);
+    setFixedSize(342, 153);
+    QWidget* card = whiteCard(this, QRect(8, 8, 325, 137));
+    pictureLabel(card, "Image1", ":/icons/banner.png", QRect(12, 6, 300, 53));
+    textLabel(card, "Label2", kVersionText, QRect(12, 64, 260, 18));
+    textLabel(card, "Label1", "Tarnvik Software", QRect(12, 84, 260, 26))->setFont(arial(21));
+    textLabel(card, "Label3", "Loading...", QRect(12, 112, 200, 18));
+    QLabel* small = pictureLabel(card, "Image2", ":/icons/splash_small.png", QRect(280, 92, 37, 37));
+    small->installEventFilter(this);
+}
+
+bool TForm3::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::MouseButtonRelease && watched->objectName() == "Image2") {
+        Image2Click();
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void TForm3::Image2Click() { close(); }
+
+TForm4::TForm4(SaveSetting saveReg, QWidget* parent)
+    : QDialog(parent), m_saveReg(std::move(saveReg)) {
+    setObjectName("Form4");
+    setWindowTitle("You Have not Selected an Area");
+    setWindowFlags(Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    resize(415, 458);
+    textLabel(this, "Label1", "About the Selection Tool", QRect(12, 10, 390, 26))->setFont(arial(19));
+    auto* memo = named(new QPlainTextEdit(this), "Memo1");
+    memo->setGeometry(12, 42, 391, 170);
+    memo->setFrameShape(QFrame::NoFrame);
+    memo->setReadOnly(true);
+    memo->setLineWrapMode(QPlainTextEdit::NoWrap);
+    memo->viewport()->setAutoFillBackground(false);
+    memo->setStyleSheet("background: transparent;");
+    memo->setPlainText(
+        "The selection tool greatly increases accuracy when OCR'ing \n"
+        "documents that contain images or columns\n"
+        "\n"
+        "To make a selection just draw a box on the document (as shown \n"
+        "below) and OCR columns one at a time.\n"
+        "\n"
+        "Also if your document contains images then the OCR engine will \n"
+        "attempt to read characters from them which could result in poor \n"
+        "output\n"
+        "\n");
+    pictureLabel(this, "Image1", ":/icons/selection_tip.png", QRect(105, 216, 205, 172));
+    textLabel(this, "Label2", "For best results just select the text area in your document.",
+              QRect(12, 392, 391, 18))
+        ->setFont(arial(13, true));
+    m_checkBox = named(new QCheckBox("Dont show me this message again", this), "CheckBox1");
+    m_checkBox->setGeometry(12, 418, 260, 22);
+    auto* ok = named(new QPushButton("Ok", this), "Button1");
+    ok->setGeometry(328, 418, 75, 25);
+    connect(ok, &QPushButton::clicked, this, &TForm4::Button1Click);
+}
+
+void TForm4::Button1Click() {
+    if (m_checkBox->isChecked()) m_saveReg("disableSel", "yes");
+    accept();
+}
+
+TForm5::TForm5(QWidget* parent) : QWidget(parent) {
+    setObjectName("Form5");
+    setWindowTitle(" Progress");
+    setWindowFlags(Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    setFixedSize(355, 61);
+    textLabel(this, "Label2", "Please Wait", QRect(8, 6, 339, 18));
+    m_label1 = textLabel(this, "Label1", "Please Wait ...", QRect(8, 30, 339, 18));
+    m_label1->setFont(arial(13, true));
+    // The bar lies below the client area: commands set it, nobody sees it.
+    m_progBar1 = named(new QProgressBar(this), "ProgBar1");
+    m_progBar1->setGeometry(3, 66, 349, 16);
+}
+
+}  // namespace pagimo::app

@@ -1,0 +1,75 @@
+// The small windows of the main program: About, the start-up splash, the selection tip
+// shown before an "OCR Sel." without a selection, and the progress window of the saves.
+#pragma once
+
+#include <QDialog>
+#include <QWidget>
+#include <functional>
+#include <string>
+
+class QCheckBox;
+class QLabel;
+class QProgressBar;
+class QPushButton;
+
+namespace pagimo::app {
+
+struct Shell;
+
+// The maker's web address shown and opened by the About window.
+inline constexpr const char* kMakerAddress = "https://www.tarnvik.example";
+
+class TForm2 : public QDialog {
+    Q_OBJECT
+public:
+    TForm2(Shell& shell, QWidget* parent = nullptr);
+
+public slots:
+    void Label3Click();
+    void Button1Click();
+
+private:
+    Shell& m_shell;
+};
+
+class TForm3 : public QWidget {
+    Q_OBJECT
+public:
+    explicit TForm3(QWidget* parent = nullptr);
+
+public slots:
+    void Image2Click();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+};
+
+class TForm4 : public QDialog {
+    Q_OBJECT
+public:
+    using SaveSetting = std::function<void(const std::string& name, const std::string& value)>;
+    // saveReg stores "disableSel" when the box is ticked and "Ok" pressed.
+    explicit TForm4(SaveSetting saveReg, QWidget* parent = nullptr);
+
+public slots:
+    void Button1Click();
+
+private:
+    SaveSetting m_saveReg;
+    QCheckBox* m_checkBox;
+};
+
+class TForm5 : public QWidget {
+    Q_OBJECT
+public:
+    explicit TForm5(QWidget* parent = nullptr);
+
+    QLabel* Label1() const { return m_label1; }
+    QProgressBar* ProgBar1() const { return m_progBar1; }
+
+private:
+    QLabel* m_label1;
+    QProgressBar* m_progBar1;
+};
+
+}  // namespace pagimo::app

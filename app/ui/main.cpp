@@ -1,0 +1,51 @@
+// pagimo: shows the splash unless the first argument is "nosplash", creates every window
+// once and runs the event loop until "Exit" or the main window closes.
+#include <QApplication>
+#include <QScreen>
+#include <QThread>
+#include <QTimer>
+#include <cstdlib>
+#include <cstring>
+
+#include "app/ui/app_windows.h"
+
+namespace {
+
+constexpr unsigned long kSplashMilliseconds = 2500;
+
+void centre(QWidget& window) {
+    const QRect screen = window.screen()->availableGeometry();
+    window.move(screen.center() - window.rect().center());
+}
+
+void showSplash() {
+    pagimo::app::TForm3 splash;
+    centre(splash);
+    splash.show();
+    splash.repaint();
+    QCoreApplication::processEvents();
+    // The splash stays for its time without handling input.
+    QThread::msleep(kSplashMilliseconds);
+    splash.hide();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const bool noSplash = argc > 1 && std::strcmp(argv[1], "nosplash") == 0;
+    QApplication app(argc, argv);
+    if (!noSplash) showSplash();
+    QApplication::setApplicationName("Tarnvik Pagimo");
+
+    pagimo::app::ProgramState state;
+    state.ProgramFolder = QCoreApplication::applicationDirPath().toStdString() + "/";
+    pagimo::app::Shell shell = pagimo::app::Shell::system();
+    pagimo::app::AppWindowSet windows(state, shell);
+    centre(*windows.Form1);
+    windows.Form1->show();
+    // For the start-up benchmark: leave as soon as the main window has been shown.
+    if (const char* exitAfterShow = std::getenv("PAGIMO_EXIT_AFTER_SHOW");
+        exitAfterShow != nullptr && std::strcmp(exitAfterShow, "1") == 0)
+        QTimer::singleShot(0, &app, &QCoreApplication::quit);
+    return QApplication::exec();
+}

@@ -1,0 +1,159 @@
+// The main window: one page of the current document in the view on the left, the
+// recognised text in the text pane on the right, the tool bar above, and the commands
+// to open, page through, zoom, rotate, save and start the page tools program.
+#pragma once
+
+#include <QMainWindow>
+#include <span>
+#include <string>
+
+#include "app/core/page_list.h"
+#include "app/core/program_state.h"
+#include "app/ui/image_io.h"
+#include "app/ui/shell.h"
+
+class QComboBox;
+class QLabel;
+class QMenu;
+class QPlainTextEdit;
+class QSplitter;
+class QTimer;
+class QToolButton;
+
+namespace pagimo::app {
+
+class TFormScan;
+class TForm2;
+class TForm4;
+class TForm5;
+class TForm6;
+class TImageEnView;
+
+// The windows the main window opens; all live as long as the main window.
+struct AppWindows {
+    TFormScan* FormScan = nullptr;
+    TForm2* Form2 = nullptr;
+    TForm4* Form4 = nullptr;
+    TForm5* Form5 = nullptr;
+    TForm6* Form6 = nullptr;
+};
+
+class TForm1 : public QMainWindow {
+    Q_OBJECT
+public:
+    // Builds the window and runs FormCreate: work folders, engine copy, sample document.
+    TForm1(ProgramState& state, Shell& shell, QWidget* parent = nullptr);
+    ~TForm1() override;
+
+    void setWindows(const AppWindows& windows) { m_windows = windows; }
+    ProgramState& State() { return m_state; }
+    TImageEnView* EnView1() const { return m_view; }
+    TImageEnIO& IO1() { return m_io1; }
+    QPlainTextEdit* Memo1() const { return m_memo; }
+    // The current font size of the text pane in points, changed by the two font buttons.
+    int MemoTag() const { return m_memoTag; }
+    // The file name last chosen in the open dialog (empty before the first choice).
+    QString od1FileName() const { return m_od1.fileName; }
+    // The hidden page list the save command works in.
+    PageList& ImageEnMView1() { return m_pages; }
+
+    // The settings store: name and value are trimmed, then value is stored under name.
+    void SaveReg(const std::string& name, const std::string& value);
+    // Reads the text stored under name; value stays as it was when the read fails.
+    void ReadReg(const std::string& name, std::string& value);
+
+    // Writes "Page x of y" from the shared state.
+    void writePageLabel();
+    // The status bar's one panel: the document path or "Scanned Document".
+    void setStatusText(const QString& text);
+    QString statusText() const;
+
+public slots:
+    void FormCreate();
+    void FormResize();
+    void SpeedButton4Click();
+    void SpeedButton1Click();
+    void SpeedButton2Click();
+    void SpeedButton13Click();
+    void SpeedButton14Click();
+    void SpeedButton17Click();
+    void SpeedButton18Click();
+    void SpeedButton15Click();
+    void SpeedButton16Click();
+    void SpeedButton3Click();
+    void SpeedButton11Click();
+    void SpeedButton9Click();
+    void SpeedButton5Click();
+    void SpeedButton7Click();
+    void SpeedButton28Click();
+    void SpeedButton29Click();
+    void SpeedButton23Click();
+    void SpeedButton25Click();
+    void SpeedButton24Click();
+    void SpeedButton30Click();
+    void SpeedButton10Click();
+    void SpeedButton8Click();
+    void ClearAllText1Click();
+    void Copy1Click();
+    void Paste1Click();
+    void ComboBox3Change(int index);
+    void ComboBox2Change(int index);
+    void OpenImage1Click();
+    void ScanNewDocument1Click();
+    void SaveScannedDocument1Click();
+    void SaveText1Click();
+    void StartOcrProcess1Click();
+    void ClearTextWindow1Click();
+    void OpenHelpPDF1Click();
+    void About2Click();
+    void ScanSettings1Click();
+    void Exit1Click();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QWidget* buildToolBar(QWidget* parent);
+    QWidget* buildUpperRow(QWidget* parent);
+    QWidget* buildLowerRow(QWidget* parent);
+    // One small tool button of a tool column.
+    struct SmallTool {
+        const char* name;
+        const char* icon;
+        const char* hint;
+        void (TForm1::*slot)();
+    };
+    QWidget* buildToolColumn(QWidget* parent, const char* name, int width,
+                             std::span<const SmallTool> tools);
+    QWidget* buildViewTools(QWidget* parent);
+    QWidget* buildTextTools(QWidget* parent);
+    void buildTextPane();
+    void buildMenus();
+    QToolButton* toolButton(QWidget* parent, const char* name, const char* iconName,
+                            const QString& hint, void (TForm1::*slot)());
+    void runSaveScan();
+    bool chooseSaveTarget(std::string& target, bool& pdf);
+    void setFontTag(int size);
+    void showFailure(const std::exception& failure);
+    void rotateView(int quarterTurns);
+
+    ProgramState& m_state;
+    Shell& m_shell;
+    AppWindows m_windows;
+    TImageEnView* m_view = nullptr;
+    TImageEnIO m_io1;
+    PageList m_pages;
+    QPlainTextEdit* m_memo = nullptr;
+    QSplitter* m_splitter = nullptr;
+    QLabel* m_pageLabel = nullptr;
+    QLabel* m_statusText = nullptr;
+    QMenu* m_popup = nullptr;
+    QTimer* m_timer1 = nullptr;
+    FileRequest m_od1;
+    FileRequest m_save1;
+    FileRequest m_save2;
+    int m_memoTag = 10;
+    bool m_saving = false;
+};
+
+}  // namespace pagimo::app

@@ -1,0 +1,115 @@
+// "Save Scan": the current document, read again from its file, written as a multi-page
+// TIFF or as a PDF, with the progress window showing each step.
+#include "app/ui/main_window.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QLabel>
+#include <QProgressBar>
+#include <QStandardPaths>
+#include <QToolButton>
+
+#include "app/core/document_io.h"
+#include "app/core/save_scan.h"
+#include "app/ui/aux_windows.h"
+
+namespace pagimo::app {
+namespace {
+
+constexpr int kPdfFilter = 2;
+
+// Keeps one save at a time: the command and its menu entry are off while it runs, also
+// while it lets window events through.
+class SaveGuard {
+public:
+    SaveGuard(bool& running, QToolButton* button, QAction* entry)
+        : m_running(running), m_button(button), m_entry(entry) {
+        m_running = true;
+        m_button->setEnabled(false);
+        m_entry->setEnabled(false);
+    }
+    ~SaveGuard() {
+        m_running = false;
+        m_button->setEnabled(true);
+        m_entry->setEnabled(true);
+    }
+    SaveGuard(const SaveGuard&) = delete;
+    SaveGuard& operator=(const SaveGuard&) = delete;
+
+private:
+    bool& m_running;
+    QToolButton* m_button;
+    QAction* m_entry;
+};
+
+}  // namespace
+
+void TForm1::SpeedButton5Click() {
+    if (m_saving) return;
+    const SaveGuard guard(m_saving, findChild<QToolButton*>("SpeedButton5"),
+                          findChild<QAction*>("SaveScannedDocument1"));
+    runSaveScan();
+}
+
+// Asks for the target until the user cancels, names a new file or agrees to replace one.
+bool TForm1::chooseSaveTarget(std::string& target, bool& pdf) {
+    if (m_save2.filter.isEmpty()) {
+        m_save2.save = true;
+        m_save2.fileName = "document";
+        m_save2.filter = "Tiff Image|*.tif|Adobe PDF|*.pdf";
+        m_save2.filterIndex = kPdfFilter;
+        m_save2.folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    }
+    for (;;) {
+        m_pages.ClearImages();
+        if (!m_shell.fileDialog(this, m_save2)) return false;
+        pdf = m_save2.filterIndex == kPdfFilter;
+        target = SaveTargetName(m_save2.fileName.toStdString(), pdf);
+        const QString name = QString::fromStdString(target);
+        if (!QFileInfo::exists(name) ||
+            m_shell.askYesNo(this, "File Exists", name + " already exists, overwrite ?"))
+            return true;
+    }
+}
+
+void TForm1::runSaveScan() {
+    TForm5* progress = m_windows.Form5;
+    std::string target;
+    bool pdf = false;
+    if (!chooseSaveTarget(target, pdf)) {
+        progress->close();
+        return;
+    }
+    const auto step = [progress](const QString& text) {
+        progress->Label1()->setText(text);
+        QCoreApplication::processEvents();
+    };
+    progress->show();
+    progress->ProgBar1()->setRange(0, 10);
+    progress->ProgBar1()->setValue(0);
+    step("Compressing Images...");
+    try {
+        LoadDocument(m_pages, m_state.CurrentDocumentPath);
+        if (pdf) {
+            for (int i = 0; i < m_pages.ImageCount(); ++i) {
+                progress->ProgBar1()->setValue(i);
+                step("Processing Page " + QString::number(i + 1));
+                PreparePdfPage(m_pages, i);
+            }
+        }
+        progress->ProgBar1()->setMaximum(m_pages.ImageCount() - 1);
+        step(pdf ? "Saving PDF Document..." : "Saving Tiff Document...");
+        if (pdf)
+            SavePdfDocument(m_pages, target);
+        else
+            SaveTiffDocument(m_pages, target);
+        progress->close();
+    } catch (const std::exception& failure) {
+        // The atomic write left no partial target; the progress window goes with the failure.
+        progress->close();
+        showFailure(failure);
+    }
+}
+
+}  // namespace pagimo::app

@@ -1,0 +1,100 @@
+// The main window's text pane: clearing, font size, clipboard, Save Text and Export Text.
+#include "app/ui/main_window.h"
+
+#include <QClipboard>
+#include <QDir>
+#include <QGuiApplication>
+#include <QPlainTextEdit>
+#include <QStandardPaths>
+#include <QTextBlock>
+#include <QUrl>
+#include <string>
+#include <vector>
+
+#include "app/core/text_export.h"
+
+namespace pagimo::app {
+namespace {
+
+constexpr int kLargestFont = 50;
+constexpr int kSmallestFont = 6;
+
+std::vector<std::string> paneLines(const QPlainTextEdit& pane) {
+    std::vector<std::string> lines;
+    for (QTextBlock block = pane.document()->begin(); block.isValid(); block = block.next())
+        lines.push_back(block.text().toStdString());
+    return lines;
+}
+
+}  // namespace
+
+void TForm1::SpeedButton7Click() { m_memo->clear(); }
+
+void TForm1::ClearAllText1Click() { m_memo->clear(); }
+
+void TForm1::setFontTag(int size) {
+    m_memoTag = size;
+    QFont font = m_memo->font();
+    font.setPointSize(size);
+    m_memo->setFont(font);
+}
+
+void TForm1::SpeedButton28Click() {
+    if (m_memoTag >= kLargestFont) return;
+    setFontTag(m_memoTag + 2);
+}
+
+void TForm1::SpeedButton29Click() {
+    if (m_memoTag <= kSmallestFont) return;
+    setFontTag(m_memoTag - 2);
+}
+
+void TForm1::SpeedButton23Click() {
+    m_memo->selectAll();
+    m_memo->copy();
+    QTextCursor cursor = m_memo->textCursor();
+    cursor.movePosition(QTextCursor::Start);
+    m_memo->setTextCursor(cursor);
+}
+
+void TForm1::SpeedButton25Click() { m_memo->copy(); }
+
+void TForm1::Copy1Click() { m_memo->copy(); }
+
+void TForm1::SpeedButton24Click() { m_memo->paste(); }
+
+void TForm1::Paste1Click() { m_memo->paste(); }
+
+void TForm1::SpeedButton30Click() { QGuiApplication::clipboard()->clear(); }
+
+void TForm1::SpeedButton10Click() {
+    if (m_memo->document()->isEmpty()) return;
+    if (m_save1.title.isEmpty()) {
+        m_save1.save = true;
+        m_save1.title = "Save OCR Text";
+        m_save1.fileName = "Document.txt";
+        m_save1.defaultSuffix = "txt";
+        m_save1.filter = "Text Files|txt";
+        m_save1.folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+        m_save1.confirmOverwrite = true;
+    }
+    if (!m_shell.fileDialog(this, m_save1)) return;
+    try {
+        SaveTextFile(m_save1.fileName.toStdString(), paneLines(*m_memo));
+    } catch (const std::exception& failure) {
+        showFailure(failure);
+    }
+}
+
+void TForm1::SpeedButton8Click() {
+    if (m_memo->document()->isEmpty()) return;
+    try {
+        const QString path = QDir::current().absoluteFilePath("Document.rtf");
+        ExportRtfFile(path.toStdString(), paneLines(*m_memo), m_memoTag);
+        m_shell.openUrl(QUrl::fromLocalFile(path));
+    } catch (const std::exception&) {
+        // An export that cannot be written (the word processor may hold it) shows nothing.
+    }
+}
+
+}  // namespace pagimo::app

@@ -1,0 +1,155 @@
+// The main window's viewing commands: open, page changes, zoom, fit and rotation on
+// screen, and the commands that open other windows or programs.
+#include "app/ui/main_window.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QToolButton>
+#include <QUrl>
+
+#include "app/core/bitmap_transform.h"
+#include "app/ui/aux_windows.h"
+#include "app/ui/image_view.h"
+#include "app/ui/scan_windows.h"
+#include "platform/error.h"
+
+namespace pagimo::app {
+namespace {
+
+constexpr double kZoomStep = 1.4;
+constexpr double kZoomInLimit = 2000.0;
+constexpr double kZoomOutLimit = 2.0;
+
+// The open command's TIFF test: the exact endings "tif" or "tiff".
+bool namesTiff(const QString& name) { return name.endsWith("tif") || name.endsWith("tiff"); }
+
+}  // namespace
+
+void TForm1::SpeedButton4Click() {
+    if (!m_shell.fileDialog(this, m_od1)) return;
+    m_view->Fit();
+    m_view->SetAutoFit(true);
+    const QString name = m_od1.fileName;
+    const std::string path = name.toStdString();
+    try {
+        if (namesTiff(name)) {
+            setStatusText(name);
+            m_state.CurrentDocumentPath = path;
+            m_state.CurrentPage = 1;
+            m_io1.Params().ImageIndex = 0;
+            m_state.PageCount = openedPageCount(m_io1.LoadTiffPage(path));
+            writePageLabel();
+            return;
+        }
+        m_state.CurrentDocumentPath = path;
+        setStatusText(name);
+        if (!m_io1.LoadImageFile(path)) throw Error(cannotOpenText(path, "Unknown file format."));
+        m_state.CurrentPage = 1;
+        m_state.PageCount = 1;
+        writePageLabel();
+    } catch (const std::exception& failure) {
+        showFailure(failure);
+    }
+}
+
+void TForm1::SpeedButton1Click() {
+    try {
+        if (!(m_state.PageCount > 1 && m_state.CurrentPage < m_state.PageCount)) return;
+        ++m_state.CurrentPage;
+        m_io1.Params().ImageIndex = m_state.CurrentPage - 1;
+        m_state.PageCount = m_io1.LoadTiffPage(m_state.CurrentDocumentPath);
+        writePageLabel();
+    } catch (const std::exception&) {
+        // A page that cannot be read leaves the view as it was.
+    }
+}
+
+void TForm1::SpeedButton2Click() {
+    try {
+        if (!(m_state.PageCount > 1 && m_state.CurrentPage > 1)) return;
+        --m_state.CurrentPage;
+        m_io1.Params().ImageIndex = m_state.CurrentPage - 1;
+        m_state.PageCount = m_io1.LoadTiffPage(m_state.CurrentDocumentPath);
+        writePageLabel();
+    } catch (const std::exception&) {
+        // A page that cannot be read leaves the view as it was.
+    }
+}
+
+void TForm1::SpeedButton13Click() {
+    m_view->Fit();
+    m_view->SetAutoFit(true);
+    m_view->SetZoomFilter(TImageEnView::ZoomFilter::Triangle);
+}
+
+void TForm1::SpeedButton14Click() {
+    m_view->SetAutoFit(false);
+    m_view->FitWidth();
+    m_view->SetZoomFilter(TImageEnView::ZoomFilter::Triangle);
+}
+
+void TForm1::SpeedButton17Click() {
+    if (m_view->Zoom() > kZoomInLimit) return;
+    m_view->SetAutoFit(false);
+    m_view->SetZoom(m_view->Zoom() * kZoomStep);
+}
+
+void TForm1::SpeedButton18Click() {
+    if (m_view->Zoom() < kZoomOutLimit) return;
+    m_view->SetAutoFit(false);
+    m_view->SetZoom(m_view->Zoom() / kZoomStep);
+}
+
+void TForm1::rotateView(int quarterTurns) {
+    formats::TIEBitmap turned = QuarterTurn(m_view->Bitmap(), quarterTurns);
+    if (turned.Empty()) return;
+    m_view->SetBitmap(std::move(turned));
+}
+
+// Rotate Right turns by 270 degrees counter-clockwise, Rotate Left by 90.
+void TForm1::SpeedButton16Click() { rotateView(3); }
+
+void TForm1::SpeedButton15Click() { rotateView(1); }
+
+void TForm1::SpeedButton3Click() {
+    m_view->Fit();
+    m_view->SetAutoFit(true);
+    if (m_windows.FormScan != nullptr) m_windows.FormScan->show();
+}
+
+void TForm1::SpeedButton11Click() {
+    m_shell.startDetached(QString::fromStdString(m_state.ProgramFolder + "plix"),
+                          {QString::fromStdString(m_state.CurrentDocumentPath)});
+}
+
+void TForm1::SpeedButton9Click() {
+    m_shell.openUrl(QUrl::fromLocalFile(QString::fromStdString(m_state.ProgramFolder + "help.pdf")));
+}
+
+void TForm1::ComboBox3Change(int index) {
+    m_state.CleanupLevel = findChild<QComboBox*>("ComboBox3")->itemText(index).left(1).toInt();
+}
+
+void TForm1::ComboBox2Change(int index) {
+    m_state.RejectionLevel = findChild<QComboBox*>("ComboBox2")->itemText(index).left(1).toInt();
+}
+
+void TForm1::OpenImage1Click() { findChild<QToolButton*>("SpeedButton4")->click(); }
+void TForm1::ScanNewDocument1Click() { findChild<QToolButton*>("SpeedButton3")->click(); }
+void TForm1::SaveScannedDocument1Click() { findChild<QToolButton*>("SpeedButton5")->click(); }
+void TForm1::SaveText1Click() { findChild<QToolButton*>("SpeedButton10")->click(); }
+void TForm1::StartOcrProcess1Click() { findChild<QToolButton*>("SpeedButton6")->click(); }
+void TForm1::ClearTextWindow1Click() { findChild<QToolButton*>("SpeedButton7")->click(); }
+void TForm1::OpenHelpPDF1Click() { findChild<QToolButton*>("SpeedButton9")->click(); }
+
+void TForm1::About2Click() {
+    if (m_windows.Form2 != nullptr) m_windows.Form2->exec();
+}
+
+void TForm1::ScanSettings1Click() {
+    if (m_windows.Form6 != nullptr) m_windows.Form6->exec();
+}
+
+void TForm1::Exit1Click() { QApplication::quit(); }
+
+}  // namespace pagimo::app

@@ -1,0 +1,64 @@
+#include "app/ui/shell.h"
+
+#include <QDesktopServices>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QProcess>
+
+namespace pagimo::app {
+namespace {
+
+bool runFileDialog(QWidget* parent, FileRequest& request) {
+    QFileDialog dialog(parent, request.title, request.folder);
+    dialog.setAcceptMode(request.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    // Neither dialog insists on an existing file: a typed name is handed on as it is.
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setOption(QFileDialog::DontConfirmOverwrite, !request.confirmOverwrite);
+    const QStringList lines = qtFilterLines(request.filter);
+    dialog.setNameFilters(lines);
+    if (request.filterIndex >= 1 && request.filterIndex <= lines.size())
+        dialog.selectNameFilter(lines.at(request.filterIndex - 1));
+    if (!request.defaultSuffix.isEmpty()) dialog.setDefaultSuffix(request.defaultSuffix);
+    if (!request.fileName.isEmpty()) dialog.selectFile(request.fileName);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
+    request.fileName = dialog.selectedFiles().constFirst();
+    request.filterIndex = static_cast<int>(lines.indexOf(dialog.selectedNameFilter())) + 1;
+    return true;
+}
+
+bool askQuestion(QWidget* parent, const QString& title, const QString& text) {
+    QMessageBox box(QMessageBox::NoIcon, title, text, QMessageBox::Yes | QMessageBox::No, parent);
+    return box.exec() == QMessageBox::Yes;
+}
+
+}  // namespace
+
+QStringList qtFilterLines(const QString& filter) {
+    const QStringList parts = filter.split('|');
+    QStringList lines;
+    for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+        QString patterns = parts.at(i + 1);
+        patterns.replace(';', ' ');
+        lines << parts.at(i) + " (" + patterns + ")";
+    }
+    return lines;
+}
+
+Shell Shell::system() {
+    Shell shell;
+    shell.fileDialog = runFileDialog;
+    shell.askYesNo = askQuestion;
+    shell.showError = [](QWidget* parent, const QString& text) {
+        QMessageBox::critical(parent, QString(), text);
+    };
+    shell.showMessage = [](QWidget* parent, const QString& text) {
+        QMessageBox::information(parent, QString(), text);
+    };
+    shell.openUrl = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
+    shell.startDetached = [](const QString& program, const QStringList& args) {
+        return QProcess::startDetached(program, args);
+    };
+    return shell;
+}
+
+}  // namespace pagimo::app

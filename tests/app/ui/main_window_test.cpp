@@ -1,0 +1,264 @@
+#include <QComboBox>
+#include <QLabel>
+#include <QSplitter>
+#include <QAction>
+#include <cmath>
+#include <fstream>
+
+#include "tests/app/ui/gui_fixture.h"
+
+namespace pagimo::app::testing {
+namespace {
+
+TEST_F(GuiTest, StartsOnTheSampleWithPrivateWorkFolders) {
+    start(true);
+    const std::string sample = m_programFolder.string() + "/test.tif";
+    EXPECT_EQ(m_form1->windowTitle(), "Tarnvik Pagimo");
+    EXPECT_EQ(m_form1->statusText().toStdString(), sample);
+    EXPECT_EQ(m_state.CurrentDocumentPath, sample);
+    EXPECT_EQ(pageLabel(), "Page 1 of 3");
+    EXPECT_EQ(m_state.PageCount, 3);
+    EXPECT_EQ(m_state.CurrentPage, 1);
+    EXPECT_EQ(view()->Bitmap().Width(), pageWidth(1));
+    EXPECT_EQ(m_state.CleanupLevel, 1);
+    EXPECT_EQ(m_state.RejectionLevel, 1);
+    for (const char* box : {"ComboBox3", "ComboBox2"})
+        EXPECT_EQ(m_form1->findChild<QComboBox*>(box)->currentText(), "1 - Light");
+    EXPECT_EQ(m_state.WorkFolder, (m_root / "temp/Tarnvik/PGOCR").string());
+    EXPECT_EQ(readFile(m_root / "temp/Tarnvik/PGOCR/tesseract"), "#!/bin/sh\n");
+    EXPECT_EQ(readFile(m_root / "temp/Tarnvik/PGOCR/tessdata/eng.traineddata"), "data");
+    EXPECT_EQ(m_state.ScanTempFolder, (m_root / "temp").string() + "/");
+    EXPECT_TRUE(m_errors.empty());
+}
+
+TEST_F(GuiTest, StartsEmptyWithoutTheSample) {
+    start(false);
+    EXPECT_EQ(m_form1->statusText().toStdString(), m_programFolder.string() + "/test.tif");
+    EXPECT_EQ(pageLabel(), "Page 1 of 1");
+    EXPECT_EQ(m_state.PageCount, 0);
+    EXPECT_TRUE(view()->Bitmap().Empty());
+    click("SpeedButton1");
+    click("SpeedButton2");
+    EXPECT_EQ(m_state.CurrentPage, 1);
+    EXPECT_EQ(pageLabel(), "Page 1 of 1");
+    EXPECT_TRUE(m_errors.empty());
+}
+
+TEST_F(GuiTest, OpenChoosesTheReaderByTheExactExtension) {
+    start(true);
+    makeTiff(m_root / "three.tif", 3);
+    makeTiff(m_root / "four.tiff", 4);
+    fs::copy_file(m_root / "three.tif", m_root / "UPPER.TIF");
+    ASSERT_TRUE(run("/usr/bin/convert -size 120x80 xc:red '" + (m_root / "photo.jpg").string() + "'"));
+    struct Case {
+        const char* file;
+        const char* label;
+        int pageCount;
+        int width;
+    };
+    const Case cases[] = {
+        {"three.tif", "Page 1 of 3", 3, pageWidth(1)},
+        {"four.tiff", "Page 1 of 4", 4, pageWidth(1)},
+        {"photo.jpg", "Page 1 of 1", 1, 120},
+        // An extension in capitals goes to the general loader: a single page, the one at
+        // the page index the last page change left (page 2 of "four.tiff").
+        {"UPPER.TIF", "Page 1 of 1", 1, pageWidth(2)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        open(m_root / c.file);
+        EXPECT_EQ(pageLabel(), c.label);
+        EXPECT_EQ(m_state.PageCount, c.pageCount);
+        EXPECT_EQ(m_state.CurrentDocumentPath, (m_root / c.file).string());
+        EXPECT_EQ(m_form1->statusText().toStdString(), (m_root / c.file).string());
+        EXPECT_EQ(view()->Bitmap().Width(), c.width);
+        EXPECT_TRUE(view()->AutoFit());
+        click("SpeedButton1");
+        EXPECT_EQ(m_state.CurrentPage, c.pageCount > 1 ? 2 : 1);
+    }
+    EXPECT_TRUE(m_errors.empty());
+    ASSERT_EQ(m_dialogsShown.size(), 4u);
+    EXPECT_TRUE(m_dialogsShown[0].filter.startsWith("Supported Files|*.tif;*.tiff;*.fax;"));
+    EXPECT_TRUE(m_dialogsShown[0].filter.endsWith(";*.j2k;*.jpc;*.j2c"));
+    // The dialog keeps the last name between uses.
+    EXPECT_EQ(m_dialogsShown[1].fileName.toStdString(), (m_root / "three.tif").string());
+    EXPECT_EQ(m_form1->od1FileName().toStdString(), (m_root / "UPPER.TIF").string());
+}
+
+TEST_F(GuiTest, CancelledOpenChangesNothing) {
+    start(true);
+    m_dialogAnswers.push_back({std::nullopt, 1});
+    click("SpeedButton4");
+    EXPECT_EQ(pageLabel(), "Page 1 of 3");
+    EXPECT_EQ(m_state.CurrentDocumentPath, m_programFolder.string() + "/test.tif");
+}
+
+TEST_F(GuiTest, OpenOfAMissingOrDamagedFileReportsItAndTheWindowCarriesOn) {
+    start(true);
+    const fs::path damaged = m_root / "damaged.tif";
+    std::ofstream(damaged) << "II*\0 this is no TIFF at all";
+    const fs::path missing = m_root / "missing.tif";
+    const fs::path missingJpeg = m_root / "missing.jpg";
+    for (const fs::path& path : {missing, damaged, missingJpeg}) {
+        SCOPED_TRACE(path.string());
+        m_errors.clear();
+        open(path);
+        ASSERT_EQ(m_errors.size(), 1u);
+        EXPECT_TRUE(m_errors[0].startsWith("Cannot open file \"" + QString::fromStdString(path.string()) + "\". "))
+            << m_errors[0].toStdString();
+        EXPECT_EQ(m_form1->statusText().toStdString(), path.string());
+        EXPECT_EQ(pageLabel(), "Page 1 of 3");
+        EXPECT_EQ(m_state.PageCount, 3);
+    }
+    makeTiff(m_root / "good.tif", 2);
+    m_errors.clear();
+    open(m_root / "good.tif");
+    EXPECT_TRUE(m_errors.empty());
+    EXPECT_EQ(pageLabel(), "Page 1 of 2");
+}
+
+TEST_F(GuiTest, PageButtonsRereadTheFileAndItsCount) {
+    start(true);
+    makeTiff(m_root / "doc.tif", 3);
+    open(m_root / "doc.tif");
+    const struct {
+        const char* button;
+        int page;
+    } steps[] = {{"SpeedButton1", 2}, {"SpeedButton1", 3}, {"SpeedButton1", 3},
+                 {"SpeedButton2", 2}, {"SpeedButton2", 1}, {"SpeedButton2", 1}};
+    for (const auto& step : steps) {
+        click(step.button);
+        SCOPED_TRACE(step.button);
+        EXPECT_EQ(m_state.CurrentPage, step.page);
+        EXPECT_EQ(pageLabel(), QString("Page %1 of 3").arg(step.page));
+        EXPECT_EQ(view()->Bitmap().Width(), pageWidth(step.page));
+    }
+    // Another program rewrites the document with five pages: the next change shows it.
+    makeTiff(m_root / "doc.tif", 5);
+    click("SpeedButton1");
+    EXPECT_EQ(pageLabel(), "Page 2 of 5");
+    click("SpeedButton1");
+    click("SpeedButton1");
+    click("SpeedButton1");
+    EXPECT_EQ(pageLabel(), "Page 5 of 5");
+    EXPECT_EQ(view()->Bitmap().Width(), pageWidth(5));
+    // And shrinks it to two: the page read fails, the label stays, the count is kept.
+    makeTiff(m_root / "doc.tif", 2);
+    click("SpeedButton2");
+    EXPECT_EQ(m_state.CurrentPage, 4);
+    EXPECT_EQ(pageLabel(), "Page 5 of 5");
+    EXPECT_TRUE(m_errors.empty());
+}
+
+TEST_F(GuiTest, ZoomStepsAndLimits) {
+    start(true);
+    m_form1->resize(1000, 700);
+    m_form1->show();
+    QApplication::processEvents();
+    view()->SetZoom(100);
+    for (int i = 0; i < 5; ++i) click("SpeedButton17");
+    EXPECT_NEAR(view()->Zoom(), 537.824, 1e-9);
+    EXPECT_FALSE(view()->AutoFit());
+
+    struct Case {
+        const char* button;
+        double from;
+        double to;
+    };
+    const Case cases[] = {
+        {"SpeedButton17", 2000.0, 2800.0},  // at the limit it still multiplies
+        {"SpeedButton17", 2000.5, 2000.5},  // above it, nothing
+        {"SpeedButton18", 2.5, 2.5 / 1.4},  // at 2.5 it still divides
+        {"SpeedButton18", 2.0, 2.0 / 1.4},
+        {"SpeedButton18", 1.99, 1.99},      // below 2, nothing
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.button << " from " << c.from);
+        view()->SetZoom(c.from);
+        click(c.button);
+        EXPECT_DOUBLE_EQ(view()->Zoom(), c.to);
+    }
+    view()->SetZoom(100);
+    for (int i = 0; i < 30; ++i) click("SpeedButton18");
+    EXPECT_DOUBLE_EQ(view()->Zoom(), 100 / std::pow(1.4, 12));
+
+    click("SpeedButton13");
+    EXPECT_TRUE(view()->AutoFit());
+    const double fitted = view()->Zoom();
+    EXPECT_LE(view()->Bitmap().Width() * fitted / 100, view()->maximumViewportSize().width() + 0.5);
+    EXPECT_LE(view()->Bitmap().Height() * fitted / 100, view()->maximumViewportSize().height() + 0.5);
+    click("SpeedButton14");
+    EXPECT_FALSE(view()->AutoFit());
+    EXPECT_NEAR(view()->Bitmap().Width() * view()->Zoom() / 100, view()->maximumViewportSize().width(), 1.0);
+}
+
+TEST_F(GuiTest, RotationOnScreenIsUndoneByAPageChange) {
+    start(true);
+    click("SpeedButton1");
+    const formats::TIEBitmap page2 = view()->Bitmap();
+    click("SpeedButton15");
+    EXPECT_EQ(view()->Bitmap().Width(), page2.Height());
+    EXPECT_EQ(view()->Bitmap().Height(), page2.Width());
+    click("SpeedButton16");
+    EXPECT_EQ(view()->Bitmap(), page2);
+    click("SpeedButton16");
+    click("SpeedButton16");
+    EXPECT_EQ(view()->Bitmap().Width(), page2.Width());
+    EXPECT_NE(view()->Bitmap(), page2);
+    click("SpeedButton15");
+    click("SpeedButton15");
+    EXPECT_EQ(view()->Bitmap(), page2);
+    click("SpeedButton15");
+    EXPECT_EQ(m_state.CurrentPage, 2);
+    click("SpeedButton1");
+    EXPECT_EQ(view()->Bitmap().Width(), pageWidth(3));
+    click("SpeedButton2");
+    EXPECT_EQ(view()->Bitmap(), page2);
+    EXPECT_EQ(readFile(m_programFolder / "test.tif").empty(), false);
+}
+
+TEST_F(GuiTest, ViewTakesHalfTheOuterWidthLessSeventyFive) {
+    start(true);
+    m_form1->show();
+    for (const int width : {1000, 800, 1201}) {
+        SCOPED_TRACE(width);
+        m_form1->resize(width, 600);
+        QApplication::processEvents();
+        EXPECT_EQ(view()->width(), m_form1->frameGeometry().width() / 2 - 75);
+        if (m_form1->frameGeometry().width() == 1000) {
+            EXPECT_EQ(view()->width(), 425);
+        }
+    }
+    m_form1->hide();
+}
+
+TEST_F(GuiTest, PageToolsAndHelpGoToTheDesktop) {
+    start(true);
+    click("SpeedButton11");
+    ASSERT_EQ(m_started.size(), 1u);
+    EXPECT_EQ(m_started[0], (QStringList{QString::fromStdString(m_programFolder.string() + "/plix"),
+                                         QString::fromStdString(m_programFolder.string() + "/test.tif")}));
+    m_form1->findChild<QAction*>("OpenHelpPDF1")->trigger();
+    ASSERT_EQ(m_urlsOpened.size(), 1u);
+    EXPECT_EQ(m_urlsOpened[0].toLocalFile().toStdString(), m_programFolder.string() + "/help.pdf");
+}
+
+TEST_F(GuiTest, LevelBoxesSetTheLevels) {
+    start(true);
+    auto* cleanup = m_form1->findChild<QComboBox*>("ComboBox3");
+    auto* rejection = m_form1->findChild<QComboBox*>("ComboBox2");
+    ASSERT_EQ(cleanup->count(), 4);
+    EXPECT_EQ(cleanup->itemText(0), "0 - None");
+    EXPECT_EQ(cleanup->itemText(3), "3 - Heavy");
+    for (int level = 0; level < 4; ++level) {
+        cleanup->setCurrentIndex(level);
+        emit cleanup->activated(level);
+        rejection->setCurrentIndex(3 - level);
+        emit rejection->activated(3 - level);
+        EXPECT_EQ(m_state.CleanupLevel, level);
+        EXPECT_EQ(m_state.RejectionLevel, 3 - level);
+    }
+}
+
+}  // namespace
+}  // namespace pagimo::app::testing
