@@ -67,9 +67,8 @@ void TImageEnProc::Rotate(double angle, bool, bool, int) {
     char text[40];
     std::snprintf(text, sizeof text, "%.15g", angle);
     const std::string caption = std::string("Rotate ") + text;
-    const int bits = m_bitmap->BitsPerPixel();
-    const bool turnable = bits == 1 || bits % 8 == 0;
-    if (!prepare(turnable ? m_bitmap->PixelFormat() : TIEPixelFormat::ie24RGB, caption)) return;
+    // Every pixel format is 1 bit or whole bytes, so each is turned as it is.
+    m_snapshotTaken = false;
     const int turns = quarterTurnsFor(angle);
     if (turns == 0) {
         snapshotBeforeEdit(caption);

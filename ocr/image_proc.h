@@ -42,8 +42,8 @@ public:
     void RemoveNoise(int passes, bool invert);
 
     // Turns the page counter-clockwise by `angle` degrees in quarter turns (see
-    // quarterTurnsFor); ie1g and whole-byte formats are turned as they are, other formats
-    // are converted to ie24RGB first. An angle of exactly 0 does nothing. The flags and the
+    // quarterTurnsFor); every pixel format is turned as it is, without conversion. An angle
+    // of exactly 0 does nothing. The flags and the
     // background do not change a quarter turn. Undo caption "Rotate <angle>" with up to 15
     // significant digits.
     void Rotate(double angle, bool antialias = true, bool quality = false, int background = -1);
