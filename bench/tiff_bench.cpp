@@ -1,0 +1,454 @@
+// TIFF codings side by side with libtiff on the same in-memory pages: Group 4 on a
+// 2480 x 3508 page of text rendered by ImageMagick at 300 dpi, LZW with the horizontal
+// predictor and PackBits on an A4 colour page (coloured text, a gradient and a
+// photo-like area), and reading a 100-page Group 4 document. Each benchmark reports the
+// coded size in the counter "bytes". bench/tiff_report.py prints the ratios.
+#include <benchmark/benchmark.h>
+#include <tiffio.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+#include "app/core/document_io.h"
+#include "app/core/page_list.h"
+#include "formats/ccitt_decoder.h"
+#include "formats/ccitt_encoder.h"
+#include "formats/lzw_decoder.h"
+#include "formats/lzw_encoder.h"
+#include "formats/packbits.h"
+#include "formats/predictor.h"
+#include "formats/tiff_reader.h"
+
+namespace {
+
+using namespace pagimo;
+
+constexpr std::uint32_t kPageHeight = 3508;
+constexpr std::uint32_t kColourRowsPerStrip = 71;  // strips of about 512 KB
+constexpr int kDocumentPages = 100;
+
+struct Page {
+    std::uint32_t width = 0, height = 0, samples = 0;
+    std::vector<std::uint8_t> pixels;  // PBM: 1 = black, rows packed; PPM: R, G, B
+    std::size_t rowBytes() const {
+        return samples == 1 ? (std::size_t{width} + 7) / 8 : std::size_t{width} * samples;
+    }
+};
+
+std::string pageText(int lines) {
+    const char* words[] = {"the",      "quick",   "brown", "fox",   "jumps",    "over",
+                           "lazy",     "dog",     "scan",  "page",  "document", "capture",
+                           "fax",      "group",   "four",  "text",  "engine",   "recognition"};
+    std::mt19937 rng(1);
+    std::string text;
+    for (int line = 0; line < lines; ++line) {
+        for (int w = 0; w < 12; ++w) text += std::string(words[rng() % 18]) + " ";
+        text += "\n";
+    }
+    return text;
+}
+
+Page readNetpbm(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    Page page;
+    std::string magic;
+    in >> magic >> page.width >> page.height;
+    if (magic == "P6") {
+        int maxValue = 0;
+        in >> maxValue;
+    }
+    in.get();
+    page.samples = magic == "P4" ? 1 : 3;
+    page.pixels.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    if (page.pixels.size() != page.rowBytes() * page.height)
+        throw std::runtime_error("bad page rendered: " + path);
+    return page;
+}
+
+// Renders a page with ImageMagick once per run.
+Page render(const std::string& arguments, const std::string& extension) {
+    const std::string path = (std::filesystem::temp_directory_path() /
+                              ("pagimo_bench_" + std::to_string(::getpid()) + extension))
+                                 .string();
+    const std::string command = "/usr/bin/convert " + arguments + " " + path;
+    if (std::system(command.c_str()) != 0) throw std::runtime_error("convert failed");
+    Page page = readNetpbm(path);
+    std::filesystem::remove(path);
+    return page;
+}
+
+const Page& textPage() {
+    static const Page page = render("-size 2480x3508 xc:white -density 300 -font DejaVu-Serif "
+                                    "-pointsize 11 -fill black -annotate +150+220 '" +
+                                        pageText(55) + "' -threshold 50% -monochrome",
+                                    ".pbm");
+    return page;
+}
+
+const Page& colourPage() {
+    static const Page page = render(
+        "-size 2480x3508 xc:white \\( -size 2000x1400 -seed 7 plasma:orange-navy -blur 0x1 \\) "
+        "-geometry +240+1900 -composite \\( -size 2000x300 gradient:crimson-gold \\) "
+        "-geometry +240+1500 -composite -density 300 -font DejaVu-Sans -pointsize 11 "
+        "-fill darkgreen -annotate +150+220 '" + pageText(25) + "' -depth 8",
+        ".ppm");
+    return page;
+}
+
+// --- libtiff on memory ----------------------------------------------------------------
+
+struct MemoryFile {
+    std::vector<std::uint8_t> data;
+    std::size_t position = 0;
+};
+
+tsize_t memoryRead(thandle_t h, tdata_t buffer, tsize_t size) {
+    auto& f = *static_cast<MemoryFile*>(h);
+    const std::size_t n =
+        std::min(static_cast<std::size_t>(size), f.data.size() - std::min(f.position, f.data.size()));
+    std::memcpy(buffer, f.data.data() + f.position, n);
+    f.position += n;
+    return static_cast<tsize_t>(n);
+}
+
+tsize_t memoryWrite(thandle_t h, tdata_t buffer, tsize_t size) {
+    auto& f = *static_cast<MemoryFile*>(h);
+    const auto n = static_cast<std::size_t>(size);
+    if (f.position + n > f.data.size()) f.data.resize(f.position + n);
+    std::memcpy(f.data.data() + f.position, buffer, n);
+    f.position += n;
+    return size;
+}
+
+toff_t memorySeek(thandle_t h, toff_t offset, int whence) {
+    auto& f = *static_cast<MemoryFile*>(h);
+    const std::size_t base = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? f.position : f.data.size();
+    f.position = base + static_cast<std::size_t>(offset);
+    return static_cast<toff_t>(f.position);
+}
+
+int memoryClose(thandle_t) { return 0; }
+toff_t memorySize(thandle_t h) { return static_cast<toff_t>(static_cast<MemoryFile*>(h)->data.size()); }
+int memoryMap(thandle_t, tdata_t*, toff_t*) { return 0; }
+void memoryUnmap(thandle_t, tdata_t, toff_t) {}
+
+TIFF* openMemory(MemoryFile& file, const char* mode) {
+    file.position = 0;
+    return TIFFClientOpen("memory", mode, &file, memoryRead, memoryWrite, memorySeek, memoryClose,
+                          memorySize, memoryMap, memoryUnmap);
+}
+
+void setPageFields(TIFF* tif, const Page& page, std::uint16_t compression, std::uint32_t rowsPerStrip) {
+    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, page.width);
+    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, page.height);
+    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, page.samples == 1 ? 1 : 8);
+    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, page.samples);
+    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC,
+                 page.samples == 1 ? PHOTOMETRIC_MINISWHITE : PHOTOMETRIC_RGB);
+    TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    TIFFSetField(tif, TIFFTAG_COMPRESSION, compression);
+    TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, rowsPerStrip);
+    if (compression == COMPRESSION_LZW) TIFFSetField(tif, TIFFTAG_PREDICTOR, PREDICTOR_HORIZONTAL);
+    TIFFSetField(tif, TIFFTAG_XRESOLUTION, 300.0);
+    TIFFSetField(tif, TIFFTAG_YRESOLUTION, 300.0);
+    TIFFSetField(tif, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
+}
+
+// Writes the page with libtiff in strips of rowsPerStrip rows; returns the coded bytes.
+std::size_t libtiffWrite(MemoryFile& file, const Page& page, std::uint16_t compression,
+                         std::uint32_t rowsPerStrip, std::vector<std::uint8_t>& scratch) {
+    TIFF* tif = openMemory(file, "w");
+    setPageFields(tif, page, compression, rowsPerStrip);
+    std::size_t coded = 0;
+    const std::size_t stripBytes = page.rowBytes() * rowsPerStrip;
+    for (std::uint32_t strip = 0; strip * rowsPerStrip < page.height; ++strip) {
+        const std::size_t offset = strip * stripBytes;
+        const std::size_t n = std::min(stripBytes, page.pixels.size() - offset);
+        // libtiff may code in place (the predictor), so it gets a copy as ours does.
+        scratch.assign(page.pixels.begin() + static_cast<std::ptrdiff_t>(offset),
+                       page.pixels.begin() + static_cast<std::ptrdiff_t>(offset + n));
+        TIFFWriteEncodedStrip(tif, strip, scratch.data(), static_cast<tmsize_t>(n));
+    }
+    for (tstrip_t s = 0; s < TIFFNumberOfStrips(tif); ++s)
+        coded += static_cast<std::size_t>(TIFFGetStrileByteCount(tif, s));
+    TIFFClose(tif);
+    return coded;
+}
+
+// Reads every strip of the current directory into out.
+void libtiffReadStrips(TIFF* tif, std::vector<std::uint8_t>& out) {
+    const auto stripSize = static_cast<std::size_t>(TIFFStripSize(tif));
+    const tstrip_t strips = TIFFNumberOfStrips(tif);
+    out.resize(stripSize * strips);
+    for (tstrip_t s = 0; s < strips; ++s)
+        TIFFReadEncodedStrip(tif, s, out.data() + s * stripSize, static_cast<tmsize_t>(stripSize));
+}
+
+// One libtiff encode of the page per iteration.
+void libtiffEncode(benchmark::State& state, const Page& page, std::uint16_t compression,
+                   std::uint32_t rowsPerStrip) {
+    MemoryFile file;
+    std::vector<std::uint8_t> scratch;
+    std::size_t coded = 0;
+    for (auto _ : state) {
+        file.data.clear();
+        coded = libtiffWrite(file, page, compression, rowsPerStrip, scratch);
+    }
+    state.counters["bytes"] = static_cast<double>(coded);
+}
+
+// One libtiff decode of the page per iteration, checked against the page.
+void libtiffDecode(benchmark::State& state, const Page& page, std::uint16_t compression,
+                   std::uint32_t rowsPerStrip) {
+    MemoryFile file;
+    std::vector<std::uint8_t> scratch, out;
+    libtiffWrite(file, page, compression, rowsPerStrip, scratch);
+    TIFF* tif = openMemory(file, "rm");
+    for (auto _ : state) libtiffReadStrips(tif, out);
+    TIFFClose(tif);
+    out.resize(page.pixels.size());
+    if (out != page.pixels) state.SkipWithError("decoded page differs");
+}
+
+// --- Group 4 --------------------------------------------------------------------------
+
+formats::FaxEncodeOptions g4Options() {
+    formats::FaxEncodeOptions o;
+    o.coding = formats::FaxCoding::Group4;
+    return o;
+}
+
+void G4Encode_ours(benchmark::State& state) {
+    const Page& page = textPage();
+    std::vector<std::uint8_t> out;
+    for (auto _ : state) {
+        out.clear();
+        formats::encodeFaxStrip(page.pixels, page.rowBytes(), page.width, page.height,
+                                g4Options(), out);
+        benchmark::DoNotOptimize(out.data());
+    }
+    state.counters["bytes"] = static_cast<double>(out.size());
+}
+
+void G4Encode_libtiff(benchmark::State& state) {
+    libtiffEncode(state, textPage(), COMPRESSION_CCITTFAX4, textPage().height);
+}
+
+void G4Decode_ours(benchmark::State& state) {
+    const Page& page = textPage();
+    std::vector<std::uint8_t> coded;
+    formats::encodeFaxStrip(page.pixels, page.rowBytes(), page.width, page.height, g4Options(),
+                            coded);
+    std::vector<std::uint8_t> out(page.pixels.size());
+    formats::FaxDecodeOptions options;
+    options.sense = formats::FaxPixelSense::BlackIsOne;
+    for (auto _ : state) {
+        const auto r = formats::decodeFaxStrip(coded, page.width, page.height, options, {}, out,
+                                               page.rowBytes());
+        benchmark::DoNotOptimize(r.rowsDecoded);
+    }
+    if (out != page.pixels) state.SkipWithError("decoded page differs");
+}
+
+void G4Decode_libtiff(benchmark::State& state) {
+    libtiffDecode(state, textPage(), COMPRESSION_CCITTFAX4, textPage().height);
+}
+
+// --- LZW with the horizontal predictor, PackBits ---------------------------------------
+
+// The page in LZW strips of kColourRowsPerStrip rows, each row differenced first.
+std::vector<std::vector<std::uint8_t>> oursLzwStrips(const Page& page) {
+    formats::LzwEncoder encoder;
+    const std::size_t rowBytes = page.rowBytes();
+    std::vector<std::vector<std::uint8_t>> strips;
+    std::vector<std::uint8_t> row;
+    for (std::uint32_t y0 = 0; y0 < page.height; y0 += kColourRowsPerStrip) {
+        std::vector<std::uint8_t>& out = strips.emplace_back();
+        encoder.begin(out);
+        for (std::uint32_t y = y0; y < std::min(page.height, y0 + kColourRowsPerStrip); ++y) {
+            row.assign(page.pixels.begin() + static_cast<std::ptrdiff_t>(y * rowBytes),
+                       page.pixels.begin() + static_cast<std::ptrdiff_t>((y + 1) * rowBytes));
+            formats::ApplyHorizontalPredictor(row, 3, 8);
+            encoder.encode(row, out);
+        }
+        encoder.finish(out);
+    }
+    return strips;
+}
+
+void LzwEncode_ours(benchmark::State& state) {
+    const Page& page = colourPage();
+    std::size_t coded = 0;
+    for (auto _ : state) {
+        coded = 0;
+        for (const auto& strip : oursLzwStrips(page)) coded += strip.size();
+    }
+    state.counters["bytes"] = static_cast<double>(coded);
+}
+
+void LzwEncode_libtiff(benchmark::State& state) {
+    libtiffEncode(state, colourPage(), COMPRESSION_LZW, kColourRowsPerStrip);
+}
+
+void LzwDecode_ours(benchmark::State& state) {
+    const Page& page = colourPage();
+    const std::size_t rowBytes = page.rowBytes();
+    const std::vector<std::vector<std::uint8_t>> strips = oursLzwStrips(page);
+    std::vector<std::uint8_t> image(page.pixels.size()), strip;
+    for (auto _ : state) {
+        std::size_t offset = 0;
+        for (const auto& coded : strips) {
+            const std::size_t expected = std::min(rowBytes * kColourRowsPerStrip, image.size() - offset);
+            formats::LzwDecode(coded, expected, strip);
+            for (std::size_t r = 0; r + rowBytes <= strip.size(); r += rowBytes)
+                formats::UndoHorizontalPredictor(std::span(strip).subspan(r, rowBytes), 3, 8);
+            std::memcpy(image.data() + offset, strip.data(), std::min(strip.size(), expected));
+            offset += expected;
+        }
+        benchmark::DoNotOptimize(image.data());
+    }
+    if (image != page.pixels) state.SkipWithError("decoded page differs");
+}
+
+void LzwDecode_libtiff(benchmark::State& state) {
+    libtiffDecode(state, colourPage(), COMPRESSION_LZW, kColourRowsPerStrip);
+}
+
+void PackBitsEncode_ours(benchmark::State& state) {
+    const Page& page = colourPage();
+    const std::size_t rowBytes = page.rowBytes();
+    std::vector<std::uint8_t> out;
+    for (auto _ : state) {
+        out.clear();
+        for (std::uint32_t y = 0; y < page.height; ++y)
+            formats::PackBitsEncode(std::span(page.pixels).subspan(y * rowBytes, rowBytes), out);
+        benchmark::DoNotOptimize(out.data());
+    }
+    state.counters["bytes"] = static_cast<double>(out.size());
+}
+
+void PackBitsEncode_libtiff(benchmark::State& state) {
+    libtiffEncode(state, colourPage(), COMPRESSION_PACKBITS, kColourRowsPerStrip);
+}
+
+// --- A 100-page Group 4 document ------------------------------------------------------
+
+// The text page 100 times, each in two strips as the TIFF writer lays a bilevel A4 page.
+const MemoryFile& document() {
+    static const MemoryFile file = [] {
+        const Page& page = textPage();
+        MemoryFile f;
+        TIFF* tif = openMemory(f, "w");
+        std::vector<std::uint8_t> pixels = page.pixels;
+        const std::uint32_t rowsPerStrip = page.height / 2;
+        for (int p = 0; p < kDocumentPages; ++p) {
+            setPageFields(tif, page, COMPRESSION_CCITTFAX4, rowsPerStrip);
+            for (std::uint32_t s = 0; s * rowsPerStrip < page.height; ++s) {
+                const std::size_t offset = s * rowsPerStrip * page.rowBytes();
+                const std::size_t n =
+                    std::min(rowsPerStrip * page.rowBytes(), pixels.size() - offset);
+                TIFFWriteEncodedStrip(tif, s, pixels.data() + offset, static_cast<tmsize_t>(n));
+            }
+            TIFFWriteDirectory(tif);
+        }
+        TIFFClose(tif);
+        return f;
+    }();
+    return file;
+}
+
+const std::string& documentPath() {
+    static const std::string path = [] {
+        const std::string p = (std::filesystem::temp_directory_path() /
+                               ("pagimo_bench_" + std::to_string(::getpid()) + ".tif"))
+                                  .string();
+        std::ofstream(p, std::ios::binary)
+            .write(reinterpret_cast<const char*>(document().data.data()),
+                   static_cast<std::streamsize>(document().data.size()));
+        return p;
+    }();
+    return path;
+}
+
+void ReadPage100_ours(benchmark::State& state) {
+    const MemoryFile& file = document();
+    for (auto _ : state) {
+        formats::TIEBitmap bitmap;
+        formats::TIOParamsVals params;
+        params.ImageIndex = kDocumentPages - 1;
+        const int pages = formats::ReadTiffPage(bitmap, file.data, &params, {});
+        if (pages != kDocumentPages || bitmap.Height() != static_cast<int>(kPageHeight))
+            state.SkipWithError("page 100 not read");
+    }
+}
+
+void ReadPage100_libtiff(benchmark::State& state) {
+    MemoryFile file = document();
+    std::vector<std::uint8_t> out;
+    for (auto _ : state) {
+        TIFF* tif = openMemory(file, "rm");
+        TIFFSetDirectory(tif, kDocumentPages - 1);
+        libtiffReadStrips(tif, out);
+        TIFFClose(tif);
+    }
+}
+
+void LoadDocument_ours(benchmark::State& state) {
+    const std::string& path = documentPath();
+    for (auto _ : state) {
+        app::PageList pages;
+        app::LoadDocument(pages, path);
+        if (pages.ImageCount() != kDocumentPages) state.SkipWithError("document not loaded");
+    }
+}
+
+void LoadDocument_libtiff(benchmark::State& state) {
+    const std::string& path = documentPath();
+    std::vector<std::uint8_t> out;
+    for (auto _ : state) {
+        TIFF* tif = TIFFOpen(path.c_str(), "rm");
+        do {
+            libtiffReadStrips(tif, out);
+        } while (TIFFReadDirectory(tif));
+        TIFFClose(tif);
+    }
+}
+
+}  // namespace
+
+BENCHMARK(G4Encode_ours)->Unit(benchmark::kMillisecond);
+BENCHMARK(G4Encode_libtiff)->Unit(benchmark::kMillisecond);
+BENCHMARK(G4Decode_ours)->Unit(benchmark::kMillisecond);
+BENCHMARK(G4Decode_libtiff)->Unit(benchmark::kMillisecond);
+BENCHMARK(LzwEncode_ours)->Unit(benchmark::kMillisecond);
+BENCHMARK(LzwEncode_libtiff)->Unit(benchmark::kMillisecond);
+BENCHMARK(LzwDecode_ours)->Unit(benchmark::kMillisecond);
+BENCHMARK(LzwDecode_libtiff)->Unit(benchmark::kMillisecond);
+BENCHMARK(PackBitsEncode_ours)->Unit(benchmark::kMillisecond);
+BENCHMARK(PackBitsEncode_libtiff)->Unit(benchmark::kMillisecond);
+BENCHMARK(ReadPage100_ours)->Unit(benchmark::kMillisecond);
+BENCHMARK(ReadPage100_libtiff)->Unit(benchmark::kMillisecond);
+BENCHMARK(LoadDocument_ours)->Unit(benchmark::kMillisecond);
+BENCHMARK(LoadDocument_libtiff)->Unit(benchmark::kMillisecond);
+
+int main(int argc, char** argv) {
+    TIFFSetWarningHandler(nullptr);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    std::filesystem::remove(
+        std::filesystem::temp_directory_path() /
+        ("pagimo_bench_" + std::to_string(::getpid()) + ".tif"));
+    return 0;
+}
