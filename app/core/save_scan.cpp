@@ -17,9 +17,12 @@ bool ThresholdIfBilevel(PageList& pages, int i) {
     pages.SelectImage(i);
     formats::TIEBitmap& bitmap = pages.SelectedBitmap();
     if (!StoresAsBilevel(bitmap)) return false;
-    ocr::TImageEnProc proc(&bitmap);
-    proc.SetAutoUndo(false);
-    proc.ConvertToBWThreshold(kBilevelThreshold);
+    // A bilevel page is its own threshold at 128; only other formats are converted.
+    if (bitmap.PixelFormat() != formats::TIEPixelFormat::ie1g) {
+        ocr::TImageEnProc proc(&bitmap);
+        proc.SetAutoUndo(false);
+        proc.ConvertToBWThreshold(kBilevelThreshold);
+    }
     formats::TIOParamsVals& params = pages.Params(i);
     params.SamplesPerPixel = 1;
     params.BitsPerSample = 1;

@@ -1,0 +1,270 @@
+#include "app/cli/commands.h"
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <cstdint>
+#include <exception>
+#include <optional>
+#include <ostream>
+#include <sstream>
+
+#include "app/core/document_io.h"
+#include "app/core/page_list.h"
+#include "app/core/save_scan.h"
+#include "ocr/bmp_writer.h"
+#include "platform/error.h"
+
+namespace pagimo::app::cli {
+
+namespace {
+
+// Compression names of the command line with their TIFFCompression and PDFCompression
+// values (-1: not available for that format).
+struct CompressionName {
+    std::string_view name;
+    int tiff;
+    int pdf;
+};
+
+constexpr std::array<CompressionName, 9> kCompressions{{
+    {"none", 0, 0},
+    {"mh", 1, -1},
+    {"g3", 2, -1},
+    {"g3-2d", 3, 3},
+    {"g4", 4, 2},
+    {"lzw", 5, 5},
+    {"packbits", 8, 1},
+    {"deflate", 9, -1},
+    {"jpeg", 7, 4},
+}};
+
+std::string_view PixelFormatName(formats::TIEPixelFormat format) {
+    static constexpr std::array<std::string_view, 11> kNames = {
+        "none", "ie1g", "ie8p", "ie8g", "ie16g", "ie24RGB",
+        "ie32f", "ieCMYK", "ieRGB48", "ieCIELab", "ie32RGB"};
+    const auto i = static_cast<std::size_t>(format);
+    return i < kNames.size() ? kNames[i] : "unknown";
+}
+
+std::string_view TiffCompressionName(int value) {
+    if (value == 6) return "ojpeg";
+    if (value == 10) return "deflate";
+    for (const auto& c : kCompressions) {
+        if (c.tiff == value) return c.name;
+    }
+    return "none";
+}
+
+const CompressionName& FindCompression(std::string_view name) {
+    for (const auto& c : kCompressions) {
+        if (c.name == name) return c;
+    }
+    throw UsageError("unknown compression \"" + std::string(name) + "\"");
+}
+
+int ParsePageNumber(const std::string& text) {
+    int value = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (ec != std::errc{} || end != text.data() + text.size() || value < 1) {
+        throw UsageError("--page needs a page number from 1, not \"" + text + "\"");
+    }
+    return value;
+}
+
+// Reads every page of a document; a file that gives no page is a failure.
+PageList ReadDocument(const std::string& path) {
+    PageList pages;
+    LoadDocument(pages, path);
+    if (pages.ImageCount() == 0) {
+        throw Error(cannotOpenText(path, "No image could be read from it."));
+    }
+    return pages;
+}
+
+int RunInfo(const std::vector<std::string>& args, std::ostream& out) {
+    if (args.size() != 1) throw UsageError("info takes one file");
+    const PageList pages = ReadDocument(args[0]);
+    for (int i = 0; i < pages.ImageCount(); ++i) {
+        const formats::TIOParamsVals& p = pages.Params(i);
+        out << i + 1 << ' ' << pages.ImageWidth(i) << ' ' << pages.ImageHeight(i) << ' '
+            << PixelFormatName(pages.Bitmap(i).PixelFormat()) << ' '
+            << TiffCompressionName(p.TIFFCompression) << ' ' << p.DpiX << ' ' << p.DpiY << '\n';
+    }
+    return 0;
+}
+
+struct ConvertOptions {
+    std::string input;
+    std::string output;
+    std::optional<std::string> compression;
+    bool scanned = false;
+    std::optional<int> page;
+};
+
+ConvertOptions ParseConvert(const std::vector<std::string>& args) {
+    ConvertOptions o;
+    std::vector<std::string> files;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        const bool hasValue = i + 1 < args.size();
+        if (a == "--compression" || a == "--page") {
+            if (!hasValue) throw UsageError(a + " needs a value");
+            if (a == "--compression") {
+                o.compression = args[++i];
+                FindCompression(*o.compression);
+            } else {
+                o.page = ParsePageNumber(args[++i]);
+            }
+        } else if (a == "--scanned") {
+            o.scanned = true;
+        } else if (a.size() > 2 && a.compare(0, 2, "--") == 0) {
+            throw UsageError("unknown option " + a);
+        } else {
+            files.push_back(a);
+        }
+    }
+    if (files.size() != 2) throw UsageError("convert takes an input and an output file");
+    o.input = files[0];
+    o.output = files[1];
+    return o;
+}
+
+bool EndsWith(const std::string& text, std::string_view suffix) {
+    return text.size() >= suffix.size() &&
+           text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
+}
+
+void WriteTiff(PageList& pages, const ConvertOptions& o) {
+    for (int i = 0; i < pages.ImageCount(); ++i) {
+        if (o.scanned) PrepareScannedTiffPage(pages, i);
+        if (o.compression) {
+            pages.Params(i).TIFFCompression =
+                static_cast<std::uint8_t>(FindCompression(*o.compression).tiff);
+        }
+    }
+    SaveTiffDocument(pages, o.output);
+}
+
+void WritePdf(PageList& pages, const ConvertOptions& o) {
+    if (o.scanned) throw UsageError("--scanned applies to TIFF output");
+    std::optional<int> pdfValue;
+    if (o.compression) {
+        pdfValue = FindCompression(*o.compression).pdf;
+        if (*pdfValue < 0) throw UsageError("PDF pages cannot use " + *o.compression);
+    }
+    for (int i = 0; i < pages.ImageCount(); ++i) {
+        PreparePdfPage(pages, i);
+        if (pdfValue) pages.Params(i).PDFCompression = static_cast<std::uint8_t>(*pdfValue);
+    }
+    SavePdfDocument(pages, o.output);
+}
+
+void WriteBmp(PageList& pages, const ConvertOptions& o) {
+    if (o.compression || o.scanned) throw UsageError("BMP output takes no --compression or --scanned");
+    const int index = o.page.value_or(1) - 1;
+    if (index >= pages.ImageCount()) {
+        throw Error(cannotOpenText(o.input, "The file has no page " + std::to_string(index + 1) +
+                                                " (it has " +
+                                                std::to_string(pages.ImageCount()) + ")."));
+    }
+    formats::TIOParamsVals params = pages.Params(index);
+    params.BitsPerSample = 1;
+    params.SamplesPerPixel = 1;
+    const formats::Status status = ocr::SaveBmpFile(o.output, pages.Bitmap(index), params);
+    if (status != formats::Status::Ok) {
+        throw Error(cannotCreateText(o.output, std::string(formats::statusText(status)) + "."));
+    }
+}
+
+int RunConvert(const std::vector<std::string>& args, std::ostream&) {
+    const ConvertOptions o = ParseConvert(args);
+    const bool tiff = EndsWith(o.output, ".tif") || EndsWith(o.output, ".tiff");
+    const bool pdf = EndsWith(o.output, ".pdf");
+    const bool bmp = EndsWith(o.output, ".bmp");
+    if (!tiff && !pdf && !bmp) {
+        throw UsageError("the output file must end in .tif, .tiff, .pdf or .bmp: " + o.output);
+    }
+    if (o.page && !bmp) throw UsageError("--page applies to BMP output");
+    PageList pages = ReadDocument(o.input);
+    if (tiff) {
+        WriteTiff(pages, o);
+    } else if (pdf) {
+        WritePdf(pages, o);
+    } else {
+        WriteBmp(pages, o);
+    }
+    return 0;
+}
+
+constexpr std::array<Command, 2> kCommands{{
+    {"info", "FILE",
+     "Prints one line per page: page number (from 1), width, height, pixel format,\n"
+     "compression, DpiX, DpiY.",
+     RunInfo},
+    {"convert", "IN OUT [--compression C] [--scanned] [--page N]",
+     "Reads every page of IN and writes OUT, by its extension:\n"
+     "  .tif, .tiff  every page with the parameters it was read with; --compression C\n"
+     "               sets one coding for every page; --scanned stores grey-only pages\n"
+     "               thresholded at 128 as Group 4 and colour pages as LZW\n"
+     "  .pdf         grey-only pages thresholded at 128 as Group 4, colour pages as\n"
+     "               JPEG quality 80, each page box a third of the image size in\n"
+     "               points; --compression C overrides the coding (none, packbits,\n"
+     "               g4, g3-2d, lzw, jpeg)\n"
+     "  .bmp         page N (--page, default 1) as a 1-bit BMP, the OCR engine input\n"
+     "C is one of none, mh, g3, g3-2d, g4, lzw, packbits, deflate, jpeg.",
+     RunConvert},
+}};
+
+const Command* FindCommand(std::string_view name) {
+    for (const auto& c : Commands()) {
+        if (c.name == name) return &c;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+std::span<const Command> Commands() { return kCommands; }
+
+std::string HelpText() {
+    std::ostringstream help;
+    help << "Usage: pagimo-cli COMMAND ARGUMENTS...\n"
+            "       pagimo-cli --help\n\n"
+            "Commands:\n";
+    for (const auto& c : Commands()) {
+        help << "\n  pagimo-cli " << c.name << ' ' << c.synopsis << '\n';
+        std::istringstream lines{std::string(c.description)};
+        for (std::string line; std::getline(lines, line);) help << "    " << line << '\n';
+    }
+    help << "\nExit status: 0 on success, 1 when a file cannot be read or written, 2 for a\n"
+            "wrong command line. Failures are reported as one line on standard error.\n";
+    return help.str();
+}
+
+int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+    if (args.empty()) {
+        err << "pagimo-cli: no command given (see pagimo-cli --help)\n";
+        return 2;
+    }
+    if (args[0] == "--help" || args[0] == "-h" || args[0] == "help") {
+        out << HelpText();
+        return 0;
+    }
+    const Command* command = FindCommand(args[0]);
+    if (command == nullptr) {
+        err << "pagimo-cli: unknown command \"" << args[0] << "\" (see pagimo-cli --help)\n";
+        return 2;
+    }
+    try {
+        return command->run({args.begin() + 1, args.end()}, out);
+    } catch (const UsageError& e) {
+        err << "pagimo-cli " << command->name << ": " << e.what() << " (see pagimo-cli --help)\n";
+        return 2;
+    } catch (const std::exception& e) {
+        err << "pagimo-cli: " << e.what() << '\n';
+        return 1;
+    }
+}
+
+}  // namespace pagimo::app::cli

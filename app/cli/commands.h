@@ -1,0 +1,42 @@
+// The commands of pagimo-cli: reading, converting and (later) recognising documents from
+// scripts. Each command is one row of a table, so a new command is one new row.
+#pragma once
+
+#include <iosfwd>
+#include <span>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace pagimo::app::cli {
+
+// A failure of the command line itself (unknown option, missing argument): reported
+// with the usage hint and exit status 2.
+class UsageError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+struct Command {
+    std::string_view name;
+    std::string_view synopsis;     // arguments after the name, for the help text
+    std::string_view description;  // what it does, one or more lines
+    // Runs the command on its arguments (after the name); returns the exit status.
+    // Throws UsageError for bad arguments and pagimo::Error (or another std::exception)
+    // for a failure, whose text names the file and the reason.
+    int (*run)(const std::vector<std::string>& args, std::ostream& out);
+};
+
+// Every command, in the order the help text lists them.
+std::span<const Command> Commands();
+
+// The full help text: usage line, each command with its options.
+std::string HelpText();
+
+// Runs a whole command line (args without the program name). Writes results to out and
+// one line per failure to err ("pagimo-cli: <reason>"). Returns 0 on success, 1 when the
+// command failed, 2 for a usage error.
+int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+
+}  // namespace pagimo::app::cli

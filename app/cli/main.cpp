@@ -1,0 +1,11 @@
+// pagimo-cli: the document reading and writing of pagimo for scripts.
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "app/cli/commands.h"
+
+int main(int argc, char** argv) {
+    const std::vector<std::string> args(argv + 1, argv + argc);
+    return pagimo::app::cli::RunCommandLine(args, std::cout, std::cerr);
+}

@@ -1,0 +1,214 @@
+// pagimo-cli run as a process, its inputs made by ImageMagick and its outputs read by
+// libtiff's tools, qpdf and poppler.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <regex>
+
+#include "tests/formats/pdf_oracle.h"
+
+namespace pagimo::app {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::RunTool;
+using testing::ShellQuote;
+
+struct CliResult {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+class CliTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        s_dir = fs::temp_directory_path() / ("pagimo_cli_" + std::to_string(::getpid()));
+        fs::remove_all(s_dir);
+        fs::create_directories(s_dir);
+        // Page 1: bilevel text-like strokes, Group 4, 300 dpi. Page 2: a colour gradient,
+        // LZW, 150 dpi. Page 3: a neutral grey RGB page, LZW.
+        const std::string page1 = Path("p1.tif");
+        const std::string page2 = Path("p2.tif");
+        const std::string page3 = Path("p3.tif");
+        MustRun("/usr/bin/convert -size 200x120 xc:white -fill black -draw 'rectangle 10,10 60,40' "
+                "-draw 'rectangle 100,50 190,55' -monochrome -density 300 -units PixelsPerInch "
+                "-compress Group4 " + ShellQuote(page1));
+        MustRun("/usr/bin/convert -size 96x64 gradient:red-blue -type TrueColor -density 150 "
+                "-units PixelsPerInch -compress LZW " + ShellQuote(page2));
+        MustRun("/usr/bin/convert -size 90x60 gradient:white-black -type TrueColor -density 200 "
+                "-units PixelsPerInch -compress LZW " + ShellQuote(page3));
+        MustRun("tiffcp " + ShellQuote(page1) + " " + ShellQuote(page2) + " " + ShellQuote(page3) +
+                " " + ShellQuote(Path("doc.tif")));
+        MustRun("/usr/bin/convert -size 80x40 gradient:yellow-green " + ShellQuote(Path("photo.png")));
+    }
+    static void TearDownTestSuite() { fs::remove_all(s_dir); }
+
+    static std::string Path(const std::string& name) { return (s_dir / name).string(); }
+
+    static void MustRun(const std::string& commandLine) {
+        const auto r = RunTool(commandLine);
+        ASSERT_EQ(r.status, 0) << commandLine << "\n" << r.output;
+    }
+
+    static CliResult Cli(const std::string& arguments) {
+        const std::string errPath = Path("stderr.txt");
+        const auto r = RunTool("{ " + ShellQuote(PAGIMO_CLI_PATH) + " " + arguments + " 2>" +
+                               ShellQuote(errPath) + "; }");
+        std::ifstream in(errPath);
+        return {r.status, r.output, std::string(std::istreambuf_iterator<char>(in), {})};
+    }
+
+    // The value of one field of every directory as tiffinfo prints it.
+    static std::vector<std::string> TiffField(const std::string& path, const std::string& field) {
+        const auto r = RunTool("tiffinfo " + ShellQuote(path));
+        std::vector<std::string> values;
+        const std::regex re("  " + field + ": ([^\n]*)");
+        for (auto it = std::sregex_iterator(r.output.begin(), r.output.end(), re);
+             it != std::sregex_iterator(); ++it) {
+            values.push_back((*it)[1]);
+        }
+        return values;
+    }
+
+    static fs::path s_dir;
+};
+
+fs::path CliTest::s_dir;
+
+TEST_F(CliTest, InfoPrintsOneLinePerPage) {
+    const CliResult r = Cli("info " + ShellQuote(Path("doc.tif")));
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.out,
+              "1 200 120 ie1g g4 300 300\n"
+              "2 96 64 ie24RGB lzw 150 150\n"
+              "3 90 60 ie24RGB lzw 200 200\n");
+}
+
+TEST_F(CliTest, InfoOfAnImageFile) {
+    const CliResult r = Cli("info " + ShellQuote(Path("photo.png")));
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(std::regex_match(r.out, std::regex("1 80 40 ie24RGB none \\d+ \\d+\n"))) << r.out;
+}
+
+TEST_F(CliTest, ConvertToPdfClassifiesAndSizesEveryPage) {
+    const std::string out = Path("doc.pdf");
+    const CliResult r = Cli("convert " + ShellQuote(Path("doc.tif")) + " " + ShellQuote(out));
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(testing::QpdfProblems(out), "");
+    EXPECT_EQ(testing::RenderProblems(out, s_dir.string()), "");
+    const auto sizes = testing::PdfPageSizes(out);
+    ASSERT_EQ(sizes.size(), 3u);
+    EXPECT_EQ(sizes[0].width, 66);
+    EXPECT_EQ(sizes[0].height, 40);
+    EXPECT_EQ(sizes[1].width, 32);
+    EXPECT_EQ(sizes[2].height, 20);
+    const auto list = RunTool("pdfimages -list " + ShellQuote(out)).output;
+    // Bilevel and neutral grey pages as fax, the coloured page as JPEG.
+    EXPECT_TRUE(std::regex_search(list, std::regex(
+        "1 +0 image +200 +120 +gray +1 +1 +ccitt[^\n]*\n *2 +1 image +96 +64 +rgb +3 +8 +jpeg"
+        "[^\n]*\n *3 +2 image +90 +60 +gray +1 +1 +ccitt")))
+        << list;
+}
+
+TEST_F(CliTest, ConvertToTiffKeepsOrSetsTheCoding) {
+    const struct {
+        const char* options;
+        std::vector<std::string> compression;
+    } cases[] = {
+        {"", {"CCITT Group 4", "LZW", "LZW"}},
+        {"--compression packbits", {"PackBits", "PackBits", "PackBits"}},
+        {"--compression none", {"None", "None", "None"}},
+        {"--scanned", {"CCITT Group 4", "LZW", "CCITT Group 4"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.options);
+        const std::string out = Path("out.tif");
+        const CliResult r = Cli("convert " + ShellQuote(Path("doc.tif")) + " " + ShellQuote(out) +
+                                " " + c.options);
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(TiffField(out, "Compression Scheme"), c.compression);
+        EXPECT_EQ(TiffField(out, "Image Width").size(), 3u);
+    }
+}
+
+TEST_F(CliTest, ConvertToBmpWritesTheChosenPageAsOneBit) {
+    const std::string out = Path("page.bmp");
+    const CliResult r = Cli("convert " + ShellQuote(Path("doc.tif")) + " " + ShellQuote(out) +
+                            " --page 2");
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::ifstream in(out, std::ios::binary);
+    const std::string bmp((std::istreambuf_iterator<char>(in)), {});
+    ASSERT_GE(bmp.size(), 30u);
+    EXPECT_EQ(bmp.substr(0, 2), "BM");
+    const auto le = [&](std::size_t at) {
+        return static_cast<unsigned char>(bmp[at]) | static_cast<unsigned char>(bmp[at + 1]) << 8;
+    };
+    EXPECT_EQ(le(18), 96);  // width of page 2
+    EXPECT_EQ(le(22), 64);
+    EXPECT_EQ(le(28), 1);  // bits per pixel
+}
+
+TEST_F(CliTest, FailuresGiveOneLineNamingTheFile) {
+    std::ofstream(Path("notes.txt")) << "x";
+    const std::string doc = ShellQuote(Path("doc.tif"));
+    const struct {
+        std::string arguments;
+        int status;
+        std::string message;  // part of the one stderr line
+    } cases[] = {
+        {"info " + ShellQuote(Path("missing.tif")), 1,
+         "Cannot open file \"" + Path("missing.tif") + "\". "},
+        {"convert " + doc + " " + ShellQuote(Path("no-folder/out.pdf")), 1,
+         "Cannot create file \"" + Path("no-folder/out.pdf") + "\". "},
+        {"convert " + doc + " " + ShellQuote(Path("notes.txt/out.tif")), 1,
+         "Cannot create file \"" + Path("notes.txt/out.tif") + "\". "},
+        {"convert " + doc + " " + ShellQuote(Path("p.bmp")) + " --page 4", 1, "no page 4"},
+        {"convert " + doc + " " + ShellQuote(Path("out.gif")), 2, "must end in"},
+        {"convert " + doc + " " + ShellQuote(Path("o.tif")) + " --compression zip", 2,
+         "unknown compression \"zip\""},
+        {"convert " + doc + " " + ShellQuote(Path("o.pdf")) + " --compression mh", 2,
+         "PDF pages cannot use mh"},
+        {"convert " + doc + " " + ShellQuote(Path("o.bmp")) + " --page 0", 2, "--page"},
+        {"convert " + doc + " " + ShellQuote(Path("o.tif")) + " --fast", 2, "unknown option --fast"},
+        {"convert " + doc, 2, "an input and an output"},
+        {"scan", 2, "unknown command \"scan\""},
+        {"", 2, "no command"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments);
+        const CliResult r = Cli(c.arguments);
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+        EXPECT_EQ(r.err.rfind("pagimo-cli", 0), 0u) << r.err;
+    }
+    EXPECT_FALSE(fs::exists(Path("no-folder")));
+    EXPECT_FALSE(fs::exists(Path("out.gif")));
+}
+
+TEST_F(CliTest, FailedConvertKeepsTheOldTarget) {
+    const std::string out = Path("kept.pdf");
+    std::ofstream(out) << "old";
+    const CliResult r = Cli("convert " + ShellQuote(Path("missing.tif")) + " " + ShellQuote(out));
+    EXPECT_EQ(r.status, 1);
+    std::ifstream in(out);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "old");
+}
+
+TEST_F(CliTest, HelpDescribesEveryCommand) {
+    const CliResult r = Cli("--help");
+    EXPECT_EQ(r.status, 0);
+    for (const char* word : {"info FILE", "convert IN OUT", "--compression", "--scanned",
+                             "--page", "g3-2d", "deflate", ".bmp", "Exit status"}) {
+        EXPECT_NE(r.out.find(word), std::string::npos) << word;
+    }
+}
+
+}  // namespace
+}  // namespace pagimo::app
