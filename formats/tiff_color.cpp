@@ -19,7 +19,7 @@ std::uint32_t packedSample(const std::uint8_t* row, std::size_t x, std::uint32_t
     std::uint32_t v = 0;
     std::size_t bit = x * bits;
     for (std::uint32_t i = 0; i < bits; ++i, ++bit) {
-        v = v << 1 | ((row[bit >> 3] >> (7 - (bit & 7))) & 1u);
+        v = v << 1 | ((static_cast<std::uint32_t>(row[bit >> 3]) >> (7 - (bit & 7))) & 1u);
     }
     return v;
 }
@@ -66,7 +66,11 @@ void yccToBgr(int y, int cb, int cr, std::uint8_t* out) {
 }  // namespace
 
 Status ChooseTiffLayout(const TiffFields& f, bool native, TiffLayout& layout) {
-    if (f.bilevel() && f.photometric != 3) {
+    // More samples than any colour model uses would only inflate the row sizes.
+    constexpr std::uint32_t kMaxSamples = 255;
+    if (f.samplesPerPixel > kMaxSamples) {
+        layout = {};
+    } else if (f.bilevel() && f.photometric != 3) {
         layout = {F::ie1g, F::ie1g};
     } else if (greyPhotometric(f.photometric)) {
         layout = greyLayout(f, native);

@@ -223,7 +223,8 @@ std::uint32_t FileBuilder::directory(const std::vector<Entry>& entries) {
 }
 
 void FileBuilder::link(std::uint32_t at, std::uint32_t next) {
-    std::size_t count = m_little ? (m_bytes[at] | m_bytes[at + 1] << 8) : (m_bytes[at] << 8 | m_bytes[at + 1]);
+    const std::size_t lo = m_bytes[at + (m_little ? 0 : 1)], hi = m_bytes[at + (m_little ? 1 : 0)];
+    const std::size_t count = lo | hi << 8;
     put32(at + 2 + 12 * count, next);
 }
 
