@@ -12,7 +12,6 @@
 
 #include "formats/pixel_convert.h"
 #include "ocr/bmp_writer.h"
-#include "ocr/filters.h"
 #include "ocr/image_proc.h"
 #include "ocr/margins.h"
 #include "ocr/rotation.h"
@@ -112,13 +111,13 @@ void LeptRotate90(benchmark::State& state, bool colour, int direction) {
     }
 }
 
-// Filters that change the page in place start each round from a fresh copy.
+// Operations that change or replace the page start each round from a fresh copy.
 template <typename Filter>
-void InPlace(benchmark::State& state, Filter filter) {
+void OnFreshCopy(benchmark::State& state, const TIEBitmap& source, Filter filter) {
     TIEBitmap page;
     for (auto _ : state) {
         state.PauseTiming();
-        page = pages().bilevel;
+        page = source;
         state.ResumeTiming();
         pagimo::ocr::TImageEnProc proc(&page);
         filter(proc);
@@ -127,11 +126,12 @@ void InPlace(benchmark::State& state, Filter filter) {
 }
 
 void RemoveNoise3(benchmark::State& state) {
-    InPlace(state, [](pagimo::ocr::TImageEnProc& p) { p.RemoveNoise(3, false); });
+    OnFreshCopy(state, pages().bilevel,
+                [](pagimo::ocr::TImageEnProc& p) { p.RemoveNoise(3, false); });
 }
 
 void RemoveIsolated3x3(benchmark::State& state) {
-    InPlace(state, [](pagimo::ocr::TImageEnProc& p) {
+    OnFreshCopy(state, pages().bilevel, [](pagimo::ocr::TImageEnProc& p) {
         for (int i = 0; i < 3; ++i) p.RemoveIsolatedPixels(0, 3);
     });
 }
@@ -144,10 +144,8 @@ void BilevelConversion(benchmark::State& state) {
 }
 
 void ConvertToBWThreshold128(benchmark::State& state) {
-    for (auto _ : state) {
-        TIEBitmap out = pagimo::ocr::thresholdToBilevel(pages().colour, 128);
-        benchmark::DoNotOptimize(out.Row(0));
-    }
+    OnFreshCopy(state, pages().colour,
+                [](pagimo::ocr::TImageEnProc& p) { p.ConvertToBWThreshold(128); });
 }
 
 void LeptLuminanceThreshold(benchmark::State& state) {

@@ -1,5 +1,6 @@
 #include "ocr/filters.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "ocr/detail/bit_words.h"
@@ -14,8 +15,9 @@ TIEBitmap thresholdToBilevel(const TIEBitmap& rgb, int threshold) {
     if (rgb.PixelFormat() != TIEPixelFormat::ie24RGB ||
         !out.Allocate(rgb.Width(), rgb.Height(), TIEPixelFormat::ie1g))
         return out;
-    // (21 R + 71 G + 8 B) div 100 >= T exactly when 21 R + 71 G + 8 B >= 100 T.
-    const int limit = threshold * 100;
+    // (21 R + 71 G + 8 B) div 100 >= T exactly when 21 R + 71 G + 8 B >= 100 T; thresholds
+    // outside 0..256 act like those ends.
+    const int limit = std::clamp(threshold, 0, 256) * 100;
     const int width = rgb.Width();
     for (int y = 0; y < rgb.Height(); ++y) {
         const std::uint8_t* p = rgb.Row(y);

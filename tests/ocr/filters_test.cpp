@@ -39,6 +39,8 @@ TEST(ConvertToBWThreshold, LuminanceAgainstThreshold) {
         {200, 150, 100, 160, false},
         {0, 0, 0, 0, true},
         {255, 255, 255, 256, false},
+        {255, 255, 255, 1000000000, false},
+        {0, 0, 0, -5, true},
         {255, 0, 0, 53, true},  // L = 53
         {255, 0, 0, 54, false},
     };
