@@ -305,8 +305,15 @@ Status EncodeJpeg(const TIEBitmap& bitmap, const JpegEncodeOptions& options,
                   std::vector<std::uint8_t>& out) {
     if (bitmap.Empty() || bitmap.Width() <= 0 || bitmap.Height() <= 0) return Status::BadHeader;
     if (bitmap.Width() > JPEG_MAX_DIMENSION || bitmap.Height() > JPEG_MAX_DIMENSION) return Status::TooLarge;
-    if (!directlyEncodable(bitmap.PixelFormat())) return Status::Unsupported;
-    return encodeDirect(bitmap, options, out);
+    if (directlyEncodable(bitmap.PixelFormat())) return encodeDirect(bitmap, options, out);
+    // Grey formats go through ie8g where the conversion exists, so they stay one channel.
+    const bool grey = isGreyFormat(bitmap.PixelFormat());
+    TIEBitmap converted = grey ? ConvertedCopy(bitmap, TIEPixelFormat::ie8g) : TIEBitmap{};
+    if (converted.Empty()) converted = ConvertedCopy(bitmap, TIEPixelFormat::ie24RGB);
+    if (converted.Empty()) return Status::Unsupported;
+    JpegEncodeOptions effective = options;
+    effective.colorSpace = StoredJpegColorSpace(bitmap.PixelFormat(), options.colorSpace);
+    return encodeDirect(converted, effective, out);
 }
 
 Status DecodeJpeg(std::span<const std::uint8_t> data, TIEBitmap& out,

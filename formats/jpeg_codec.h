@@ -31,11 +31,11 @@ struct JpegEncodeOptions {
 JpegColorSpace StoredJpegColorSpace(TIEPixelFormat format, JpegColorSpace requested);
 
 // Encodes a bitmap as one complete baseline JPEG stream appended to out, in the colour
-// space StoredJpegColorSpace gives, from an ie8g, ie24RGB, ie32RGB (alpha dropped) or
-// ieCMYK bitmap (callers convert other formats first). Colour stored as Grey uses
-// Luminance. CMYK data is written Adobe-inverted (0 = full
+// space StoredJpegColorSpace gives. ie8g, ie24RGB, ie32RGB (alpha dropped) and ieCMYK are
+// encoded directly; other formats are converted first (pixel_convert.h), grey ones to
+// ie8g, the rest to ie24RGB. Colour stored as Grey uses Luminance. CMYK data is written Adobe-inverted (0 = full
 // ink) with an Adobe marker, as DecodeJpeg and other readers expect. Returns Ok,
-// BadHeader for an empty bitmap, Unsupported for another pixel format, TooLarge past
+// BadHeader for an empty bitmap, Unsupported when no conversion exists, TooLarge past
 // 65500 pixels a side, or
 // Internal when libjpeg fails; out is unchanged unless Ok.
 Status EncodeJpeg(const TIEBitmap& bitmap, const JpegEncodeOptions& options,

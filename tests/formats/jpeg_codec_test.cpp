@@ -90,6 +90,38 @@ TEST(JpegCodec, ColourStoredAsGreyUsesLuminance) {
     EXPECT_LE(worst, 2);
 }
 
+TEST(JpegCodec, ConvertsOtherFormatsFirst) {
+    // 8x8 blocks of one value each, so the blocks survive the DCT almost unchanged.
+    TIEBitmap bits, palette;
+    ASSERT_TRUE(bits.Allocate(32, 16, TIEPixelFormat::ie1g));
+    ASSERT_TRUE(palette.Allocate(32, 16, TIEPixelFormat::ie8p));
+    palette.Palette()[1] = {200, 40, 10};
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 32; ++x) {
+            const bool on = ((x / 8) + (y / 8)) % 2 == 1;
+            bits.SetBit(x, y, on);
+            palette.Row(y)[x] = on ? 1 : 0;
+        }
+    struct Case { const TIEBitmap* source; TIEPixelFormat decoded; int on[3]; };
+    const Case cases[] = {
+        {&bits, TIEPixelFormat::ie8g, {255, 255, 255}},
+        {&palette, TIEPixelFormat::ie24RGB, {200, 40, 10}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.decoded));
+        std::vector<std::uint8_t> jpeg;
+        ASSERT_EQ(EncodeJpeg(*c.source, {95}, jpeg), Status::Ok);
+        TIEBitmap decoded;
+        ASSERT_EQ(DecodeJpeg(jpeg, decoded), Status::Ok);
+        ASSERT_EQ(decoded.PixelFormat(), c.decoded);
+        const int channels = c.decoded == TIEPixelFormat::ie8g ? 1 : 3;
+        for (int k = 0; k < channels; ++k) {
+            EXPECT_NEAR(decoded.Row(3)[11 * channels + k], c.on[k], 12);  // block (1, 0)
+            EXPECT_NEAR(decoded.Row(3)[3 * channels + k], 0, 12);         // block (0, 0)
+        }
+    }
+}
+
 TEST(JpegCodec, StoredColourSpaceFollowsWhatLibjpegConverts) {
     struct Case { TIEPixelFormat format; JpegColorSpace requested, stored; };
     const Case cases[] = {

@@ -70,12 +70,24 @@ struct NetpbmImage {
     }
 };
 
-// Reads the P5/P6 files ImageMagick and OpenJPEG write (no comments in the header).
+// Reads the P5/P6 files ImageMagick and OpenJPEG write ("#" comment lines allowed
+// between the header fields).
 inline std::optional<NetpbmImage> readNetpbm(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
+    const auto skipComments = [&in] {
+        in >> std::ws;
+        while (in.peek() == '#') {
+            std::string line;
+            std::getline(in, line);
+            in >> std::ws;
+        }
+        return true;
+    };
     std::string magic;
     NetpbmImage image;
-    if (!(in >> magic >> image.width >> image.height >> image.maxval)) return std::nullopt;
+    if (!(in >> magic) || !skipComments() || !(in >> image.width) || !skipComments() || !(in >> image.height) ||
+        !skipComments() || !(in >> image.maxval))
+        return std::nullopt;
     if ((magic != "P5" && magic != "P6") || image.width <= 0 || image.height <= 0) return std::nullopt;
     in.get();
     image.channels = magic == "P5" ? 1 : 3;
