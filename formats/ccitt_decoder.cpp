@@ -48,6 +48,7 @@ private:
     bool takeRun(unsigned runColour, std::int32_t& position);
     void decodeOneDimensional();
     void decodeTwoDimensional();
+    bool decodeEscape(const ccitt::ModeEntry& mode, std::int32_t& a0);
     bool decodeUncompressed(std::int32_t& a0);
     void finishRow();
 
@@ -218,33 +219,30 @@ void StripDecoder::decodeTwoDimensional() {
             break;
         }
         case ModeKind::Prefix1:
-            if (m_bits.peek(10) == 0b0000001111) {
-                m_bits.consume(10);
-                if (!decodeUncompressed(a0)) return;
-            } else {
-                damage(FaxDamage::BadCode);
-                m_bits.consume(mode.length);
-            }
+        case ModeKind::Prefix0:
+            if (!decodeEscape(mode, a0)) return;
             break;
-        case ModeKind::Prefix0: {
-            const std::uint32_t next = m_bits.peek(12);
-            if (next <= 1) {
-                // An EOL inside the row: the row ends with the colour it has; the EOL is
-                // left for the next row.
-                damage(FaxDamage::ShortRow);
-                return;
-            }
-            if (next == 0b000000001111) {
-                m_bits.consume(12);
-                if (!decodeUncompressed(a0)) return;
-            } else {
-                damage(FaxDamage::BadCode);
-                m_bits.consume(mode.length);
-            }
-            break;
-        }
         }
     }
+}
+
+// The codes that start with six or seven zeros: the extension codes into uncompressed
+// mode, an EOL (which ends the row with the colour it has and is left for the next row),
+// or invalid bits, which are skipped. False when the row ends.
+bool StripDecoder::decodeEscape(const ccitt::ModeEntry& mode, std::int32_t& a0) {
+    const std::uint32_t next = m_bits.peek(12);
+    const bool sixZeros = mode.kind == ModeKind::Prefix1;
+    if (!sixZeros && next <= 1) {
+        damage(FaxDamage::ShortRow);
+        return false;
+    }
+    if (sixZeros ? (next >> 2) != 0b0000001111 : next != 0b000000001111) {
+        damage(FaxDamage::BadCode);
+        m_bits.consume(mode.length);
+        return true;
+    }
+    m_bits.consume(sixZeros ? 10 : 12);
+    return decodeUncompressed(a0);
 }
 
 // Uncompressed mode (T.4 4.2.2.2, Table 5): a code word of n bits (n - 1 zeros and a one)

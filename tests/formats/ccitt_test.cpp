@@ -434,6 +434,9 @@ TEST(FaxDecoderTest, RepairsDamagedRows) {
          {"................", "................"}, {FaxDamage::DataEnded}},
         {"EOFB before the rows expected", FaxCoding::Group4, "1" + kEol + kEol + "1",
          {"................", "................"}, {FaxDamage::DataEnded}},
+        // VL3 from the row's end starts black at 13; the EOL ends the row black.
+        {"G4 EOL inside a row", FaxCoding::Group4, "0000010" + kEol + "1" "1",
+         {".............BBB", ".............BBB"}, {FaxDamage::ShortRow}},
         {"G4 vertical past the width is cut", FaxCoding::Group4, "0000011",
          {"................"}, {FaxDamage::RunPastWidth}},
         // Horizontal white 4 black 3, then V0: white to the end; next row VR1 at 5.
