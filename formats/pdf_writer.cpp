@@ -188,7 +188,7 @@ std::unique_ptr<PDFDocument> BeginPdfDocument() {
     return doc;
 }
 
-Status AddPdfPage(PDFDocument& document, const TIEBitmap& bitmap, TIOParamsVals& params) {
+Status EncodePdfPage(const TIEBitmap& bitmap, TIOParamsVals& params, PdfPageImage& out) {
     auto image = std::make_unique<TIEPDFStreamObject>();
     if (const Status s = detail::EncodePdfPageImage(bitmap, params, *image); s != Status::Ok) {
         return s;
@@ -198,23 +198,34 @@ Status AddPdfPage(PDFDocument& document, const TIEBitmap& bitmap, TIOParamsVals&
     dict.Insert(1, "Subtype", PdfName("Image"));
     dict.Add("Width", PdfNumber(bitmap.Width()));
     dict.Add("Height", PdfNumber(bitmap.Height()));
-    document.images.push_back(document.Register(std::move(image)));
+    out = {std::move(image), bitmap.Width(), bitmap.Height()};
+    return Status::Ok;
+}
+
+void AddEncodedPdfPage(PDFDocument& document, PdfPageImage page, const TIOParamsVals& params) {
+    document.images.push_back(document.Register(std::move(page.image)));
     const std::size_t key = document.images.size();
 
-    const Placement placement = FitImage(bitmap.Width(), bitmap.Height(),
-                                         params.PDFPaperWidth, params.PDFPaperHeight);
+    const Placement placement =
+        FitImage(page.width, page.height, params.PDFPaperWidth, params.PDFPaperHeight);
     auto content = std::make_unique<TIEPDFStreamObject>();
     content->SetData(ContentBytes(placement, params.PDFPaperHeight, key));
     document.contents.push_back(document.Register(std::move(content)));
 
     document.xobjects->Add("lm" + std::to_string(key), PdfRef(document.images.back()->number));
 
-    auto page = std::make_unique<TIEPDFDictionaryObject>();
-    page->Add("Type", PdfName("Page"));
-    page->Add("Resources", PdfRef(document.resources->number));
-    page->Add("MediaBox", MediaBox(params.PDFPaperWidth, params.PDFPaperHeight));
-    page->Add("Contents", PdfRef(document.contents.back()->number));
-    document.pages.push_back(document.Register(std::move(page)));
+    auto pageDict = std::make_unique<TIEPDFDictionaryObject>();
+    pageDict->Add("Type", PdfName("Page"));
+    pageDict->Add("Resources", PdfRef(document.resources->number));
+    pageDict->Add("MediaBox", MediaBox(params.PDFPaperWidth, params.PDFPaperHeight));
+    pageDict->Add("Contents", PdfRef(document.contents.back()->number));
+    document.pages.push_back(document.Register(std::move(pageDict)));
+}
+
+Status AddPdfPage(PDFDocument& document, const TIEBitmap& bitmap, TIOParamsVals& params) {
+    PdfPageImage page;
+    if (const Status s = EncodePdfPage(bitmap, params, page); s != Status::Ok) return s;
+    AddEncodedPdfPage(document, std::move(page), params);
     return Status::Ok;
 }
 

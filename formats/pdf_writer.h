@@ -59,6 +59,21 @@ std::string PdfDateText(const PdfDateTime& time);
 // (object 2, "ProcSet" [/PDF /ImageB ] and an empty "XObject" dictionary).
 std::unique_ptr<PDFDocument> BeginPdfDocument();
 
+// One page's image, encoded but not yet part of a document. Encoding touches no document,
+// so callers may encode several pages at the same time and add them in page order.
+struct PdfPageImage {
+    std::unique_ptr<TIEPDFStreamObject> image;  // complete image XObject stream
+    int width = 0;
+    int height = 0;
+};
+
+// Encodes the page image as AddPdfPage does (same record updates and statuses) into out.
+Status EncodePdfPage(const TIEBitmap& bitmap, TIOParamsVals& params, PdfPageImage& out);
+
+// Registers an encoded page: its image object, content stream and page object (three
+// consecutive numbers), the page box taken from params.
+void AddEncodedPdfPage(PDFDocument& document, PdfPageImage page, const TIOParamsVals& params);
+
 // Encodes the page image and registers its image object, content stream and page object
 // (three consecutive numbers). An ie1g bitmap sets params.BitsPerSample and
 // SamplesPerPixel to 1, an ie24RGB one to 8 and 3; a bilevel page with PDFCompression 4 is
