@@ -112,6 +112,8 @@ std::optional<SettingValue> parseValue(std::string_view kind, std::string_view d
         }
         return SettingValue{std::move(bytes)};
     }
+    // Kept verbatim, so it must survive being written back as one line.
+    if (data.find('\r') != std::string_view::npos) return std::nullopt;
     return SettingValue{OtherSetting{std::string(kind), std::string(data)}};
 }
 

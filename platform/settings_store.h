@@ -22,8 +22,9 @@
 // Reading is lenient: blank lines and "#" lines are skipped, a line that does not parse
 // (no "=", no kind, a bad escape, number or hex) is ignored, and when a name appears
 // more than once the last entry holds. An entry of any other kind (a lower-case word
-// of letters, digits, "_" or "-") is kept as written and rewritten unchanged; it is not
-// a string. Every write replaces the whole file atomically (AtomicFile).
+// of letters, digits, "_" or "-") is kept as written and rewritten unchanged (unless
+// its data holds a CR, which could not be written back: that line is ignored); it is
+// not a string. Every write replaces the whole file atomically (AtomicFile).
 #pragma once
 
 #include <cstdint>

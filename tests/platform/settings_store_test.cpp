@@ -101,6 +101,7 @@ TEST_F(SettingsStoreTest, DamagedLinesAreIgnored) {
         "x=int:99999999999999999999",
         "x=binary:abc",
         "x=binary:zz",
+        "x=qword:carriage\rreturn",
         "bad\\qname=string:1",
         std::string("\0\xFF\xFE=\x01", 5),
     };
