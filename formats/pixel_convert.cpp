@@ -34,15 +34,13 @@ std::array<std::uint8_t, 256> paletteLuminance(const Palette256& palette) {
     return grey;
 }
 
-// The conversions of the table that need no intermediate format. Returns false when
-// the pair is not one of them or the allocation fails (result empty either way).
-bool convertDirect(const TIEBitmap& source, F target, TIEBitmap& result) {
-    const F from = source.PixelFormat();
-    if (from == F::ie1g && target == F::ie8g)
+// ie1g to ie8g, ie8p or ie24RGB; false for another target or when allocation fails.
+bool convertBilevel(const TIEBitmap& source, F target, TIEBitmap& result) {
+    if (target == F::ie8g)
         return convertRows(source, target, result, [](Row in, OutRow out, std::size_t w) {
             for (std::size_t x = 0; x < w; ++x) out[x] = bitAt(in, x) ? 255 : 0;
         });
-    if (from == F::ie1g && target == F::ie8p) {
+    if (target == F::ie8p) {
         if (!convertRows(source, target, result, [](Row in, OutRow out, std::size_t w) {
                 for (std::size_t x = 0; x < w; ++x) out[x] = bitAt(in, x) ? 1 : 0;
             }))
@@ -50,11 +48,19 @@ bool convertDirect(const TIEBitmap& source, F target, TIEBitmap& result) {
         result.Palette() = bilevelPalette();
         return true;
     }
-    if (from == F::ie1g && target == F::ie24RGB)
+    if (target == F::ie24RGB)
         return convertRows(source, target, result, [](Row in, OutRow out, std::size_t w) {
             for (std::size_t x = 0; x < w; ++x, out += 3)
                 out[0] = out[1] = out[2] = bitAt(in, x) ? 255 : 0;
         });
+    return false;
+}
+
+// The conversions of the table that need no intermediate format. Returns false when
+// the pair is not one of them or the allocation fails (result empty either way).
+bool convertDirect(const TIEBitmap& source, F target, TIEBitmap& result) {
+    const F from = source.PixelFormat();
+    if (from == F::ie1g) return convertBilevel(source, target, result);
     if (from == F::ie8g && target == F::ie24RGB)
         return convertRows(source, target, result, [](Row in, OutRow out, std::size_t w) {
             for (std::size_t x = 0; x < w; ++x, out += 3) out[0] = out[1] = out[2] = in[x];
