@@ -2,16 +2,23 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <limits>
-#include <set>
+#include <string>
+#include <utility>
 #include <vector>
 
 namespace pagimo::formats {
 namespace {
+
+namespace fs = std::filesystem;
 
 using F = TIEPixelFormat;
 
@@ -216,6 +223,54 @@ TEST(ColorQuantizer, KeepsUpTo256ColoursExactly) {
     EXPECT_EQ(ConvertedCopy(palette, F::ie24RGB), page);
 }
 
+// Summed channel error per pixel between two pages of the same size: mean and worst.
+std::pair<double, int> colourError(const TIEBitmap& a, const TIEBitmap& b) {
+    double total = 0;
+    int worst = 0;
+    for (int y = 0; y < a.Height(); ++y)
+        for (int x = 0; x < a.Width(); ++x) {
+            const Rgb p = rgbAt(a, x, y), q = rgbAt(b, x, y);
+            const int d = std::abs(p.red - q.red) + std::abs(p.green - q.green) +
+                          std::abs(p.blue - q.blue);
+            total += d;
+            worst = std::max(worst, d);
+        }
+    return {total / (a.Width() * a.Height()), worst};
+}
+
+// The page quantised by ImageMagick to 256 colours without dithering, as a reference.
+TIEBitmap imageMagickQuantised(const TIEBitmap& page) {
+    const fs::path dir = fs::temp_directory_path() / ("pagimo-quant-" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    {
+        std::ofstream out(dir / "in.ppm", std::ios::binary);
+        out << "P6\n" << page.Width() << " " << page.Height() << "\n255\n";
+        for (int y = 0; y < page.Height(); ++y)
+            for (int x = 0; x < page.Width(); ++x) {
+                const Rgb c = rgbAt(page, x, y);
+                out << static_cast<char>(c.red) << static_cast<char>(c.green)
+                    << static_cast<char>(c.blue);
+            }
+    }
+    const std::string command = "/usr/bin/convert '" + (dir / "in.ppm").string() +
+                                "' -dither None -colors 256 '" + (dir / "out.ppm").string() + "'";
+    EXPECT_EQ(std::system(command.c_str()), 0);
+    std::ifstream in(dir / "out.ppm", std::ios::binary);
+    std::string magic;
+    int width = 0, height = 0, maxValue = 0;
+    in >> magic >> width >> height >> maxValue;
+    in.get();
+    EXPECT_EQ(magic, "P6");
+    std::vector<std::vector<Rgb>> rows(static_cast<std::size_t>(height));
+    for (auto& row : rows)
+        for (int x = 0; x < width; ++x) {
+            const int r = in.get(), g = in.get(), b = in.get();
+            row.push_back({r, g, b});
+        }
+    fs::remove_all(dir);
+    return rgbPage(width, rows);
+}
+
 TEST(ColorQuantizer, ManyColoursStayClose) {
     // A smooth two-way gradient with 64 x 64 distinct colours.
     std::vector<std::vector<Rgb>> rows;
@@ -225,19 +280,12 @@ TEST(ColorQuantizer, ManyColoursStayClose) {
         rows.push_back(row);
     }
     const TIEBitmap page = rgbPage(64, rows);
-    const TIEBitmap back = ConvertedCopy(ConvertedCopy(page, F::ie8p), F::ie24RGB);
-    ASSERT_EQ(back.PixelFormat(), F::ie24RGB);
-    double error = 0;
-    int worst = 0;
-    for (int y = 0; y < 64; ++y)
-        for (int x = 0; x < 64; ++x) {
-            const Rgb a = rgbAt(page, x, y), b = rgbAt(back, x, y);
-            const int d = std::abs(a.red - b.red) + std::abs(a.green - b.green) + std::abs(a.blue - b.blue);
-            error += d;
-            worst = std::max(worst, d);
-        }
-    EXPECT_LT(error / (64 * 64), 12.0);  // mean over pixels of the summed channel errors
-    EXPECT_LE(worst, 40);
+    const TIEBitmap palette = ConvertedCopy(page, F::ie8p);
+    ASSERT_EQ(palette.PixelFormat(), F::ie8p);
+    const auto [mean, worst] = colourError(page, ConvertedCopy(palette, F::ie24RGB));
+    const auto [referenceMean, referenceWorst] = colourError(page, imageMagickQuantised(page));
+    EXPECT_LE(mean, referenceMean * 1.1);
+    EXPECT_LE(worst, referenceWorst + 10);
 }
 
 TEST(PixelConvert, WideFormatsFromKnownValues) {
