@@ -166,6 +166,7 @@ Status PixelDecoder::run() {
     if (const Status s = ChooseTiffLayout(m_f, m_params.NativePixelFormat, m_layout); s != Status::Ok) {
         return s;
     }
+    if (m_f.fax() && !m_f.bilevel()) return Status::Unsupported;  // fax codes only 1-bit rows
     if (const Status s = checkSizes(); s != Status::Ok) return s;
     if (const Status s = allocate(); s != Status::Ok) return s;
     Status status = Status::Ok;
@@ -337,7 +338,9 @@ Status PixelDecoder::decodeChunk(const Chunk& chunk) {
 
 Status PixelDecoder::decodeJpegChunk(const Chunk& chunk) {
     JpegDecodeOptions options;
-    options.limits.maxPixels = m_limits.maxPixels;
+    // The stream must fit its strip or tile; a larger declared size is refused before
+    // libjpeg allocates for it.
+    options.limits.maxPixels = std::min(m_limits.maxPixels, std::uint64_t{chunk.width} * chunk.rows);
     options.tables = m_f.jpegTables;
     if (m_f.samplesPerPixel == 3) {
         options.storedAs = m_storedYCbCr ? JpegColorSpace::YCbCr : JpegColorSpace::RGB;

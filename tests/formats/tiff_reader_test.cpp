@@ -2,12 +2,10 @@
 
 #include <gtest/gtest.h>
 #include <tiffio.h>
-#include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -624,6 +622,27 @@ TEST(TiffReader, RecognisesTiffContent) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(IsTiffStream(c.bytes), c.tiff);
     }
+}
+
+}  // namespace
+}  // namespace pagimo::formats
+
+namespace pagimo::formats {
+namespace {
+
+// Inputs that once exhausted memory or crashed: each must fail with the abort flag,
+// quickly and with no large allocation.
+TEST(TiffReader, FormerCrashersFailCleanly) {
+    const std::filesystem::path folder = std::filesystem::path(PAGIMO_SOURCE_DIR) / "tests/data/tiff/crashers";
+    int files = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        SCOPED_TRACE(entry.path().filename().string());
+        ++files;
+        const Decoded d = readPage(test::ReadBytes(entry.path().string()));
+        EXPECT_TRUE(d.aborted);
+        EXPECT_TRUE(d.bitmap.Empty());
+    }
+    EXPECT_GT(files, 0);
 }
 
 }  // namespace
