@@ -30,13 +30,17 @@ public:
         : m_bits(data, options.fillOrder == FaxFillOrder::LsbFirst), m_width(width),
           m_options(options), m_limits(limits), m_result(result),
           m_current(std::size_t{width} + 1 + kSentinels),
-          m_reference(std::size_t{width} + 1 + kSentinels, static_cast<std::int32_t>(width)) {}
+          m_reference(std::size_t{width} + 1 + kSentinels, static_cast<std::int32_t>(width)),
+          m_words((std::size_t{width} + 63) / 64),
+          m_blackBit(options.sense == FaxPixelSense::BlackIsOne ? 1 : 0) {}
 
     // Decodes one row into m_current; false when the data ended before the row began.
     bool decodeRow(std::uint32_t row);
-    // Changing elements of the row just decoded.
-    const std::int32_t* changes() const { return m_reference.data(); }
-    std::size_t changeCount() const { return m_referenceCount; }
+    // Writes the row just decoded (white when `blank`) to out.
+    void paint(std::uint8_t* out, bool blank) {
+        ccitt::detail::paintRow(out, m_width, m_reference.data(), blank ? 0 : m_referenceCount,
+                                m_blackBit, m_words.data());
+    }
     bool rowDamaged() const { return m_rowDamaged; }
 
 private:
@@ -59,6 +63,8 @@ private:
     FaxDecodeResult& m_result;
     std::vector<std::int32_t> m_current;
     std::vector<std::int32_t> m_reference;
+    std::vector<std::uint64_t> m_words;  // scratch for painting a row
+    unsigned m_blackBit;
     std::size_t m_count = 0;           // changing elements in m_current
     std::size_t m_referenceCount = 0;  // changing elements in m_reference
     std::uint32_t m_row = 0;
@@ -336,13 +342,11 @@ FaxDecodeResult decodeFaxStrip(std::span<const std::uint8_t> data, std::uint32_t
         result.status = Status::Overflow;
         return result;
     }
-    const unsigned blackBit = options.sense == FaxPixelSense::BlackIsOne ? 1 : 0;
     StripDecoder decoder(data, width, options, limits, result);
     std::uint32_t y = 0;
     for (; y < rows; ++y) {
         if (!decoder.decodeRow(y)) break;
-        ccitt::detail::paintRow(out.data() + y * stride, width, decoder.changes(),
-                                decoder.changeCount(), blackBit);
+        decoder.paint(out.data() + y * stride, false);
         ++result.rowsDecoded;
         if (decoder.rowDamaged() && !options.repairDamagedRows) {
             result.status = Status::BadCode;
@@ -351,7 +355,7 @@ FaxDecodeResult decodeFaxStrip(std::span<const std::uint8_t> data, std::uint32_t
         }
     }
     for (std::uint32_t rest = y; rest < rows; ++rest)
-        ccitt::detail::paintRow(out.data() + rest * stride, width, nullptr, 0, blackBit);
+        decoder.paint(out.data() + rest * stride, true);
     if (result.status == Status::Ok && result.rowsDecoded < rows) {
         if (result.warnings.size() < limits.maxWarnings)
             result.warnings.push_back({result.rowsDecoded, FaxDamage::DataEnded});

@@ -2,6 +2,7 @@
 // 1-bit row (T.4 4.2.1.3.1), and painting a row back from them.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstddef>
@@ -62,37 +63,50 @@ inline std::size_t findChanges(const std::uint8_t* row, std::uint32_t width, uns
     return count;
 }
 
-// Sets (value true) or clears the bits of pixels [start, end) of a packed row.
-inline void paintRun(std::uint8_t* row, std::size_t start, std::size_t end, bool value) {
+// Sets the bits of pixels [start, end) in a row held as 64-bit words, pixel 0 in the most
+// significant bit of word 0.
+inline void setRun(std::uint64_t* words, std::size_t start, std::size_t end) {
     if (start >= end) return;
-    const std::size_t first = start >> 3, last = (end - 1) >> 3;
-    const auto headMask = static_cast<std::uint8_t>(0xFFu >> (start & 7));
-    const auto tailMask = static_cast<std::uint8_t>(0xFFu << (7 - ((end - 1) & 7)));
-    auto apply = [&](std::size_t i, std::uint8_t mask) {
-        row[i] = value ? static_cast<std::uint8_t>(row[i] | mask)
-                       : static_cast<std::uint8_t>(row[i] & ~mask);
-    };
+    const std::size_t first = start >> 6, last = (end - 1) >> 6;
+    const std::uint64_t head = ~std::uint64_t{0} >> (start & 63);
+    const std::uint64_t tail = ~std::uint64_t{0} << (63 - ((end - 1) & 63));
     if (first == last) {
-        apply(first, static_cast<std::uint8_t>(headMask & tailMask));
+        words[first] |= head & tail;
         return;
     }
-    apply(first, headMask);
-    if (last > first + 1) std::memset(row + first + 1, value ? 0xFF : 0x00, last - first - 1);
-    apply(last, tailMask);
+    words[first] |= head;
+    for (std::size_t i = first + 1; i < last; ++i) words[i] = ~std::uint64_t{0};
+    words[last] |= tail;
 }
 
-// Paints a row of `width` pixels from its changing elements: white everywhere, then the
-// black runs [changes[0], changes[1]), [changes[2], changes[3]), ...; an odd count leaves
-// the last run black to the row's end. Bits past the width are white.
+// Paints a row of `width` pixels from its changing elements: the black runs are
+// [changes[0], changes[1]), [changes[2], changes[3]), ...; an odd count leaves the last run
+// black to the row's end; everything else, bits past the width included, is white.
+// `words` is scratch space of (width + 63) / 64 words. Writes (width + 7) / 8 bytes.
 inline void paintRow(std::uint8_t* row, std::uint32_t width, const std::int32_t* changes,
-                     std::size_t count, unsigned blackBit) {
-    const std::size_t rowBytes = (std::size_t{width} + 7) / 8;
-    std::memset(row, blackBit ? 0x00 : 0xFF, rowBytes);
-    const bool value = blackBit != 0;
+                     std::size_t count, unsigned blackBit, std::uint64_t* words) {
+    const std::size_t wordCount = (std::size_t{width} + 63) / 64;
+    std::fill_n(words, wordCount, 0);
     for (std::size_t i = 0; i < count; i += 2) {
         const auto start = static_cast<std::size_t>(changes[i]);
         const std::size_t end = i + 1 < count ? static_cast<std::size_t>(changes[i + 1]) : width;
-        paintRun(row, start, end, value);
+        setRun(words, start, end);
+    }
+    const std::uint64_t flip = blackBit ? 0 : ~std::uint64_t{0};
+    const std::size_t rowBytes = (std::size_t{width} + 7) / 8;
+    auto bigEndian = [&](std::size_t i) {
+        std::uint64_t v = words[i] ^ flip;
+        if constexpr (std::endian::native == std::endian::little) v = __builtin_bswap64(v);
+        return v;
+    };
+    const std::size_t fullWords = rowBytes / 8;
+    for (std::size_t i = 0; i < fullWords; ++i) {
+        const std::uint64_t v = bigEndian(i);
+        std::memcpy(row + i * 8, &v, 8);
+    }
+    if (fullWords < wordCount) {
+        const std::uint64_t v = bigEndian(fullWords);
+        std::memcpy(row + fullWords * 8, &v, rowBytes - fullWords * 8);
     }
 }
 
