@@ -56,10 +56,12 @@ struct FaxDecodeResult {
 
 // Decodes `rows` rows of `width` pixels from one strip into out: row i is the
 // (width + 7) / 8 bytes at out[i * stride], packed most significant bit first, bits past
-// the width white. Every one of the rows is written. Reads only the bytes of data.
+// the width white; the bytes between rows are left alone. Reads only the bytes of data
+// and works in memory proportional to the width.
 // Statuses: BadHeader for a width or row count of 0 or above the limits, or a stride
-// shorter than a row; Overflow when out is too small for the rows (nothing is written);
-// BadCode or Truncated as the leniencies of FaxDecodeOptions say; else Ok.
+// shorter than a row, and Overflow when out is too small for the rows: nothing is
+// written. Otherwise every one of the rows is written and the status is Ok, or BadCode or
+// Truncated as the leniencies of FaxDecodeOptions say.
 FaxDecodeResult decodeFaxStrip(std::span<const std::uint8_t> data, std::uint32_t width,
                                std::uint32_t rows, const FaxDecodeOptions& options,
                                const FaxDecodeLimits& limits, std::span<std::uint8_t> out,
