@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
+#include <cstring>
 
 #include "formats/lzw_codes.h"
 
@@ -34,6 +36,18 @@ public:
 
 private:
     void refill() {
+        // Whole bytes that fit beside the pending bits, at most 7, read as one big-endian
+        // load while 8 bytes remain.
+        if (m_in.size() - m_pos >= 8) {
+            std::uint64_t word;
+            std::memcpy(&word, m_in.data() + m_pos, 8);
+            if constexpr (std::endian::native == std::endian::little) word = __builtin_bswap64(word);
+            const int bytes = std::min((64 - m_count) / 8, 7);
+            m_bits = (m_bits << (8 * bytes)) | (word >> (64 - 8 * bytes));
+            m_count += 8 * bytes;
+            m_pos += static_cast<std::size_t>(bytes);
+            return;
+        }
         while (m_count <= 56 && m_pos < m_in.size()) {
             m_bits = (m_bits << 8) | m_in[m_pos++];
             m_count += 8;
@@ -46,55 +60,82 @@ private:
     int m_count = 0;
 };
 
+// One string of the table: its prefix code and last byte, with its length and first byte
+// so that a string is written without a second walk.
+struct Entry {
+    std::uint16_t prefix;
+    std::uint16_t length;
+    std::uint8_t suffix;
+    std::uint8_t first;
+};
+
 struct Table {
-    std::array<std::uint16_t, kTableSize> prefix{};
-    std::array<std::uint16_t, kTableSize> length{};
-    std::array<std::uint8_t, kTableSize> suffix{};
-    std::array<std::uint8_t, kTableSize> first{};
+    std::array<Entry, kTableSize> e{};
 
     Table() {
         for (std::uint32_t i = 0; i < 256; ++i) {
-            length[i] = 1;
-            suffix[i] = static_cast<std::uint8_t>(i);
-            first[i] = static_cast<std::uint8_t>(i);
+            const auto b = static_cast<std::uint8_t>(i);
+            e[i] = Entry{0, 1, b, b};
         }
     }
 };
 
-// Writes the string of `code` at out[pos..], keeping only the bytes below `limit`.
-// Returns the number of bytes written.
-std::size_t emit(const Table& t, std::uint32_t code, std::vector<std::uint8_t>& out,
-                 std::size_t pos, std::size_t limit) {
-    const std::size_t len = t.length[code];
-    const std::size_t keep = std::min(len, limit - pos);
-    if (out.size() < pos + keep) {
-        out.resize(std::min(limit, std::max(pos + keep, 2 * out.size() + 4096)));
+// The output buffer: grows with the data (doubling) but never past the caller's limit.
+class Output {
+public:
+    Output(std::vector<std::uint8_t>& out, std::size_t limit) : m_out(out), m_limit(limit) {}
+
+    // Writes the string of `code`, cut at the limit. Returns false once the limit is reached.
+    bool put(const Table& t, std::uint32_t code) {
+        const Entry* e = t.e.data();
+        const std::size_t len = e[code].length;
+        const std::size_t keep = std::min<std::size_t>(len, m_limit - m_pos);
+        if (m_pos + keep > m_cap) grow(m_pos + keep);
+        if (keep == 1 && len == 1) {
+            m_base[m_pos++] = e[code].suffix;
+        } else {
+            for (std::size_t skip = len - keep; skip > 0; --skip) code = e[code].prefix;
+            std::uint8_t* dst = m_base + m_pos + keep;
+            for (std::size_t i = 0; i < keep; ++i) {
+                *--dst = e[code].suffix;
+                code = e[code].prefix;
+            }
+            m_pos += keep;
+        }
+        return m_pos < m_limit;
     }
-    std::size_t skip = len - keep;
-    while (skip-- > 0) code = t.prefix[code];
-    std::uint8_t* dst = out.data() + pos + keep;
-    for (std::size_t i = 0; i < keep; ++i) {
-        *--dst = t.suffix[code];
-        code = t.prefix[code];
+    std::size_t size() const { return m_pos; }
+    void finish() { m_out.resize(m_pos); }
+
+private:
+    void grow(std::size_t need) {
+        m_out.resize(std::min(m_limit, std::max(need, 2 * m_cap + 4096)));
+        m_base = m_out.data();
+        m_cap = m_out.size();
     }
-    return keep;
-}
+
+    std::vector<std::uint8_t>& m_out;
+    std::size_t m_limit;
+    std::uint8_t* m_base = nullptr;
+    std::size_t m_cap = 0;
+    std::size_t m_pos = 0;
+};
 
 }  // namespace
 
 Status LzwDecode(std::span<const std::uint8_t> in, std::size_t expected,
                  std::vector<std::uint8_t>& out) {
     out.clear();
+    if (expected == 0) return Status::Ok;
     Table t;
     CodeReader reader(in);
-    std::size_t pos = 0;
+    Output output(out, expected);
     std::uint32_t next = kFirstFree;
     int width = kMinWidth;
     std::int32_t old = -1;  // previous code, -1 right after Clear
     Status status = Status::Truncated;
-    while (pos < expected) {
-        std::uint32_t code = 0;
-        if (!reader.next(width, code)) break;
+    std::uint32_t code = 0;
+    while (reader.next(width, code)) {
         if (code == kEnd) {
             status = Status::Ok;
             break;
@@ -105,34 +146,31 @@ Status LzwDecode(std::span<const std::uint8_t> in, std::size_t expected,
             old = -1;
             continue;
         }
-        if (old < 0) {
-            if (code > 255) {
+        if (old >= 0) {
+            if (code > next || next >= kTableSize) {
                 status = Status::BadCode;
                 break;
             }
-            pos += emit(t, code, out, pos, expected);
-            old = static_cast<std::int32_t>(code);
-            continue;
-        }
-        if (code > next || next >= kTableSize) {
+            // The new entry is the previous string plus the first byte of the current one;
+            // for the code not yet in the table (KwKwK) that byte is the previous string's.
+            const auto prev = static_cast<std::uint32_t>(old);
+            const Entry& p = t.e[prev];
+            const std::uint8_t firstByte = code == next ? p.first : t.e[code].first;
+            t.e[next] = Entry{static_cast<std::uint16_t>(prev),
+                              static_cast<std::uint16_t>(p.length + 1), firstByte, p.first};
+            ++next;
+            if (width < kMaxWidth && next >= growThreshold(width)) ++width;
+        } else if (code > 255) {
             status = Status::BadCode;
             break;
         }
-        const auto prev = static_cast<std::uint32_t>(old);
-        // The new entry is the previous string plus the first byte of the current one;
-        // for the code not yet in the table (KwKwK) that byte is the previous string's own.
-        const std::uint8_t firstByte = code == next ? t.first[prev] : t.first[code];
-        t.prefix[next] = static_cast<std::uint16_t>(prev);
-        t.suffix[next] = firstByte;
-        t.first[next] = t.first[prev];
-        t.length[next] = static_cast<std::uint16_t>(t.length[prev] + 1);
-        ++next;
-        pos += emit(t, code, out, pos, expected);
         old = static_cast<std::int32_t>(code);
-        if (width < kMaxWidth && next >= growThreshold(width)) ++width;
+        if (!output.put(t, code)) {
+            status = Status::Ok;
+            break;
+        }
     }
-    if (pos >= expected && status == Status::Truncated) status = Status::Ok;
-    out.resize(pos);
+    output.finish();
     return status;
 }
 

@@ -21,7 +21,7 @@ constexpr std::uint32_t kLastFree = 4093;
 LzwEncoder::LzwEncoder() { resetTable(); }
 
 void LzwEncoder::resetTable() {
-    m_keys.fill(-1);
+    m_table.fill(Slot{-1, 0});
     m_nextCode = kFirstFree;
     m_width = kMinWidth;
 }
@@ -56,9 +56,9 @@ void LzwEncoder::encode(std::span<const std::uint8_t> data, std::vector<std::uin
     if (data.empty()) return;
     // Each input byte emits at most one code of at most 12 bits, plus a Clear code now and
     // then: two bytes per input byte bound the output.
-    const std::size_t old = out.size();
-    out.resize(old + 2 * data.size() + 16);
-    std::uint8_t* dst = out.data() + old;
+    if (m_scratch.size() < 2 * data.size() + 16) m_scratch.resize(2 * data.size() + 16);
+    std::uint8_t* const begin = m_scratch.data();
+    std::uint8_t* dst = begin;
 
     std::size_t i = 0;
     std::int32_t prefix = m_prefix;
@@ -68,17 +68,14 @@ void LzwEncoder::encode(std::span<const std::uint8_t> data, std::vector<std::uin
         const std::int32_t key = static_cast<std::int32_t>((c << 12) | static_cast<std::uint32_t>(prefix));
         int slot = static_cast<int>(static_cast<std::uint32_t>(prefix) ^ (c << 4));
         const int step = slot == 0 ? 1 : kHashSize - slot;
-        bool found = false;
-        while (m_keys[static_cast<std::size_t>(slot)] != -1) {
-            if (m_keys[static_cast<std::size_t>(slot)] == key) {
-                found = true;
-                break;
-            }
+        Slot* entry = &m_table[static_cast<std::size_t>(slot)];
+        while (entry->key != key && entry->key != -1) {
             slot -= step;
             if (slot < 0) slot += kHashSize;
+            entry = &m_table[static_cast<std::size_t>(slot)];
         }
-        if (found) {
-            prefix = m_codes[static_cast<std::size_t>(slot)];
+        if (entry->key == key) {
+            prefix = entry->code;
             continue;
         }
         putCode(static_cast<std::uint32_t>(prefix), dst);
@@ -87,13 +84,12 @@ void LzwEncoder::encode(std::span<const std::uint8_t> data, std::vector<std::uin
             resetTable();
         } else {
             if (m_width < kMaxWidth && m_nextCode >= growThreshold(m_width)) ++m_width;
-            m_keys[static_cast<std::size_t>(slot)] = key;
-            m_codes[static_cast<std::size_t>(slot)] = static_cast<std::uint16_t>(m_nextCode++);
+            *entry = Slot{key, static_cast<std::int32_t>(m_nextCode++)};
         }
         prefix = static_cast<std::int32_t>(c);
     }
     m_prefix = prefix;
-    out.resize(static_cast<std::size_t>(dst - out.data()));
+    out.insert(out.end(), begin, dst);
 }
 
 void LzwEncoder::finish(std::vector<std::uint8_t>& out) {

@@ -33,8 +33,14 @@ private:
     void putCode(std::uint32_t code, std::uint8_t*& dst);
     void flushBytes(std::uint8_t*& dst);
 
-    std::array<std::int32_t, kHashSize> m_keys{};
-    std::array<std::uint16_t, kHashSize> m_codes{};
+    // One slot: the key (prefix code and next byte, -1 when empty) beside its code, so a
+    // probe touches one cache line.
+    struct Slot {
+        std::int32_t key;
+        std::int32_t code;
+    };
+    std::array<Slot, kHashSize> m_table{};
+    std::vector<std::uint8_t> m_scratch;  // codes of one encode() call before they are appended
     std::uint64_t m_bits = 0;   // pending bits, right-aligned
     int m_bitCount = 0;         // number of pending bits
     int m_width = 9;

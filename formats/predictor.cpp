@@ -28,6 +28,20 @@ std::size_t sampleCount(std::size_t rowBytes, std::size_t spp, std::size_t sampl
     return rowBytes / pixelBytes * spp;
 }
 
+// Sums the differences of 8-bit samples with SPP samples per pixel, keeping the running
+// sums in registers instead of reloading the previous pixel from memory.
+template <std::size_t SPP>
+void undo8(std::uint8_t* p, std::size_t n) {
+    std::uint8_t sum[SPP];
+    for (std::size_t c = 0; c < SPP; ++c) sum[c] = p[c];
+    for (std::size_t i = SPP; i + SPP <= n; i += SPP) {
+        for (std::size_t c = 0; c < SPP; ++c) {
+            sum[c] = static_cast<std::uint8_t>(sum[c] + p[i + c]);
+            p[i + c] = sum[c];
+        }
+    }
+}
+
 }  // namespace
 
 Status ApplyHorizontalPredictor(std::span<std::uint8_t> row, int samplesPerPixel,
@@ -57,8 +71,14 @@ Status UndoHorizontalPredictor(std::span<std::uint8_t> row, int samplesPerPixel,
     const auto spp = static_cast<std::size_t>(samplesPerPixel);
     if (bitsPerSample == 8) {
         const std::size_t n = sampleCount(row.size(), spp, 1);
-        for (std::size_t i = spp; i < n; ++i) {
-            row[i] = static_cast<std::uint8_t>(row[i] + row[i - spp]);
+        switch (spp) {
+        case 1: undo8<1>(row.data(), n); break;
+        case 3: undo8<3>(row.data(), n); break;
+        case 4: undo8<4>(row.data(), n); break;
+        default:
+            for (std::size_t i = spp; i < n; ++i) {
+                row[i] = static_cast<std::uint8_t>(row[i] + row[i - spp]);
+            }
         }
         return Status::Ok;
     }

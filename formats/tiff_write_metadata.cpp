@@ -56,8 +56,7 @@ std::vector<BlockEntry> readBlock(std::span<const std::uint8_t> block) {
             entries.push_back({*t, *type, *n, field->first(static_cast<std::size_t>(size))});
             continue;
         }
-        const std::uint32_t offset = static_cast<std::uint32_t>((*field)[0]) | (*field)[1] << 8 |
-                                     (*field)[2] << 16 | static_cast<std::uint32_t>((*field)[3]) << 24;
+        const std::uint32_t offset = *ByteCursor(*field).u32();
         const auto value = cur.at(offset, static_cast<std::size_t>(size));
         if (value) entries.push_back({*t, *type, *n, *value});
     }
