@@ -707,6 +707,7 @@ TEST_F(LibtiffOracleTest, Group4OfATextPageIsNoLargerThanLibtiffs) {
     const std::vector<std::uint8_t> ours = encode(page, {});
     ASSERT_GT(theirs.size(), 1000u);
     EXPECT_LE(ours.size() * 100, theirs.size() * 101);
+    EXPECT_EQ(ours, theirs);
     std::vector<std::uint8_t> decoded;
     EXPECT_EQ(decode(ours, page, {.sense = FaxPixelSense::BlackIsOne}, decoded).status, Status::Ok);
     expectSamePixels(page, decoded);
