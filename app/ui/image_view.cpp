@@ -48,8 +48,20 @@ QImage bilevelToGrey(const TIEBitmap& bitmap) {
     return image;
 }
 
+// The pixels from corner a to corner b, both included, in whatever order.
+QRect spanning(QPoint a, QPoint b) {
+    return {QPoint(std::min(a.x(), b.x()), std::min(a.y(), b.y())),
+            QPoint(std::max(a.x(), b.x()), std::max(a.y(), b.y()))};
+}
+
 QRect clippedTo(const QRect& rect, const TIEBitmap& bitmap) {
-    return rect.normalized().intersected(QRect(0, 0, bitmap.Width(), bitmap.Height()));
+    if (rect.isEmpty()) return {};
+    return rect.intersected(QRect(0, 0, bitmap.Width(), bitmap.Height()));
+}
+
+// The page pixel under a point in page coordinates.
+QPoint pixelAt(const QPointF& point) {
+    return {static_cast<int>(std::floor(point.x())), static_cast<int>(std::floor(point.y()))};
 }
 
 }  // namespace
@@ -193,8 +205,9 @@ QRectF TImageEnView::toView(const QRect& pageRect) const {
 void TImageEnView::layoutScrollBars() {
     const QSizeF size = scaledSize();
     const QSize area = viewport()->size();
+    // Rounded, so a fitted page whose size is a hair above the view shows no scroll bar.
     const auto range = [](double content, int visible) {
-        return std::max(0, static_cast<int>(std::ceil(content)) - visible);
+        return std::max(0, static_cast<int>(std::lround(content)) - visible);
     };
     horizontalScrollBar()->setRange(0, range(size.width(), area.width()));
     horizontalScrollBar()->setPageStep(area.width());
@@ -294,11 +307,11 @@ void TImageEnView::mousePressEvent(QMouseEvent* event) {
 }
 
 void TImageEnView::dragTo(const QPointF& pagePoint) {
-    const QPoint start = m_dragStart.toPoint();
-    const QPoint now = pagePoint.toPoint();
+    const QPoint start = pixelAt(m_dragStart);
+    const QPoint now = pixelAt(pagePoint);
     QRect rect = m_dragStartRect;
     switch (m_drag) {
-        case Drag::Draw: rect = QRect(start, now).normalized(); break;
+        case Drag::Draw: rect = spanning(start, now); break;
         case Drag::Move: {
             const QPoint shift = now - start;
             const int dx = std::clamp(shift.x(), -rect.left(), m_bitmap.Width() - 1 - rect.right());
@@ -311,6 +324,7 @@ void TImageEnView::dragTo(const QPointF& pagePoint) {
             if (m_handle == 1 || m_handle == 2 || m_handle == 5) rect.setRight(now.x());
             if (m_handle == 0 || m_handle == 1 || m_handle == 4) rect.setTop(now.y());
             if (m_handle == 2 || m_handle == 3 || m_handle == 6) rect.setBottom(now.y());
+            rect = spanning(rect.topLeft(), rect.bottomRight());
             break;
         case Drag::None: return;
     }
