@@ -676,5 +676,43 @@ TEST_F(TiffWriterTest, ExifPagesGetSubDirectories) {
     EXPECT_EQ(tiffinfoErrors(save(file)), "");
 }
 
+TEST_F(TiffWriterTest, OldStyleJpegDescribesItsInterchangeStream) {
+    TIOParamsVals params;
+    params.TIFFCompression = 6;
+    const Bytes file = writePage(gradient(), params);
+    const Ifd ifd = readIfd(file, le(file, 4, 4));
+    expectLayout(file, ifd);
+    EXPECT_EQ(value(file, ifd, tag::Compression), 6u);
+    EXPECT_EQ(value(file, ifd, tag::JPEGProc), 1u);
+    EXPECT_EQ(values(file, ifd, tag::YCbCrSubSampling), (std::vector<std::uint32_t>{2, 2}));
+    const std::uint32_t start = value(file, ifd, tag::JPEGInterchangeFormat);
+    const std::uint32_t length = value(file, ifd, tag::JPEGInterchangeFormatLength);
+    EXPECT_EQ(file[start], 0xFF);
+    EXPECT_EQ(file[start + 1], 0xD8);
+    const std::uint32_t strip = value(file, ifd, tag::StripOffsets);
+    EXPECT_EQ(file[strip], 0xFF);
+    EXPECT_EQ(file[strip + 1], 0xDA);
+    EXPECT_EQ(strip + value(file, ifd, tag::StripByteCounts), start + length);
+    EXPECT_EQ(value(file, ifd, tag::RowsPerStrip), 48u);
+}
+
+TEST_F(TiffWriterTest, ACallersLzwRoutineCodesEachStrip) {
+    int calls = 0;
+    TIOParamsVals params;
+    params.TIFFCompression = 5;
+    params.TIFFLZWCompress = [&](std::span<const std::uint8_t> in, std::vector<std::uint8_t>& out) {
+        ++calls;
+        out.insert(out.end(), in.begin(), in.begin() + 3);
+        return Status::Ok;
+    };
+    TIEBitmap bitmap;
+    // 303 rows of 7440 bytes plan 4 strips of 75 rows; the 3 rows left make a fifth.
+    ASSERT_TRUE(bitmap.Allocate(2480, 303, F::ie24RGB));
+    const Bytes file = writePage(bitmap, params);
+    const Ifd ifd = readIfd(file, le(file, 4, 4));
+    EXPECT_EQ(calls, 5);
+    EXPECT_EQ(values(file, ifd, tag::StripByteCounts), (std::vector<std::uint32_t>{3, 3, 3, 3, 3}));
+}
+
 }  // namespace
 }  // namespace pagimo::formats
