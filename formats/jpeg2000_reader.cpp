@@ -24,7 +24,6 @@ OPJ_SIZE_T readInput(void* buffer, OPJ_SIZE_T size, void* user) {
     const std::size_t n = std::min<std::size_t>(size, in->data.size() - in->pos);
     std::memcpy(buffer, in->data.data() + in->pos, n);
     in->pos += n;
-    if (n < size) in->hitEnd = true;
     return n;
 }
 
@@ -49,6 +48,12 @@ void quiet(const char*, void*) {}
 bool isJp2(std::span<const std::uint8_t> data) {
     static constexpr std::uint8_t kSignature[] = {0, 0, 0, 12, 'j', 'P', ' ', ' ', 13, 10, 0x87, 10};
     return data.size() >= sizeof kSignature && std::equal(std::begin(kSignature), std::end(kSignature), data.begin());
+}
+
+// A whole codestream ends with the EOC marker (ITU-T T.800, A.4.4); failing data without
+// it has lost its end.
+bool endsWithEoc(std::span<const std::uint8_t> data) {
+    return data.size() >= 2 && data[data.size() - 2] == 0xFF && data[data.size() - 1] == 0xD9;
 }
 
 struct CodecDeleter {
@@ -148,7 +153,7 @@ Status ReadJpeg2000(std::span<const std::uint8_t> data, TIEBitmap& bitmap, TIOPa
     const std::int64_t width = std::int64_t{image->x1} - image->x0, height = std::int64_t{image->y1} - image->y0;
     if (const Status s = CheckImageSize(width, height, limits); s != Status::Ok) return s;
     if (!opj_decode(codec.get(), stream.get(), image.get()) || !opj_end_decompress(codec.get(), stream.get()))
-        return input.hitEnd ? Status::Truncated : Status::BadCode;
+        return input.hitEnd || !endsWithEoc(data) ? Status::Truncated : Status::BadCode;
     if (const Status s = checkComponents(*image, true); s != Status::Ok) return s;
     const unsigned comps = image->numcomps;
     const TIEPixelFormat format = comps <= 2 ? (comps == 1 && image->comps[0].prec == 1 ? TIEPixelFormat::ie1g

@@ -15,7 +15,7 @@ namespace pagimo::formats::detail {
 namespace {
 
 bool isWindowsSize(std::uint32_t size) {
-    return size == 40 || size == 52 || size == 56 || size >= 108;
+    return size == 40 || size == 52 || size == 56 || size == 108 || size == 124;
 }
 
 bool validBitCount(int bits) {
@@ -74,7 +74,8 @@ Status ParseDibHeader(std::span<const std::uint8_t> dib, DibHeader& h) {
     if (!size) return Status::Truncated;
     h.headerSize = *size;
     if (h.headerSize == 12) return dib.size() < 12 ? Status::Truncated : parseCore(dib, h);
-    if (h.headerSize < 16 || (h.headerSize > 64 && h.headerSize < 108)) return Status::BadHeader;
+    if (h.headerSize < 16 || (h.headerSize > 64 && h.headerSize != 108 && h.headerSize != 124))
+        return Status::BadHeader;
     if (dib.size() < h.headerSize) return Status::Truncated;
     const auto width = static_cast<std::int32_t>(field32(dib, h.headerSize, 4));
     const auto height = static_cast<std::int32_t>(field32(dib, h.headerSize, 8));

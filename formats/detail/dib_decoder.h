@@ -36,8 +36,7 @@ struct DibHeader {
     std::size_t paletteOffset = 0;  // from the header's start: after the header and masks
 };
 
-// Parses the information header at the start of dib (12, 16..64, 108 or 124 bytes and
-// later versions, which keep the 124-byte fields first). BadHeader for an unknown size,
+// Parses the information header at the start of dib (12, 16..64, 108 or 124 bytes). BadHeader for an unknown size,
 // a zero size or an impossible bit depth; Unsupported for compressions other than none,
 // RLE8, RLE4 and bit fields; Truncated when the header or its masks are cut off.
 Status ParseDibHeader(std::span<const std::uint8_t> dib, DibHeader& header);

@@ -10,10 +10,19 @@
 #include <fstream>
 #include <iterator>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
 #include "formats/bitmap.h"
+#include "formats/status.h"
+
+namespace pagimo::formats {
+
+// GoogleTest prints statuses by name.
+inline void PrintTo(Status status, std::ostream* os) { *os << statusText(status); }
+
+}  // namespace pagimo::formats
 
 namespace pagimo::formats::oracle {
 
