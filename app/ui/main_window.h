@@ -111,6 +111,8 @@ public slots:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // Closing the main window ends the program, whatever other window is open.
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     QWidget* buildToolBar(QWidget* parent);
