@@ -67,6 +67,7 @@ struct Entry {
     std::uint16_t length;
     std::uint8_t suffix;
     std::uint8_t first;
+    std::uint16_t unused;  // pads the entry to 8 bytes, so an index is a shift away
 };
 
 struct Table {
@@ -75,7 +76,7 @@ struct Table {
     Table() {
         for (std::uint32_t i = 0; i < 256; ++i) {
             const auto b = static_cast<std::uint8_t>(i);
-            e[i] = Entry{0, 1, b, b};
+            e[i] = Entry{0, 1, b, b, 0};
         }
     }
 };
@@ -89,19 +90,26 @@ public:
     bool put(const Table& t, std::uint32_t code) {
         const Entry* e = t.e.data();
         const std::size_t len = e[code].length;
-        const std::size_t keep = std::min<std::size_t>(len, m_limit - m_pos);
-        if (m_pos + keep > m_cap) grow(m_pos + keep);
-        if (keep == 1 && len == 1) {
-            m_base[m_pos++] = e[code].suffix;
-        } else {
-            for (std::size_t skip = len - keep; skip > 0; --skip) code = e[code].prefix;
-            std::uint8_t* dst = m_base + m_pos + keep;
-            for (std::size_t i = 0; i < keep; ++i) {
+        if (m_pos + len <= m_cap) {
+            // The whole string fits: write it from its last byte back.
+            std::uint8_t* dst = m_base + m_pos + len;
+            do {
                 *--dst = e[code].suffix;
                 code = e[code].prefix;
-            }
-            m_pos += keep;
+            } while (dst != m_base + m_pos);
+            m_pos += len;
+            return m_pos < m_limit;
         }
+        const std::size_t keep = std::min<std::size_t>(len, m_limit - m_pos);
+        if (m_pos + keep > m_cap) grow(m_pos + keep);
+        // Near the limit only the string's first `keep` bytes are kept.
+        for (std::size_t skip = len - keep; skip > 0; --skip) code = e[code].prefix;
+        std::uint8_t* dst = m_base + m_pos + keep;
+        for (std::size_t i = 0; i < keep; ++i) {
+            *--dst = e[code].suffix;
+            code = e[code].prefix;
+        }
+        m_pos += keep;
         return m_pos < m_limit;
     }
     std::size_t size() const { return m_pos; }
@@ -157,7 +165,7 @@ Status LzwDecode(std::span<const std::uint8_t> in, std::size_t expected,
             const Entry& p = t.e[prev];
             const std::uint8_t firstByte = code == next ? p.first : t.e[code].first;
             t.e[next] = Entry{static_cast<std::uint16_t>(prev),
-                              static_cast<std::uint16_t>(p.length + 1), firstByte, p.first};
+                              static_cast<std::uint16_t>(p.length + 1), firstByte, p.first, 0};
             ++next;
             if (width < kMaxWidth && next >= growThreshold(width)) ++width;
         } else if (code > 255) {
