@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "formats/jpeg_codec.h"
 #include "formats/pixel_convert.h"
 #include "tests/formats/tiff_test_files.h"
 
@@ -643,6 +644,115 @@ TEST(TiffReader, FormerCrashersFailCleanly) {
         EXPECT_TRUE(d.bitmap.Empty());
     }
     EXPECT_GT(files, 0);
+}
+
+}  // namespace
+}  // namespace pagimo::formats
+
+namespace pagimo::formats {
+namespace {
+
+std::vector<std::uint8_t> bytesOf(const std::string& s) { return {s.begin(), s.end()}; }
+
+// Old-style JPEG: the image is the interchange-format stream that tags 513 and 514 name.
+TEST(TiffReader, ReadsOldStyleJpegFromTheInterchangeStream) {
+    TIEBitmap source;
+    ASSERT_TRUE(source.Allocate(24, 16, TIEPixelFormat::ie24RGB));
+    for (int y = 0; y < 16; ++y) {
+        for (int x = 0; x < 24; ++x) {
+            std::uint8_t* p = source.Row(y) + 3 * x;
+            p[0] = static_cast<std::uint8_t>(8 * y);
+            p[1] = 128;
+            p[2] = static_cast<std::uint8_t>(10 * x);
+        }
+    }
+    std::vector<std::uint8_t> jpeg;
+    ASSERT_EQ(EncodeJpeg(source, {90, JpegColorSpace::YCbCr}, jpeg), Status::Ok);
+    test::FileBuilder b;
+    const std::uint32_t at = b.data(jpeg);
+    const auto length = static_cast<std::uint32_t>(jpeg.size());
+    b.directory({{256, 4, {24}, {}},  {257, 4, {16}, {}},     {258, 3, {8, 8, 8}, {}},
+                 {259, 3, {6}, {}},   {262, 3, {6}, {}},      {273, 4, {at}, {}},
+                 {277, 3, {3}, {}},   {278, 4, {16}, {}},     {279, 4, {length}, {}},
+                 {512, 3, {1}, {}},   {513, 4, {at}, {}},     {514, 4, {length}, {}}});
+    const Decoded d = readPage(b.bytes());
+    ASSERT_FALSE(d.aborted) << statusText(d.status);
+    EXPECT_EQ(d.params.TIFFCompression, 6);
+    ASSERT_EQ(d.bitmap.PixelFormat(), TIEPixelFormat::ie24RGB);
+    int worst = 0;
+    for (int y = 0; y < 16; ++y) {
+        for (int i = 0; i < 24 * 3; ++i) worst = std::max(worst, std::abs(d.bitmap.Row(y)[i] - source.Row(y)[i]));
+    }
+    EXPECT_LE(worst, 12);
+}
+
+// Uncompressed YCbCr with 2 x 1 subsampling: data units Y0 Y1 Cb Cr.
+TEST(TiffReader, ReadsSubsampledYCbCr) {
+    test::FileBuilder b;
+    // Grey (Cb = Cr = 128) at levels 20 and 200, then pure red-ish (Cr high).
+    const std::uint32_t strip = b.data({20, 200, 128, 128, 76, 76, 85, 255});
+    b.directory({{256, 4, {4}, {}}, {257, 4, {1}, {}}, {258, 3, {8, 8, 8}, {}}, {259, 3, {1}, {}},
+                 {262, 3, {6}, {}}, {273, 4, {strip}, {}}, {277, 3, {3}, {}}, {278, 4, {1}, {}},
+                 {279, 4, {8}, {}}, {530, 3, {2, 1}, {}}});
+    const Decoded d = readPage(b.bytes());
+    ASSERT_FALSE(d.aborted) << statusText(d.status);
+    const std::uint8_t* row = d.bitmap.Row(0);
+    const int expected[4][3] = {{20, 20, 20}, {200, 200, 200}, {0, 0, 254}, {0, 0, 254}};  // B, G, R
+    for (int x = 0; x < 4; ++x) {
+        for (int c = 0; c < 3; ++c) EXPECT_NEAR(row[3 * x + c], expected[x][c], 2) << x << " " << c;
+    }
+}
+
+TEST(TiffReader, ReadsTheRequestedSubDirectory) {
+    test::FileBuilder b;
+    const std::uint32_t small = b.data(std::vector<std::uint8_t>(4, 9));
+    const std::uint32_t sub = b.directory(test::PageEntries(2, 2, 8, small, 4));
+    const std::uint32_t full = b.data(std::vector<std::uint8_t>(32, 3));
+    auto entries = test::PageEntries(8, 4, 8, full, 32);
+    entries.push_back({330, 4, {sub}, {}});
+    b.setFirst(b.directory(entries));
+    const Decoded page = readPage(b.bytes());
+    EXPECT_EQ(page.pages, 1);
+    EXPECT_EQ(page.bitmap.Width(), 8);
+    Decoded d;
+    d.params.TIFFSubIndex = 0;
+    ProgressRecord progress;
+    progress.abort = &d.aborted;
+    EXPECT_EQ(ReadTiffPage(d.bitmap, b.bytes(), &d.params, progress), 1);
+    EXPECT_FALSE(d.aborted);
+    EXPECT_EQ(d.bitmap.Width(), 2);
+}
+
+// EXIF fields come out as a little-endian IFD body with offsets from its start,
+// also from a big-endian file.
+TEST(TiffReader, RebuildsTheExifDirectoryAsALittleEndianBlock) {
+    for (bool little : {true, false}) {
+        SCOPED_TRACE(little);
+        test::FileBuilder b(little);
+        const std::uint32_t exif = b.directory({{33434, 4, {1, 2}, {}},                  // two LONGs, out of line
+                                                {36867, 2, {}, bytesOf("2026:12:21 10:00:00")},
+                                                {37385, 3, {16}, {}}});                 // SHORT inline
+        const std::uint32_t strip = b.data(std::vector<std::uint8_t>(32, 3));
+        auto entries = test::PageEntries(8, 4, 8, strip, 32);
+        entries.push_back({34665, 4, {exif}, {}});
+        b.setFirst(b.directory(entries));
+        const Decoded d = readPage(b.bytes());
+        ASSERT_FALSE(d.aborted);
+        EXPECT_TRUE(d.params.HasEXIF);
+        const auto& m = d.params.Metadata.exif;
+        ASSERT_GE(m.size(), 2u + 3 * 12 + 4);
+        const auto u16 = [&](std::size_t at) { return m[at] | m[at + 1] << 8; };
+        const auto u32 = [&](std::size_t at) { return static_cast<std::uint32_t>(u16(at) | u16(at + 2) << 16); };
+        EXPECT_EQ(u16(0), 3);
+        EXPECT_EQ(u16(2), 33434);
+        const std::uint32_t longs = u32(2 + 8);
+        ASSERT_LE(longs + 8, m.size());
+        EXPECT_EQ(u32(longs), 1u);
+        EXPECT_EQ(u32(longs + 4), 2u);
+        const std::uint32_t date = u32(2 + 12 + 8);
+        EXPECT_EQ(std::string(m.begin() + date, m.begin() + date + 19), "2026:12:21 10:00:00");
+        EXPECT_EQ(u16(2 + 24 + 8), 16);
+    }
 }
 
 }  // namespace
