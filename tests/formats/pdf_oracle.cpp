@@ -1,14 +1,14 @@
 #include "tests/formats/pdf_oracle.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <regex>
+#include <png.h>
 #include <sys/wait.h>
+
+#include "formats/pixel_convert.h"
 
 namespace pagimo::testing {
 
@@ -62,62 +62,23 @@ std::vector<PageSize> PdfPageSizes(const std::string& pdfPath) {
 
 namespace {
 
-// Reads the next header token of a PNM file, skipping white space and comments.
-bool NextToken(const std::string& data, std::size_t& pos, std::string& token) {
-    token.clear();
-    while (pos < data.size()) {
-        if (data[pos] == '#') {
-            while (pos < data.size() && data[pos] != '\n') ++pos;
-        } else if (std::isspace(static_cast<unsigned char>(data[pos]))) {
-            ++pos;
-        } else {
-            break;
-        }
-    }
-    while (pos < data.size() && !std::isspace(static_cast<unsigned char>(data[pos]))) {
-        token += data[pos++];
-    }
-    return !token.empty();
-}
-
-TIEBitmap ReadPnm(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    const std::string data((std::istreambuf_iterator<char>(in)), {});
-    std::size_t pos = 0;
-    std::string magic, w, h, maxval;
-    if (!NextToken(data, pos, magic) || !NextToken(data, pos, w) || !NextToken(data, pos, h)) {
+// Reads a PNG with libpng's simplified interface: grey files (1-bit ones expanded to 0
+// and 255) as ie8g, colour files as ie24RGB.
+TIEBitmap ReadPng(const std::string& path) {
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (png_image_begin_read_from_file(&image, path.c_str()) == 0) return {};
+    const bool colour = (image.format & PNG_FORMAT_FLAG_COLOR) != 0;
+    image.format = colour ? PNG_FORMAT_BGR : PNG_FORMAT_GRAY;
+    TIEBitmap bitmap;
+    if (!bitmap.Allocate(static_cast<int>(image.width), static_cast<int>(image.height),
+                         colour ? TIEPixelFormat::ie24RGB : TIEPixelFormat::ie8g)) {
+        png_image_free(&image);
         return {};
     }
-    if (magic != "P4" && !NextToken(data, pos, maxval)) return {};
-    ++pos;  // the single white-space byte before the samples
-    const int width = std::stoi(w);
-    const int height = std::stoi(h);
-    const TIEPixelFormat format = magic == "P4"   ? TIEPixelFormat::ie1g
-                                  : magic == "P5" ? TIEPixelFormat::ie8g
-                                                  : TIEPixelFormat::ie24RGB;
-    TIEBitmap bitmap;
-    if (!bitmap.Allocate(width, height, format)) return {};
-    const std::size_t rowBytes = format == TIEPixelFormat::ie1g
-                                     ? static_cast<std::size_t>(width + 7) / 8
-                                     : static_cast<std::size_t>(width) *
-                                           static_cast<std::size_t>(bitmap.ChannelCount());
-    if (data.size() < pos + rowBytes * static_cast<std::size_t>(height)) return {};
-    for (int y = 0; y < height; ++y) {
-        const auto* src = reinterpret_cast<const std::uint8_t*>(data.data()) + pos +
-                          rowBytes * static_cast<std::size_t>(y);
-        std::uint8_t* dst = bitmap.Row(y);
-        if (format == TIEPixelFormat::ie1g) {
-            // PBM: 1 = black; the page bitmap: 1 = white.
-            for (std::size_t i = 0; i < rowBytes; ++i) dst[i] = static_cast<std::uint8_t>(~src[i]);
-        } else if (format == TIEPixelFormat::ie8g) {
-            std::copy(src, src + rowBytes, dst);
-        } else {
-            for (int x = 0; x < width; ++x) {
-                dst[3 * x] = src[3 * x + 2];
-                dst[3 * x + 1] = src[3 * x + 1];
-                dst[3 * x + 2] = src[3 * x];
-            }
-        }
+    if (png_image_finish_read(&image, nullptr, bitmap.Pixels().data(),
+                              static_cast<png_int_32>(bitmap.RowLength()), nullptr) == 0) {
+        return {};
     }
     return bitmap;
 }
@@ -129,13 +90,13 @@ std::vector<TIEBitmap> PdfImages(const std::string& pdfPath, const std::string& 
     fs::remove_all(dir);
     fs::create_directories(dir);
     const ToolResult r =
-        RunTool("pdfimages " + ShellQuote(pdfPath) + " " + ShellQuote((dir / "img").string()));
+        RunTool("pdfimages -png " + ShellQuote(pdfPath) + " " + ShellQuote((dir / "img").string()));
     std::vector<fs::path> files;
     if (r.status != 0) return {};
     for (const auto& entry : fs::directory_iterator(dir)) files.push_back(entry.path());
     std::sort(files.begin(), files.end());
     std::vector<TIEBitmap> images;
-    for (const auto& file : files) images.push_back(ReadPnm(file.string()));
+    for (const auto& file : files) images.push_back(ReadPng(file.string()));
     return images;
 }
 
@@ -147,49 +108,45 @@ std::string RenderProblems(const std::string& pdfPath, const std::string& scratc
     return "pdftoppm status " + std::to_string(r.status) + ": " + r.output;
 }
 
-int MaxSampleDifference(const TIEBitmap& a, const TIEBitmap& b) {
+namespace {
+
+TIEBitmap AsGreyIfBilevel(const TIEBitmap& bitmap) {
+    return bitmap.PixelFormat() == TIEPixelFormat::ie1g
+               ? formats::ConvertedCopy(bitmap, TIEPixelFormat::ie8g)
+               : bitmap;
+}
+
+// Absolute differences of every sample of two same-size bitmaps (ie1g taken as ie8g);
+// empty when formats or sizes differ.
+std::vector<int> SampleDifferences(const TIEBitmap& first, const TIEBitmap& second) {
+    const TIEBitmap a = AsGreyIfBilevel(first);
+    const TIEBitmap b = AsGreyIfBilevel(second);
     if (a.PixelFormat() != b.PixelFormat() || a.Width() != b.Width() ||
         a.Height() != b.Height() || a.Empty()) {
-        return -1;
+        return {};
     }
-    int worst = 0;
+    const auto samples = static_cast<std::size_t>(a.Width() * a.ChannelCount());
+    std::vector<int> diffs;
+    diffs.reserve(samples * static_cast<std::size_t>(a.Height()));
     for (int y = 0; y < a.Height(); ++y) {
-        for (int x = 0; x < a.Width(); ++x) {
-            if (a.PixelFormat() == TIEPixelFormat::ie1g) {
-                if (a.GetBit(x, y) != b.GetBit(x, y)) return 255;
-                continue;
-            }
-            const int channels = a.ChannelCount();
-            for (int c = 0; c < channels; ++c) {
-                const int i = x * channels + c;
-                worst = std::max(worst, std::abs(a.Row(y)[i] - b.Row(y)[i]));
-            }
-        }
+        for (std::size_t i = 0; i < samples; ++i) diffs.push_back(std::abs(a.Row(y)[i] - b.Row(y)[i]));
     }
-    return worst;
+    return diffs;
+}
+
+}  // namespace
+
+int MaxSampleDifference(const TIEBitmap& a, const TIEBitmap& b) {
+    const std::vector<int> diffs = SampleDifferences(a, b);
+    return diffs.empty() ? -1 : *std::max_element(diffs.begin(), diffs.end());
 }
 
 double MeanSampleDifference(const TIEBitmap& a, const TIEBitmap& b) {
-    if (a.PixelFormat() != b.PixelFormat() || a.Width() != b.Width() ||
-        a.Height() != b.Height() || a.Empty()) {
-        return -1;
-    }
-    const bool bilevel = a.PixelFormat() == TIEPixelFormat::ie1g;
-    const int channels = bilevel ? 1 : a.ChannelCount();
+    const std::vector<int> diffs = SampleDifferences(a, b);
+    if (diffs.empty()) return -1;
     double total = 0;
-    for (int y = 0; y < a.Height(); ++y) {
-        for (int x = 0; x < a.Width(); ++x) {
-            if (bilevel) {
-                total += a.GetBit(x, y) != b.GetBit(x, y) ? 255 : 0;
-                continue;
-            }
-            for (int c = 0; c < channels; ++c) {
-                const int i = x * channels + c;
-                total += std::abs(a.Row(y)[i] - b.Row(y)[i]);
-            }
-        }
-    }
-    return total / (static_cast<double>(a.Width()) * a.Height() * channels);
+    for (const int d : diffs) total += d;
+    return total / static_cast<double>(diffs.size());
 }
 
 TIEBitmap MakeBilevelPage(int width, int height, unsigned seed) {

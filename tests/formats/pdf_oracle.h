@@ -31,8 +31,9 @@ struct PageSize {
 };
 std::vector<PageSize> PdfPageSizes(const std::string& pdfPath);
 
-// Every image of the file as pdfimages extracts it (PBM, PGM or PPM), in file order,
-// turned into ie1g (bit 1 white), ie8g or ie24RGB bitmaps. scratchDir receives the files.
+// Every image of the file as "pdfimages -png" extracts it, in file order: grey images
+// (bilevel ones as 0 and 255) as ie8g, colour images as ie24RGB. scratchDir receives
+// the files.
 std::vector<formats::TIEBitmap> PdfImages(const std::string& pdfPath,
                                           const std::string& scratchDir);
 
@@ -40,12 +41,12 @@ std::vector<formats::TIEBitmap> PdfImages(const std::string& pdfPath,
 // message, else its output.
 std::string RenderProblems(const std::string& pdfPath, const std::string& scratchDir);
 
-// Largest absolute difference between two bitmaps' samples of the same format and size;
-// -1 when formats or sizes differ.
+// Largest absolute difference between two bitmaps' samples of the same size; an ie1g
+// bitmap is compared as ie8g (0 and 255). -1 when formats or sizes differ.
 int MaxSampleDifference(const formats::TIEBitmap& a, const formats::TIEBitmap& b);
 
-// Mean absolute difference of two bitmaps' samples of the same format and size (ie1g:
-// 255 per differing pixel); -1 when formats or sizes differ.
+// Mean absolute difference of two bitmaps' samples of the same size, ie1g compared as
+// ie8g; -1 when formats or sizes differ.
 double MeanSampleDifference(const formats::TIEBitmap& a, const formats::TIEBitmap& b);
 
 // Test bitmaps: a bilevel page of text-like strokes and a colour gradient page with
