@@ -248,6 +248,11 @@ struct FormatCase {
     int tolerance;              // largest channel difference from the expected RGB
     std::function<void(TIOParamsVals&)> tweak = {};
     std::function<TIEBitmap(const TIEBitmap&)> expected = {};
+    // libtiff's RGBA reading of CIE L*a*b* assumes another white point: such pages are
+    // compared with ImageMagick's decoding instead, whose conversion differs from the
+    // bitmap layer's by up to about 30 on saturated colours (a wrong sign or scale of a*
+    // or b* shows as 100 and more).
+    bool viaImageMagick = false;
 };
 
 TIEBitmap greyTopBits(const TIEBitmap& b) {
@@ -298,6 +303,12 @@ TEST_F(TiffWriterTest, EveryFormatAndCompressionReadsBackThroughLibtiff) {
         {"grey 16 bits", [] { return makeBitmap(F::ie16g, 30, 20); }, 16, 1, 5, 5, 1, 1, 1},
         {"rgb 48 bits", [] { return makeBitmap(F::ieRGB48, 30, 20); }, 16, 3, 8, 32773, 2, 3, 1},
         {"cmyk", [] { return makeBitmap(F::ieCMYK, 30, 20); }, 8, 4, 5, 5, 5, 4, 1},
+        {"rgb as cmyk", gradient, 8, 3, 8, 32773, 5, 4, 2,
+         [](TIOParamsVals& p) { p.PhotometricInterpretation = 5; }},
+        {"lab", [] { return ConvertedCopy(gradient(), F::ieCIELab); }, 8, 3, 5, 5, 8, 3, 40,
+         [](TIOParamsVals& p) { p.PhotometricInterpretation = 7; }, {}, true},
+        {"rgb as lab", gradient, 8, 3, 0, 1, 8, 3, 40,
+         [](TIOParamsVals& p) { p.PhotometricInterpretation = 7; }, {}, true},
         {"rgb with alpha", withAlpha, 8, 3, 0, 1, 2, 4, 0,
          {}, [](const TIEBitmap& b) { return ConvertedCopy(b, F::ie24RGB); }},
         {"two colours as bilevel", [] { return fewColours(2); }, 1, 1, 4, 4, 0, 1, 0, {},
@@ -333,7 +344,15 @@ TEST_F(TiffWriterTest, EveryFormatAndCompressionReadsBackThroughLibtiff) {
         ASSERT_EQ(pages.size(), 1u);
         ASSERT_EQ(pages[0].size(), static_cast<std::size_t>(bitmap.Width() * bitmap.Height()));
         const TIEBitmap expected = c.expected ? c.expected(bitmap) : ConvertedCopy(bitmap, F::ie24RGB);
-        EXPECT_LE(maxDifference(pages[0], expected), c.tolerance);
+        if (c.viaImageMagick) {
+            const std::string ppm = m_dir.file("page.ppm");
+            ASSERT_TRUE(oracle::run(std::string(oracle::kConvert) + " '" + path + "' -colorspace sRGB -depth 8 '" + ppm + "'"));
+            const auto reference = oracle::readNetpbm(ppm);
+            ASSERT_TRUE(reference.has_value());
+            EXPECT_LE(oracle::maxDifference(expected, *reference), c.tolerance);
+        } else {
+            EXPECT_LE(maxDifference(pages[0], expected), c.tolerance);
+        }
     }
 }
 
