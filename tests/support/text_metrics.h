@@ -12,14 +12,15 @@ namespace pagimo::test {
 inline std::string foldWhitespace(const std::string& text) {
     std::string out;
     bool space = false;
-    for (const unsigned char c : text) {
+    for (const char ch : text) {
+        const auto c = static_cast<unsigned char>(ch);
         if (std::isspace(c)) {
             space = !out.empty();
             continue;
         }
         if (space) out += ' ';
         space = false;
-        out += static_cast<char>(c);
+        out += ch;
     }
     return out;
 }
