@@ -141,10 +141,11 @@ Status PixelDecoder::checkSizes() const {
         if (!bytes) break;
         available += static_cast<double>(bytes->size());
     }
+    // A size the strips or tiles cannot hold means their data is cut short or missing.
     const double rows = static_cast<double>(chunks) * static_cast<double>(rowsPerChunk);
-    if (m_f.fax()) return available * 8 >= rows ? Status::Ok : Status::TooLarge;
+    if (m_f.fax()) return available * 8 >= rows ? Status::Ok : Status::Truncated;
     const double needed = rows * static_cast<double>(rowBytes);
-    return available * maxExpansion(m_f.compression) >= needed ? Status::Ok : Status::TooLarge;
+    return available * maxExpansion(m_f.compression) >= needed ? Status::Ok : Status::Truncated;
 }
 
 Status PixelDecoder::allocate() {

@@ -23,7 +23,8 @@ struct TiffReadLimits {
 // bitmap, which is allocated here; alpha, when given, receives an ie8g mask when the
 // image has an alpha sample (and is cleared otherwise). Progress is reported after each
 // row and the caller's abort flag checked there. Returns Ok; TooLarge when the size
-// exceeds the limits or what the data can hold (nothing allocated); Unsupported for a
+// exceeds the limits, Truncated when it exceeds what the strips or tiles can hold
+// (nothing allocated in either case); Unsupported for a
 // combination with no decoder or conversion; BadHeader for zero sizes or tables that do
 // not describe the image; or the first row's failure (Truncated, BadCode), in which case
 // bitmap holds the rows decoded before it (the rest zero).

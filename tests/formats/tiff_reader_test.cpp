@@ -306,7 +306,7 @@ std::vector<BadCase> badCases() {
     {
         test::FileBuilder b;
         b.directory(test::PageEntries(8, 4, 8, 0x10000, 32));
-        cases.push_back({"strip_past_end", b.bytes(), 1, true, Status::TooLarge});
+        cases.push_back({"strip_past_end", b.bytes(), 1, true, Status::Truncated});
     }
     {
         test::FileBuilder b;
@@ -327,7 +327,7 @@ std::vector<BadCase> badCases() {
             b.directory(test::PageEntries(16000, 16000, 1, strip, 4, compression));
             cases.push_back({compression == 1 ? "large_page_none" : compression == 4 ? "large_page_g4"
                              : compression == 5 ? "large_page_lzw" : compression == 32773 ? "large_page_packbits"
-                             : "large_page_deflate", b.bytes(), 1, true, Status::TooLarge});
+                             : "large_page_deflate", b.bytes(), 1, true, Status::Truncated});
         }
     }
     {
@@ -363,8 +363,8 @@ TEST(TiffReader, BadInputSetsTheAbortFlagOrEndsTheChain) {
         EXPECT_EQ(d.pages, c.pages);
         EXPECT_EQ(d.aborted, c.aborted);
         EXPECT_EQ(d.status, c.status) << statusText(d.status);
-        if (c.status == Status::TooLarge) {
-            EXPECT_TRUE(d.bitmap.Empty());
+        if (c.status == Status::TooLarge || c.status == Status::Truncated) {
+            EXPECT_TRUE(d.bitmap.Empty());  // refused before allocating
         }
         // Counting alone never fails on a readable header.
         TIEBitmap unused;
