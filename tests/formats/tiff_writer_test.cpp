@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "formats/pixel_convert.h"
+#include "formats/tiff_reader.h"
 #include "formats/tiff_tags.h"
 #include "tool_oracle.h"
 
@@ -731,6 +732,48 @@ TEST_F(TiffWriterTest, ACallersLzwRoutineCodesEachStrip) {
     const Ifd ifd = readIfd(file, le(file, 4, 4));
     EXPECT_EQ(calls, 5);
     EXPECT_EQ(values(file, ifd, tag::StripByteCounts), (std::vector<std::uint32_t>{3, 3, 3, 3, 3}));
+}
+
+TEST_F(TiffWriterTest, OurReaderReadsWhatWeWrite) {
+    struct Case {
+        const char* name;
+        TIEBitmap bitmap;
+        int bits, samples, code;
+    };
+    const Case cases[] = {
+        {"bilevel group 4", makeBitmap(F::ie1g, 203, 77), 1, 1, 4},
+        {"bilevel group 3 2-D", makeBitmap(F::ie1g, 203, 77), 1, 1, 3},
+        {"colour lzw", makeBitmap(F::ie24RGB, 97, 61), 8, 3, 5},
+        {"colour deflate", makeBitmap(F::ie24RGB, 97, 61), 8, 3, 9},
+        {"grey packbits", makeBitmap(F::ie8g, 97, 61), 8, 1, 8},
+        {"palette lzw", makeBitmap(F::ie8p, 45, 20), 8, 1, 5},
+    };
+    MemoryStream s;
+    bool abort = false;
+    ProgressRecord progress;
+    progress.abort = &abort;
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        TIOParamsVals params = paramsFor(cases[i].bits, cases[i].samples, cases[i].code);
+        params.ImageIndex = static_cast<int>(i);
+        s.seek(0);
+        ASSERT_EQ(WriteTiffPage(s, i > 0, cases[i].bitmap, params, progress), static_cast<int>(i) + 1);
+    }
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        TIEBitmap back;
+        TIOParamsVals params;
+        params.ImageIndex = static_cast<int>(i);
+        EXPECT_EQ(ReadTiffPage(back, s.bytes(), &params, progress), static_cast<int>(std::size(cases)));
+        EXPECT_FALSE(abort);
+        EXPECT_EQ(params.TIFFCompression, cases[i].code);
+        const TIEBitmap expected = ConvertedCopy(cases[i].bitmap, F::ie24RGB);
+        const TIEBitmap got = ConvertedCopy(back, F::ie24RGB);
+        ASSERT_EQ(got.Width(), expected.Width());
+        ASSERT_EQ(got.Height(), expected.Height());
+        for (int y = 0; y < got.Height(); ++y) {
+            ASSERT_TRUE(std::equal(got.Row(y), got.Row(y) + 3 * got.Width(), expected.Row(y))) << "row " << y;
+        }
+    }
 }
 
 }  // namespace
