@@ -1,5 +1,7 @@
 #include <QComboBox>
 #include <QLabel>
+#include <QMenuBar>
+#include <QPlainTextEdit>
 #include <QSplitter>
 #include <QAction>
 #include <cmath>
@@ -258,6 +260,104 @@ TEST_F(GuiTest, LevelBoxesSetTheLevels) {
         EXPECT_EQ(m_state.CleanupLevel, level);
         EXPECT_EQ(m_state.RejectionLevel, 3 - level);
     }
+}
+
+}  // namespace
+}  // namespace pagimo::app::testing
+
+namespace pagimo::app::testing {
+namespace {
+
+TEST_F(GuiTest, ControlsCarryTheirCaptionsHintsAndMenuEntries) {
+    start(false);
+    struct Control {
+        const char* name;
+        const char* caption;
+        const char* hint;
+    };
+    const Control controls[] = {
+        {"SpeedButton3", "Scan", "Scan new document"},
+        {"SpeedButton4", "Open", "Open document"},
+        {"SpeedButton5", "Save Scan", "Save scanned document as Tif or PDF"},
+        {"SpeedButton11", "Plix. Tools", "Open Imaging Tools"},
+        {"SpeedButton6", "OCR Page", "OCR the whole page"},
+        {"SpeedButton27", "OCR Sel.", "OCR the selected area"},
+        {"SpeedButton10", "Save Text", "Save OCR text"},
+        {"SpeedButton8", "Export Text", "Export text to your default word processor"},
+        {"SpeedButton9", "Help", "Open Help File (PDF Document)"},
+        {"SpeedButton13", "", "Fit Image"},
+        {"SpeedButton14", "", "Fit Width"},
+        {"SpeedButton17", "", "Zoom In"},
+        {"SpeedButton18", "", "Zoom Out"},
+        {"SpeedButton16", "", "Rotate Right"},
+        {"SpeedButton15", "", "Rotate Left"},
+        {"SpeedButton20", "", "Cleanup Image"},
+        {"SpeedButton7", "", "Clear text window"},
+        {"SpeedButton28", "", "Font size +"},
+        {"SpeedButton29", "", "Font size -"},
+        {"SpeedButton23", "", "Copy all text to the clipboard"},
+        {"SpeedButton25", "", "Copy selected text to the clipboard"},
+        {"SpeedButton24", "", "Paste text"},
+        {"SpeedButton30", "", "Clear Clipboard"},
+    };
+    for (const Control& control : controls) {
+        SCOPED_TRACE(control.name);
+        QToolButton* found = button(control.name);
+        ASSERT_NE(found, nullptr);
+        if (*control.caption != '\0') {
+            EXPECT_EQ(found->text(), control.caption);
+            EXPECT_EQ(found->size(), QSize(61, 51));
+        }
+        EXPECT_EQ(found->toolTip(), control.hint);
+        EXPECT_FALSE(found->icon().isNull()) << "a button without a picture";
+    }
+    EXPECT_TRUE(button("SpeedButton20")->isHidden());
+    for (const char* name : {"SpeedButton1", "SpeedButton2"}) EXPECT_FALSE(button(name)->icon().isNull());
+
+    const struct {
+        const char* name;
+        const char* text;
+    } entries[] = {
+        {"OpenImage1", "Open Image"}, {"ScanNewDocument1", "Scan New Document"},
+        {"SaveScannedDocument1", "Save Scanned Document"}, {"SaveText1", "Save Text"},
+        {"Exit1", "Exit"}, {"StartOcrProcess1", "Start Ocr Process"},
+        {"ClearTextWindow1", "Clear Text Window"}, {"ScanSettings1", "Scan Settings"},
+        {"OpenHelpPDF1", "Open Help (PDF)"}, {"About2", "About Pagimo"},
+        {"ClearAllText1", "Clear All Text"}, {"Copy1", "Copy"}, {"Paste1", "Paste"},
+    };
+    for (const auto& entry : entries) {
+        SCOPED_TRACE(entry.name);
+        auto* action = m_form1->findChild<QAction*>(entry.name);
+        ASSERT_NE(action, nullptr);
+        EXPECT_EQ(action->text(), entry.text);
+    }
+    const QStringList menus = {"File", "OCR", "Settings", "Help"};
+    QStringList shown;
+    for (QAction* menu : m_form1->findChild<QMenuBar*>("MainMenu1")->actions()) shown << menu->text();
+    EXPECT_EQ(shown, menus);
+    EXPECT_EQ(m_form1->findChild<QLabel*>("Label4")->text(), "Image Cleanup");
+    EXPECT_EQ(m_form1->findChild<QLabel*>("Label3")->text(), "Character Rejection");
+    EXPECT_EQ(m_form1->findChild<QWidget*>("Panel1")->height(), 89);
+    EXPECT_EQ(m_form1->findChild<QWidget*>("Panel2")->width(), 45);
+    EXPECT_EQ(m_form1->findChild<QWidget*>("Panel3")->width(), 38);
+}
+
+TEST_F(GuiTest, MenuEntriesClickTheirButtons) {
+    start(true);
+    makeTiff(m_root / "menu.tif", 2);
+    m_dialogAnswers.push_back({(m_root / "menu.tif").string(), 1});
+    m_form1->findChild<QAction*>("OpenImage1")->trigger();
+    EXPECT_EQ(pageLabel(), "Page 1 of 2");
+    m_form1->Memo1()->setPlainText("some text");
+    m_form1->findChild<QAction*>("ClearTextWindow1")->trigger();
+    EXPECT_TRUE(m_form1->Memo1()->toPlainText().isEmpty());
+    int ocrClicks = 0;
+    QObject::connect(button("SpeedButton6"), &QToolButton::clicked, [&] { ++ocrClicks; });
+    m_form1->findChild<QAction*>("StartOcrProcess1")->trigger();
+    EXPECT_EQ(ocrClicks, 1);
+    m_form1->findChild<QAction*>("ScanNewDocument1")->trigger();
+    EXPECT_TRUE(m_windows->FormScan->isVisible());
+    m_windows->FormScan->hide();
 }
 
 }  // namespace
