@@ -757,3 +757,52 @@ TEST(TiffReader, RebuildsTheExifDirectoryAsALittleEndianBlock) {
 
 }  // namespace
 }  // namespace pagimo::formats
+
+namespace pagimo::formats {
+namespace {
+
+// A 3 x 2 page stored as rows {1 2 3}, {4 5 6}, turned upright for each Orientation.
+TEST(TiffReader, AdjustOrientationTurnsThePageUpright) {
+    struct Case {
+        int orientation;
+        int width;
+        std::vector<std::uint8_t> rows;  // visual rows, top first
+    };
+    const Case cases[] = {
+        {1, 3, {1, 2, 3, 4, 5, 6}}, {2, 3, {3, 2, 1, 6, 5, 4}}, {3, 3, {6, 5, 4, 3, 2, 1}},
+        {4, 3, {4, 5, 6, 1, 2, 3}}, {5, 2, {1, 4, 2, 5, 3, 6}}, {6, 2, {4, 1, 5, 2, 6, 3}},
+        {7, 2, {6, 3, 5, 2, 4, 1}}, {8, 2, {3, 6, 2, 5, 1, 4}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.orientation);
+        for (bool bilevel : {false, true}) {
+            test::FileBuilder b;
+            // Bilevel: pixel value v is white when v is odd; rows 101 and 010.
+            const std::uint32_t strip = bilevel ? b.data({0xA0, 0x40}) : b.data({1, 2, 3, 4, 5, 6});
+            auto entries = test::PageEntries(3, 2, bilevel ? 1 : 8, strip, bilevel ? 2 : 6);
+            entries.push_back({274, 3, {static_cast<std::uint32_t>(c.orientation)}, {}});
+            Decoded d;
+            d.params.NativePixelFormat = true;
+            d.params.AdjustOrientation = true;
+            ProgressRecord progress;
+            progress.abort = &d.aborted;
+            b.directory(entries);
+            ReadTiffPage(d.bitmap, b.bytes(), &d.params, progress);
+            ASSERT_FALSE(d.aborted);
+            ASSERT_EQ(d.bitmap.Width(), c.width);
+            ASSERT_EQ(d.bitmap.Height(), 6 / c.width);
+            for (int i = 0; i < 6; ++i) {
+                const int x = i % c.width, y = i / c.width;
+                const std::uint8_t v = c.rows[static_cast<std::size_t>(i)];
+                if (bilevel) {
+                    EXPECT_EQ(d.bitmap.GetBit(x, y), v % 2 == 1) << i;
+                } else {
+                    EXPECT_EQ(d.bitmap.Row(y)[x], v) << i;
+                }
+            }
+        }
+    }
+}
+
+}  // namespace
+}  // namespace pagimo::formats
