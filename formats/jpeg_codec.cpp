@@ -23,6 +23,7 @@ struct ErrorManager {
     std::jmp_buf jump;
     int warnings = 0;
     bool sawEof = false;
+    bool sawHitMarker = false;  // coded data stopped at a marker while bits were still needed
     int maxScans = 0;
     Status forced = Status::Ok;  // our own reason for stopping, set before error_exit
 };
@@ -42,6 +43,7 @@ void emitMessage(j_common_ptr cinfo, int level) {
     ErrorManager& errors = errorsOf(cinfo);
     ++errors.warnings;
     if (cinfo->err->msg_code == JWRN_JPEG_EOF) errors.sawEof = true;
+    if (cinfo->err->msg_code == JWRN_HIT_MARKER) errors.sawHitMarker = true;
 }
 
 void outputMessage(j_common_ptr) {}
@@ -336,7 +338,11 @@ Status DecodeJpeg(std::span<const std::uint8_t> data, TIEBitmap& out,
     const bool finished = runDecode(job);
     info.warnings = job.errors.warnings;
     Status status = finished ? job.status : statusForError(job.errors, job.headerRead);
-    if (status == Status::Ok && job.errors.sawEof) status = Status::Truncated;
+    // The end of the data is a truncation when coded data was still needed; a baseline
+    // stream that lacks only its end-of-image marker is whole. A progressive stream may
+    // have lost whole scans without that sign, so any early end counts there.
+    if (status == Status::Ok && job.errors.sawEof && (job.errors.sawHitMarker || job.cinfo.progressive_mode))
+        status = Status::Truncated;
     if (status != Status::Ok && status != Status::Truncated) {
         out.Clear();
         return status;

@@ -73,8 +73,9 @@ struct JpegDecodeInfo {
 // (not a JPEG or a bad marker before the image data), BadCode (bad image data, too many
 // scans) or Unsupported (12-bit samples, two components, arithmetic coding where not
 // built in); the bitmap is then cleared. Declared sizes over limits.maxPixels give
-// TooLarge before any pixel buffer is allocated. A stream that ends early gives
-// Truncated with the image decoded so far (libjpeg fills the missing part) left in out.
+// TooLarge before any pixel buffer is allocated. A stream that ends before its last row
+// gives Truncated with the image decoded so far (libjpeg fills the missing part) left in
+// out; one that lacks only its end-of-image marker is Ok (counted as a warning).
 Status DecodeJpeg(std::span<const std::uint8_t> data, TIEBitmap& out,
                   const JpegDecodeOptions& options, JpegDecodeInfo& info);
 

@@ -182,7 +182,7 @@ TEST(JpegCodec, ReadsJfifDensityInEveryUnit) {
 TEST(JpegCodec, EveryPrefixGivesAStatusAndLongOnesKeepAPartialImage) {
     std::vector<std::uint8_t> jpeg;
     ASSERT_EQ(EncodeJpeg(pattern(40, 40, TIEPixelFormat::ie24RGB), {90}, jpeg), Status::Ok);
-    for (std::size_t n = 0; n < jpeg.size(); ++n) {
+    for (std::size_t n = 0; n + 2 < jpeg.size(); ++n) {
         SCOPED_TRACE(n);
         TIEBitmap decoded;
         const Status s = DecodeJpeg(std::span(jpeg).first(n), decoded);
@@ -193,6 +193,13 @@ TEST(JpegCodec, EveryPrefixGivesAStatusAndLongOnesKeepAPartialImage) {
     TIEBitmap partial;
     EXPECT_EQ(DecodeJpeg(std::span(jpeg).first(jpeg.size() - 50), partial), Status::Truncated);
     EXPECT_EQ(partial.Width(), 40);
+    // Without only the end-of-image marker every row is there.
+    TIEBitmap whole, noEnd;
+    JpegDecodeInfo info;
+    ASSERT_EQ(DecodeJpeg(jpeg, whole), Status::Ok);
+    EXPECT_EQ(DecodeJpeg(std::span(jpeg).first(jpeg.size() - 2), noEnd, {}, info), Status::Ok);
+    EXPECT_EQ(noEnd, whole);
+    EXPECT_EQ(info.warnings, 1);
 }
 
 TEST(JpegCodec, GarbageAndCorruptDataFailCleanly) {

@@ -1,0 +1,9 @@
+// Fuzzes the PCX reader: the input is the whole file.
+#include <cstdint>
+
+#include "formats/pcx_reader.h"
+#include "fuzz/image_reader_harness.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    return FuzzImageReader(pagimo::formats::ReadPcx, data, size);
+}
