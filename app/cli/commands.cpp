@@ -200,7 +200,7 @@ int RunConvert(const std::vector<std::string>& args, std::ostream&) {
 constexpr std::array<Command, 2> kCommands{{
     {"info", "FILE",
      "Prints one line per page: page number (from 1), width, height, pixel format,\n"
-     "compression, DpiX, DpiY.",
+     "the TIFF compression the page was read with (none for other formats), DpiX, DpiY.",
      RunInfo},
     {"convert", "IN OUT [--compression C] [--scanned] [--page N]",
      "Reads every page of IN and writes OUT, by its extension:\n"
