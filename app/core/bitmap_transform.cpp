@@ -48,23 +48,4 @@ TIEBitmap CropBitmap(const TIEBitmap& source, int x, int y, int width, int heigh
     return target;
 }
 
-TIEBitmap QuarterTurn(const TIEBitmap& source, int quarterTurns) {
-    const int turns = ((quarterTurns % 4) + 4) % 4;
-    if (turns == 0 || source.Empty()) return source;
-    const int w = source.Width();
-    const int h = source.Height();
-    TIEBitmap target;
-    if (!allocateLike(target, source, turns == 2 ? w : h, turns == 2 ? h : w)) return target;
-    for (int y = 0; y < h; ++y) {
-        for (int x = 0; x < w; ++x) {
-            switch (turns) {
-                case 1: copyPixel(source, x, y, target, y, w - 1 - x); break;  // counter-clockwise
-                case 2: copyPixel(source, x, y, target, w - 1 - x, h - 1 - y); break;
-                default: copyPixel(source, x, y, target, h - 1 - y, x); break;  // clockwise
-            }
-        }
-    }
-    return target;
-}
-
 }  // namespace pagimo::app

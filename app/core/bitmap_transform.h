@@ -1,6 +1,5 @@
-// Exact geometric edits of a page bitmap that the main window's view makes on screen:
-// cutting out a rectangle and turning the page by quarter turns. Both keep the pixel
-// format, palette and every pixel value.
+// Cutting a rectangle out of a page bitmap, as the main window's view crops a page to
+// its selection. Keeps the pixel format, palette and every pixel value.
 #pragma once
 
 #include "formats/bitmap.h"
@@ -11,10 +10,5 @@ namespace pagimo::app {
 // Returns an empty bitmap when nothing of the rectangle lies inside source.
 formats::TIEBitmap CropBitmap(const formats::TIEBitmap& source, int x, int y, int width,
                               int height);
-
-// Source turned by quarterTurns quarter turns counter-clockwise (negative values turn
-// clockwise): 1 is 90 degrees, 3 (or -1) is 270 degrees. Returns an empty bitmap only
-// when the turned bitmap cannot be allocated.
-formats::TIEBitmap QuarterTurn(const formats::TIEBitmap& source, int quarterTurns);
 
 }  // namespace pagimo::app

@@ -56,7 +56,8 @@ QComboBox* levelBox(QWidget* parent, const char* name, const QString& hint) {
 }  // namespace
 
 TForm1::TForm1(ProgramState& state, Shell& shell, QWidget* parent)
-    : QMainWindow(parent), m_state(state), m_shell(shell), m_view(new TImageEnView), m_io1(*m_view) {
+    : QMainWindow(parent), m_state(state), m_shell(shell), m_view(new TImageEnView), m_io1(*m_view),
+      m_proc1(&m_view->Bitmap()) {
     setObjectName("Form1");
     setWindowTitle("Tarnvik Pagimo");
     useIconTheme();

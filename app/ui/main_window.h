@@ -11,6 +11,7 @@
 #include "app/core/program_state.h"
 #include "app/ui/image_io.h"
 #include "app/ui/shell.h"
+#include "ocr/image_proc.h"
 
 class QComboBox;
 class QLabel;
@@ -49,6 +50,8 @@ public:
     ProgramState& State() { return m_state; }
     TImageEnView* EnView1() const { return m_view; }
     TImageEnIO& IO1() { return m_io1; }
+    // The processing component attached to the view's page.
+    ocr::TImageEnProc& proc1() { return m_proc1; }
     QPlainTextEdit* Memo1() const { return m_memo; }
     // The current font size of the text pane in points, changed by the two font buttons.
     int MemoTag() const { return m_memoTag; }
@@ -137,13 +140,13 @@ private:
     bool chooseSaveTarget(std::string& target, bool& pdf);
     void setFontTag(int size);
     void showFailure(const std::exception& failure);
-    void rotateView(int quarterTurns);
 
     ProgramState& m_state;
     Shell& m_shell;
     AppWindows m_windows;
     TImageEnView* m_view = nullptr;
     TImageEnIO m_io1;
+    ocr::TImageEnProc m_proc1;
     PageList m_pages;
     QPlainTextEdit* m_memo = nullptr;
     QSplitter* m_splitter = nullptr;

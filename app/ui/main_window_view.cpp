@@ -7,7 +7,6 @@
 #include <QToolButton>
 #include <QUrl>
 
-#include "app/core/bitmap_transform.h"
 #include "app/ui/aux_windows.h"
 #include "app/ui/image_view.h"
 #include "app/ui/scan_windows.h"
@@ -100,16 +99,16 @@ void TForm1::SpeedButton18Click() {
     m_view->SetZoom(m_view->Zoom() / kZoomStep);
 }
 
-void TForm1::rotateView(int quarterTurns) {
-    formats::TIEBitmap turned = QuarterTurn(m_view->Bitmap(), quarterTurns);
-    if (turned.Empty()) return;
-    m_view->SetBitmap(std::move(turned));
+// Only the page in the view turns; the document file stays as it is.
+void TForm1::SpeedButton16Click() {
+    m_proc1.Rotate(270, true, false);
+    m_view->Update();
 }
 
-// Rotate Right turns by 270 degrees counter-clockwise, Rotate Left by 90.
-void TForm1::SpeedButton16Click() { rotateView(3); }
-
-void TForm1::SpeedButton15Click() { rotateView(1); }
+void TForm1::SpeedButton15Click() {
+    m_proc1.Rotate(90, true, false);
+    m_view->Update();
+}
 
 void TForm1::SpeedButton3Click() {
     m_view->Fit();

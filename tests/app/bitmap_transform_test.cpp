@@ -6,7 +6,6 @@
 #include <cstdint>
 
 using pagimo::app::CropBitmap;
-using pagimo::app::QuarterTurn;
 using pagimo::formats::TIEBitmap;
 using pagimo::formats::TIEPixelFormat;
 
@@ -42,31 +41,6 @@ TIEBitmap pattern(int w, int h, TIEPixelFormat format) {
 
 const TIEPixelFormat kFormats[] = {TIEPixelFormat::ie1g, TIEPixelFormat::ie8g,
                                    TIEPixelFormat::ie24RGB, TIEPixelFormat::ie32RGB};
-
-TEST(QuarterTurn, MovesEveryPixelToItsTurnedPlace) {
-    for (const TIEPixelFormat format : kFormats) {
-        SCOPED_TRACE(static_cast<int>(format));
-        const TIEBitmap source = pattern(13, 5, format);
-        const TIEBitmap left = QuarterTurn(source, 1);
-        const TIEBitmap right = QuarterTurn(source, -1);
-        const TIEBitmap half = QuarterTurn(source, 2);
-        ASSERT_EQ(left.Width(), 5);
-        ASSERT_EQ(left.Height(), 13);
-        ASSERT_EQ(right.Width(), 5);
-        ASSERT_EQ(half.Width(), 13);
-        for (int y = 0; y < 5; ++y) {
-            for (int x = 0; x < 13; ++x) {
-                // Counter-clockwise: the top-right corner comes to the top-left.
-                EXPECT_EQ(valueAt(left, y, 12 - x), valueAt(source, x, y));
-                EXPECT_EQ(valueAt(right, 4 - y, x), valueAt(source, x, y));
-                EXPECT_EQ(valueAt(half, 12 - x, 4 - y), valueAt(source, x, y));
-            }
-        }
-        EXPECT_EQ(QuarterTurn(QuarterTurn(source, 1), 3), source);
-        EXPECT_EQ(QuarterTurn(source, 3), right);
-        EXPECT_EQ(QuarterTurn(source, 4), source);
-    }
-}
 
 TEST(CropBitmap, KeepsTheRectangleClippedToThePage) {
     struct Case {
