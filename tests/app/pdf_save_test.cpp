@@ -9,6 +9,7 @@
 
 #include "app/core/document_io.h"
 #include "app/core/save_scan.h"
+#include "formats/pdf_writer.h"
 #include "formats/pixel_convert.h"
 #include "platform/error.h"
 #include "tests/formats/pdf_oracle.h"
@@ -105,6 +106,37 @@ TEST_F(PdfSaveTest, ProgressIsReportedPerPageAndAbortStopsEarly) {
     SavePdfDocument(pages, path, progress);
     EXPECT_EQ(reports, (std::vector<int>{0, 25}));
     EXPECT_EQ(testing::PdfPageSizes(path).size(), 2u);
+}
+
+TEST_F(PdfSaveTest, PagesEncodedAheadLandInPageOrder) {
+    // More pages than are encoded ahead, of different sizes and codings, give the same
+    // file as adding them one by one.
+    PageList pages;
+    for (int i = 0; i < 13; ++i) {
+        TIOParamsVals params;
+        params.PDFCompression = static_cast<std::uint8_t>(i % 3 == 0 ? 4 : 2);
+        params.PDFPaperWidth = 50 + i;
+        params.PDFPaperHeight = 70 + i;
+        pages.InsertImage(i % 3 == 0 ? testing::MakeColourPage(40 + i, 30 + i)
+                                     : testing::MakeBilevelPage(60 + 7 * i, 40 + i,
+                                                                static_cast<unsigned>(i)),
+                          params);
+    }
+    PageList copy = pages;
+    const std::string path = Path("doc.pdf");
+    SavePdfDocument(pages, path);
+
+    auto doc = formats::BeginPdfDocument();
+    for (int i = 0; i < copy.ImageCount(); ++i) {
+        ASSERT_EQ(formats::AddPdfPage(*doc, copy.Bitmap(i), copy.Params(i)), formats::Status::Ok);
+    }
+    formats::MemoryStream expected;
+    ASSERT_EQ(formats::EndPdfDocument(std::move(doc), expected, copy.Params(0), {}),
+              formats::Status::Ok);
+    const std::regex date("D:\\d{14}");
+    EXPECT_EQ(std::regex_replace(Contents(path), date, "D:"),
+              std::regex_replace(std::string(expected.bytes().begin(), expected.bytes().end()),
+                                 date, "D:"));
 }
 
 // A scanned document as "Save Scan" writes it: black-and-white pages as fax, a grey page
