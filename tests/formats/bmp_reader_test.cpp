@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include "formats/stream.h"
+#include "ocr/bmp_writer.h"
+
 #include <vector>
 
 #include "tests/formats/tool_oracle.h"
@@ -287,6 +290,46 @@ TEST(BmpReader, DamagedFilesFailWithAReason) {
         EXPECT_EQ(read(c.file, b), c.status);
         EXPECT_TRUE(b.Empty());
     }
+}
+
+// The files our own BMP writer makes for the recognition engine read back unchanged, in
+// every header form it offers.
+TEST(BmpReader, ReadsWhatOurWriterWrites) {
+    TIEBitmap bilevel, colour;
+    ASSERT_TRUE(bilevel.Allocate(37, 5, TIEPixelFormat::ie1g));
+    ASSERT_TRUE(colour.Allocate(37, 5, TIEPixelFormat::ie24RGB));
+    for (int y = 0; y < 5; ++y)
+        for (int x = 0; x < 37; ++x) {
+            bilevel.SetBit(x, y, (x * y + x) % 3 == 0);
+            for (int c = 0; c < 3; ++c) colour.Row(y)[3 * x + c] = static_cast<std::uint8_t>(x * 7 + y * 31 + c * 50);
+        }
+    for (const TIEBitmap* image : {&bilevel, &colour})
+        for (const int form : {1, 2, 3}) {
+            SCOPED_TRACE(static_cast<int>(image->PixelFormat()) * 10 + form);
+            TIOParamsVals params;
+            params.BMPHeaderForm = static_cast<std::uint8_t>(form);
+            params.BitsPerSample = image == &bilevel ? 1 : 8;
+            params.SamplesPerPixel = image == &bilevel ? 1 : 3;
+            params.DpiX = 200;
+            params.DpiY = 150;
+            MemoryStream stream;
+            ASSERT_EQ(ocr::WriteBmpStream(stream, *image, params), Status::Ok);
+            TIEBitmap back;
+            TIOParamsVals read;
+            ASSERT_EQ(ReadBmp(stream.bytes(), back, read), Status::Ok);
+            ASSERT_EQ(back.PixelFormat(), image->PixelFormat());
+            for (int y = 0; y < 5; ++y)
+                for (int x = 0; x < 37; ++x) {
+                    if (image == &bilevel) {
+                        ASSERT_EQ(back.GetBit(x, y), bilevel.GetBit(x, y)) << x << "," << y;
+                    } else {
+                        for (int c = 0; c < 3; ++c) ASSERT_EQ(back.Row(y)[3 * x + c], colour.Row(y)[3 * x + c]);
+                    }
+                }
+            // The core header has no resolution fields.
+            EXPECT_EQ(read.DpiX, form == 2 ? 300 : 200);
+            EXPECT_EQ(read.DpiY, form == 2 ? 300 : 150);
+        }
 }
 
 }  // namespace
