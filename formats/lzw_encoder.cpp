@@ -21,7 +21,7 @@ constexpr std::uint32_t kLastFree = 4093;
 LzwEncoder::LzwEncoder() { resetTable(); }
 
 void LzwEncoder::resetTable() {
-    m_table.fill(Slot{-1, 0});
+    m_table.fill(kEmpty);
     m_nextCode = kFirstFree;
     m_width = kMinWidth;
 }
@@ -29,7 +29,16 @@ void LzwEncoder::resetTable() {
 void LzwEncoder::putCode(std::uint32_t code, std::uint8_t*& dst) {
     m_bits = (m_bits << m_width) | code;
     m_bitCount += m_width;
-    if (m_bitCount >= 32) flushBytes(dst);
+    if (m_bitCount >= 32) {
+        // Bits above the pending ones are stale and never written.
+        m_bitCount -= 32;
+        const auto word = static_cast<std::uint32_t>(m_bits >> m_bitCount);
+        dst[0] = static_cast<std::uint8_t>(word >> 24);
+        dst[1] = static_cast<std::uint8_t>(word >> 16);
+        dst[2] = static_cast<std::uint8_t>(word >> 8);
+        dst[3] = static_cast<std::uint8_t>(word);
+        dst += 4;
+    }
 }
 
 void LzwEncoder::flushBytes(std::uint8_t*& dst) {
@@ -65,17 +74,17 @@ void LzwEncoder::encode(std::span<const std::uint8_t> data, std::vector<std::uin
     if (prefix < 0) prefix = data[i++];
     for (; i < data.size(); ++i) {
         const std::uint32_t c = data[i];
-        const std::int32_t key = static_cast<std::int32_t>((c << 12) | static_cast<std::uint32_t>(prefix));
+        const std::uint32_t key = (c << 12) | static_cast<std::uint32_t>(prefix);
         int slot = static_cast<int>(static_cast<std::uint32_t>(prefix) ^ (c << 4));
         const int step = slot == 0 ? 1 : kHashSize - slot;
-        Slot* entry = &m_table[static_cast<std::size_t>(slot)];
-        while (entry->key != key && entry->key != -1) {
+        std::uint32_t* entry = &m_table[static_cast<std::size_t>(slot)];
+        while ((*entry >> 12) != key && *entry != kEmpty) {
             slot -= step;
             if (slot < 0) slot += kHashSize;
             entry = &m_table[static_cast<std::size_t>(slot)];
         }
-        if (entry->key == key) {
-            prefix = entry->code;
+        if (*entry != kEmpty) {
+            prefix = static_cast<std::int32_t>(*entry & 0xFFFu);
             continue;
         }
         putCode(static_cast<std::uint32_t>(prefix), dst);
@@ -84,7 +93,7 @@ void LzwEncoder::encode(std::span<const std::uint8_t> data, std::vector<std::uin
             resetTable();
         } else {
             if (m_width < kMaxWidth && m_nextCode >= growThreshold(m_width)) ++m_width;
-            *entry = Slot{key, static_cast<std::int32_t>(m_nextCode++)};
+            *entry = key << 12 | m_nextCode++;
         }
         prefix = static_cast<std::int32_t>(c);
     }

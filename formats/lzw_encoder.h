@@ -33,13 +33,11 @@ private:
     void putCode(std::uint32_t code, std::uint8_t*& dst);
     void flushBytes(std::uint8_t*& dst);
 
-    // One slot: the key (prefix code and next byte, -1 when empty) beside its code, so a
-    // probe touches one cache line.
-    struct Slot {
-        std::int32_t key;
-        std::int32_t code;
-    };
-    std::array<Slot, kHashSize> m_table{};
+    // A slot holds the key (next byte and prefix code, 20 bits) above the entry's code
+    // (12 bits), so the whole table stays in the first-level cache; kEmpty marks a free
+    // slot (its code, 4095, is never assigned).
+    static constexpr std::uint32_t kEmpty = 0xFFFFFFFFu;
+    std::array<std::uint32_t, kHashSize> m_table{};
     std::vector<std::uint8_t> m_scratch;  // codes of one encode() call before they are appended
     std::uint64_t m_bits = 0;   // pending bits, right-aligned
     int m_bitCount = 0;         // number of pending bits
