@@ -60,25 +60,13 @@ private:
     int m_count = 0;
 };
 
-// One string of the table: its prefix code and last byte, with its length and first byte
-// so that a string is written without a second walk.
+// One string of the table. Every string is the previous code's string plus one byte, so
+// it already stands in the output where that previous string was written, followed by the
+// first byte of the next: the entry keeps that position instead of a chain of prefixes.
 struct Entry {
-    std::uint16_t prefix;
+    std::uint32_t offset;  // where the string stands in the output (codes >= 258)
     std::uint16_t length;
-    std::uint8_t suffix;
     std::uint8_t first;
-    std::uint16_t unused;  // pads the entry to 8 bytes, so an index is a shift away
-};
-
-struct Table {
-    std::array<Entry, kTableSize> e{};
-
-    Table() {
-        for (std::uint32_t i = 0; i < 256; ++i) {
-            const auto b = static_cast<std::uint8_t>(i);
-            e[i] = Entry{0, 1, b, b, 0};
-        }
-    }
 };
 
 // The output buffer: grows with the data (doubling) but never past the caller's limit.
@@ -86,33 +74,31 @@ class Output {
 public:
     Output(std::vector<std::uint8_t>& out, std::size_t limit) : m_out(out), m_limit(limit) {}
 
-    // Writes the string of `code`, cut at the limit. Returns false once the limit is reached.
-    bool put(const Table& t, std::uint32_t code) {
-        const Entry* e = t.e.data();
-        const std::size_t len = e[code].length;
-        if (m_pos + len <= m_cap) {
-            // The whole string fits: write it from its last byte back.
-            std::uint8_t* dst = m_base + m_pos + len;
-            do {
-                *--dst = e[code].suffix;
-                code = e[code].prefix;
-            } while (dst != m_base + m_pos);
-            m_pos += len;
-            return m_pos < m_limit;
-        }
-        const std::size_t keep = std::min<std::size_t>(len, m_limit - m_pos);
+    std::size_t position() const { return m_pos; }
+
+    // Writes a literal byte. Returns false once the limit is reached.
+    bool putByte(std::uint8_t byte) {
+        if (m_pos == m_cap) grow(m_pos + 1);
+        m_base[m_pos++] = byte;
+        return m_pos < m_limit;
+    }
+
+    // Copies a string written earlier (cut at the limit). The copy runs forward, so a
+    // string that overlaps its own start (the code just added) repeats correctly.
+    bool putString(const Entry& e) {
+        const std::size_t keep = std::min<std::size_t>(e.length, m_limit - m_pos);
         if (m_pos + keep > m_cap) grow(m_pos + keep);
-        // Near the limit only the string's first `keep` bytes are kept.
-        for (std::size_t skip = len - keep; skip > 0; --skip) code = e[code].prefix;
-        std::uint8_t* dst = m_base + m_pos + keep;
-        for (std::size_t i = 0; i < keep; ++i) {
-            *--dst = e[code].suffix;
-            code = e[code].prefix;
+        const std::uint8_t* src = m_base + e.offset;
+        std::uint8_t* dst = m_base + m_pos;
+        if (src + keep <= dst) {
+            std::memcpy(dst, src, keep);
+        } else {
+            for (std::size_t i = 0; i < keep; ++i) dst[i] = src[i];
         }
         m_pos += keep;
         return m_pos < m_limit;
     }
-    std::size_t size() const { return m_pos; }
+
     void finish() { m_out.resize(m_pos); }
 
 private:
@@ -135,12 +121,14 @@ Status LzwDecode(std::span<const std::uint8_t> in, std::size_t expected,
                  std::vector<std::uint8_t>& out) {
     out.clear();
     if (expected == 0) return Status::Ok;
-    Table t;
+    std::array<Entry, kTableSize> table;
+    for (std::uint32_t i = 0; i < 256; ++i) table[i] = Entry{0, 1, static_cast<std::uint8_t>(i)};
     CodeReader reader(in);
     Output output(out, expected);
     std::uint32_t next = kFirstFree;
     int width = kMinWidth;
-    std::int32_t old = -1;  // previous code, -1 right after Clear
+    std::int32_t old = -1;       // previous code, -1 right after Clear
+    std::size_t oldPosition = 0;  // where the previous code's string was written
     Status status = Status::Truncated;
     std::uint32_t code = 0;
     while (reader.next(width, code)) {
@@ -159,13 +147,11 @@ Status LzwDecode(std::span<const std::uint8_t> in, std::size_t expected,
                 status = Status::BadCode;
                 break;
             }
-            // The new entry is the previous string plus the first byte of the current one;
-            // for the code not yet in the table (KwKwK) that byte is the previous string's.
-            const auto prev = static_cast<std::uint32_t>(old);
-            const Entry& p = t.e[prev];
-            const std::uint8_t firstByte = code == next ? p.first : t.e[code].first;
-            t.e[next] = Entry{static_cast<std::uint16_t>(prev),
-                              static_cast<std::uint16_t>(p.length + 1), firstByte, p.first, 0};
+            // The new entry: the previous string plus the first byte of the current one
+            // (of the previous string itself when the current code is the new entry).
+            const Entry& prev = table[static_cast<std::uint32_t>(old)];
+            table[next] = Entry{static_cast<std::uint32_t>(oldPosition),
+                                static_cast<std::uint16_t>(prev.length + 1), prev.first};
             ++next;
             if (width < kMaxWidth && next >= growThreshold(width)) ++width;
         } else if (code > 255) {
@@ -173,7 +159,10 @@ Status LzwDecode(std::span<const std::uint8_t> in, std::size_t expected,
             break;
         }
         old = static_cast<std::int32_t>(code);
-        if (!output.put(t, code)) {
+        oldPosition = output.position();
+        const bool more = code < 256 ? output.putByte(static_cast<std::uint8_t>(code))
+                                     : output.putString(table[code]);
+        if (!more) {
             status = Status::Ok;
             break;
         }
