@@ -24,6 +24,7 @@ void AppendPdfName(std::vector<std::uint8_t>& out, std::string_view name);
 // carriage return, "(", ")" and "\" escaped (ISO 32000-1, 7.3.4.2); other bytes as they are.
 void AppendPdfString(std::vector<std::uint8_t>& out, std::string_view text);
 
+// Appends the bytes of text as they are.
 void AppendText(std::vector<std::uint8_t>& out, std::string_view text);
 
 // Base of every object. Number is 0 until the document registers the object as an

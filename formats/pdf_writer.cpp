@@ -231,6 +231,7 @@ Status AddPdfPage(PDFDocument& document, const TIEBitmap& bitmap, TIOParamsVals&
 
 Status EndPdfDocument(std::unique_ptr<PDFDocument> document, Stream& out,
                       const TIOParamsVals& first, const PdfDateTime& creation) {
+    if (!document) return Status::Internal;
     PDFDocument& doc = *document;
     AddPageTree(doc);
     const int infoNumber = AddInformation(doc, first, creation);

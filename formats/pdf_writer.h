@@ -87,7 +87,8 @@ Status AddPdfPage(PDFDocument& document, const TIEBitmap& bitmap, TIOParamsVals&
 
 // Registers the page tree and the information dictionary (the document texts of first,
 // each only when not empty, then "CreationDate" from creation), writes the whole file to
-// out and frees the document. Returns WriteFailed when the stream accepts fewer bytes.
+// out and frees the document. Returns WriteFailed when the stream accepts fewer bytes,
+// Internal for a null document.
 Status EndPdfDocument(std::unique_ptr<PDFDocument> document, Stream& out,
                       const TIOParamsVals& first, const PdfDateTime& creation);
 
