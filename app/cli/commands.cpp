@@ -9,6 +9,7 @@
 #include <ostream>
 #include <sstream>
 
+#include "app/cli/ocr_command.h"
 #include "app/core/document_io.h"
 #include "app/core/page_list.h"
 #include "app/core/save_scan.h"
@@ -197,7 +198,7 @@ int RunConvert(const std::vector<std::string>& args, std::ostream&) {
     return 0;
 }
 
-constexpr std::array<Command, 2> kCommands{{
+constexpr std::array<Command, 3> kCommands{{
     {"info", "FILE",
      "Prints one line per page: page number (from 1), width, height, pixel format,\n"
      "the TIFF compression the page was read with (none for other formats), DpiX, DpiY.",
@@ -214,6 +215,7 @@ constexpr std::array<Command, 2> kCommands{{
      "  .bmp         page N (--page, default 1) as a 1-bit BMP, the OCR engine input\n"
      "C is one of none, mh, g3, g3-2d, g4, lzw, packbits, deflate, jpeg.",
      RunConvert},
+    kOcrCommand,
 }};
 
 const Command* FindCommand(std::string_view name) {
@@ -237,8 +239,9 @@ std::string HelpText() {
         std::istringstream lines{std::string(c.description)};
         for (std::string line; std::getline(lines, line);) help << "    " << line << '\n';
     }
-    help << "\nExit status: 0 on success, 1 when a file cannot be read or written, 2 for a\n"
-            "wrong command line. Failures are reported as one line on standard error.\n";
+    help << "\nExit status: 0 on success, 1 when a file cannot be read or written or the OCR\n"
+            "engine fails, 2 for a wrong command line. Failures are reported as one line on\n"
+            "standard error.\n";
     return help.str();
 }
 

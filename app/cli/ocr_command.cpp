@@ -1,0 +1,149 @@
+#include "app/cli/ocr_command.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <cstdlib>
+#include <filesystem>
+#include <limits>
+#include <optional>
+#include <ostream>
+#include <string_view>
+
+#include "app/core/bitmap_transform.h"
+#include "app/core/document_io.h"
+#include "ocr/ocr_run.h"
+#include "platform/error.h"
+#include "platform/work_folders.h"
+
+namespace pagimo::app::cli {
+
+namespace {
+
+struct OcrOptions {
+    std::string input;
+    int page = 1;
+    int cleanupLevel = 1;
+    int rejectionLevel = 1;
+    std::optional<std::array<int, 4>> rect;  // x, y, width, height
+};
+
+// The whole of text as an integer from min to max, or nullopt.
+std::optional<int> parseInt(std::string_view text, int min, int max) {
+    int value = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (ec != std::errc{} || end != text.data() + text.size() || value < min || value > max)
+        return std::nullopt;
+    return value;
+}
+
+int parseLevel(const std::string& option, const std::string& text) {
+    const std::optional<int> level = parseInt(text, 0, 3);
+    if (!level) throw UsageError(option + " needs a level from 0 to 3, not \"" + text + "\"");
+    return *level;
+}
+
+std::array<int, 4> parseRect(const std::string& text) {
+    std::array<int, 4> rect{};
+    std::string_view rest = text;
+    for (std::size_t i = 0; i < rect.size(); ++i) {
+        const std::size_t comma = i + 1 < rect.size() ? rest.find(',') : rest.size();
+        const std::optional<int> value =
+            comma == std::string_view::npos ? std::nullopt
+                                            : parseInt(rest.substr(0, comma), i < 2 ? 0 : 1,
+                                                       std::numeric_limits<int>::max());
+        if (!value)
+            throw UsageError("--rect needs X,Y,W,H (X and Y from 0, W and H from 1), not \"" +
+                             text + "\"");
+        rect[i] = *value;
+        rest.remove_prefix(std::min(rest.size(), comma + 1));
+    }
+    return rect;
+}
+
+OcrOptions parseOcr(const std::vector<std::string>& args) {
+    OcrOptions o;
+    std::vector<std::string> files;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        if (a == "--page" || a == "--cleanup" || a == "--rejection" || a == "--rect") {
+            if (i + 1 == args.size()) throw UsageError(a + " needs a value");
+            const std::string& value = args[++i];
+            if (a == "--page") {
+                const std::optional<int> page = parseInt(value, 1, std::numeric_limits<int>::max());
+                if (!page) throw UsageError("--page needs a page number from 1, not \"" + value + "\"");
+                o.page = *page;
+            } else if (a == "--cleanup") {
+                o.cleanupLevel = parseLevel(a, value);
+            } else if (a == "--rejection") {
+                o.rejectionLevel = parseLevel(a, value);
+            } else {
+                o.rect = parseRect(value);
+            }
+        } else if (a.size() > 2 && a.compare(0, 2, "--") == 0) {
+            throw UsageError("unknown option " + a);
+        } else {
+            files.push_back(a);
+        }
+    }
+    if (files.size() != 1) throw UsageError("ocr takes one input file");
+    o.input = files[0];
+    return o;
+}
+
+// The folder of the running program, with a trailing "/".
+std::string programFolder() {
+    std::error_code error;
+    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
+    return error ? std::string("./") : self.parent_path().string() + "/";
+}
+
+// The engine's work folder with the engine and its language data copied from the
+// program folder's "ocr", as the main program prepares it at start-up.
+std::string prepareEngine() {
+    const platform::WorkFolders folders = platform::prepareWorkFolders(
+        platform::tempBase(std::getenv("TEMP"), std::getenv("TMPDIR")), ::geteuid());
+    if (folders.workFolder.empty())
+        throw Error("OCR Error: no private work folder for the OCR engine could be made");
+    platform::copyEngine(programFolder() + "ocr", folders);
+    return folders.workFolder;
+}
+
+}  // namespace
+
+int RunOcr(const std::vector<std::string>& args, std::ostream& out) {
+    const OcrOptions o = parseOcr(args);
+    formats::TIEBitmap page;
+    formats::TIOParamsVals params;
+    params.ImageIndex = o.page - 1;
+    if (!LoadImageFile(o.input, page, params))
+        throw Error(cannotOpenText(o.input, "No reader for this kind of file."));
+    if (o.rect) {
+        const auto [x, y, width, height] = *o.rect;
+        page = CropBitmap(page, x, y, width, height);
+        if (page.Empty())
+            throw Error(cannotOpenText(o.input, "The rectangle lies outside page " +
+                                                    std::to_string(o.page) + "."));
+    }
+    ocr::OcrSettings settings;
+    settings.cleanupLevel = o.cleanupLevel;
+    settings.rejectionLevel = o.rejectionLevel;
+    settings.workFolder = prepareEngine();
+    const ocr::OcrResult result = ocr::runOcr(std::move(page), params, settings);
+    switch (result.engine) {
+    case ocr::EngineOutcome::CouldNotStart:
+        throw Error("OCR Error: the OCR engine could not be started (" + settings.workFolder +
+                    "/tesseract)");
+    case ocr::EngineOutcome::TimedOut:
+        throw Error("OCR Process Error: the engine ran longer than " +
+                    std::to_string(settings.engineWait.count() / 1000) + " seconds");
+    case ocr::EngineOutcome::Done: break;
+    }
+    if (!result.lines) throw Error("OCR Process Error: the engine wrote no text");
+    for (const std::string& line : *result.lines) out << line << '\n';
+    return 0;
+}
+
+}  // namespace pagimo::app::cli

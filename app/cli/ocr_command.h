@@ -1,0 +1,29 @@
+// The ocr command of pagimo-cli: the OCR run of the main program without a window.
+#pragma once
+
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+#include "app/cli/commands.h"
+
+namespace pagimo::app::cli {
+
+// Runs "ocr IN [--page N] [--cleanup 0-3] [--rejection 0-3] [--rect X,Y,W,H]": reads
+// page N of IN (default 1), cuts out the rectangle when one is given, cleans it at the
+// clean-up level and recognises it with the engine copied from the program folder's
+// "ocr" into the same work folder the main program uses. Writes the text, each line
+// followed by "\n", to out and returns 0. Throws UsageError for a bad command line and
+// pagimo::Error when the file cannot be read, the engine cannot be started, runs too
+// long or writes no text.
+int RunOcr(const std::vector<std::string>& args, std::ostream& out);
+
+inline constexpr Command kOcrCommand{
+    "ocr", "IN [--page N] [--cleanup 0-3] [--rejection 0-3] [--rect X,Y,W,H]",
+    "Recognises the text of page N of IN (--page, default 1) with the OCR engine and\n"
+    "prints it. --cleanup sets the image clean-up level and --rejection the character\n"
+    "rejection level (both 0 to 3, default 1, as in pagimo); --rect X,Y,W,H recognises\n"
+    "only that rectangle of the page, in pixels from its top-left corner.",
+    RunOcr};
+
+}  // namespace pagimo::app::cli
