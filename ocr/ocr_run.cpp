@@ -42,6 +42,9 @@ void cleanupStep(TImageEnProc& proc, int cleanupLevel) {
 
 void writeEngineInput(const std::string& workFolder, const formats::TIEBitmap& page,
                       formats::TIOParamsVals& params) {
+    // Without a work folder the paths below would name the file system's root.
+    if (workFolder.empty())
+        throw Error(cannotCreateText(kEngineInputName, "No private work folder could be made."));
     std::remove((workFolder + "/" + kEngineOutputName).c_str());
     params.SamplesPerPixel = 1;
     params.BitsPerSample = 1;

@@ -25,7 +25,8 @@ void cleanupStep(TImageEnProc& proc, int cleanupLevel);
 
 // Deletes the previous "output.txt" and writes `page` as the 1-bit "input.bmp" of the
 // work folder (params get SamplesPerPixel 1 and BitsPerSample 1). Throws pagimo::Error
-// "Cannot create file ..." when the file cannot be written.
+// "Cannot create file ..." when the file cannot be written or workFolder is empty (no
+// private work folder could be made).
 void writeEngineInput(const std::string& workFolder, const formats::TIEBitmap& page,
                       formats::TIOParamsVals& params);
 

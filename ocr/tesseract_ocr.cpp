@@ -5,6 +5,7 @@
 namespace pagimo::ocr {
 
 EngineOutcome RunTesseract(const std::string& workFolder, std::chrono::milliseconds wait) {
+    if (workFolder.empty()) return EngineOutcome::CouldNotStart;  // never "/tesseract"
     platform::ProcessRequest request;
     request.program = workFolder + "/tesseract";
     request.arguments = {"tesseract", "input.bmp", "output"};

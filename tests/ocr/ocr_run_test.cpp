@@ -99,17 +99,21 @@ TEST_F(OcrRunTest, MissingEngineCannotStart) {
 }
 
 TEST_F(OcrRunTest, UnwritableWorkFolderIsCannotCreate) {
-    m_settings.workFolder = (m_dir / "missing").string();
-    try {
-        runOcr(m_page, {}, m_settings);
-        FAIL() << "expected an error";
-    } catch (const Error& e) {
-        EXPECT_EQ(std::string(e.what()).rfind("Cannot create file \"" + m_settings.workFolder +
-                                                  "/input.bmp\". ",
-                                              0),
-                  0u)
-            << e.what();
+    // A missing folder, and no folder at all (nothing may land in the root folder).
+    const std::string missing = (m_dir / "missing").string();
+    for (const std::string& folder : {missing, std::string()}) {
+        SCOPED_TRACE(folder);
+        m_settings.workFolder = folder;
+        const std::string input = folder.empty() ? "input.bmp" : folder + "/input.bmp";
+        try {
+            runOcr(m_page, {}, m_settings);
+            FAIL() << "expected an error";
+        } catch (const Error& e) {
+            EXPECT_EQ(std::string(e.what()).rfind("Cannot create file \"" + input + "\". ", 0), 0u)
+                << e.what();
+        }
     }
+    EXPECT_EQ(RunTesseract(""), EngineOutcome::CouldNotStart);
 }
 
 TEST(CleanupStep, RunsTheFiltersForEachLevel) {
