@@ -120,19 +120,19 @@ Status PixelDecoder::checkSizes() const {
     if (m_f.width == 0 || m_f.height == 0) return Status::BadHeader;
     if (std::uint64_t{m_f.width} * m_f.height > m_limits.maxPixels) return Status::TooLarge;
     if (isOldJpeg(m_f)) return Status::Ok;
-    std::uint64_t chunks = 0, rowsPerChunk = 0, rowBytes = 0;
+    std::uint64_t chunks = 0, rowsStored = 0, rowBytes = 0;
     if (m_f.tiled()) {
         if (m_f.tileWidth <= 0 || m_f.tileLength <= 0) return Status::BadHeader;
         const auto tw = static_cast<std::uint64_t>(m_f.tileWidth);
         const auto tl = static_cast<std::uint64_t>(m_f.tileLength);
         if (tw * tl > m_limits.maxPixels) return Status::TooLarge;
         chunks = ((m_f.width + tw - 1) / tw) * ((m_f.height + tl - 1) / tl);
-        rowsPerChunk = tl;
+        rowsStored = chunks * tl;  // tiles are stored whole, padding included
         rowBytes = StoredRowBytes(m_f, tw);
     } else {
         const std::uint64_t planes = m_f.planar == 2 ? m_f.samplesPerPixel : 1;
         chunks = planes * ((m_f.height + std::uint64_t{m_f.rowsPerStrip} - 1) / m_f.rowsPerStrip);
-        rowsPerChunk = std::min(m_f.rowsPerStrip, m_f.height);
+        rowsStored = planes * m_f.height;  // the last strip of each plane may be short
         rowBytes = StoredRowBytes(m_f, m_f.width) / planes;
     }
     double available = 0;
@@ -142,7 +142,7 @@ Status PixelDecoder::checkSizes() const {
         available += static_cast<double>(bytes->size());
     }
     // A size the strips or tiles cannot hold means their data is cut short or missing.
-    const double rows = static_cast<double>(chunks) * static_cast<double>(rowsPerChunk);
+    const double rows = static_cast<double>(rowsStored);
     if (m_f.fax()) return available * 8 >= rows ? Status::Ok : Status::Truncated;
     const double needed = rows * static_cast<double>(rowBytes);
     return available * maxExpansion(m_f.compression) >= needed ? Status::Ok : Status::Truncated;

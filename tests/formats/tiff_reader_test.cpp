@@ -121,6 +121,10 @@ const ToolCase kToolCases[] = {
     {"rgb8_lzw_predictor_bigendian", kRgb8, "-c lzw:2 -B", 0},
     {"rgb8_zip", kRgb8, "-c zip", 0},
     {"rgb8_packbits_strips", kRgb8, "-c packbits -r 4", 0},
+    // Uncompressed strips whose last strip holds fewer rows than the others.
+    {"rgb8_none_short_last_strip", kRgb8, "-c none -r 5", 0},
+    {"rgb8_planar_none_short_last_strip", kRgb8, "-p separate -c none -r 7", 0},
+    {"bilevel_none_short_last_strip", kBilevelWhite, "-c none -r 6", 0},
     {"rgb8_planar", kRgb8, "-p separate", 0},
     {"rgb8_planar_lzw_predictor", kRgb8, "-p separate -c lzw:2 -r 7", 0},
     {"rgb8_tiled", kRgb8, "-t -w 16 -l 32", 0},
