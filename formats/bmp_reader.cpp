@@ -29,8 +29,11 @@ Status ReadBmp(std::span<const std::uint8_t> data, TIEBitmap& bitmap, TIOParamsV
     // An offset that points into the headers is wrong; the pixels then follow the palette.
     if (pixelOffset < paletteStart) pixelOffset = paletteStart + paletteBytes;
     if (pixelOffset > data.size()) return Status::Truncated;
-    const auto palette = data.subspan(paletteStart, std::min(pixelOffset, data.size()) - paletteStart);
-    if (const Status s = detail::DecodeDib(header, palette, data.subspan(pixelOffset), limits, bitmap); s != Status::Ok)
+    const auto palette =
+        data.subspan(paletteStart, std::min(pixelOffset, data.size()) - paletteStart);
+    if (const Status s =
+            detail::DecodeDib(header, palette, data.subspan(pixelOffset), limits, bitmap);
+        s != Status::Ok)
         return s;
     if (bitmap.PixelFormat() == TIEPixelFormat::ie32RGB && !FlattenAlphaOverWhite(bitmap)) {
         bitmap.Clear();

@@ -39,7 +39,9 @@ Status chooseEntry(std::span<const std::uint8_t> data, Entry& best) {
         const auto bytes = ByteCursor(data).at(offset, size);
         if (!bytes || size == 0) continue;
         const Entry e{width * height, bits, *bytes};
-        if (!chosen || e.pixels > chosen->pixels || (e.pixels == chosen->pixels && e.bits > chosen->bits)) chosen = e;
+        if (!chosen || e.pixels > chosen->pixels ||
+            (e.pixels == chosen->pixels && e.bits > chosen->bits))
+            chosen = e;
     }
     if (!chosen) return Status::Truncated;
     best = *chosen;
@@ -47,10 +49,12 @@ Status chooseEntry(std::span<const std::uint8_t> data, Entry& best) {
 }
 
 // Colour bits and AND mask of a BMP entry, composed into ie24RGB.
-Status readDibEntry(std::span<const std::uint8_t> dib, const ImageReadLimits& limits, TIEBitmap& out) {
+Status readDibEntry(std::span<const std::uint8_t> dib, const ImageReadLimits& limits,
+                    TIEBitmap& out) {
     detail::DibHeader h;
     if (const Status s = detail::ParseDibHeader(dib, h); s != Status::Ok) return s;
-    if (h.compression != detail::kDibRgb && h.compression != detail::kDibBitfields) return Status::Unsupported;
+    if (h.compression != detail::kDibRgb && h.compression != detail::kDibBitfields)
+        return Status::Unsupported;
     h.height /= 2;  // colour rows, then as many mask rows
     if (h.bitCount == 32 && h.compression == detail::kDibRgb) {
         h.compression = detail::kDibBitfields;  // icon pixels are blue, green, red, alpha
@@ -59,25 +63,32 @@ Status readDibEntry(std::span<const std::uint8_t> dib, const ImageReadLimits& li
     const std::size_t paletteBytes = detail::DibPaletteCount(h) * 4;
     if (h.paletteOffset + paletteBytes > dib.size()) return Status::Truncated;
     const auto pixels = dib.subspan(h.paletteOffset + paletteBytes);
-    if (const Status s = detail::DecodeDib(h, dib.subspan(h.paletteOffset, paletteBytes), pixels, limits, out);
+    if (const Status s =
+            detail::DecodeDib(h, dib.subspan(h.paletteOffset, paletteBytes), pixels, limits, out);
         s != Status::Ok)
         return s;
-    const bool converted = out.PixelFormat() == TIEPixelFormat::ie32RGB ? FlattenAlphaOverWhite(out)
-                                                                        : ConvertPixelFormat(out, TIEPixelFormat::ie24RGB);
+    const bool converted = out.PixelFormat() == TIEPixelFormat::ie32RGB
+                               ? FlattenAlphaOverWhite(out)
+                               : ConvertPixelFormat(out, TIEPixelFormat::ie24RGB);
     if (!converted) {
         out.Clear();
         return Status::TooLarge;
     }
-    const std::uint64_t colourStride = (static_cast<std::uint64_t>(h.width) * static_cast<std::uint64_t>(h.bitCount) + 31) / 32 * 4;
+    const std::uint64_t colourStride =
+        (static_cast<std::uint64_t>(h.width) * static_cast<std::uint64_t>(h.bitCount) + 31) / 32 *
+        4;
     const std::uint64_t maskStride = (static_cast<std::uint64_t>(h.width) + 31) / 32 * 4;
     const std::uint64_t maskStart = colourStride * static_cast<std::uint64_t>(h.height);
     // Icons whose mask is missing are shown opaque.
-    if (pixels.size() < maskStart + maskStride * static_cast<std::uint64_t>(h.height)) return Status::Ok;
+    if (pixels.size() < maskStart + maskStride * static_cast<std::uint64_t>(h.height))
+        return Status::Ok;
     for (int r = 0; r < out.Height(); ++r) {
-        const std::uint8_t* mask = pixels.data() + maskStart + static_cast<std::size_t>(r) * maskStride;
+        const std::uint8_t* mask =
+            pixels.data() + maskStart + static_cast<std::size_t>(r) * maskStride;
         std::uint8_t* row = out.Row(h.topDown ? r : out.Height() - 1 - r);
         for (std::size_t x = 0; x < static_cast<std::size_t>(out.Width()); ++x)
-            if ((mask[x / 8] & (0x80u >> (x % 8))) != 0) row[3 * x] = row[3 * x + 1] = row[3 * x + 2] = 255;
+            if ((mask[x / 8] & (0x80u >> (x % 8))) != 0)
+                row[3 * x] = row[3 * x + 1] = row[3 * x + 2] = 255;
     }
     return Status::Ok;
 }

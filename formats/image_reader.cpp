@@ -27,8 +27,10 @@ void SetReadParams(const TIEBitmap& bitmap, int dpiX, int dpiY, TIOParamsVals& p
     fresh.DpiX = dpiX > 0 ? dpiX : 300;
     fresh.DpiY = dpiY > 0 ? dpiY : 300;
     if (bitmap.PixelFormat() == TIEPixelFormat::ie8p) {
-        const std::size_t count = paletteBits > 0 && paletteBits < 8 ? std::size_t{1} << paletteBits : 256;
-        fresh.ColorMap.assign(bitmap.Palette().begin(), bitmap.Palette().begin() + static_cast<std::ptrdiff_t>(count));
+        const std::size_t count =
+            paletteBits > 0 && paletteBits < 8 ? std::size_t{1} << paletteBits : 256;
+        fresh.ColorMap.assign(bitmap.Palette().begin(),
+                              bitmap.Palette().begin() + static_cast<std::ptrdiff_t>(count));
     }
     params = std::move(fresh);
 }
@@ -42,7 +44,8 @@ bool FlattenAlphaOverWhite(TIEBitmap& bitmap) {
     const auto width = static_cast<std::size_t>(bitmap.Width());
     bool alphaUsed = false;
     for (int y = 0; y < bitmap.Height() && !alphaUsed; ++y)
-        for (std::size_t x = 0; x < width && !alphaUsed; ++x) alphaUsed = bitmap.Row(y)[4 * x + 3] != 0;
+        for (std::size_t x = 0; x < width && !alphaUsed; ++x)
+            alphaUsed = bitmap.Row(y)[4 * x + 3] != 0;
     TIEBitmap flat;
     if (!flat.Allocate(bitmap.Width(), bitmap.Height(), TIEPixelFormat::ie24RGB)) return false;
     for (int y = 0; y < bitmap.Height(); ++y) {

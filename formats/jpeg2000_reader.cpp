@@ -46,8 +46,10 @@ OPJ_BOOL seekInput(OPJ_OFF_T position, void* user) {
 void quiet(const char*, void*) {}
 
 bool isJp2(std::span<const std::uint8_t> data) {
-    static constexpr std::uint8_t kSignature[] = {0, 0, 0, 12, 'j', 'P', ' ', ' ', 13, 10, 0x87, 10};
-    return data.size() >= sizeof kSignature && std::equal(std::begin(kSignature), std::end(kSignature), data.begin());
+    static constexpr std::uint8_t kSignature[] = {0,   0,   0,  12, 'j',  'P',
+                                                  ' ', ' ', 13, 10, 0x87, 10};
+    return data.size() >= sizeof kSignature &&
+           std::equal(std::begin(kSignature), std::end(kSignature), data.begin());
 }
 
 // A whole codestream ends with the EOC marker (ITU-T T.800, A.4.4); failing data without
@@ -79,7 +81,9 @@ int sampleAt(const opj_image_t& image, unsigned c, std::uint32_t x, std::uint32_
     return static_cast<int>(comp.prec == 8 ? v : (v * 255 + max / 2) / max);
 }
 
-std::uint8_t clampByte(double v) { return static_cast<std::uint8_t>(std::clamp(v + 0.5, 0.0, 255.0)); }
+std::uint8_t clampByte(double v) {
+    return static_cast<std::uint8_t>(std::clamp(v + 0.5, 0.0, 255.0));
+}
 
 // Fills out from the decoded components (every one checked to carry data).
 void storePixels(const opj_image_t& image, TIEBitmap& out) {
@@ -93,12 +97,16 @@ void storePixels(const opj_image_t& image, TIEBitmap& out) {
                 out.SetBit(static_cast<int>(x), yi, sampleAt(image, 0, x, y) >= 128);
                 continue;
             }
-            const unsigned alpha = comps == 2 || comps >= 4 ? static_cast<unsigned>(sampleAt(image, comps == 2 ? 1 : 3, x, y)) : 255u;
+            const unsigned alpha =
+                comps == 2 || comps >= 4
+                    ? static_cast<unsigned>(sampleAt(image, comps == 2 ? 1 : 3, x, y))
+                    : 255u;
             if (out.PixelFormat() == TIEPixelFormat::ie8g) {
                 row[x] = OverWhite(static_cast<unsigned>(sampleAt(image, 0, x, y)), alpha);
                 continue;
             }
-            int r = sampleAt(image, 0, x, y), g = sampleAt(image, 1, x, y), b = sampleAt(image, 2, x, y);
+            int r = sampleAt(image, 0, x, y), g = sampleAt(image, 1, x, y),
+                b = sampleAt(image, 2, x, y);
             if (sycc) {
                 const double yy = r, cb = g - 128.0, cr = b - 128.0;
                 r = clampByte(yy + 1.402 * cr);
@@ -114,10 +122,12 @@ void storePixels(const opj_image_t& image, TIEBitmap& out) {
 
 Status checkComponents(const opj_image_t& image, bool decoded) {
     if (image.numcomps == 0 || image.comps == nullptr) return Status::BadHeader;
-    if (image.color_space == OPJ_CLRSPC_CMYK || image.color_space == OPJ_CLRSPC_EYCC) return Status::Unsupported;
+    if (image.color_space == OPJ_CLRSPC_CMYK || image.color_space == OPJ_CLRSPC_EYCC)
+        return Status::Unsupported;
     for (unsigned c = 0; c < image.numcomps; ++c) {
         const opj_image_comp_t& comp = image.comps[c];
-        if (comp.prec < 1 || comp.prec > 31 || comp.dx == 0 || comp.dy == 0) return Status::Unsupported;
+        if (comp.prec < 1 || comp.prec > 31 || comp.dx == 0 || comp.dy == 0)
+            return Status::Unsupported;
         if (decoded && (comp.data == nullptr || comp.w == 0 || comp.h == 0)) return Status::BadCode;
     }
     return Status::Ok;
@@ -129,8 +139,10 @@ Status ReadJpeg2000(std::span<const std::uint8_t> data, TIEBitmap& bitmap, TIOPa
                     const ImageReadLimits& limits) {
     bitmap.Clear();
     MemoryInput input{data};
-    std::unique_ptr<opj_stream_t, StreamDeleter> stream(opj_stream_create(OPJ_J2K_STREAM_CHUNK_SIZE, OPJ_TRUE));
-    std::unique_ptr<opj_codec_t, CodecDeleter> codec(opj_create_decompress(isJp2(data) ? OPJ_CODEC_JP2 : OPJ_CODEC_J2K));
+    std::unique_ptr<opj_stream_t, StreamDeleter> stream(
+        opj_stream_create(OPJ_J2K_STREAM_CHUNK_SIZE, OPJ_TRUE));
+    std::unique_ptr<opj_codec_t, CodecDeleter> codec(
+        opj_create_decompress(isJp2(data) ? OPJ_CODEC_JP2 : OPJ_CODEC_J2K));
     if (!stream || !codec) return Status::Internal;
     opj_stream_set_user_data(stream.get(), &input, nullptr);
     opj_stream_set_user_data_length(stream.get(), data.size());
@@ -150,16 +162,20 @@ Status ReadJpeg2000(std::span<const std::uint8_t> data, TIEBitmap& bitmap, TIOPa
     std::unique_ptr<opj_image_t, ImageDeleter> image(raw);
     if (!headerOk || !image) return input.hitEnd ? Status::Truncated : Status::BadHeader;
     if (const Status s = checkComponents(*image, false); s != Status::Ok) return s;
-    const std::int64_t width = std::int64_t{image->x1} - image->x0, height = std::int64_t{image->y1} - image->y0;
+    const std::int64_t width = std::int64_t{image->x1} - image->x0,
+                       height = std::int64_t{image->y1} - image->y0;
     if (const Status s = CheckImageSize(width, height, limits); s != Status::Ok) return s;
-    if (!opj_decode(codec.get(), stream.get(), image.get()) || !opj_end_decompress(codec.get(), stream.get()))
+    if (!opj_decode(codec.get(), stream.get(), image.get()) ||
+        !opj_end_decompress(codec.get(), stream.get()))
         return input.hitEnd || !endsWithEoc(data) ? Status::Truncated : Status::BadCode;
     if (const Status s = checkComponents(*image, true); s != Status::Ok) return s;
     const unsigned comps = image->numcomps;
-    const TIEPixelFormat format = comps <= 2 ? (comps == 1 && image->comps[0].prec == 1 ? TIEPixelFormat::ie1g
-                                                                                          : TIEPixelFormat::ie8g)
-                                             : TIEPixelFormat::ie24RGB;
-    if (!bitmap.Allocate(static_cast<int>(width), static_cast<int>(height), format)) return Status::TooLarge;
+    const TIEPixelFormat format =
+        comps <= 2 ? (comps == 1 && image->comps[0].prec == 1 ? TIEPixelFormat::ie1g
+                                                              : TIEPixelFormat::ie8g)
+                   : TIEPixelFormat::ie24RGB;
+    if (!bitmap.Allocate(static_cast<int>(width), static_cast<int>(height), format))
+        return Status::TooLarge;
     storePixels(*image, bitmap);
     SetReadParams(bitmap, 0, 0, params);
     return Status::Ok;

@@ -121,7 +121,8 @@ JSAMPROW scanline(EncodeJob& job, int y) {
     if (job.row == nullptr) return const_cast<JSAMPROW>(src);
     const auto width = static_cast<std::size_t>(bitmap.Width());
     if (bitmap.PixelFormat() == TIEPixelFormat::ieCMYK) {
-        for (std::size_t i = 0; i < width * 4; ++i) job.row[i] = static_cast<std::uint8_t>(255 - src[i]);
+        for (std::size_t i = 0; i < width * 4; ++i)
+            job.row[i] = static_cast<std::uint8_t>(255 - src[i]);
     } else {
         const std::size_t step = bitmap.PixelFormat() == TIEPixelFormat::ie32RGB ? 4 : 3;
         for (std::size_t x = 0; x < width; ++x) {
@@ -156,7 +157,10 @@ bool runEncode(EncodeJob& job) {
     setInputSpace(job);
     jpeg_set_defaults(&c);
     jpeg_set_colorspace(&c, libjpegSpace(job.stored));
-    jpeg_set_quality(&c, job.options.quality < 1 ? 1 : job.options.quality > 100 ? 100 : job.options.quality,
+    jpeg_set_quality(&c,
+                     job.options.quality < 1     ? 1
+                     : job.options.quality > 100 ? 100
+                                                 : job.options.quality,
                      TRUE);
     if (job.options.dpiX > 0 && job.options.dpiY > 0 && job.options.dpiX <= 65535 &&
         job.options.dpiY <= 65535) {
@@ -185,7 +189,8 @@ Status encodeDirect(const TIEBitmap& bitmap, const JpegEncodeOptions& options,
     job.options = options;
     job.stored = StoredJpegColorSpace(bitmap.PixelFormat(), options.colorSpace);
     std::vector<std::uint8_t> scratch;
-    const bool greyFromColour = job.stored == JpegColorSpace::Grey && bitmap.PixelFormat() != TIEPixelFormat::ie8g;
+    const bool greyFromColour =
+        job.stored == JpegColorSpace::Grey && bitmap.PixelFormat() != TIEPixelFormat::ie8g;
     if (greyFromColour || bitmap.PixelFormat() == TIEPixelFormat::ieCMYK) {
         scratch.resize(static_cast<std::size_t>(bitmap.Width()) * 4);
         job.row = scratch.data();
@@ -279,7 +284,8 @@ bool runDecode(DecodeJob& job) {
         return true;
     }
     if (std::uint64_t{d.image_width} * d.image_height > job.options->limits.maxPixels ||
-        !job.out->Allocate(static_cast<int>(d.image_width), static_cast<int>(d.image_height), format)) {
+        !job.out->Allocate(static_cast<int>(d.image_width), static_cast<int>(d.image_height),
+                           format)) {
         job.status = Status::TooLarge;
         return true;
     }
@@ -299,14 +305,16 @@ JpegColorSpace StoredJpegColorSpace(TIEPixelFormat format, JpegColorSpace reques
     if (isGreyFormat(format)) return JpegColorSpace::Grey;
     if (format == TIEPixelFormat::ieCMYK)
         return requested == JpegColorSpace::YCCK ? JpegColorSpace::YCCK : JpegColorSpace::CMYK;
-    if (requested == JpegColorSpace::CMYK || requested == JpegColorSpace::YCCK) return JpegColorSpace::YCbCr;
+    if (requested == JpegColorSpace::CMYK || requested == JpegColorSpace::YCCK)
+        return JpegColorSpace::YCbCr;
     return requested;
 }
 
 Status EncodeJpeg(const TIEBitmap& bitmap, const JpegEncodeOptions& options,
                   std::vector<std::uint8_t>& out) {
     if (bitmap.Empty() || bitmap.Width() <= 0 || bitmap.Height() <= 0) return Status::BadHeader;
-    if (bitmap.Width() > JPEG_MAX_DIMENSION || bitmap.Height() > JPEG_MAX_DIMENSION) return Status::TooLarge;
+    if (bitmap.Width() > JPEG_MAX_DIMENSION || bitmap.Height() > JPEG_MAX_DIMENSION)
+        return Status::TooLarge;
     if (directlyEncodable(bitmap.PixelFormat())) return encodeDirect(bitmap, options, out);
     // Grey formats go through ie8g where the conversion exists, so they stay one channel.
     const bool grey = isGreyFormat(bitmap.PixelFormat());
@@ -341,7 +349,8 @@ Status DecodeJpeg(std::span<const std::uint8_t> data, TIEBitmap& out,
     // The end of the data is a truncation when coded data was still needed; a baseline
     // stream that lacks only its end-of-image marker is whole. A progressive stream may
     // have lost whole scans without that sign, so any early end counts there.
-    if (status == Status::Ok && job.errors.sawEof && (job.errors.sawHitMarker || job.cinfo.progressive_mode))
+    if (status == Status::Ok && job.errors.sawEof &&
+        (job.errors.sawHitMarker || job.cinfo.progressive_mode))
         status = Status::Truncated;
     if (status != Status::Ok && status != Status::Truncated) {
         out.Clear();

@@ -33,9 +33,9 @@ JpegColorSpace StoredJpegColorSpace(TIEPixelFormat format, JpegColorSpace reques
 // Encodes a bitmap as one complete baseline JPEG stream appended to out, in the colour
 // space StoredJpegColorSpace gives. ie8g, ie24RGB, ie32RGB (alpha dropped) and ieCMYK are
 // encoded directly; other formats are converted first (pixel_convert.h), grey ones to
-// ie8g, the rest to ie24RGB. Colour stored as Grey uses Luminance. CMYK data is written Adobe-inverted (0 = full
-// ink) with an Adobe marker, as DecodeJpeg and other readers expect. Returns Ok,
-// BadHeader for an empty bitmap, Unsupported when no conversion exists, TooLarge past
+// ie8g, the rest to ie24RGB. Colour stored as Grey uses Luminance. CMYK data is written
+// Adobe-inverted (0 = full ink) with an Adobe marker, as DecodeJpeg and other readers expect.
+// Returns Ok, BadHeader for an empty bitmap, Unsupported when no conversion exists, TooLarge past
 // 65500 pixels a side, or
 // Internal when libjpeg fails; out is unchanged unless Ok.
 Status EncodeJpeg(const TIEBitmap& bitmap, const JpegEncodeOptions& options,

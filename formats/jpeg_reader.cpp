@@ -12,8 +12,8 @@ Status ReadJpeg(std::span<const std::uint8_t> data, TIEBitmap& bitmap, TIOParams
     JpegDecodeInfo info;
     Status status = DecodeJpeg(data, bitmap, options, info);
     if (status == Status::Ok) status = CheckImageSize(bitmap.Width(), bitmap.Height(), limits);
-    if (status == Status::Ok && bitmap.PixelFormat() == TIEPixelFormat::ieCMYK && !params.NativePixelFormat &&
-        !ConvertPixelFormat(bitmap, TIEPixelFormat::ie24RGB))
+    if (status == Status::Ok && bitmap.PixelFormat() == TIEPixelFormat::ieCMYK &&
+        !params.NativePixelFormat && !ConvertPixelFormat(bitmap, TIEPixelFormat::ie24RGB))
         status = Status::TooLarge;
     if (status != Status::Ok) {
         bitmap.Clear();

@@ -29,7 +29,8 @@ struct PcxHeader {
 };
 
 Status parseHeader(std::span<const std::uint8_t> data, PcxHeader& h) {
-    if (data.size() < kHeaderSize) return data.empty() || data[0] == 10 ? Status::Truncated : Status::BadHeader;
+    if (data.size() < kHeaderSize)
+        return data.empty() || data[0] == 10 ? Status::Truncated : Status::BadHeader;
     if (data[0] != 10 || data[2] > 1) return Status::BadHeader;
     ByteCursor c(data);
     c.seek(4);
@@ -45,16 +46,19 @@ Status parseHeader(std::span<const std::uint8_t> data, PcxHeader& h) {
     h.width = std::int64_t{xMax} - xMin + 1;
     h.height = std::int64_t{yMax} - yMin + 1;
     if (h.width <= 0 || h.height <= 0 || h.planes == 0) return Status::BadHeader;
-    if (h.bytesPerLine * 8 < static_cast<std::uint64_t>(h.width) * static_cast<std::uint64_t>(h.bitsPerPixel))
+    if (h.bytesPerLine * 8 <
+        static_cast<std::uint64_t>(h.width) * static_cast<std::uint64_t>(h.bitsPerPixel))
         return Status::BadHeader;
-    const bool supported = (h.bitsPerPixel == 1 && h.planes <= 4) ||
-                           ((h.bitsPerPixel == 2 || h.bitsPerPixel == 4) && h.planes == 1) ||
-                           (h.bitsPerPixel == 8 && (h.planes == 1 || h.planes == 3 || h.planes == 4));
+    const bool supported =
+        (h.bitsPerPixel == 1 && h.planes <= 4) ||
+        ((h.bitsPerPixel == 2 || h.bitsPerPixel == 4) && h.planes == 1) ||
+        (h.bitsPerPixel == 8 && (h.planes == 1 || h.planes == 3 || h.planes == 4));
     return supported ? Status::Ok : Status::Unsupported;
 }
 
 // Fills lines with the decoded scan lines.
-Status decodeLines(const PcxHeader& h, std::span<const std::uint8_t> coded, std::vector<std::uint8_t>& lines) {
+Status decodeLines(const PcxHeader& h, std::span<const std::uint8_t> coded,
+                   std::vector<std::uint8_t>& lines) {
     std::size_t pos = 0;
     std::size_t filled = 0;
     while (filled < lines.size()) {
@@ -89,7 +93,8 @@ void storeRow(const PcxHeader& h, const std::uint8_t* line, TIEBitmap& out, int 
     case TIEPixelFormat::ie24RGB:
         for (std::size_t x = 0; x < width; ++x) {
             const unsigned alpha = h.planes == 4 ? line[3 * bpl + x] : 255u;
-            for (std::size_t c = 0; c < 3; ++c) dst[3 * x + 2 - c] = OverWhite(line[c * bpl + x], alpha);
+            for (std::size_t c = 0; c < 3; ++c)
+                dst[3 * x + 2 - c] = OverWhite(line[c * bpl + x], alpha);
         }
         return;
     default: break;
@@ -104,7 +109,8 @@ void storeRow(const PcxHeader& h, const std::uint8_t* line, TIEBitmap& out, int 
         unsigned index = 0;
         for (std::size_t p = 0; p < static_cast<std::size_t>(h.planes); ++p) {
             const std::size_t bit = x * bits;
-            const unsigned v = (line[p * bpl + bit / 8] >> (8 - bits - bit % 8)) & ((1u << bits) - 1);
+            const unsigned v =
+                (line[p * bpl + bit / 8] >> (8 - bits - bit % 8)) & ((1u << bits) - 1);
             index |= v << p;
         }
         dst[x] = static_cast<std::uint8_t>(index);
@@ -124,11 +130,14 @@ Status ReadPcx(std::span<const std::uint8_t> data, TIEBitmap& bitmap, TIOParamsV
     PcxHeader h;
     if (const Status s = parseHeader(data, h); s != Status::Ok) return s;
     if (const Status s = CheckImageSize(h.width, h.height, limits); s != Status::Ok) return s;
-    const bool hasPalette256 = h.bitsPerPixel == 8 && h.planes == 1 && data.size() >= kHeaderSize + kPaletteTail &&
+    const bool hasPalette256 = h.bitsPerPixel == 8 && h.planes == 1 &&
+                               data.size() >= kHeaderSize + kPaletteTail &&
                                data[data.size() - kPaletteTail] == 0x0C;
     // An 8-bit colour image without its closing palette has lost its end.
-    if (h.bitsPerPixel == 8 && h.planes == 1 && !hasPalette256 && h.paletteInfo != 2) return Status::Truncated;
-    const auto coded = data.subspan(kHeaderSize, data.size() - kHeaderSize - (hasPalette256 ? kPaletteTail : 0));
+    if (h.bitsPerPixel == 8 && h.planes == 1 && !hasPalette256 && h.paletteInfo != 2)
+        return Status::Truncated;
+    const auto coded =
+        data.subspan(kHeaderSize, data.size() - kHeaderSize - (hasPalette256 ? kPaletteTail : 0));
     const std::uint64_t lineBytes = h.bytesPerLine * static_cast<std::uint64_t>(h.planes);
     const std::uint64_t total = lineBytes * static_cast<std::uint64_t>(h.height);
     const std::uint64_t capacity = h.encoding == 1 ? (coded.size() + 1) * 63 / 2 : coded.size();
@@ -136,10 +145,12 @@ Status ReadPcx(std::span<const std::uint8_t> data, TIEBitmap& bitmap, TIOParamsV
     if (total > capacity) return Status::Truncated;
     std::vector<std::uint8_t> lines(static_cast<std::size_t>(total));
     if (const Status s = decodeLines(h, coded, lines); s != Status::Ok) return s;
-    if (!bitmap.Allocate(static_cast<int>(h.width), static_cast<int>(h.height), formatFor(h, hasPalette256)))
+    if (!bitmap.Allocate(static_cast<int>(h.width), static_cast<int>(h.height),
+                         formatFor(h, hasPalette256)))
         return Status::TooLarge;
     if (hasPalette256) loadPalette(data.subspan(data.size() - 768), 256, bitmap);
-    else if (bitmap.PixelFormat() == TIEPixelFormat::ie8p) loadPalette(data.subspan(16, 48), 16, bitmap);
+    else if (bitmap.PixelFormat() == TIEPixelFormat::ie8p)
+        loadPalette(data.subspan(16, 48), 16, bitmap);
     for (int y = 0; y < bitmap.Height(); ++y)
         storeRow(h, lines.data() + static_cast<std::size_t>(y) * lineBytes, bitmap, y);
     SetReadParams(bitmap, h.dpiX, h.dpiY, params, h.bitsPerPixel * h.planes);

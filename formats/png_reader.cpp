@@ -49,7 +49,8 @@ TIEPixelFormat setTransforms(PngJob& job, int& paletteBits) {
     const int colourType = png_get_color_type(png, job.info);
     const int depth = png_get_bit_depth(png, job.info);
     const bool trns = png_get_valid(png, job.info, PNG_INFO_tRNS) != 0;
-    if (png_get_interlace_type(png, job.info) != PNG_INTERLACE_NONE) png_set_interlace_handling(png);
+    if (png_get_interlace_type(png, job.info) != PNG_INTERLACE_NONE)
+        png_set_interlace_handling(png);
     if (depth == 16) png_set_scale_16(png);
     paletteBits = depth;
     if (colourType == PNG_COLOR_TYPE_GRAY && depth == 1 && !trns) return TIEPixelFormat::ie1g;
@@ -83,7 +84,8 @@ void flattenRows(PngJob& job) {
         std::uint8_t* dst = out.Row(y);
         for (std::size_t x = 0; x < width; ++x) {
             const std::uint8_t* p = src + x * channels;
-            for (std::size_t c = 0; c + 1 < channels; ++c) dst[x * (channels - 1) + c] = OverWhite(p[c], p[channels - 1]);
+            for (std::size_t c = 0; c + 1 < channels; ++c)
+                dst[x * (channels - 1) + c] = OverWhite(p[c], p[channels - 1]);
         }
     }
 }
@@ -99,7 +101,8 @@ bool runRead(PngJob& job, int& dpiX, int& dpiY, int& paletteBits) {
     const png_uint_32 height = png_get_image_height(job.png, job.info);
     if ((job.status = CheckImageSize(width, height, *job.limits)) != Status::Ok) return true;
     // The filtered rows (a filter byte each) must come out of the compressed data.
-    const std::uint64_t inflated = (std::uint64_t{png_get_rowbytes(job.png, job.info)} + 1) * height;
+    const std::uint64_t inflated =
+        (std::uint64_t{png_get_rowbytes(job.png, job.info)} + 1) * height;
     if (inflated > (job.data.size() + 64) * kDeflateMaxRatio) {
         job.status = Status::TooLarge;
         return true;
@@ -116,7 +119,8 @@ bool runRead(PngJob& job, int& dpiX, int& dpiY, int& paletteBits) {
     job.rowPointers->resize(height);
     if (job.alpha) job.work->resize(rowBytes * height);
     for (png_uint_32 y = 0; y < height; ++y)
-        (*job.rowPointers)[y] = job.alpha ? job.work->data() + y * rowBytes : job.out->Row(static_cast<int>(y));
+        (*job.rowPointers)[y] =
+            job.alpha ? job.work->data() + y * rowBytes : job.out->Row(static_cast<int>(y));
     png_read_image(job.png, job.rowPointers->data());
     if (job.alpha) flattenRows(job);
     return true;
@@ -131,8 +135,9 @@ bool IsPng(std::span<const std::uint8_t> data) {
 Status ReadPng(std::span<const std::uint8_t> data, TIEBitmap& bitmap, TIOParamsVals& params,
                const ImageReadLimits& limits) {
     bitmap.Clear();
-    if (!IsPng(data)) return data.size() < 8 && png_sig_cmp(data.data(), 0, data.size()) == 0 ? Status::Truncated
-                                                                                              : Status::BadHeader;
+    if (!IsPng(data))
+        return data.size() < 8 && png_sig_cmp(data.data(), 0, data.size()) == 0 ? Status::Truncated
+                                                                                : Status::BadHeader;
     std::vector<std::uint8_t> work;
     std::vector<png_bytep> rowPointers;
     PngJob job;
@@ -151,8 +156,10 @@ Status ReadPng(std::span<const std::uint8_t> data, TIEBitmap& bitmap, TIOParamsV
     if (job.info == nullptr) return Status::Internal;
     int dpiX = 0, dpiY = 0, paletteBits = 8;
     const bool finished = runRead(job, dpiX, dpiY, paletteBits);
-    Status status = finished ? job.status : job.truncated ? Status::Truncated : job.headerRead ? Status::BadCode
-                                                                                               : Status::BadHeader;
+    Status status = finished         ? job.status
+                    : job.truncated  ? Status::Truncated
+                    : job.headerRead ? Status::BadCode
+                                     : Status::BadHeader;
     if (status != Status::Ok) {
         bitmap.Clear();
         return status;
@@ -162,7 +169,8 @@ Status ReadPng(std::span<const std::uint8_t> data, TIEBitmap& bitmap, TIOParamsV
         int count = 0;
         if (png_get_PLTE(job.png, job.info, &entries, &count) != 0)
             for (int i = 0; i < count && i < 256; ++i)
-                bitmap.Palette()[static_cast<std::size_t>(i)] = {entries[i].blue, entries[i].green, entries[i].red};
+                bitmap.Palette()[static_cast<std::size_t>(i)] = {entries[i].blue, entries[i].green,
+                                                                 entries[i].red};
     }
     SetReadParams(bitmap, dpiX, dpiY, params, paletteBits);
     return Status::Ok;

@@ -9,7 +9,9 @@
 namespace pagimo::formats {
 namespace {
 
-bool isSpace(std::uint8_t c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
+bool isSpace(std::uint8_t c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+}
 
 class TextCursor {
 public:
@@ -19,7 +21,8 @@ public:
     bool skipSeparators() {
         while (m_pos < m_data.size()) {
             if (m_data[m_pos] == '#') {
-                while (m_pos < m_data.size() && m_data[m_pos] != '\n' && m_data[m_pos] != '\r') ++m_pos;
+                while (m_pos < m_data.size() && m_data[m_pos] != '\n' && m_data[m_pos] != '\r')
+                    ++m_pos;
             } else if (isSpace(m_data[m_pos])) {
                 ++m_pos;
             } else {
@@ -40,7 +43,8 @@ public:
     }
     // One '0' or '1' of a plain bitmap, which needs no separators.
     std::optional<bool> bit() {
-        if (!skipSeparators() || (m_data[m_pos] != '0' && m_data[m_pos] != '1')) return std::nullopt;
+        if (!skipSeparators() || (m_data[m_pos] != '0' && m_data[m_pos] != '1'))
+            return std::nullopt;
         return m_data[m_pos++] == '1';
     }
     bool atEnd() const { return m_pos >= m_data.size(); }
@@ -64,7 +68,8 @@ struct PnmHeader {
 };
 
 Status parseHeader(std::span<const std::uint8_t> data, TextCursor& c, PnmHeader& h) {
-    if (data.size() < 2) return data.empty() || data[0] == 'P' ? Status::Truncated : Status::BadHeader;
+    if (data.size() < 2)
+        return data.empty() || data[0] == 'P' ? Status::Truncated : Status::BadHeader;
     if (data[0] != 'P' || data[1] < '1' || data[1] > '6') return Status::BadHeader;
     h.kind = data[1] - '0';
     const auto width = c.number(1u << 30), height = c.number(1u << 30);
@@ -82,7 +87,8 @@ std::uint8_t scaled(std::uint32_t v, std::uint32_t maxval) {
 }
 
 void storeSample(TIEBitmap& out, std::size_t x, int y, int channel, std::uint8_t v) {
-    if (out.PixelFormat() == TIEPixelFormat::ie24RGB) out.Row(y)[3 * x + static_cast<std::size_t>(2 - channel)] = v;
+    if (out.PixelFormat() == TIEPixelFormat::ie24RGB)
+        out.Row(y)[3 * x + static_cast<std::size_t>(2 - channel)] = v;
     else out.Row(y)[x] = v;
 }
 
@@ -111,7 +117,8 @@ Status readRaw(const PnmHeader& h, std::span<const std::uint8_t> raster, TIEBitm
         const std::size_t rowBytes = (width + 7) / 8;
         for (int y = 0; y < out.Height(); ++y)
             for (std::size_t i = 0; i < rowBytes; ++i)
-                out.Row(y)[i] = static_cast<std::uint8_t>(~raster[static_cast<std::size_t>(y) * rowBytes + i]);
+                out.Row(y)[i] =
+                    static_cast<std::uint8_t>(~raster[static_cast<std::size_t>(y) * rowBytes + i]);
         return Status::Ok;
     }
     const std::size_t sampleBytes = h.maxval > 255 ? 2 : 1;
@@ -137,7 +144,8 @@ Status ReadPnm(std::span<const std::uint8_t> data, TIEBitmap& bitmap, TIOParamsV
     PnmHeader h;
     if (const Status s = parseHeader(data, cursor, h); s != Status::Ok) return s;
     if (const Status s = CheckImageSize(h.width, h.height, limits); s != Status::Ok) return s;
-    const std::uint64_t samples = std::uint64_t{h.width} * h.height * static_cast<std::uint64_t>(h.channels());
+    const std::uint64_t samples =
+        std::uint64_t{h.width} * h.height * static_cast<std::uint64_t>(h.channels());
     std::uint64_t needed = 0;  // bytes the raster needs at the least
     std::span<const std::uint8_t> raster;
     if (h.raw()) {
@@ -145,16 +153,19 @@ Status ReadPnm(std::span<const std::uint8_t> data, TIEBitmap& bitmap, TIOParamsV
         if (cursor.remaining() < 1) return Status::Truncated;
         if (!isSpace(data[2 + cursor.position()])) return Status::BadHeader;
         raster = data.subspan(2 + cursor.position() + 1);
-        needed = h.bitmap() ? (std::uint64_t{h.width} + 7) / 8 * h.height : samples * (h.maxval > 255 ? 2 : 1);
+        needed = h.bitmap() ? (std::uint64_t{h.width} + 7) / 8 * h.height
+                            : samples * (h.maxval > 255 ? 2 : 1);
     } else {
         // Text samples need a separator each, except the digits of a plain bitmap.
         needed = h.bitmap() ? samples : samples * 2 - 1;
         if (cursor.remaining() < needed) return Status::Truncated;
     }
     if (h.raw() && raster.size() < needed) return Status::Truncated;
-    const TIEPixelFormat format = h.bitmap() ? TIEPixelFormat::ie1g
-                                  : h.channels() == 3 ? TIEPixelFormat::ie24RGB : TIEPixelFormat::ie8g;
-    if (!bitmap.Allocate(static_cast<int>(h.width), static_cast<int>(h.height), format)) return Status::TooLarge;
+    const TIEPixelFormat format = h.bitmap()          ? TIEPixelFormat::ie1g
+                                  : h.channels() == 3 ? TIEPixelFormat::ie24RGB
+                                                      : TIEPixelFormat::ie8g;
+    if (!bitmap.Allocate(static_cast<int>(h.width), static_cast<int>(h.height), format))
+        return Status::TooLarge;
     const Status s = h.raw() ? readRaw(h, raster, bitmap) : readPlain(h, cursor, bitmap);
     if (s != Status::Ok) {
         bitmap.Clear();

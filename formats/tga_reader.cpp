@@ -54,13 +54,17 @@ Status parseHeader(std::span<const std::uint8_t> data, TgaHeader& h) {
     if ((h.imageType != type && h.imageType != type + 8) || type < 1 || type > 3)
         return h.imageType == 0 || h.imageType > 11 ? Status::BadHeader : Status::Unsupported;
     if (h.width == 0 || h.height == 0) return Status::BadHeader;
-    const bool mapBitsOk = h.mapEntryBits == 15 || h.mapEntryBits == 16 || h.mapEntryBits == 24 || h.mapEntryBits == 32;
+    const bool mapBitsOk = h.mapEntryBits == 15 || h.mapEntryBits == 16 || h.mapEntryBits == 24 ||
+                           h.mapEntryBits == 32;
     if (h.colorMapType == 1 && !mapBitsOk) return Status::BadHeader;
-    if (type == 1 && (h.colorMapType != 1 || (h.depth != 8 && h.depth != 16))) return Status::BadHeader;
-    if (type == 2 && h.depth != 15 && h.depth != 16 && h.depth != 24 && h.depth != 32) return Status::Unsupported;
+    if (type == 1 && (h.colorMapType != 1 || (h.depth != 8 && h.depth != 16)))
+        return Status::BadHeader;
+    if (type == 2 && h.depth != 15 && h.depth != 16 && h.depth != 24 && h.depth != 32)
+        return Status::Unsupported;
     if (type == 3 && h.depth != 8 && h.depth != 16) return Status::Unsupported;
     h.mapOffset = 18 + idLength;
-    const std::size_t mapBytes = h.colorMapType == 1 ? h.mapLength * (static_cast<std::size_t>(h.mapEntryBits + 7) / 8) : 0;
+    const std::size_t mapBytes =
+        h.colorMapType == 1 ? h.mapLength * (static_cast<std::size_t>(h.mapEntryBits + 7) / 8) : 0;
     h.pixelOffset = h.mapOffset + mapBytes;
     return h.pixelOffset > data.size() ? Status::Truncated : Status::Ok;
 }
@@ -73,7 +77,9 @@ struct Colour {
 Colour colourOf(const std::uint8_t* p, int bits) {
     if (bits <= 16) {
         const unsigned v = static_cast<unsigned>(p[0] | p[1] << 8);
-        const auto scale = [](unsigned five) { return static_cast<std::uint8_t>((five * 255 + 15) / 31); };
+        const auto scale = [](unsigned five) {
+            return static_cast<std::uint8_t>((five * 255 + 15) / 31);
+        };
         return {scale(v & 31), scale((v >> 5) & 31), scale((v >> 10) & 31), 255};
     }
     return {p[0], p[1], p[2], bits == 32 ? p[3] : std::uint8_t{255}};
@@ -90,21 +96,29 @@ public:
         ++m_index;
         const int x = m_h.rightToLeft ? m_h.width - 1 - col : col;
         const int y = m_h.topDown ? row : m_h.height - 1 - row;
-        std::uint8_t* d = m_out.Row(y) + static_cast<std::size_t>(x) * static_cast<std::size_t>(m_out.BitsPerPixel() / 8);
+        std::uint8_t* d = m_out.Row(y) + static_cast<std::size_t>(x) *
+                                             static_cast<std::size_t>(m_out.BitsPerPixel() / 8);
         switch (m_out.PixelFormat()) {
         case TIEPixelFormat::ie8p: *d = p[0]; return;
-        case TIEPixelFormat::ie8g: *d = m_h.depth == 16 ? OverWhite(p[0], m_h.alphaBits > 0 ? p[1] : 255u) : p[0]; return;
+        case TIEPixelFormat::ie8g:
+            *d = m_h.depth == 16 ? OverWhite(p[0], m_h.alphaBits > 0 ? p[1] : 255u) : p[0];
+            return;
         default: break;
         }
-        const Colour c = m_h.baseType() == 1 ? mapped(m_h.depth == 16 ? static_cast<std::size_t>(p[0] | p[1] << 8) : p[0])
-                                             : colourOf(p, m_h.depth);
+        const Colour c =
+            m_h.baseType() == 1
+                ? mapped(m_h.depth == 16 ? static_cast<std::size_t>(p[0] | p[1] << 8) : p[0])
+                : colourOf(p, m_h.depth);
         d[0] = c.b;
         d[1] = c.g;
         d[2] = c.r;
         if (m_out.PixelFormat() == TIEPixelFormat::ie32RGB) d[3] = c.a;
     }
     std::size_t bytesPerPixel() const { return m_bytes; }
-    bool full() const { return m_index >= static_cast<std::size_t>(m_h.width) * static_cast<std::size_t>(m_h.height); }
+    bool full() const {
+        return m_index >=
+               static_cast<std::size_t>(m_h.width) * static_cast<std::size_t>(m_h.height);
+    }
 
 private:
     Colour mapped(std::size_t value) const {
@@ -135,7 +149,8 @@ Status decodePixels(std::span<const std::uint8_t> data, bool rle, PixelWriter& w
         const std::size_t count = (packet & 0x7F) + 1u;
         const bool repeat = (packet & 0x80) != 0;
         if (data.size() - pos < (repeat ? bpp : count * bpp)) return Status::Truncated;
-        for (std::size_t i = 0; i < count && !w.full(); ++i) w.put(data.data() + pos + (repeat ? 0 : i * bpp));
+        for (std::size_t i = 0; i < count && !w.full(); ++i)
+            w.put(data.data() + pos + (repeat ? 0 : i * bpp));
         pos += repeat ? bpp : count * bpp;
     }
     return Status::Ok;
@@ -143,9 +158,13 @@ Status decodePixels(std::span<const std::uint8_t> data, bool rle, PixelWriter& w
 
 TIEPixelFormat formatFor(const TgaHeader& h) {
     switch (h.baseType()) {
-    case 1: return h.depth == 8 && h.mapFirst + h.mapLength <= 256 ? TIEPixelFormat::ie8p : TIEPixelFormat::ie24RGB;
-    case 3: return TIEPixelFormat::ie8g;
-    default: return h.depth == 32 && h.alphaBits > 0 ? TIEPixelFormat::ie32RGB : TIEPixelFormat::ie24RGB;
+        case 1:
+            return h.depth == 8 && h.mapFirst + h.mapLength <= 256 ? TIEPixelFormat::ie8p
+                                                                   : TIEPixelFormat::ie24RGB;
+        case 3: return TIEPixelFormat::ie8g;
+        default:
+            return h.depth == 32 && h.alphaBits > 0 ? TIEPixelFormat::ie32RGB
+                                                    : TIEPixelFormat::ie24RGB;
     }
 }
 

@@ -48,7 +48,8 @@ Status ReadWbmp(std::span<const std::uint8_t> data, TIEBitmap& bitmap, TIOParams
     if (c.remaining() / rowBytes < *height) return Status::Truncated;
     if (!bitmap.Allocate(static_cast<int>(*width), static_cast<int>(*height), TIEPixelFormat::ie1g))
         return Status::TooLarge;
-    for (int y = 0; y < bitmap.Height(); ++y) std::memcpy(bitmap.Row(y), c.bytes(rowBytes)->data(), rowBytes);
+    for (int y = 0; y < bitmap.Height(); ++y)
+        std::memcpy(bitmap.Row(y), c.bytes(rowBytes)->data(), rowBytes);
     SetReadParams(bitmap, 0, 0, params);
     return Status::Ok;
 }

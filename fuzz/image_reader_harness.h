@@ -9,7 +9,8 @@
 
 #include "formats/image_reader.h"
 
-inline int FuzzImageReader(pagimo::formats::ImageReader reader, const std::uint8_t* data, std::size_t size) {
+inline int FuzzImageReader(pagimo::formats::ImageReader reader, const std::uint8_t* data,
+                           std::size_t size) {
     using namespace pagimo::formats;
     ImageReadLimits limits;
     limits.maxPixels = std::uint64_t{1} << 20;
@@ -22,7 +23,8 @@ inline int FuzzImageReader(pagimo::formats::ImageReader reader, const std::uint8
         return 0;
     }
     if (bitmap.Empty() || params.Width != bitmap.Width() || params.Height != bitmap.Height() ||
-        static_cast<std::uint64_t>(bitmap.Width()) * static_cast<std::uint64_t>(bitmap.Height()) > limits.maxPixels)
+        static_cast<std::uint64_t>(bitmap.Width()) * static_cast<std::uint64_t>(bitmap.Height()) >
+            limits.maxPixels)
         std::abort();
     unsigned sum = 0;
     for (const std::uint8_t b : bitmap.Pixels()) sum += b;

@@ -91,7 +91,8 @@ bool LoadImageFile(const std::string& path, formats::TIEBitmap& bitmap,
     formats::TIEBitmap image;
     formats::TIOParamsVals read = params;
     const formats::Status status = entry->reader(bytes, image, read, formats::ImageReadLimits{});
-    if (status != formats::Status::Ok) throw Error(cannotOpenText(path, failureReason(status, entry->formatName)));
+    if (status != formats::Status::Ok)
+        throw Error(cannotOpenText(path, failureReason(status, entry->formatName)));
     read.FileName = path;
     bitmap = std::move(image);
     params = std::move(read);

@@ -19,11 +19,13 @@ bool isWindowsSize(std::uint32_t size) {
 }
 
 bool validBitCount(int bits) {
-    return bits == 1 || bits == 2 || bits == 4 || bits == 8 || bits == 16 || bits == 24 || bits == 32;
+    return bits == 1 || bits == 2 || bits == 4 || bits == 8 || bits == 16 || bits == 24 ||
+           bits == 32;
 }
 
 // Reads a little-endian 32-bit field of the header, 0 when the header is too short.
-std::uint32_t field32(std::span<const std::uint8_t> dib, std::uint32_t headerSize, std::size_t offset) {
+std::uint32_t field32(std::span<const std::uint8_t> dib, std::uint32_t headerSize,
+                      std::size_t offset) {
     if (offset + 4 > headerSize) return 0;
     ByteCursor c(dib);
     c.seek(offset);
@@ -88,7 +90,8 @@ Status ParseDibHeader(std::span<const std::uint8_t> dib, DibHeader& h) {
     h.pixelsPerMetreY = field32(dib, h.headerSize, 28);
     h.colorsUsed = field32(dib, h.headerSize, 32);
     h.paletteOffset = h.headerSize;
-    if (!validBitCount(h.bitCount)) return h.bitCount == 0 ? Status::Unsupported : Status::BadHeader;
+    if (!validBitCount(h.bitCount))
+        return h.bitCount == 0 ? Status::Unsupported : Status::BadHeader;
     setDefaultMasks(h);
     switch (h.compression) {
     case kDibRgb: return Status::Ok;
@@ -132,12 +135,15 @@ struct Layout {
     bool invertBits = false;
 };
 
-bool isGrey(const PaletteEntry& e, std::uint8_t v) { return e.red == v && e.green == v && e.blue == v; }
+bool isGrey(const PaletteEntry& e, std::uint8_t v) {
+    return e.red == v && e.green == v && e.blue == v;
+}
 
 Layout chooseLayout(const DibHeader& h, std::span<const std::uint8_t> paletteBytes) {
     Layout layout{h};
     const std::size_t entrySize = h.coreHeader ? 3 : 4;
-    const std::size_t count = std::min({DibPaletteCount(h), paletteBytes.size() / entrySize, std::size_t{256}});
+    const std::size_t count =
+        std::min({DibPaletteCount(h), paletteBytes.size() / entrySize, std::size_t{256}});
     for (std::size_t i = 0; i < count; ++i) {
         const std::uint8_t* e = paletteBytes.data() + i * entrySize;
         layout.palette[i] = {e[0], e[1], e[2]};
@@ -162,7 +168,8 @@ Layout chooseLayout(const DibHeader& h, std::span<const std::uint8_t> paletteByt
 void fillPackedRow(const Layout& l, const std::uint8_t* src, std::uint8_t* dst, std::size_t width) {
     if (l.format == TIEPixelFormat::ie1g) {
         const std::size_t bytes = (width + 7) / 8;
-        for (std::size_t i = 0; i < bytes; ++i) dst[i] = l.invertBits ? static_cast<std::uint8_t>(~src[i]) : src[i];
+        for (std::size_t i = 0; i < bytes; ++i)
+            dst[i] = l.invertBits ? static_cast<std::uint8_t>(~src[i]) : src[i];
         return;
     }
     const auto bits = static_cast<std::size_t>(l.h.bitCount);
@@ -184,7 +191,8 @@ void fillDirectRow(const Layout& l, const std::uint8_t* src, std::uint8_t* dst, 
     for (std::size_t x = 0; x < width; ++x) {
         const std::uint8_t* s = src + (l.h.bitCount == 16 ? 2 : 4) * x;
         std::uint32_t p = static_cast<std::uint32_t>(s[0]) | static_cast<std::uint32_t>(s[1]) << 8;
-        if (l.h.bitCount == 32) p |= static_cast<std::uint32_t>(s[2]) << 16 | static_cast<std::uint32_t>(s[3]) << 24;
+        if (l.h.bitCount == 32)
+            p |= static_cast<std::uint32_t>(s[2]) << 16 | static_cast<std::uint32_t>(s[3]) << 24;
         std::uint8_t* d = dst + step * x;
         d[0] = blue(p, m[2]);
         d[1] = green(p, m[1]);
@@ -196,12 +204,15 @@ void fillDirectRow(const Layout& l, const std::uint8_t* src, std::uint8_t* dst, 
 Status decodeUncompressed(const Layout& l, std::span<const std::uint8_t> pixels, TIEBitmap& out) {
     const DibHeader& h = l.h;
     const auto width = static_cast<std::size_t>(h.width);
-    const std::uint64_t rowBits = static_cast<std::uint64_t>(h.width) * static_cast<std::uint64_t>(h.bitCount);
+    const std::uint64_t rowBits =
+        static_cast<std::uint64_t>(h.width) * static_cast<std::uint64_t>(h.bitCount);
     const std::uint64_t stride = (rowBits + 31) / 32 * 4;
     // The last row's padding is often left out by writers; it is not needed.
-    const std::uint64_t needed = stride * static_cast<std::uint64_t>(h.height - 1) + (rowBits + 7) / 8;
+    const std::uint64_t needed =
+        stride * static_cast<std::uint64_t>(h.height - 1) + (rowBits + 7) / 8;
     if (pixels.size() < needed) return Status::Truncated;
-    if (!out.Allocate(static_cast<int>(h.width), static_cast<int>(h.height), l.format)) return Status::TooLarge;
+    if (!out.Allocate(static_cast<int>(h.width), static_cast<int>(h.height), l.format))
+        return Status::TooLarge;
     for (std::int64_t r = 0; r < h.height; ++r) {
         const std::uint8_t* src = pixels.data() + static_cast<std::size_t>(r) * stride;
         const int y = static_cast<int>(h.topDown ? r : h.height - 1 - r);
@@ -226,7 +237,8 @@ public:
             const unsigned n = m_data[pos], value = m_data[pos + 1];
             pos += 2;
             if (n > 0) {
-                for (unsigned i = 0; i < n; ++i) put(m_rle4 ? (i % 2 == 0 ? value >> 4 : value & 15) : value);
+                for (unsigned i = 0; i < n; ++i)
+                    put(m_rle4 ? (i % 2 == 0 ? value >> 4 : value & 15) : value);
             } else if (value == 0) {
                 m_x = 0;
                 ++m_row;
@@ -270,15 +282,19 @@ private:
 }  // namespace
 
 Status DecodeDib(const DibHeader& h, std::span<const std::uint8_t> palette,
-                 std::span<const std::uint8_t> pixels, const ImageReadLimits& limits, TIEBitmap& out) {
+                 std::span<const std::uint8_t> pixels, const ImageReadLimits& limits,
+                 TIEBitmap& out) {
     out.Clear();
     if (const Status s = CheckImageSize(h.width, h.height, limits); s != Status::Ok) return s;
     const Layout layout = chooseLayout(h, palette);
     Status status = Status::Ok;
     if (h.compression == kDibRle8 || h.compression == kDibRle4) {
-        const std::uint64_t pixelCount = static_cast<std::uint64_t>(h.width) * static_cast<std::uint64_t>(h.height);
-        if (pixelCount > (pixels.size() + 2) * std::uint64_t{limits.maxRunLengthPixelsPerByte}) return Status::TooLarge;
-        if (!out.Allocate(static_cast<int>(h.width), static_cast<int>(h.height), TIEPixelFormat::ie8p))
+        const std::uint64_t pixelCount =
+            static_cast<std::uint64_t>(h.width) * static_cast<std::uint64_t>(h.height);
+        if (pixelCount > (pixels.size() + 2) * std::uint64_t{limits.maxRunLengthPixelsPerByte})
+            return Status::TooLarge;
+        if (!out.Allocate(static_cast<int>(h.width), static_cast<int>(h.height),
+                          TIEPixelFormat::ie8p))
             return Status::TooLarge;
         status = RleDecoder(h, pixels, out).run();
     } else {

@@ -36,9 +36,9 @@ struct DibHeader {
     std::size_t paletteOffset = 0;  // from the header's start: after the header and masks
 };
 
-// Parses the information header at the start of dib (12, 16..64, 108 or 124 bytes). BadHeader for an unknown size,
-// a zero size or an impossible bit depth; Unsupported for compressions other than none,
-// RLE8, RLE4 and bit fields; Truncated when the header or its masks are cut off.
+// Parses the information header at the start of dib (12, 16..64, 108 or 124 bytes). BadHeader for
+// an unknown size, a zero size or an impossible bit depth; Unsupported for compressions other than
+// none, RLE8, RLE4 and bit fields; Truncated when the header or its masks are cut off.
 Status ParseDibHeader(std::span<const std::uint8_t> dib, DibHeader& header);
 
 // Number of palette entries the header announces (0 above 8 bits per pixel).
@@ -52,6 +52,7 @@ std::size_t DibPaletteCount(const DibHeader& header);
 // data that ends before its end-of-bitmap code while rows remain is Truncated; RLE
 // images larger than limits.maxRunLengthPixelsPerByte allows are TooLarge.
 Status DecodeDib(const DibHeader& header, std::span<const std::uint8_t> palette,
-                 std::span<const std::uint8_t> pixels, const ImageReadLimits& limits, TIEBitmap& out);
+                 std::span<const std::uint8_t> pixels, const ImageReadLimits& limits,
+                 TIEBitmap& out);
 
 }  // namespace pagimo::formats::detail

@@ -20,7 +20,8 @@ using formats::TIOParamsVals;
 class ImageLoad : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!oracle::toolAvailable(oracle::kConvert) || !oracle::toolAvailable("/usr/bin/opj_compress")) {
+        if (!oracle::toolAvailable(oracle::kConvert) ||
+            !oracle::toolAvailable("/usr/bin/opj_compress")) {
             GTEST_SKIP() << "ImageMagick or OpenJPEG's tools are not installed";
         }
     }
@@ -31,7 +32,8 @@ protected:
         if (coder == "j2k") {
             const std::string ppm = m_temp.file("source.ppm");
             EXPECT_TRUE(oracle::run(std::string(oracle::kConvert) + source + ppm));
-            EXPECT_TRUE(oracle::run("/usr/bin/opj_compress -n 3 -i " + ppm + " -o " + m_temp.file("x.j2k")));
+            EXPECT_TRUE(oracle::run("/usr/bin/opj_compress -n 3 -i " + ppm + " -o " +
+                                    m_temp.file("x.j2k")));
             oracle::writeBytes(path, oracle::readBytes(m_temp.file("x.j2k")));
         } else {
             EXPECT_TRUE(oracle::run(std::string(oracle::kConvert) + source + coder + path));
@@ -54,12 +56,14 @@ struct Extension { const char* name; const char* coder; };
 
 // Every pattern of the Open dialog's filter that has a reader, some in capitals.
 const Extension kExtensions[] = {
-    {"a.tif", "TIFF:"},   {"b.TIFF", "TIFF:"}, {"c.fax", "TIFF:"},   {"d.g3n", "TIFF:"},   {"e.g3f", "TIFF:"},
-    {"f.jpg", "JPEG:"},   {"g.JPEG", "JPEG:"}, {"h.jpe", "JPEG:"},   {"i.pcx", "PCX:"},    {"j.Bmp", "BMP3:"},
-    {"k.dib", "BMP3:"},   {"l.rle", "BMP3:"},  {"m.ico", "ICO:"},    {"n.cur", "ICO:"},    {"o.png", "PNG:"},
-    {"p.tga", "TGA:"},    {"q.targa", "TGA:"}, {"r.vda", "TGA:"},    {"s.icb", "TGA:"},    {"t.VST", "TGA:"},
-    {"u.pix", "PPM:"},    {"v.pxm", "PPM:"},   {"w.ppm", "PPM:"},    {"x.pgm", "PGM:"},    {"y.PBM", "PBM:"},
-    {"z.wbmp", "WBMP:"},  {"a.j2k", "j2k"},    {"b.jpc", "j2k"},     {"c.J2C", "j2k"},
+    {"a.tif", "TIFF:"},  {"b.TIFF", "TIFF:"}, {"c.fax", "TIFF:"},  {"d.g3n", "TIFF:"},
+    {"e.g3f", "TIFF:"},  {"f.jpg", "JPEG:"},  {"g.JPEG", "JPEG:"}, {"h.jpe", "JPEG:"},
+    {"i.pcx", "PCX:"},   {"j.Bmp", "BMP3:"},  {"k.dib", "BMP3:"},  {"l.rle", "BMP3:"},
+    {"m.ico", "ICO:"},   {"n.cur", "ICO:"},   {"o.png", "PNG:"},   {"p.tga", "TGA:"},
+    {"q.targa", "TGA:"}, {"r.vda", "TGA:"},   {"s.icb", "TGA:"},   {"t.VST", "TGA:"},
+    {"u.pix", "PPM:"},   {"v.pxm", "PPM:"},   {"w.ppm", "PPM:"},   {"x.pgm", "PGM:"},
+    {"y.PBM", "PBM:"},   {"z.wbmp", "WBMP:"}, {"a.j2k", "j2k"},    {"b.jpc", "j2k"},
+    {"c.J2C", "j2k"},
 };
 
 TEST_F(ImageLoad, EveryFilterExtensionHasAReader) {
@@ -81,7 +85,8 @@ TEST_F(ImageLoad, EveryFilterExtensionHasAReader) {
 
 TEST_F(ImageLoad, TiffReadsThePageOfImageIndex) {
     const std::string path = m_temp.file("two.tif");
-    ASSERT_TRUE(oracle::run(std::string(oracle::kConvert) + " -size 5x4 xc:red -size 9x7 xc:blue " + path));
+    ASSERT_TRUE(
+        oracle::run(std::string(oracle::kConvert) + " -size 5x4 xc:red -size 9x7 xc:blue " + path));
     TIEBitmap bitmap;
     TIOParamsVals params;
     params.ImageIndex = 1;
@@ -139,8 +144,9 @@ TEST_F(ImageLoad, FailuresNameThePathAndAReason) {
             bytes.resize(c.keep);
             oracle::writeBytes(path, bytes);
         } else {
-            oracle::writeBytes(path, {'t', 'h', 'i', 's', ' ', 'i', 's', ' ', 'n', 'o', 't', ' ', 'a', 'n', ' ',
-                                      'i', 'm', 'a', 'g', 'e', '.', '.', '.', '.', '.', '.', '.', '.', '.', '.'});
+            oracle::writeBytes(
+                path, {'t', 'h', 'i', 's', ' ', 'i', 's', ' ', 'n', 'o', 't', ' ', 'a', 'n', ' ',
+                       'i', 'm', 'a', 'g', 'e', '.', '.', '.', '.', '.', '.', '.', '.', '.', '.'});
         }
         TIEBitmap bitmap;
         TIOParamsVals params;
@@ -155,7 +161,8 @@ TEST_F(ImageLoad, MissingAndEmptyFiles) {
     TIEBitmap bitmap;
     TIOParamsVals params;
     const std::string missing = m_temp.file("missing.png");
-    EXPECT_EQ(failure(missing, bitmap, params), cannotOpenText(missing, "No such file or directory"));
+    EXPECT_EQ(failure(missing, bitmap, params),
+              cannotOpenText(missing, "No such file or directory"));
     const std::string empty = m_temp.file("empty.pcx");
     oracle::writeBytes(empty, {});
     EXPECT_EQ(failure(empty, bitmap, params), cannotOpenText(empty, "The file is empty."));

@@ -52,9 +52,11 @@ Bytes buildBmp(const BmpSpec& s) {
         put16(info, 12, 1);
         put16(info, 14, s.bits);
         if (s.headerSize >= 20) put32(info, 16, s.compression);
-        if (s.headerSize >= 32) put32(info, 24, s.pixelsPerMetre), put32(info, 28, s.pixelsPerMetre);
+        if (s.headerSize >= 32)
+            put32(info, 24, s.pixelsPerMetre), put32(info, 28, s.pixelsPerMetre);
         if (s.headerSize >= 36) put32(info, 32, s.colorsUsed);
-        for (std::size_t i = 0; i < s.masks.size() && s.headerSize > 40; ++i) put32(info, 40 + 4 * i, s.masks[i]);
+        for (std::size_t i = 0; i < s.masks.size() && s.headerSize > 40; ++i)
+            put32(info, 40 + 4 * i, s.masks[i]);
     }
     if (s.headerSize == 40)
         for (std::uint32_t m : s.masks) {
@@ -126,10 +128,34 @@ TEST(BmpReader, BitFieldsAndSixteenBitDefaults) {
     const Case cases[] = {
         {"555 default", 40, 16, 0, {}, {0x7F, 0x7C, 0, 0}, 255, 25, 255},  // r 31, g 3, b 31
         {"565 after header", 40, 16, 3, {0xF800, 0x07E0, 0x001F}, {0x00, 0xF8, 0, 0}, 0, 0, 255},
-        {"565 inside header", 56, 16, 3, {0xF800, 0x07E0, 0x001F, 0}, {0xE0, 0x07, 0, 0}, 0, 255, 0},
+        {"565 inside header",
+         56,
+         16,
+         3,
+         {0xF800, 0x07E0, 0x001F, 0},
+         {0xE0, 0x07, 0, 0},
+         0,
+         255,
+         0},
         {"32 rgb ignores the fourth byte", 40, 32, 0, {}, {1, 2, 3, 77}, 1, 2, 3},
-        {"32 swapped masks", 108, 32, 3, {0x000000FF, 0x0000FF00, 0x00FF0000, 0}, {1, 2, 3, 0}, 3, 2, 1},
-        {"32 half alpha over white", 124, 32, 3, {0xFF0000, 0xFF00, 0xFF, 0xFF000000}, {0, 0, 0, 128}, 127, 127, 127},
+        {"32 swapped masks",
+         108,
+         32,
+         3,
+         {0x000000FF, 0x0000FF00, 0x00FF0000, 0},
+         {1, 2, 3, 0},
+         3,
+         2,
+         1},
+        {"32 half alpha over white",
+         124,
+         32,
+         3,
+         {0xFF0000, 0xFF00, 0xFF, 0xFF000000},
+         {0, 0, 0, 128},
+         127,
+         127,
+         127},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -154,7 +180,8 @@ TEST(BmpReader, BitFieldsAndSixteenBitDefaults) {
 std::vector<std::vector<int>> indices(const TIEBitmap& b) {
     std::vector<std::vector<int>> rows(static_cast<std::size_t>(b.Height()));
     for (int y = 0; y < b.Height(); ++y)
-        for (int x = 0; x < b.Width(); ++x) rows[static_cast<std::size_t>(y)].push_back(b.Row(y)[x]);
+        for (int x = 0; x < b.Width(); ++x)
+            rows[static_cast<std::size_t>(y)].push_back(b.Row(y)[x]);
     return rows;
 }
 
@@ -168,15 +195,24 @@ TEST(BmpReader, RunLengthEscapes) {
     };
     const Case cases[] = {
         {"rle8 run, delta, end of line, absolute, end",
-         8, 6, 3,
+         8,
+         6,
+         3,
          {3, 1, 0, 2, 1, 1, 2, 2, 0, 0, 0, 3, 5, 6, 7, 0, 0, 1},
          {{5, 6, 7, 0, 0, 0}, {0, 0, 0, 0, 2, 2}, {1, 1, 1, 0, 0, 0}}},
         {"rle8 runs clipped at the right edge", 8, 2, 1, {5, 9, 0, 1}, {{9, 9}}},
         {"rle4 alternating nibbles and absolute run",
-         4, 5, 2,
+         4,
+         5,
+         2,
          {5, 0x12, 0, 0, 0, 3, 0x34, 0x50, 0, 1},
          {{3, 4, 5, 0, 0}, {1, 2, 1, 2, 1}}},
-        {"rle4 odd absolute run padded", 4, 5, 1, {0, 5, 0x12, 0x34, 0x50, 0, 0, 1}, {{1, 2, 3, 4, 5}}},
+        {"rle4 odd absolute run padded",
+         4,
+         5,
+         1,
+         {0, 5, 0x12, 0x34, 0x50, 0, 0, 1},
+         {{1, 2, 3, 4, 5}}},
         {"end of data after the last row", 8, 2, 1, {2, 4, 0, 0}, {{4, 4}}},
     };
     for (const auto& c : cases) {
@@ -209,7 +245,11 @@ TEST(BmpReader, PalettesAndBilevelImages) {
         {"coloured", {0, 0, 255, 0, 255, 255, 255, 0}, 2, TIEPixelFormat::ie8p, false},
         {"white, then a missing entry (black)", {255, 255, 255, 0}, 1, TIEPixelFormat::ie1g, true},
         {"coloured second entry", {0, 0, 0, 0, 255, 0, 0, 0}, 2, TIEPixelFormat::ie8p, false},
-        {"count far past the data", {0, 0, 0, 0, 255, 255, 255, 0}, 1000000, TIEPixelFormat::ie1g, false},
+        {"count far past the data",
+         {0, 0, 0, 0, 255, 255, 255, 0},
+         1000000,
+         TIEPixelFormat::ie1g,
+         false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -267,21 +307,47 @@ TEST(BmpReader, DamagedFilesFailWithAReason) {
     };
     struct Case { const char* name; Bytes file; Status status; };
     const Case cases[] = {
-        {"file header only", Bytes{'B', 'M', 0, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0}, Status::Truncated},
+        {"file header only", Bytes{'B', 'M', 0, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0},
+         Status::Truncated},
         {"unknown header size", with([](BmpSpec& s) { s.headerSize = 100; }), Status::BadHeader},
         {"zero width", with([](BmpSpec& s) { s.width = 0; }), Status::BadHeader},
         {"bit count 7", with([](BmpSpec& s) { s.bits = 7; }), Status::BadHeader},
-        {"rle8 at 4 bits", with([](BmpSpec& s) { s.bits = 4; s.compression = 1; }), Status::BadHeader},
+        {"rle8 at 4 bits", with([](BmpSpec& s) {
+             s.bits = 4;
+             s.compression = 1;
+         }),
+         Status::BadHeader},
         {"embedded JPEG", with([](BmpSpec& s) { s.compression = 4; }), Status::Unsupported},
-        {"OS/2 Huffman", with([](BmpSpec& s) { s.headerSize = 64; s.compression = 3; }), Status::Unsupported},
+        {"OS/2 Huffman", with([](BmpSpec& s) {
+             s.headerSize = 64;
+             s.compression = 3;
+         }),
+         Status::Unsupported},
         {"missing row", with([](BmpSpec& s) { s.pixels.resize(12); }), Status::Truncated},
-        {"huge with little data", with([](BmpSpec& s) { s.width = 15000; s.height = 15000; }), Status::Truncated},
-        {"huge rle", with([](BmpSpec& s) { s.width = 16000; s.height = 16000; s.bits = 8; s.compression = 1; }),
-         Status::TooLarge},
-        {"rle without end", with([](BmpSpec& s) { s.bits = 8; s.compression = 1; s.pixels = {3, 1, 0, 0}; }),
+        {"huge with little data", with([](BmpSpec& s) {
+             s.width = 15000;
+             s.height = 15000;
+         }),
          Status::Truncated},
-        {"rle cut in an absolute run",
-         with([](BmpSpec& s) { s.bits = 8; s.compression = 1; s.pixels = {0, 5, 1, 2}; }), Status::Truncated},
+        {"huge rle", with([](BmpSpec& s) {
+             s.width = 16000;
+             s.height = 16000;
+             s.bits = 8;
+             s.compression = 1;
+         }),
+         Status::TooLarge},
+        {"rle without end", with([](BmpSpec& s) {
+             s.bits = 8;
+             s.compression = 1;
+             s.pixels = {3, 1, 0, 0};
+         }),
+         Status::Truncated},
+        {"rle cut in an absolute run", with([](BmpSpec& s) {
+             s.bits = 8;
+             s.compression = 1;
+             s.pixels = {0, 5, 1, 2};
+         }),
+         Status::Truncated},
         {"height INT_MIN", with([](BmpSpec& s) { s.height = INT32_MIN; }), Status::TooLarge},
     };
     for (const auto& c : cases) {
@@ -301,7 +367,8 @@ TEST(BmpReader, ReadsWhatOurWriterWrites) {
     for (int y = 0; y < 5; ++y)
         for (int x = 0; x < 37; ++x) {
             bilevel.SetBit(x, y, (x * y + x) % 3 == 0);
-            for (int c = 0; c < 3; ++c) colour.Row(y)[3 * x + c] = static_cast<std::uint8_t>(x * 7 + y * 31 + c * 50);
+            for (int c = 0; c < 3; ++c)
+                colour.Row(y)[3 * x + c] = static_cast<std::uint8_t>(x * 7 + y * 31 + c * 50);
         }
     for (const TIEBitmap* image : {&bilevel, &colour})
         for (const int form : {1, 2, 3}) {
@@ -323,7 +390,8 @@ TEST(BmpReader, ReadsWhatOurWriterWrites) {
                     if (image == &bilevel) {
                         ASSERT_EQ(back.GetBit(x, y), bilevel.GetBit(x, y)) << x << "," << y;
                     } else {
-                        for (int c = 0; c < 3; ++c) ASSERT_EQ(back.Row(y)[3 * x + c], colour.Row(y)[3 * x + c]);
+                        for (int c = 0; c < 3; ++c)
+                            ASSERT_EQ(back.Row(y)[3 * x + c], colour.Row(y)[3 * x + c]);
                     }
                 }
             // The core header has no resolution fields.

@@ -64,7 +64,8 @@ QImage qtPixels(const std::string& path) {
 TEST_P(QtReaders, SamePixelsAsQt) {
     const QtCase& c = GetParam();
     const std::string path = m_temp.file(c.file);
-    ASSERT_TRUE(oracle::run(std::string(oracle::kConvert) + " -seed 5 -size 29x13 plasma: -depth 8 " + c.make + path));
+    ASSERT_TRUE(oracle::run(std::string(oracle::kConvert) +
+                            " -seed 5 -size 29x13 plasma: -depth 8 " + c.make + path));
     const QImage expected = qtPixels(path);
     ASSERT_FALSE(expected.isNull());
     TIEBitmap bitmap;
@@ -80,7 +81,8 @@ TEST_P(QtReaders, SamePixelsAsQt) {
             const int rgb[3] = {OverWhite(static_cast<unsigned>(qRed(q)), alpha),
                                 OverWhite(static_cast<unsigned>(qGreen(q)), alpha),
                                 OverWhite(static_cast<unsigned>(qBlue(q)), alpha)};
-            for (int k = 0; k < 3; ++k) worst = std::max(worst, std::abs(oracle::sampleOf(bitmap, x, y, k) - rgb[k]));
+            for (int k = 0; k < 3; ++k)
+                worst = std::max(worst, std::abs(oracle::sampleOf(bitmap, x, y, k) - rgb[k]));
         }
     EXPECT_LE(worst, c.tolerance);
 }

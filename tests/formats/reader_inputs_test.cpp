@@ -30,8 +30,8 @@ void put16(Bytes& b, std::size_t at, unsigned v) {
     b[at + 1] = static_cast<std::uint8_t>(v >> 8);
 }
 
-Bytes pcx(unsigned bits, unsigned planes, unsigned width, unsigned height, unsigned bytesPerLine, const Bytes& coded,
-          unsigned paletteInfo = 1) {
+Bytes pcx(unsigned bits, unsigned planes, unsigned width, unsigned height, unsigned bytesPerLine,
+          const Bytes& coded, unsigned paletteInfo = 1) {
     Bytes b(128, 0);
     b[0] = 10;
     b[1] = 5;
@@ -41,7 +41,8 @@ Bytes pcx(unsigned bits, unsigned planes, unsigned width, unsigned height, unsig
     put16(b, 10, height - 1);
     put16(b, 12, 150);
     put16(b, 14, 150);
-    for (unsigned i = 0; i < 16; ++i) b[16 + 3 * i] = static_cast<std::uint8_t>(i * 16);  // red ramp
+    for (unsigned i = 0; i < 16; ++i)
+        b[16 + 3 * i] = static_cast<std::uint8_t>(i * 16);  // red ramp
     b[65] = static_cast<std::uint8_t>(planes);
     put16(b, 66, bytesPerLine);
     put16(b, 68, paletteInfo);
@@ -58,13 +59,20 @@ TEST(PcxReader, PlanesDepthsAndRuns) {
     };
     const Case cases[] = {
         // 0xC3 0xF0: a run of three 0xF0 bytes, crossing from row 0 into row 1.
-        {"1 bit mono, run across rows", pcx(1, 1, 12, 2, 2, {0xC3, 0xF0, 0x0F}), TIEPixelFormat::ie1g,
+        {"1 bit mono, run across rows",
+         pcx(1, 1, 12, 2, 2, {0xC3, 0xF0, 0x0F}),
+         TIEPixelFormat::ie1g,
          {1, 1, 1, 1, 0, 0, 0, 0, 1, 1, 1, 1}},
         // Four planes of one bit: plane p gives bit p of the index.
-        {"4 planes of 1 bit", pcx(1, 4, 4, 1, 2, {0xA0, 0, 0xC1, 0xC0, 0, 0x80, 0, 0x00, 0}), TIEPixelFormat::ie8p,
+        {"4 planes of 1 bit",
+         pcx(1, 4, 4, 1, 2, {0xA0, 0, 0xC1, 0xC0, 0, 0x80, 0, 0x00, 0}),
+         TIEPixelFormat::ie8p,
          {7, 2, 1, 0}},
         {"2 bits packed", pcx(2, 1, 4, 1, 2, {0x1B, 0}), TIEPixelFormat::ie8p, {0, 1, 2, 3}},
-        {"8 bit grey without palette", pcx(8, 1, 3, 1, 4, {1, 2, 3, 0}, 2), TIEPixelFormat::ie8g, {1, 2, 3}},
+        {"8 bit grey without palette",
+         pcx(8, 1, 3, 1, 4, {1, 2, 3, 0}, 2),
+         TIEPixelFormat::ie8g,
+         {1, 2, 3}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -74,7 +82,8 @@ TEST(PcxReader, PlanesDepthsAndRuns) {
         ASSERT_EQ(b.PixelFormat(), c.format);
         EXPECT_EQ(params.DpiX, 150);
         for (std::size_t x = 0; x < c.firstRow.size(); ++x) {
-            const int v = c.format == TIEPixelFormat::ie1g ? b.GetBit(static_cast<int>(x), 0) : b.Row(0)[x];
+            const int v =
+                c.format == TIEPixelFormat::ie1g ? b.GetBit(static_cast<int>(x), 0) : b.Row(0)[x];
             EXPECT_EQ(v, c.firstRow[x]) << x;
         }
     }
@@ -85,8 +94,8 @@ TEST(PcxReader, PlanesDepthsAndRuns) {
     EXPECT_EQ(params.BitsPerSample, 4);
 }
 
-Bytes tga(unsigned type, unsigned depth, unsigned width, unsigned height, unsigned descriptor, const Bytes& body,
-          unsigned mapLength = 0, unsigned mapFirst = 0, unsigned mapBits = 24) {
+Bytes tga(unsigned type, unsigned depth, unsigned width, unsigned height, unsigned descriptor,
+          const Bytes& body, unsigned mapLength = 0, unsigned mapFirst = 0, unsigned mapBits = 24) {
     Bytes b(18, 0);
     b[1] = mapLength > 0 ? 1 : 0;
     b[2] = static_cast<std::uint8_t>(type);
@@ -114,11 +123,20 @@ TEST(TgaReader, OriginsDepthsAndMaps) {
         {"bottom-up", tga(3, 8, 2, 2, 0x00, grey), TIEPixelFormat::ie8g, {3, 4}},
         {"top-down", tga(3, 8, 2, 2, 0x20, grey), TIEPixelFormat::ie8g, {1, 2}},
         {"right to left", tga(3, 8, 2, 2, 0x30, grey), TIEPixelFormat::ie8g, {2, 1}},
-        {"rle packet across rows", tga(11, 8, 2, 2, 0x20, {0x82, 9, 0x00, 5}), TIEPixelFormat::ie8g, {9, 9}},
+        {"rle packet across rows",
+         tga(11, 8, 2, 2, 0x20, {0x82, 9, 0x00, 5}),
+         TIEPixelFormat::ie8g,
+         {9, 9}},
         {"grey with alpha", tga(3, 16, 1, 1, 0x28, {0, 0}), TIEPixelFormat::ie8g, {255}},
         {"15-bit colour", tga(2, 16, 1, 1, 0x20, {0x1F, 0x00}), TIEPixelFormat::ie24RGB, {255}},
-        {"map starting at 2", tga(1, 8, 2, 1, 0x20, {0, 0, 9, 0, 0, 8, 2, 3}, 2, 2), TIEPixelFormat::ie8p, {2, 3}},
-        {"16-bit indices", tga(1, 16, 2, 1, 0x20, {9, 0, 0, 8, 0, 0, 1, 0, 0, 0}, 2, 0), TIEPixelFormat::ie24RGB, {8, 9}},
+        {"map starting at 2",
+         tga(1, 8, 2, 1, 0x20, {0, 0, 9, 0, 0, 8, 2, 3}, 2, 2),
+         TIEPixelFormat::ie8p,
+         {2, 3}},
+        {"16-bit indices",
+         tga(1, 16, 2, 1, 0x20, {9, 0, 0, 8, 0, 0, 1, 0, 0, 0}, 2, 0),
+         TIEPixelFormat::ie24RGB,
+         {8, 9}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -127,7 +145,8 @@ TEST(TgaReader, OriginsDepthsAndMaps) {
         ASSERT_EQ(ReadTga(c.file, b, params), Status::Ok);
         ASSERT_EQ(b.PixelFormat(), c.format);
         const std::size_t step = c.format == TIEPixelFormat::ie24RGB ? 3 : 1;
-        for (std::size_t x = 0; x < c.topRow.size(); ++x) EXPECT_EQ(b.Row(0)[x * step], c.topRow[x]) << x;
+        for (std::size_t x = 0; x < c.topRow.size(); ++x)
+            EXPECT_EQ(b.Row(0)[x * step], c.topRow[x]) << x;
         EXPECT_EQ(params.DpiX, 300);
     }
 }
@@ -141,7 +160,10 @@ TEST(PnmReader, TextFormsCommentsAndMaxvals) {
     };
     const Case cases[] = {
         {"plain bitmap without spaces", "P1\n4 1\n0110", TIEPixelFormat::ie1g, {1, 0, 0, 1}},
-        {"comments in the header and data", "P2 # a\n#b\n3 1 #c\n4\n0 #d\n 2\n4", TIEPixelFormat::ie8g, {0, 128, 255}},
+        {"comments in the header and data",
+         "P2 # a\n#b\n3 1 #c\n4\n0 #d\n 2\n4",
+         TIEPixelFormat::ie8g,
+         {0, 128, 255}},
         {"maxval 1", std::string("P5 2 1 1\n\x01\x00", 11), TIEPixelFormat::ie8g, {255, 0}},
         {"raw 16 bit", std::string("P5 1 1 65535\n\xff\xff", 15), TIEPixelFormat::ie8g, {255}},
         {"raw bitmap", "P4 9 1\n\x80\x80", TIEPixelFormat::ie1g, {0, 1, 1, 1, 1, 1, 1, 1, 0}},
@@ -189,8 +211,11 @@ Bytes ico(const std::vector<std::pair<std::array<int, 3>, Bytes>>& entries, unsi
         b[at + 1] = static_cast<std::uint8_t>(size[1]);
         put16(b, at + 6, static_cast<unsigned>(size[2]));
         const std::size_t offset = b.size();
-        for (int k = 0; k < 4; ++k) b[at + 8 + static_cast<std::size_t>(k)] = static_cast<std::uint8_t>(data.size() >> (8 * k));
-        for (int k = 0; k < 4; ++k) b[at + 12 + static_cast<std::size_t>(k)] = static_cast<std::uint8_t>(offset >> (8 * k));
+        for (int k = 0; k < 4; ++k)
+            b[at + 8 + static_cast<std::size_t>(k)] =
+                static_cast<std::uint8_t>(data.size() >> (8 * k));
+        for (int k = 0; k < 4; ++k)
+            b[at + 12 + static_cast<std::size_t>(k)] = static_cast<std::uint8_t>(offset >> (8 * k));
         b.insert(b.end(), data.begin(), data.end());
     }
     return b;
@@ -216,7 +241,8 @@ Bytes iconDib(std::uint8_t marker) {
 }
 
 TEST(IcoReader, ChoosesTheLargestEntryAndAppliesTheMask) {
-    const Bytes file = ico({{{1, 1, 8}, iconDib(10)}, {{2, 2, 8}, iconDib(250)}, {{64, 64, 32}, Bytes(10, 0)}});
+    const Bytes file =
+        ico({{{1, 1, 8}, iconDib(10)}, {{2, 2, 8}, iconDib(250)}, {{64, 64, 32}, Bytes(10, 0)}});
     // The third entry claims more pixels but its data is not an image: it is chosen only
     // when the others lose, so cut its data out of range to leave the 2x2 entry best.
     Bytes cut = file;
@@ -243,7 +269,8 @@ TEST(Readers, DamagedInputsGiveTheirStatus) {
         {"pcx line too short", ReadPcx, pcx(8, 3, 9, 1, 4, Bytes(12, 0)), Status::BadHeader},
         {"pcx huge", ReadPcx, pcx(8, 3, 60000, 60000, 60000, {0xC1, 0}), Status::TooLarge},
         {"pcx rows cut", ReadPcx, pcx(8, 3, 4, 4, 4, {1, 2, 3}), Status::Truncated},
-        {"pcx data cannot hold the rows", ReadPcx, pcx(8, 3, 16000, 16000, 16000, {0xC1, 0}), Status::Truncated},
+        {"pcx data cannot hold the rows", ReadPcx, pcx(8, 3, 16000, 16000, 16000, {0xC1, 0}),
+         Status::Truncated},
         {"pcx colour palette missing", ReadPcx, pcx(8, 1, 2, 1, 2, {1, 2}), Status::Truncated},
         {"tga type 0", ReadTga, tga(0, 8, 1, 1, 0, {0}), Status::BadHeader},
         {"tga huffman", ReadTga, tga(32, 8, 1, 1, 0, {0}), Status::BadHeader},
@@ -261,17 +288,20 @@ TEST(Readers, DamagedInputsGiveTheirStatus) {
         {"pnm no space after maxval", ReadPnm, text("P5 1 1 255x"), Status::BadHeader},
         {"wbmp type 1", ReadWbmp, Bytes{1, 0, 1, 1, 0}, Status::BadHeader},
         {"wbmp extension headers", ReadWbmp, Bytes{0, 0x80, 1, 1, 0}, Status::BadHeader},
-        {"wbmp integer past 32 bits", ReadWbmp, Bytes{0, 0, 0x9F, 0xFF, 0xFF, 0xFF, 0x7F, 1, 0}, Status::BadHeader},
+        {"wbmp integer past 32 bits", ReadWbmp, Bytes{0, 0, 0x9F, 0xFF, 0xFF, 0xFF, 0x7F, 1, 0},
+         Status::BadHeader},
         {"wbmp rows cut", ReadWbmp, Bytes{0, 0, 16, 4, 0xFF}, Status::Truncated},
         {"ico reserved", ReadIco, Bytes{1, 0, 1, 0, 1, 0}, Status::BadHeader},
         {"ico type 3", ReadIco, Bytes{0, 0, 3, 0, 1, 0}, Status::BadHeader},
         {"ico no entries", ReadIco, Bytes{0, 0, 1, 0, 0, 0}, Status::BadHeader},
         {"ico single entry", ReadIco, ico({{{2, 2, 8}, iconDib(1)}}), Status::Ok},
-        {"png signature only", ReadPng, Bytes{0x89, 'P', 'N', 'G', 13, 10, 26, 10}, Status::Truncated},
+        {"png signature only", ReadPng, Bytes{0x89, 'P', 'N', 'G', 13, 10, 26, 10},
+         Status::Truncated},
         {"png signature cut", ReadPng, Bytes{0x89, 'P', 'N'}, Status::Truncated},
         {"png not a png", ReadPng, text("GIF89a......"), Status::BadHeader},
         {"j2k garbage", ReadJpeg2000, text("this is not a codestream"), Status::BadHeader},
-        {"j2k markers only", ReadJpeg2000, Bytes{0xFF, 0x4F, 0xFF, 0x51, 0, 0x29}, Status::Truncated},
+        {"j2k markers only", ReadJpeg2000, Bytes{0xFF, 0x4F, 0xFF, 0x51, 0, 0x29},
+         Status::Truncated},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -297,15 +327,18 @@ TEST(Readers, HugeDeclaredPngIsRefusedBeforeAllocation) {
     }
     oracle::TempFolder temp;
     const std::string small = temp.file("s.png");
-    ASSERT_TRUE(oracle::run(std::string(oracle::kConvert) + " -size 1x1 xc:white -depth 8 PNG24:" + small));
+    ASSERT_TRUE(
+        oracle::run(std::string(oracle::kConvert) + " -size 1x1 xc:white -depth 8 PNG24:" + small));
     Bytes png = oracle::readBytes(small);
     ASSERT_GT(png.size(), 33u);
     for (std::size_t at : {16u, 20u}) {
         png[at + 2] = 0x3E;  // 16000 = 0x3E80, big endian
         png[at + 3] = 0x80;
     }
-    const auto crc = static_cast<std::uint32_t>(crc32(0, png.data() + 12, 17));  // "IHDR" and its 13 bytes
-    for (std::size_t i = 0; i < 4; ++i) png[29 + i] = static_cast<std::uint8_t>(crc >> (24 - 8 * i));
+    const auto crc =
+        static_cast<std::uint32_t>(crc32(0, png.data() + 12, 17));  // "IHDR" and its 13 bytes
+    for (std::size_t i = 0; i < 4; ++i)
+        png[29 + i] = static_cast<std::uint8_t>(crc >> (24 - 8 * i));
     TIEBitmap b;
     TIOParamsVals params;
     EXPECT_EQ(ReadPng(png, b, params), Status::TooLarge);

@@ -31,7 +31,8 @@ inline constexpr const char* kConvert = "/usr/bin/convert";
 class TempFolder {
 public:
     TempFolder() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "pagimo-test-XXXXXX").string();
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "pagimo-test-XXXXXX").string();
         if (mkdtemp(pattern.data()) != nullptr) m_path = pattern;
     }
     ~TempFolder() {
@@ -62,7 +63,8 @@ inline std::vector<std::uint8_t> readBytes(const std::string& path) {
 
 inline void writeBytes(const std::string& path, const std::vector<std::uint8_t>& bytes) {
     std::ofstream out(path, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
 }
 
 // A decoded binary PGM (P5) or PPM (P6): samples row by row, red-green-blue order.
@@ -94,13 +96,15 @@ inline std::optional<NetpbmImage> readNetpbm(const std::string& path) {
     };
     std::string magic;
     NetpbmImage image;
-    if (!(in >> magic) || !skipComments() || !(in >> image.width) || !skipComments() || !(in >> image.height) ||
-        !skipComments() || !(in >> image.maxval))
+    if (!(in >> magic) || !skipComments() || !(in >> image.width) || !skipComments() ||
+        !(in >> image.height) || !skipComments() || !(in >> image.maxval))
         return std::nullopt;
-    if ((magic != "P5" && magic != "P6") || image.width <= 0 || image.height <= 0) return std::nullopt;
+    if ((magic != "P5" && magic != "P6") || image.width <= 0 || image.height <= 0)
+        return std::nullopt;
     in.get();
     image.channels = magic == "P5" ? 1 : 3;
-    const std::size_t count = static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height) *
+    const std::size_t count = static_cast<std::size_t>(image.width) *
+                              static_cast<std::size_t>(image.height) *
                               static_cast<std::size_t>(image.channels);
     image.samples.resize(count);
     for (auto& s : image.samples) {
