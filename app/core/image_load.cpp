@@ -3,11 +3,10 @@
 #include "app/core/document_io.h"
 
 #include <algorithm>
-#include <cctype>
-#include <filesystem>
 #include <string_view>
 #include <vector>
 
+#include "app/core/file_kind.h"
 #include "formats/bmp_reader.h"
 #include "formats/ico_reader.h"
 #include "formats/image_reader.h"
@@ -24,7 +23,6 @@
 namespace pagimo::app {
 namespace {
 
-// A reader of nullptr marks the TIFF family, read page by page through LoadTiffPage.
 struct ReaderEntry {
     std::string_view extension;
     formats::ImageReader reader;
@@ -32,9 +30,6 @@ struct ReaderEntry {
 };
 
 constexpr ReaderEntry kReaders[] = {
-    {".tif", nullptr, "TIFF"},         {".tiff", nullptr, "TIFF"},
-    {".fax", nullptr, "TIFF"},         {".g3f", nullptr, "TIFF"},
-    {".g3n", nullptr, "TIFF"},         {".xif", nullptr, "TIFF"},
     {".jpg", formats::ReadJpeg, "JPEG"}, {".jpeg", formats::ReadJpeg, "JPEG"},
     {".jpe", formats::ReadJpeg, "JPEG"}, {".png", formats::ReadPng, "PNG"},
     {".pcx", formats::ReadPcx, "PCX"},   {".bmp", formats::ReadBmp, "BMP"},
@@ -51,13 +46,6 @@ constexpr ReaderEntry kReaders[] = {
 
 // Offered by the Open dialog, but no reader is built for them.
 constexpr std::string_view kMetafiles[] = {".wmf", ".emf"};
-
-std::string lowerExtension(const std::string& path) {
-    std::string ext = std::filesystem::path(path).extension().string();
-    std::transform(ext.begin(), ext.end(), ext.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return ext;
-}
 
 std::string failureReason(formats::Status status, std::string_view formatName) {
     const std::string name(formatName);
@@ -76,16 +64,16 @@ std::string failureReason(formats::Status status, std::string_view formatName) {
 
 bool LoadImageFile(const std::string& path, formats::TIEBitmap& bitmap,
                    formats::TIOParamsVals& params) {
-    const std::string ext = lowerExtension(path);
+    if (IsTiffFamily(path)) {
+        LoadTiffPage(path, bitmap, params);
+        return true;
+    }
+    const std::string ext = LowerExtension(path);
     if (std::find(std::begin(kMetafiles), std::end(kMetafiles), ext) != std::end(kMetafiles))
         throw Error(cannotOpenText(path, "Windows and enhanced metafiles are not supported."));
     const auto* entry = std::find_if(std::begin(kReaders), std::end(kReaders),
                                      [&](const ReaderEntry& e) { return e.extension == ext; });
     if (entry == std::end(kReaders)) return false;
-    if (entry->reader == nullptr) {
-        LoadTiffPage(path, bitmap, params);
-        return true;
-    }
     const std::vector<std::uint8_t> bytes = platform::readFileBytes(path);
     if (bytes.empty()) throw Error(cannotOpenText(path, "The file is empty."));
     formats::TIEBitmap image;

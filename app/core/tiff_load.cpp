@@ -1,12 +1,11 @@
 // The TIFF file operations of document_io.h: one page into a view, every page of a
 // document into a page list.
 #include <algorithm>
-#include <array>
 #include <cctype>
-#include <filesystem>
 #include <string_view>
 
 #include "app/core/document_io.h"
+#include "app/core/file_kind.h"
 #include "formats/tiff_reader.h"
 #include "platform/error.h"
 #include "platform/file_stream.h"
@@ -44,15 +43,6 @@ PageRead readPage(std::span<const std::uint8_t> bytes, formats::TIEBitmap& bitma
     return result;
 }
 
-bool isTiffFamily(const std::string& path) {
-    std::string ext = std::filesystem::path(path).extension().string();
-    std::transform(ext.begin(), ext.end(), ext.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    static constexpr std::array<std::string_view, 6> kTiff = {".tif", ".tiff", ".fax",
-                                                               ".g3f", ".g3n", ".xif"};
-    return std::find(kTiff.begin(), kTiff.end(), ext) != kTiff.end();
-}
-
 bool blank(const std::string& s) {
     return std::all_of(s.begin(), s.end(), [](unsigned char c) { return std::isspace(c) != 0; });
 }
@@ -78,7 +68,7 @@ int LoadTiffPage(const std::string& path, formats::TIEBitmap& bitmap,
 
 void LoadDocument(PageList& pages, const std::string& path) {
     if (blank(path)) return;
-    if (!isTiffFamily(path)) {
+    if (!IsTiffFamily(path)) {
         formats::TIEBitmap bitmap;
         formats::TIOParamsVals params;
         if (LoadImageFile(path, bitmap, params)) pages.InsertImage(std::move(bitmap), std::move(params));
