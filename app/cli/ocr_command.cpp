@@ -122,10 +122,12 @@ int RunOcr(const std::vector<std::string>& args, std::ostream& out) {
         throw Error(cannotOpenText(o.input, "No reader for this kind of file."));
     if (o.rect) {
         const auto [x, y, width, height] = *o.rect;
-        page = CropBitmap(page, x, y, width, height);
-        if (page.Empty())
+        if (x >= page.Width() || y >= page.Height())
             throw Error(cannotOpenText(o.input, "The rectangle lies outside page " +
                                                     std::to_string(o.page) + "."));
+        // Clipped here, so that x + width cannot overflow.
+        page = CropBitmap(page, x, y, std::min(width, page.Width() - x),
+                          std::min(height, page.Height() - y));
     }
     ocr::OcrSettings settings;
     settings.cleanupLevel = o.cleanupLevel;

@@ -120,7 +120,9 @@ TEST_F(CliOcrTest, StandInEngines) {
             std::ofstream(root / "program/ocr/tesseract") << "#!/bin/sh\n" << c.script << "\n";
             fs::permissions(root / "program/ocr/tesseract", fs::perms::owner_all);
         }
-        const CliResult r = Cli("ocr --rejection 0 " + ShellQuote(Path("doc.tif")),
+        // A rectangle reaching far past the page is clipped to it.
+        const CliResult r = Cli("ocr --rejection 0 --rect 32,32,2147483647,2147483647 " +
+                                    ShellQuote(Path("doc.tif")),
                                 (root / "temp").string(), (root / "program/pagimo-cli").string());
         EXPECT_EQ(r.status, c.status);
         EXPECT_EQ(r.out, c.out);
@@ -167,6 +169,9 @@ TEST_F(CliOcrTest, InputProblemsFailBeforeTheEngine) {
         {ShellQuote(Path("doc.tif")) + " --page 3",
          "pagimo-cli: Cannot open file \"" + Path("doc.tif") + "\". The file has no page 3."},
         {ShellQuote(Path("doc.tif")) + " --rect 64,0,10,10",
+         "pagimo-cli: Cannot open file \"" + Path("doc.tif") +
+             "\". The rectangle lies outside page 1."},
+        {ShellQuote(Path("doc.tif")) + " --rect 2147483647,0,2147483647,1",
          "pagimo-cli: Cannot open file \"" + Path("doc.tif") +
              "\". The rectangle lies outside page 1."},
     };
