@@ -1,4 +1,4 @@
-// The commands of pagimo-cli: reading, converting and (later) recognising documents from
+// The commands of pagimo-cli: reading, converting and recognising documents from
 // scripts. Each command is one row of a table, so a new command is one new row.
 #pragma once
 

@@ -53,6 +53,7 @@ TEST(CropBitmap, KeepsTheRectangleClippedToThePage) {
         {10, 3, 20, 20, 3, 2},  // over the bottom-right corner
         {13, 0, 4, 4, 0, 0},    // right of the page
         {2, 2, 0, 3, 0, 0},     // empty rectangle
+        {5, 1, 2147483647, 2147483647, 8, 4},  // a size whose end overflows int
     };
     for (const TIEPixelFormat format : kFormats) {
         const TIEBitmap source = pattern(13, 5, format);
