@@ -94,6 +94,7 @@ TForm1::TForm1(ProgramState& state, Shell& shell, QWidget* parent)
     buildMenus();
     m_timer1 = named(new QTimer(this), "Timer1");
     m_timer1->setInterval(1500);
+    wireOcr();
     m_splitter->setSizes({344, 787 - 45 - 6 - 344});
     resize(787, 526 + menuBar()->sizeHint().height());
     FormCreate();

@@ -4,14 +4,18 @@
 #pragma once
 
 #include <QMainWindow>
+#include <chrono>
+#include <functional>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "app/core/page_list.h"
 #include "app/core/program_state.h"
 #include "app/ui/image_io.h"
 #include "app/ui/shell.h"
 #include "ocr/image_proc.h"
+#include "ocr/tesseract_ocr.h"
 
 class QComboBox;
 class QLabel;
@@ -71,6 +75,19 @@ public:
     void setStatusText(const QString& text);
     QString statusText() const;
 
+    // The OCR run on the page in the view, or on its selection when there is one: clean-up,
+    // engine input, engine, text appended to the pane, page reloaded. A call while a run is
+    // in progress does nothing.
+    void ocr();
+    // Paints the margins of the page in the view black.
+    void get_coverage();
+    // For tests: how long a run waits for the engine (100 s unless changed).
+    void setEngineWait(std::chrono::milliseconds wait) { m_engineWait = wait; }
+    // For tests: called each time a run lets pending events through.
+    void setOnEventsLetThrough(std::function<void()> hook) {
+        m_onEventsLetThrough = std::move(hook);
+    }
+
 public slots:
     void FormCreate();
     void FormResize();
@@ -101,6 +118,10 @@ public slots:
     void Paste1Click();
     void ComboBox3Change(int index);
     void ComboBox2Change(int index);
+    void SpeedButton6Click();
+    void SpeedButton27Click();
+    void SpeedButton20Click();
+    void Timer1Timer();
     void OpenImage1Click();
     void ScanNewDocument1Click();
     void SaveScannedDocument1Click();
@@ -140,6 +161,16 @@ private:
     bool chooseSaveTarget(std::string& target, bool& pdf);
     void setFontTag(int size);
     void showFailure(const std::exception& failure);
+    void wireOcr();
+    void letEventsThrough();
+    void showLine(const QString& line);
+    void setPaneFontSize(int size);
+    std::vector<QString> memoLines() const;
+    void setMemoLines(const std::vector<QString>& lines);
+    void prepareEngineInput();
+    void runEngine();
+    void loadEngineText(const std::vector<QString>& kept, int keptSize);
+    void reloadCurrentPage();
 
     ProgramState& m_state;
     Shell& m_shell;
@@ -159,6 +190,9 @@ private:
     FileRequest m_save2;
     int m_memoTag = 10;
     bool m_saving = false;
+    bool m_ocrRunning = false;
+    std::chrono::milliseconds m_engineWait = ocr::kEngineWait;
+    std::function<void()> m_onEventsLetThrough;
 };
 
 }  // namespace pagimo::app

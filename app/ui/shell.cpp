@@ -51,6 +51,9 @@ Shell Shell::system() {
     shell.showError = [](QWidget* parent, const QString& text) {
         QMessageBox::critical(parent, QString(), text);
     };
+    shell.showWarning = [](QWidget* parent, const QString& title, const QString& text) {
+        QMessageBox::warning(parent, title, text, QMessageBox::Ok);
+    };
     shell.showMessage = [](QWidget* parent, const QString& text) {
         QMessageBox::information(parent, QString(), text);
     };

@@ -32,6 +32,8 @@ struct Shell {
     std::function<bool(QWidget* parent, const QString& title, const QString& text)> askYesNo;
     // The error box for a failure that ended a command.
     std::function<void(QWidget* parent, const QString& text)> showError;
+    // A message box with an OK button, the warning icon and the given caption.
+    std::function<void(QWidget* parent, const QString& title, const QString& text)> showWarning;
     // A plain message box.
     std::function<void(QWidget* parent, const QString& text)> showMessage;
     // The desktop's default action on a document or web address; false when refused.

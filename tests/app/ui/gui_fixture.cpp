@@ -88,6 +88,9 @@ void GuiTest::SetUp() {
         return yes;
     };
     m_shell.showError = [this](QWidget*, const QString& text) { m_errors.push_back(text); };
+    m_shell.showWarning = [this](QWidget*, const QString& title, const QString& text) {
+        m_warnings.push_back(title + "|" + text);
+    };
     m_shell.showMessage = [this](QWidget*, const QString& text) { m_messages.push_back(text); };
     m_shell.openUrl = [this](const QUrl& url) {
         m_urlsOpened.push_back(url);

@@ -64,6 +64,7 @@ protected:
     std::deque<bool> m_questionAnswers;
     std::vector<QString> m_questions;
     std::vector<QString> m_errors;
+    std::vector<QString> m_warnings;  // "caption|text"
     std::vector<QString> m_messages;
     std::vector<QUrl> m_urlsOpened;
     std::vector<QStringList> m_started;

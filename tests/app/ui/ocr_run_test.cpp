@@ -1,0 +1,363 @@
+// The main window's OCR run driven through its buttons: the real engine on a rendered page
+// of known text, and stand-in engines placed in the work folder for the failure paths.
+#include <QComboBox>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QPlainTextEdit>
+#include <QThread>
+#include <QTimer>
+#include <csignal>
+#include <fstream>
+
+#include "app/core/bitmap_transform.h"
+#include "app/core/document_io.h"
+#include "tests/app/ui/gui_fixture.h"
+#include "tests/ocr/text_page.h"
+#include "tests/support/text_metrics.h"
+
+namespace pagimo::app::testing {
+namespace {
+
+const QString kKeptText = "Kept line";
+
+// The sample page cut down to its heading and first two paragraphs, so the engine runs fast.
+const test::TextPage& smallTextPage() {
+    static const test::TextPage page = [] {
+        test::TextPage text = test::renderSampleTextPage(0);
+        text.paragraphs.resize(2);
+        const int bottom = text.blocks.at(2).bottom + test::kTextPagePadding;
+        text.page = CropBitmap(text.page, 0, 0, text.page.Width(), bottom);
+        text.blocks = test::textBlocks(text.page);
+        return text;
+    }();
+    return page;
+}
+
+class OcrRunTest : public GuiTest {
+protected:
+    void SetUp() override {
+        GuiTest::SetUp();
+        m_cwd = QDir::currentPath();
+        ::setenv("OMP_THREAD_LIMIT", "1", 1);
+    }
+    void TearDown() override {
+        // A run leaves the work folder current; it is removed with the test's folders.
+        QDir::setCurrent(m_cwd);
+        GuiTest::TearDown();
+    }
+
+    // The real engine and its English language data in the program folder.
+    void useRealEngine() {
+        const fs::path bin = fs::path(PAGIMO_BIN_DIR) / "ocr";
+        const auto overwrite = fs::copy_options::overwrite_existing;
+        fs::copy_file(bin / "tesseract", m_programFolder / "ocr/tesseract", overwrite);
+        const fs::path data = "tessdata/eng.traineddata";
+        fs::copy_file(bin / data, m_programFolder / "ocr" / data, overwrite);
+    }
+
+    // Starts the windows on a one-page sample document holding page.
+    void startOn(const formats::TIEBitmap& page) {
+        PageList pages;
+        pages.InsertImage(page, {});
+        SaveTiffDocument(pages, (m_programFolder / "test.tif").string());
+        start(false);
+    }
+
+    void setLevels(int cleanup, int rejection) {
+        const std::pair<const char*, int> boxes[] = {{"ComboBox3", cleanup}, {"ComboBox2", rejection}};
+        for (const auto& [name, level] : boxes) {
+            auto* box = m_form1->findChild<QComboBox*>(name);
+            box->setCurrentIndex(level);
+            emit box->activated(level);
+        }
+    }
+
+    fs::path workFile(const char* name) const { return fs::path(m_state.WorkFolder) / name; }
+
+    // Replaces the engine start-up copied into the work folder with a shell script.
+    void placeEngine(const std::string& script) const {
+        const fs::path engine = workFile("tesseract");
+        std::ofstream(engine, std::ios::trunc) << "#!/bin/sh\n" << script << "\n";
+        fs::permissions(engine, fs::perms::owner_all);
+    }
+
+    QStringList paneLines() const {
+        const QString text = m_form1->Memo1()->toPlainText();
+        return text.isEmpty() ? QStringList() : text.split('\n');
+    }
+
+    bool buttonsEnabled() const {
+        return button("SpeedButton6")->isEnabled() && button("SpeedButton27")->isEnabled();
+    }
+
+    // Handles events until Timer1 gave the OCR buttons back (at most 5 s).
+    bool waitForButtons() const {
+        QElapsedTimer elapsed;
+        elapsed.start();
+        while (!buttonsEnabled() && elapsed.elapsed() < 5000) {
+            QCoreApplication::processEvents();
+            QThread::msleep(10);
+        }
+        return buttonsEnabled();
+    }
+
+    // Page 1 of the current document as read from the file.
+    formats::TIEBitmap storedPage() const {
+        formats::TIEBitmap page;
+        formats::TIOParamsVals params;
+        LoadTiffPage(m_state.CurrentDocumentPath, page, params);
+        return page;
+    }
+
+    QTimer* timer1() const { return m_form1->findChild<QTimer*>("Timer1"); }
+
+    QString m_cwd;
+};
+
+TEST_F(OcrRunTest, PageRunGivesThePageTextAndASecondRunFollowsOnTheNextLine) {
+    useRealEngine();
+    const test::TextPage& text = smallTextPage();
+    startOn(text.page);
+    setLevels(1, 0);
+    view()->Select(QRect(10, 10, 200, 100));
+    click("SpeedButton6");
+    EXPECT_FALSE(view()->HasSelection()) << "OCR Page drops the selection";
+    const QStringList first = paneLines();
+    const std::string recognised = first.join('\n').toStdString();
+    const double rate = test::characterErrorRate(recognised, text.text());
+    std::printf("OCR Page: character error rate %.2f%%\n", 100 * rate);
+    EXPECT_LE(rate, 0.02) << recognised;
+    EXPECT_TRUE(m_messages.empty() && m_warnings.empty() && m_errors.empty());
+    EXPECT_EQ(view()->Bitmap(), storedPage()) << "the stored page is shown again";
+    EXPECT_EQ(QDir::currentPath().toStdString(), m_state.WorkFolder);
+
+    // The buttons back at once (the timer itself is tested below).
+    m_form1->Timer1Timer();
+    click("SpeedButton6");
+    ASSERT_FALSE(first.isEmpty());
+    EXPECT_EQ(paneLines(), first + first) << "without rejection: on the line after the first text";
+    EXPECT_EQ(m_form1->Memo1()->toPlainText(), first.join('\n') + "\n" + first.join('\n'));
+}
+
+TEST_F(OcrRunTest, SelectionRunGivesItsParagraphAndASecondRunFollowsAfterAnEmptyLine) {
+    useRealEngine();
+    const test::TextPage& text = smallTextPage();
+    startOn(text.page);
+    setLevels(1, 1);
+    m_form1->Memo1()->setPlainText(kKeptText);
+    const auto [x, y, width, height] = text.paragraphRect(1);
+    const QRect rect(x, y, width, std::min(height, text.page.Height() - y));
+    view()->Select(rect);
+    click("SpeedButton27");
+    const QStringList first = paneLines();
+    ASSERT_GE(first.size(), 3);
+    EXPECT_EQ(first.mid(0, 2), (QStringList{kKeptText, ""})) << "filtered text starts with an empty line";
+    const std::string recognised = first.mid(2).join('\n').toStdString();
+    EXPECT_LE(test::characterErrorRate(recognised, text.paragraphs[1]), 0.02) << recognised;
+    EXPECT_EQ(test::foreignWords(recognised, text, 1), std::vector<std::string>{});
+    EXPECT_EQ(view()->Bitmap(), storedPage()) << "the whole page is shown again";
+    EXPECT_EQ(view()->SelectionRect(), rect);
+    EXPECT_EQ(m_form1->Memo1()->font().pointSize(), 10);
+    EXPECT_TRUE(m_messages.empty() && m_warnings.empty() && m_errors.empty());
+
+    m_form1->Timer1Timer();
+    click("SpeedButton27");
+    EXPECT_EQ(paneLines(), first + first.mid(1));
+}
+
+// The pane's text and font size each time the run lets events through.
+struct Snapshot {
+    QString text;
+    int fontSize;
+    friend bool operator==(const Snapshot&, const Snapshot&) = default;
+};
+
+void PrintTo(const Snapshot& s, std::ostream* out) {
+    *out << "{\"" << s.text.toStdString() << "\", " << s.fontSize << "}";
+}
+
+struct ProgressCase {
+    int cleanupLevel;
+    std::vector<QString> progress;  // the pane's text at the successive steps
+    bool marginsPainted;            // the engine's input has black margins
+};
+
+TEST_F(OcrRunTest, PaneShowsTheProgressLinesInOrder) {
+    const ProgressCase cases[] = {
+        {1,
+         {"Please Wait...\n \nCleaning Image", "Please Wait...\n \nCleaning Image\nAdjusting Contrast",
+          "Please Wait...\n \nCleaning Image\nAdjusting Contrast\n \nOCR processing..."},
+         true},
+        {0, {"Please Wait...\n ", "Please Wait...\n \n \nOCR processing..."}, false},
+    };
+    start(true);
+    // The engine finds its input in its current folder and answers with one line.
+    placeEngine("test -f input.bmp && printf 'alpha beta\\n' > output.txt");
+    std::vector<Snapshot> seen;
+    m_form1->setOnEventsLetThrough([&] {
+        const Snapshot now{m_form1->Memo1()->toPlainText(), m_form1->Memo1()->font().pointSize()};
+        if (seen.empty() || !(seen.back() == now)) seen.push_back(now);
+    });
+    for (const ProgressCase& c : cases) {
+        SCOPED_TRACE("clean-up level " + std::to_string(c.cleanupLevel));
+        seen.clear();
+        setLevels(c.cleanupLevel, 0);
+        m_form1->Memo1()->setPlainText(kKeptText);
+        m_form1->Timer1Timer();
+        click("SpeedButton6");
+        std::vector<Snapshot> expected;
+        for (const QString& text : c.progress) expected.push_back({text, 12});
+        expected.push_back({kKeptText + "\nalpha beta", 10});
+        EXPECT_EQ(seen, expected);
+        const QImage input(QString::fromStdString(workFile("input.bmp").string()));
+        ASSERT_FALSE(input.isNull());
+        EXPECT_EQ(input.depth(), 1);
+        EXPECT_EQ(input.pixelColor(0, 0) == Qt::black, c.marginsPainted);
+    }
+    EXPECT_TRUE(m_messages.empty() && m_warnings.empty() && m_errors.empty());
+}
+
+struct FailureCase {
+    const char* name;
+    std::optional<std::string> engine;  // nullopt: no engine in the work folder
+    bool removeDocument;
+    std::vector<QString> warnings;
+};
+
+TEST_F(OcrRunTest, FailedRunsReportAndKeepThePaneText) {
+    const FailureCase cases[] = {
+        {"no engine", std::nullopt, false, {"Error|OCR Error"}},
+        {"engine writes nothing", "exit 0", false, {}},
+        {"engine outlives the wait", "echo $$ > engine.pid\nexec sleep 10", false, {}},
+        {"document removed", "printf 'text\\n' > output.txt", true, {}},
+    };
+    for (const FailureCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        start(true);
+        m_form1->setEngineWait(std::chrono::milliseconds(300));
+        if (c.engine)
+            placeEngine(*c.engine);
+        else
+            fs::remove(workFile("tesseract"));
+        if (c.removeDocument) fs::remove(m_state.CurrentDocumentPath);
+        m_form1->Memo1()->setPlainText(kKeptText);
+        m_messages.clear();
+        m_warnings.clear();
+        click("SpeedButton6");
+        EXPECT_EQ(m_warnings, c.warnings);
+        EXPECT_EQ(m_messages, std::vector<QString>{"OCR Process Error"});
+        EXPECT_TRUE(m_errors.empty());
+        EXPECT_EQ(m_form1->Memo1()->toPlainText(), kKeptText);
+        EXPECT_FALSE(view()->Bitmap().GetBit(0, 0)) << "the cleaned page stays in the view";
+        // The late engine is left running by the run; the test ends it by its id.
+        if (int pid = 0; std::ifstream(workFile("engine.pid")) >> pid) ::kill(pid, SIGKILL);
+        fs::remove(workFile("engine.pid"));
+        QDir::setCurrent(m_cwd);
+        m_windows.reset();
+    }
+}
+
+TEST_F(OcrRunTest, UnwritableWorkFolderStopsTheRunAndTimerGivesTheButtonsBack) {
+    start(true);
+    const QRect rect(2, 2, 60, 40);
+    view()->Select(rect);
+    // A file where the work folder was: nothing can be created in it, whoever runs the test.
+    fs::remove_all(m_state.WorkFolder);
+    std::ofstream(m_state.WorkFolder) << "not a folder";
+    m_form1->Memo1()->setPlainText(kKeptText);
+    click("SpeedButton27");
+    ASSERT_EQ(m_errors.size(), 1u);
+    EXPECT_TRUE(m_errors[0].startsWith(QString::fromStdString("Cannot create file \"" +
+                                                              workFile("input.bmp").string() + "\". ")))
+        << m_errors[0].toStdString();
+    EXPECT_TRUE(m_messages.empty() && m_warnings.empty());
+    EXPECT_EQ(m_form1->Memo1()->toPlainText(), "Please Wait...\n \nCleaning Image\nAdjusting Contrast");
+    EXPECT_EQ(view()->Bitmap().Width(), rect.width()) << "the view keeps the cropped page";
+    EXPECT_EQ(view()->Bitmap().Height(), rect.height());
+    EXPECT_FALSE(view()->Bitmap().GetBit(0, 0)) << "with its margins painted";
+
+    EXPECT_FALSE(button("SpeedButton6")->isEnabled());
+    EXPECT_FALSE(button("SpeedButton27")->isEnabled());
+    ASSERT_TRUE(timer1()->isActive());
+    EXPECT_EQ(timer1()->interval(), 1500);
+    EXPECT_TRUE(waitForButtons());
+    EXPECT_FALSE(timer1()->isActive());
+}
+
+struct ImageDocumentCase {
+    const char* name;
+    bool scanIsCurrent;  // a TIFF document became current after the image was opened
+    int pageCount;
+};
+
+TEST_F(OcrRunTest, ImageChosenInTheOpenDialogIsShownAfterTheRun) {
+    const ImageDocumentCase cases[] = {
+        {"image is the current document", false, 0},
+        {"a TIFF became current since", true, 3},
+    };
+    for (const ImageDocumentCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        start(true);
+        setLevels(1, 0);
+        placeEngine("printf 'gamma\\n' > output.txt");
+        QImage image(120, 80, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        const fs::path png = m_root / "photo.png";
+        ASSERT_TRUE(image.save(QString::fromStdString(png.string())));
+        open(png);
+        if (c.scanIsCurrent) m_state.CurrentDocumentPath = (m_programFolder / "test.tif").string();
+        m_messages.clear();
+        click("SpeedButton6");
+        EXPECT_TRUE(m_messages.empty());
+        EXPECT_EQ(m_form1->Memo1()->toPlainText(), "gamma");
+        EXPECT_EQ(m_state.PageCount, c.pageCount);
+        EXPECT_EQ(view()->Bitmap().Width(), 120);
+        EXPECT_EQ(view()->Picture().pixelColor(0, 0), QColor(Qt::white)) << "the file, not the cleaned page";
+        QDir::setCurrent(m_cwd);
+        m_windows.reset();
+    }
+}
+
+TEST_F(OcrRunTest, SelectionRunWithoutSelectionStartsNoRun) {
+    start(true);
+    QWidget* shown = nullptr;
+    QTimer::singleShot(0, [&] {
+        shown = QApplication::activeModalWidget();
+        if (shown != nullptr) shown->close();
+    });
+    click("SpeedButton27");
+    EXPECT_EQ(shown, m_windows->Form4.get()) << "the selection tip, modally";
+
+    m_form1->SaveReg("disableSel", "yes");
+    m_form1->Memo1()->setPlainText(kKeptText);
+    click("SpeedButton27");
+    EXPECT_EQ(m_messages, std::vector<QString>{"     Please select an area to process     "});
+    EXPECT_FALSE(fs::exists(workFile("input.bmp")));
+    EXPECT_FALSE(timer1()->isActive());
+    EXPECT_TRUE(buttonsEnabled());
+    EXPECT_EQ(m_form1->Memo1()->toPlainText(), kKeptText);
+}
+
+TEST_F(OcrRunTest, ClicksDuringARunAreIgnored) {
+    start(true);
+    setLevels(1, 0);
+    placeEngine("echo run >> runs.log\nprintf 'delta\\n' > output.txt");
+    // A selection click that got through would show this message.
+    m_form1->SaveReg("disableSel", "yes");
+    bool clicked = false;
+    m_form1->setOnEventsLetThrough([&] {
+        if (std::exchange(clicked, true)) return;
+        m_form1->Timer1Timer();
+        click("SpeedButton6");
+        click("SpeedButton27");
+        m_form1->findChild<QAction*>("StartOcrProcess1")->trigger();
+    });
+    click("SpeedButton6");
+    EXPECT_EQ(readFile(workFile("runs.log")), "run\n");
+    EXPECT_EQ(m_form1->Memo1()->toPlainText(), "delta");
+    EXPECT_TRUE(m_messages.empty() && m_warnings.empty() && m_errors.empty());
+}
+
+}  // namespace
+}  // namespace pagimo::app::testing
