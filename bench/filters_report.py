@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Builds and runs the filters benchmark and prints our times beside Leptonica's.
 
-Usage: bench/filters_report.py [build-folder]   (default: build/bench-release)
+Usage: bench/filters_report.py [build-folder]   (default: build/bench)
 The folder is configured with -DPAGIMO_BENCH=ON -DCMAKE_BUILD_TYPE=Release when it has no
 build yet; the benchmark runs pinned to one core when taskset is available.
 """
@@ -56,7 +56,7 @@ def run(folder):
 
 def main():
     folder = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else
-                             os.path.join(ROOT, "build", "bench-release"))
+                             os.path.join(ROOT, "build", "bench"))
     build(folder)
     times = run(folder)
     failed = False

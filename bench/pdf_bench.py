@@ -11,7 +11,7 @@ The pages are made once with ImageMagick and kept in the data folder. Timing use
 hyperfine when it is installed, else this script's own repeated runs. Prints the mean
 time of each side and the ratio ours / theirs (goal: at most 1.0).
 
-Usage: bench/pdf_bench.py [--cli build/dev/bin/pagimo-cli] [--data DIR] [--runs N]
+Usage: bench/pdf_bench.py [--cli build/bench/bin/pagimo-cli] [--data DIR] [--runs N]
 """
 
 import argparse
@@ -115,7 +115,7 @@ def quote(path):
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
-    parser.add_argument("--cli", default=os.path.join(ROOT, "build", "dev", "bin", "pagimo-cli"))
+    parser.add_argument("--cli", default=os.path.join(ROOT, "build", "bench", "bin", "pagimo-cli"))
     parser.add_argument("--data", default=os.path.join(ROOT, "build", "bench-data", "pdf"))
     parser.add_argument("--runs", type=int, default=5)
     args = parser.parse_args()
