@@ -285,6 +285,15 @@ TEST_F(OcrRunTest, UnwritableWorkFolderStopsTheRunAndTimerGivesTheButtonsBack) {
     EXPECT_FALSE(timer1()->isActive());
 }
 
+TEST_F(OcrRunTest, RunWithoutADocumentReportsTheMissingInput) {
+    start(false);
+    ASSERT_TRUE(view()->Bitmap().Empty());
+    click("SpeedButton6");
+    ASSERT_EQ(m_errors.size(), 1u);
+    EXPECT_TRUE(m_errors[0].startsWith("Cannot create file")) << m_errors[0].toStdString();
+    EXPECT_TRUE(m_messages.empty() && m_warnings.empty());
+}
+
 struct ImageDocumentCase {
     const char* name;
     bool scanIsCurrent;  // a TIFF document became current after the image was opened
