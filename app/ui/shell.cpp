@@ -1,5 +1,6 @@
 #include "app/ui/shell.h"
 
+#include <QApplication>
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QMessageBox>
@@ -54,8 +55,11 @@ Shell Shell::system() {
     shell.showWarning = [](QWidget* parent, const QString& title, const QString& text) {
         QMessageBox::warning(parent, title, text, QMessageBox::Ok);
     };
+    // A plain message: no icon, the application's title as caption, one OK button.
     shell.showMessage = [](QWidget* parent, const QString& text) {
-        QMessageBox::information(parent, QString(), text);
+        QMessageBox box(QMessageBox::NoIcon, QApplication::applicationName(), text,
+                        QMessageBox::Ok, parent);
+        box.exec();
     };
     shell.openUrl = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
     shell.startDetached = [](const QString& program, const QStringList& args) {
