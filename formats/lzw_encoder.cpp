@@ -16,6 +16,27 @@ using lzw::kMinWidth;
 // Above this next free code the table is emptied instead of grown, so codes stay 12 bits.
 constexpr std::uint32_t kLastFree = 4093;
 
+// Packs codes most significant bit first, writing whole 32-bit words.
+struct CodeWriter {
+    std::uint64_t bits;  // pending bits, right-aligned; bits above them are stale
+    int count;           // number of pending bits
+    std::uint8_t* dst;
+
+    void put(std::uint32_t code, int width) {
+        bits = (bits << width) | code;
+        count += width;
+        if (count >= 32) {
+            count -= 32;
+            const auto word = static_cast<std::uint32_t>(bits >> count);
+            dst[0] = static_cast<std::uint8_t>(word >> 24);
+            dst[1] = static_cast<std::uint8_t>(word >> 16);
+            dst[2] = static_cast<std::uint8_t>(word >> 8);
+            dst[3] = static_cast<std::uint8_t>(word);
+            dst += 4;
+        }
+    }
+};
+
 }  // namespace
 
 LzwEncoder::LzwEncoder() { resetTable(); }
@@ -27,18 +48,11 @@ void LzwEncoder::resetTable() {
 }
 
 void LzwEncoder::putCode(std::uint32_t code, std::uint8_t*& dst) {
-    m_bits = (m_bits << m_width) | code;
-    m_bitCount += m_width;
-    if (m_bitCount >= 32) {
-        // Bits above the pending ones are stale and never written.
-        m_bitCount -= 32;
-        const auto word = static_cast<std::uint32_t>(m_bits >> m_bitCount);
-        dst[0] = static_cast<std::uint8_t>(word >> 24);
-        dst[1] = static_cast<std::uint8_t>(word >> 16);
-        dst[2] = static_cast<std::uint8_t>(word >> 8);
-        dst[3] = static_cast<std::uint8_t>(word);
-        dst += 4;
-    }
+    CodeWriter writer{m_bits, m_bitCount, dst};
+    writer.put(code, m_width);
+    m_bits = writer.bits;
+    m_bitCount = writer.count;
+    dst = writer.dst;
 }
 
 void LzwEncoder::flushBytes(std::uint8_t*& dst) {
@@ -67,38 +81,48 @@ void LzwEncoder::encode(std::span<const std::uint8_t> data, std::vector<std::uin
     // then: two bytes per input byte bound the output.
     if (m_scratch.size() < 2 * data.size() + 16) m_scratch.resize(2 * data.size() + 16);
     std::uint8_t* const begin = m_scratch.data();
-    std::uint8_t* dst = begin;
 
+    // The loop works on local copies: stores through the byte pointer could otherwise
+    // alias every member and force reloads on each code.
+    CodeWriter writer{m_bits, m_bitCount, begin};
+    std::uint32_t* const table = m_table.data();
+    std::uint32_t nextCode = m_nextCode;
+    int width = m_width;
     std::size_t i = 0;
-    std::int32_t prefix = m_prefix;
-    if (prefix < 0) prefix = data[i++];
+    std::uint32_t prefix = m_prefix < 0 ? data[i++] : static_cast<std::uint32_t>(m_prefix);
     for (; i < data.size(); ++i) {
         const std::uint32_t c = data[i];
-        const std::uint32_t key = (c << 12) | static_cast<std::uint32_t>(prefix);
-        int slot = static_cast<int>(static_cast<std::uint32_t>(prefix) ^ (c << 4));
+        const std::uint32_t key = (c << 12) | prefix;
+        int slot = static_cast<int>(prefix ^ (c << 4));
         const int step = slot == 0 ? 1 : kHashSize - slot;
-        std::uint32_t* entry = &m_table[static_cast<std::size_t>(slot)];
-        while ((*entry >> 12) != key && *entry != kEmpty) {
+        std::uint32_t entry = table[slot];
+        while ((entry >> 12) != key && entry != kEmpty) {
             slot -= step;
             if (slot < 0) slot += kHashSize;
-            entry = &m_table[static_cast<std::size_t>(slot)];
+            entry = table[slot];
         }
-        if (*entry != kEmpty) {
-            prefix = static_cast<std::int32_t>(*entry & 0xFFFu);
+        if (entry != kEmpty) {
+            prefix = entry & 0xFFFu;
             continue;
         }
-        putCode(static_cast<std::uint32_t>(prefix), dst);
-        if (m_nextCode > kLastFree) {
-            putCode(kClear, dst);
-            resetTable();
+        writer.put(prefix, width);
+        if (nextCode > kLastFree) {
+            writer.put(kClear, width);
+            m_table.fill(kEmpty);
+            nextCode = kFirstFree;
+            width = kMinWidth;
         } else {
-            if (m_width < kMaxWidth && m_nextCode >= growThreshold(m_width)) ++m_width;
-            *entry = key << 12 | m_nextCode++;
+            if (width < kMaxWidth && nextCode >= growThreshold(width)) ++width;
+            table[slot] = key << 12 | nextCode++;
         }
-        prefix = static_cast<std::int32_t>(c);
+        prefix = c;
     }
-    m_prefix = prefix;
-    out.insert(out.end(), begin, dst);
+    m_bits = writer.bits;
+    m_bitCount = writer.count;
+    m_nextCode = nextCode;
+    m_width = width;
+    m_prefix = static_cast<std::int32_t>(prefix);
+    out.insert(out.end(), begin, writer.dst);
 }
 
 void LzwEncoder::finish(std::vector<std::uint8_t>& out) {
