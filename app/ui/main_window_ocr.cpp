@@ -9,6 +9,8 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include <array>
+
 #include "app/ui/aux_windows.h"
 #include "app/ui/image_view.h"
 #include "formats/tiff_directory.h"
@@ -32,6 +34,14 @@ public:
 private:
     bool& m_flag;
 };
+
+// Whether the file begins with a TIFF header; only its first 8 bytes are read. A file
+// that cannot be opened throws, as a failed reload should.
+bool startsWithTiffHeader(const std::string& path) {
+    platform::FileStream file(path, false);
+    std::array<std::uint8_t, 8> header{};
+    return file.read(header) == header.size() && formats::ReadTiffHeader(header).has_value();
+}
 
 }  // namespace
 
@@ -184,7 +194,7 @@ void TForm1::loadEngineText(const std::vector<QString>& keptLines, int keptSize)
 void TForm1::reloadCurrentPage() {
     const std::string& path = m_state.CurrentDocumentPath;
     m_io1.Params().ImageIndex = m_state.CurrentPage - 1;
-    if (formats::ReadTiffHeader(platform::readFileBytes(path)))
+    if (startsWithTiffHeader(path))
         m_state.PageCount = m_io1.LoadTiffPage(path);
     else
         m_state.PageCount = 0;
