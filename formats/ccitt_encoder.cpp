@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "formats/ccitt_tables.h"
+#include "formats/bit_order.h"
 #include "formats/detail/ccitt_rows.h"
 
 namespace pagimo::formats {
@@ -132,7 +133,7 @@ void FaxEncoder::emitBytes(std::vector<std::uint8_t>& out, bool padLastByte) {
         m_pendingBits = 0;
     }
     if (m_options.fillOrder == FaxFillOrder::LsbFirst)
-        for (auto& byte : m_bytes) byte = ccitt::detail::kReversedBits[byte];
+        for (auto& byte : m_bytes) byte = kReversedBits[byte];
     out.insert(out.end(), m_bytes.begin(), m_bytes.end());
     m_bytes.clear();
 }

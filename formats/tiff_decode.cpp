@@ -5,6 +5,7 @@
 #include <optional>
 #include <vector>
 
+#include "formats/bit_order.h"
 #include "formats/ccitt_decoder.h"
 #include "formats/deflate.h"
 #include "formats/jpeg_codec.h"
@@ -43,12 +44,6 @@ bool usesPredictor(const TiffFields& f) {
     return f.predictor == tiff::predictor::Horizontal &&
            (f.compression == code::Lzw || f.compression == code::AdobeDeflate ||
             f.compression == code::Deflate);
-}
-
-void reverseBits(std::vector<std::uint8_t>& bytes) {
-    for (auto& b : bytes) {
-        b = static_cast<std::uint8_t>(((b * 0x0802u & 0x22110u) | (b * 0x8020u & 0x88440u)) * 0x10101u >> 16);
-    }
 }
 
 // One strip or tile: where it sits in the image and how many stored rows it holds.
@@ -271,7 +266,7 @@ Status PixelDecoder::decodeBytes(std::span<const std::uint8_t> in, std::size_t e
     std::vector<std::uint8_t> reversed;
     if (m_f.fillOrder == 2) {
         reversed.assign(in.begin(), in.end());
-        reverseBits(reversed);
+        ReverseBitsInPlace(reversed);
         in = reversed;
     }
     switch (m_f.compression) {

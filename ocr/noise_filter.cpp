@@ -10,6 +10,8 @@
 #include <cstring>
 #include <vector>
 
+#include "formats/bit_order.h"
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -258,13 +260,6 @@ bool NoiseGrid::runPass(PassKind kind, std::uint8_t mark, bool everyCell) {
     return changed;
 }
 
-// Reverses the bit order within each byte of a word.
-inline Word reverseBitsInBytes(Word w) {
-    w = ((w >> 1) & 0x5555555555555555ull) | ((w & 0x5555555555555555ull) << 1);
-    w = ((w >> 2) & 0x3333333333333333ull) | ((w & 0x3333333333333333ull) << 2);
-    return ((w >> 4) & 0x0F0F0F0F0F0F0F0Full) | ((w & 0x0F0F0F0F0F0F0F0Full) << 4);
-}
-
 void NoiseGrid::writeBack(TIEBitmap& image, std::uint8_t whiteFrom) const {
     // Row masks in memory byte order of the image: byte k holds columns 8k..8k+7 with the
     // first column in the most significant bit.
@@ -274,14 +269,14 @@ void NoiseGrid::writeBack(TIEBitmap& image, std::uint8_t whiteFrom) const {
         rowMask(y, whiteFrom, false, white);
         std::uint8_t* row = image.Row(y);
         for (std::size_t j = 0; j < m_words; ++j) {
-            const Word inner = reverseBitsInBytes(m_inner[j]);
+            const Word inner = formats::ReverseBitsInBytes(m_inner[j]);
             if (inner == 0) continue;
             const std::size_t offset = 8 * j;
             const std::size_t n = std::min<std::size_t>(8, rowLength - offset);
             Word old = 0;
             std::memcpy(&old, row + offset, n);
             if constexpr (std::endian::native == std::endian::big) old = __builtin_bswap64(old);
-            Word merged = (old & ~inner) | (reverseBitsInBytes(white[j]) & inner);
+            Word merged = (old & ~inner) | (formats::ReverseBitsInBytes(white[j]) & inner);
             if constexpr (std::endian::native == std::endian::big) merged = __builtin_bswap64(merged);
             std::memcpy(row + offset, &merged, n);
         }

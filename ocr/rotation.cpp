@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "formats/bit_order.h"
 #include "ocr/detail/bit_words.h"
 
 namespace pagimo::ocr {
@@ -94,8 +95,8 @@ void halfTurnBits(const TIEBitmap& src, TIEBitmap& dst) {
         const std::uint8_t* s = src.Row(y);
         std::uint8_t* d = dst.Row(src.Height() - 1 - y);
         for (int i = 0; i < bytes; ++i) {
-            const unsigned hi = detail::kReversedBits[s[bytes - 1 - i]];
-            const unsigned lo = i + 1 < bytes ? detail::kReversedBits[s[bytes - 2 - i]] : 0u;
+            const unsigned hi = formats::kReversedBits[s[bytes - 1 - i]];
+            const unsigned lo = i + 1 < bytes ? formats::kReversedBits[s[bytes - 2 - i]] : 0u;
             d[i] = static_cast<std::uint8_t>(((hi << 8 | lo) << shift) >> 8);
         }
     }

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <span>
 
+#include "formats/bit_order.h"
 #include "formats/detail/ccitt_rows.h"
 
 namespace pagimo::formats::ccitt::detail {
@@ -40,18 +41,12 @@ public:
     }
 
 private:
-    static std::uint64_t reverseBitsInBytes(std::uint64_t w) {
-        w = (w >> 1 & 0x5555555555555555u) | (w & 0x5555555555555555u) << 1;
-        w = (w >> 2 & 0x3333333333333333u) | (w & 0x3333333333333333u) << 2;
-        return (w >> 4 & 0x0F0F0F0F0F0F0F0Fu) | (w & 0x0F0F0F0F0F0F0F0Fu) << 4;
-    }
-
     // Tops the buffer up to at least 56 bits. Bits below the counted ones are either zero
     // or the true bits that follow, so or-ing a word over them is harmless.
     void refill() {
         if (m_next + 8 <= m_size) {
             std::uint64_t w = loadBigEndian64(m_data + m_next, 8);
-            if (m_lsbFirst) w = reverseBitsInBytes(w);
+            if (m_lsbFirst) w = ReverseBitsInBytes(w);
             m_buffer |= w >> m_count;
             m_next += (63 - m_count) >> 3;
             m_count |= 56;

@@ -9,18 +9,9 @@
 #include <cstdint>
 #include <cstring>
 
+
 namespace pagimo::formats::ccitt::detail {
 
-// The byte with its bit order reversed: converts between FillOrder 1 and 2.
-inline constexpr std::array<std::uint8_t, 256> kReversedBits = [] {
-    std::array<std::uint8_t, 256> table{};
-    for (unsigned v = 0; v < 256; ++v) {
-        unsigned r = 0;
-        for (unsigned b = 0; b < 8; ++b) r |= ((v >> b) & 1u) << (7 - b);
-        table[v] = static_cast<std::uint8_t>(r);
-    }
-    return table;
-}();
 
 // Eight bytes from p taken big-endian; bytes at or past `available` read as zero.
 inline std::uint64_t loadBigEndian64(const std::uint8_t* p, std::size_t available) {

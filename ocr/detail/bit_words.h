@@ -2,6 +2,7 @@
 // significant bit, as the bytes of a row store them.
 #pragma once
 
+
 #include <algorithm>
 #include <array>
 #include <bit>
@@ -33,16 +34,6 @@ inline void storeWord(std::uint8_t* row, std::size_t rowLength, std::size_t offs
     std::memcpy(row + offset, &word, n);
 }
 
-// Each byte with its bit order reversed.
-inline constexpr std::array<std::uint8_t, 256> kReversedBits = [] {
-    std::array<std::uint8_t, 256> table{};
-    for (unsigned v = 0; v < 256; ++v) {
-        unsigned r = 0;
-        for (unsigned b = 0; b < 8; ++b) r |= ((v >> b) & 1u) << (7 - b);
-        table[v] = static_cast<std::uint8_t>(r);
-    }
-    return table;
-}();
 
 // Mask of the first `count` pixels of a word (count 0..64).
 constexpr std::uint64_t leadingPixels(int count) {
