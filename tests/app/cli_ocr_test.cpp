@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/core/document_io.h"
+#include "tests/app/cli_run.h"
 #include "tests/formats/pdf_oracle.h"
 #include "tests/ocr/text_page.h"
 #include "tests/support/text_metrics.h"
@@ -20,12 +21,6 @@ namespace {
 namespace fs = std::filesystem;
 using testing::RunTool;
 using testing::ShellQuote;
-
-struct CliResult {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
 
 class CliOcrTest : public ::testing::Test {
 protected:
@@ -55,11 +50,7 @@ protected:
     // Runs `cli` with TEMP naming `temp`; standard output and error apart.
     static CliResult Cli(const std::string& arguments, const std::string& temp,
                          const std::string& cli = PAGIMO_CLI_PATH) {
-        const std::string errPath = Path("stderr.txt");
-        const auto r = RunTool("{ TEMP=" + ShellQuote(temp) + " " + ShellQuote(cli) + " " +
-                               arguments + " 2>" + ShellQuote(errPath) + "; }");
-        std::ifstream in(errPath);
-        return {r.status, r.output, std::string(std::istreambuf_iterator<char>(in), {})};
+        return RunCli(cli, arguments, Path("stderr.txt"), "TEMP=" + ShellQuote(temp));
     }
 
     static inline fs::path s_dir;

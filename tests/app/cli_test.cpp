@@ -9,6 +9,7 @@
 #include <iterator>
 #include <regex>
 
+#include "tests/app/cli_run.h"
 #include "tests/formats/pdf_oracle.h"
 
 namespace pagimo::app {
@@ -17,12 +18,6 @@ namespace {
 namespace fs = std::filesystem;
 using testing::RunTool;
 using testing::ShellQuote;
-
-struct CliResult {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
 
 class CliTest : public ::testing::Test {
 protected:
@@ -56,11 +51,7 @@ protected:
     }
 
     static CliResult Cli(const std::string& arguments) {
-        const std::string errPath = Path("stderr.txt");
-        const auto r = RunTool("{ " + ShellQuote(PAGIMO_CLI_PATH) + " " + arguments + " 2>" +
-                               ShellQuote(errPath) + "; }");
-        std::ifstream in(errPath);
-        return {r.status, r.output, std::string(std::istreambuf_iterator<char>(in), {})};
+        return RunCli(PAGIMO_CLI_PATH, arguments, Path("stderr.txt"));
     }
 
     // The value of one field of every directory as tiffinfo prints it.
