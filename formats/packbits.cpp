@@ -11,12 +11,22 @@ constexpr std::size_t kMaxLiteral = 128;
 constexpr std::size_t kMaxRun = 128;
 constexpr std::size_t kMinRun = 4;
 
-// Length of the run of equal bytes starting at i, at most kMaxRun.
-std::size_t runLength(std::span<const std::uint8_t> row, std::size_t i) {
-    const std::size_t end = std::min(row.size(), i + kMaxRun);
-    std::size_t j = i + 1;
-    while (j < end && row[j] == row[i]) ++j;
-    return j - i;
+// Whether a run worth coding (kMinRun equal bytes) starts at i.
+bool runStarts(const std::uint8_t* p, std::size_t i, std::size_t size) {
+    return i + kMinRun <= size && p[i] == p[i + 1] && p[i] == p[i + 2] && p[i] == p[i + 3];
+}
+
+// Writes bytes [from, to) as literal packets of at most kMaxLiteral bytes.
+std::uint8_t* putLiterals(const std::uint8_t* p, std::size_t from, std::size_t to,
+                          std::uint8_t* dst) {
+    while (from < to) {
+        const std::size_t count = std::min(kMaxLiteral, to - from);
+        *dst++ = static_cast<std::uint8_t>(count - 1);
+        std::memcpy(dst, p + from, count);
+        dst += count;
+        from += count;
+    }
+    return dst;
 }
 
 }  // namespace
@@ -26,32 +36,27 @@ void PackBitsEncode(std::span<const std::uint8_t> row, std::vector<std::uint8_t>
     const std::size_t old = out.size();
     out.resize(old + row.size() + row.size() / kMaxLiteral + 2);
     std::uint8_t* dst = out.data() + old;
+    const std::uint8_t* const p = row.data();
+    const std::size_t size = row.size();
+    // Bytes before a run of kMinRun or more equal bytes go out as literals; runs of fewer
+    // equal bytes stay literal too, since coding them saves nothing.
     std::size_t literalStart = 0;
-    std::size_t literalCount = 0;
-    auto flushLiterals = [&] {
-        if (literalCount == 0) return;
-        *dst++ = static_cast<std::uint8_t>(literalCount - 1);
-        std::memcpy(dst, row.data() + literalStart, literalCount);
-        dst += literalCount;
-        literalCount = 0;
-    };
     std::size_t i = 0;
-    while (i < row.size()) {
-        const std::size_t run = runLength(row, i);
-        if (run >= kMinRun) {
-            flushLiterals();
-            *dst++ = static_cast<std::uint8_t>(1 - static_cast<int>(run));
-            *dst++ = row[i];
-            i += run;
+    while (i < size) {
+        if (!runStarts(p, i, size)) {
+            ++i;
             continue;
         }
-        for (std::size_t k = 0; k < run; ++k) {
-            if (literalCount == 0) literalStart = i + k;
-            if (++literalCount == kMaxLiteral) flushLiterals();
-        }
-        i += run;
+        dst = putLiterals(p, literalStart, i, dst);
+        const std::size_t end = std::min(size, i + kMaxRun);
+        std::size_t j = i + kMinRun;
+        while (j < end && p[j] == p[i]) ++j;
+        *dst++ = static_cast<std::uint8_t>(1 - static_cast<int>(j - i));
+        *dst++ = p[i];
+        i = j;
+        literalStart = i;
     }
-    flushLiterals();
+    dst = putLiterals(p, literalStart, size, dst);
     out.resize(static_cast<std::size_t>(dst - out.data()));
 }
 
