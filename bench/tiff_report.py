@@ -28,9 +28,12 @@ def main():
     args = sys.argv[1:]
     binary = args.pop(0) if args and not args[0].startswith("-") else os.path.join(
         root, "build", "bench", "bin", "tiff_bench")
-    out = subprocess.run([binary, "--benchmark_format=json", *args], check=True,
+    # Medians of five repetitions: single runs of the longer cases vary by several percent.
+    out = subprocess.run([binary, "--benchmark_format=json", "--benchmark_repetitions=5",
+                          "--benchmark_report_aggregates_only=true", *args], check=True,
                          stdout=subprocess.PIPE).stdout
-    results = {b["name"]: b for b in json.loads(out)["benchmarks"]}
+    results = {b["run_name"]: b for b in json.loads(out)["benchmarks"]
+               if b.get("aggregate_name") == "median"}
 
     print(f"{'operation':40} {'ours ms':>10} {'libtiff ms':>11} {'time':>7} {'size':>7}")
     misses = []
