@@ -1,6 +1,7 @@
 #include "formats/predictor.h"
 
 #include <cstddef>
+#include <cstring>
 
 namespace pagimo::formats {
 
@@ -42,6 +43,24 @@ void undo8(std::uint8_t* p, std::size_t n) {
     }
 }
 
+// Differences 8-bit samples in place, SPP samples per pixel. Runs from the end so each
+// sample is taken from its unchanged neighbour; whole blocks are loaded before any of
+// them is stored, which lets the compiler use vector registers.
+void apply8(std::uint8_t* p, std::size_t n, std::size_t spp) {
+    constexpr std::size_t kBlock = 32;
+    std::size_t i = n;
+    while (i >= spp + kBlock) {
+        i -= kBlock;
+        std::uint8_t cur[kBlock];
+        std::uint8_t prev[kBlock];
+        std::memcpy(cur, p + i, kBlock);
+        std::memcpy(prev, p + i - spp, kBlock);
+        for (std::size_t k = 0; k < kBlock; ++k) cur[k] = static_cast<std::uint8_t>(cur[k] - prev[k]);
+        std::memcpy(p + i, cur, kBlock);
+    }
+    for (; i-- > spp;) p[i] = static_cast<std::uint8_t>(p[i] - p[i - spp]);
+}
+
 }  // namespace
 
 Status ApplyHorizontalPredictor(std::span<std::uint8_t> row, int samplesPerPixel,
@@ -49,10 +68,7 @@ Status ApplyHorizontalPredictor(std::span<std::uint8_t> row, int samplesPerPixel
     if (!validArguments(samplesPerPixel, bitsPerSample)) return Status::Unsupported;
     const auto spp = static_cast<std::size_t>(samplesPerPixel);
     if (bitsPerSample == 8) {
-        const std::size_t n = sampleCount(row.size(), spp, 1);
-        for (std::size_t i = n; i-- > spp;) {
-            row[i] = static_cast<std::uint8_t>(row[i] - row[i - spp]);
-        }
+        apply8(row.data(), sampleCount(row.size(), spp, 1), spp);
         return Status::Ok;
     }
     const std::size_t n = sampleCount(row.size(), spp, 2);
