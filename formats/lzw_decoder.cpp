@@ -86,6 +86,11 @@ public:
     // Copies a string written earlier (cut at the limit). The copy runs forward, so a
     // string that overlaps its own start (the code just added) repeats correctly.
     bool putString(const Entry& e) {
+        if (m_cap - m_pos >= std::size_t{e.length} + kChunk) {
+            copyInChunks(e);
+            m_pos += e.length;
+            return m_pos < m_limit;
+        }
         const std::size_t keep = std::min<std::size_t>(e.length, m_limit - m_pos);
         if (m_pos + keep > m_cap) grow(m_pos + keep);
         const std::uint8_t* src = m_base + e.offset;
@@ -102,6 +107,26 @@ public:
     void finish() { m_out.resize(m_pos); }
 
 private:
+    static constexpr std::size_t kChunk = 16;
+
+    // Copies the string in whole chunks, for when the buffer has room for the overrun: the
+    // bytes past its end are scratch that later strings overwrite. Each chunk passes
+    // through a local, so a source that runs into the destination is read before it is
+    // written. A string ends before the output position except the code just added, which
+    // is the previous string plus its own first byte; that byte is stored last.
+    void copyInChunks(const Entry& e) {
+        const std::uint8_t* src = m_base + e.offset;
+        std::uint8_t* dst = m_base + m_pos;
+        std::size_t k = 0;
+        do {
+            std::uint8_t chunk[kChunk];
+            std::memcpy(chunk, src + k, kChunk);
+            std::memcpy(dst + k, chunk, kChunk);
+            k += kChunk;
+        } while (k < e.length);
+        if (src + e.length > dst) dst[e.length - 1] = e.first;
+    }
+
     void grow(std::size_t need) {
         m_out.resize(std::min(m_limit, std::max(need, 2 * m_cap + 4096)));
         m_base = m_out.data();
