@@ -95,13 +95,20 @@ void LzwEncoder::encode(std::span<const std::uint8_t> data, std::vector<std::uin
         const std::uint32_t key = (c << 12) | prefix;
         int slot = static_cast<int>(prefix ^ (c << 4));
         const int step = slot == 0 ? 1 : kHashSize - slot;
+        // Probe until the key or a free slot; a hit ends the probe without a second test.
         std::uint32_t entry = table[slot];
-        while ((entry >> 12) != key && entry != kEmpty) {
+        bool found = false;
+        for (;;) {
+            if ((entry >> 12) == key) {
+                found = true;
+                break;
+            }
+            if (entry == kEmpty) break;
             slot -= step;
             if (slot < 0) slot += kHashSize;
             entry = table[slot];
         }
-        if (entry != kEmpty) {
+        if (found) {
             prefix = entry & 0xFFFu;
             continue;
         }
