@@ -1,11 +1,14 @@
 // Build tool: writes the installation's sample document and user guide.
 //   pagimo-make-assets sample OUT.tif     three pages of printed text, bilevel, Group 4
-//   pagimo-make-assets help IN.html OUT.pdf
+//   pagimo-make-assets help IN.html OUT.pdf [PICTURE...]
 #include <QFile>
+#include <QFileInfo>
+#include <QImage>
 #include <QGuiApplication>
 #include <QPageSize>
 #include <QPdfWriter>
 #include <QTextDocument>
+#include <QUrl>
 
 #include <cstdio>
 #include <exception>
@@ -32,10 +35,17 @@ void writeSample(const QString& out) {
     app::SaveTiffDocument(pages, out.toStdString());
 }
 
-bool writeHelp(const QString& in, const QString& out) {
+// Pictures are given as files and named in the guide by their file names.
+bool writeHelp(const QString& in, const QString& out, const QStringList& pictures) {
     QFile file(in);
     if (!file.open(QIODevice::ReadOnly)) return false;
     QTextDocument document;
+    for (const QString& picture : pictures) {
+        const QImage image(picture);
+        if (image.isNull()) return false;
+        document.addResource(QTextDocument::ImageResource, QUrl(QFileInfo(picture).fileName()),
+                             image);
+    }
     document.setHtml(QString::fromUtf8(file.readAll()));
     QPdfWriter writer(out);
     writer.setPageSize(QPageSize(QPageSize::A4));
@@ -56,11 +66,12 @@ int main(int argc, char** argv) {
             writeSample(args[2]);
             return 0;
         }
-        if (args.size() == 4 && args[1] == "help") return writeHelp(args[2], args[3]) ? 0 : 1;
+        if (args.size() >= 4 && args[1] == "help")
+            return writeHelp(args[2], args[3], args.mid(4)) ? 0 : 1;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "%s\n", e.what());
         return 1;
     }
-    std::fprintf(stderr, "usage: pagimo-make-assets sample OUT.tif | help IN.html OUT.pdf\n");
+    std::fprintf(stderr, "usage: pagimo-make-assets sample OUT.tif | help IN.html OUT.pdf [PICTURE...]\n");
     return 2;
 }
