@@ -100,6 +100,18 @@ TEST(Lzw, DecoderStopsAtExpectedAndReportsDamage) {
     EXPECT_EQ(LzwDecode(coded, 1234, out), Status::Ok);
     EXPECT_EQ(out, Bytes(data.begin(), data.begin() + 1234));
 
+    // A limit that falls inside a long string (runs code into strings of up to ~100
+    // bytes) cuts the string exactly there.
+    Bytes runs;
+    for (int r = 0; r < 40; ++r) runs.insert(runs.end(), 400, static_cast<std::uint8_t>(r % 3));
+    Bytes runsCoded;
+    LzwEncode(runs, runsCoded);
+    for (std::size_t limit = 1; limit < 3000; limit += 7) {
+        EXPECT_EQ(LzwDecode(runsCoded, limit, out), Status::Ok) << limit;
+        EXPECT_EQ(out, Bytes(runs.begin(), runs.begin() + static_cast<std::ptrdiff_t>(limit)))
+            << limit;
+    }
+
     // Every prefix decodes to a prefix of the data without reading past it.
     for (std::size_t n = 0; n < coded.size(); n += 97) {
         Bytes prefix(coded.begin(), coded.begin() + static_cast<std::ptrdiff_t>(n));
