@@ -26,16 +26,23 @@ std::size_t swapUnit(std::uint16_t type) {
     return type == 5 || type == 10 ? 4 : size;
 }
 
-// Rebuilds a sub-directory's entries and values as a little-endian IFD body whose
-// offsets count from its start. Entries pointing at further directories are dropped:
-// their offsets would mean nothing outside the file.
-std::vector<std::uint8_t> rebuildIfd(const TiffDirectory& sub) {
-    struct Kept { const TiffEntry* entry; std::span<const std::uint8_t> raw; };
-    std::vector<Kept> kept;
-    for (const auto& e : sub.entries()) {
-        if (e.tag == kInteroperabilityIfd || e.type == 13) continue;
-        if (const auto raw = sub.rawValue(e)) kept.push_back({&e, *raw});
+struct Kept {
+    const TiffEntry* entry;
+    std::span<const std::uint8_t> raw;
+};
+
+// The entries of a directory whose values lie in the file, those `keep` accepts.
+template <typename Keep>
+void keepEntries(const TiffDirectory& dir, Keep keep, std::vector<Kept>& kept) {
+    for (const auto& e : dir.entries()) {
+        if (!keep(e)) continue;
+        if (const auto raw = dir.rawValue(e)) kept.push_back({&e, *raw});
     }
+}
+
+// Rebuilds entries and values of one byte order as a little-endian IFD body whose
+// offsets count from its start.
+std::vector<std::uint8_t> rebuildIfd(const std::vector<Kept>& kept, bool littleEndian) {
     const std::size_t header = 2 + kept.size() * tiff::kIfdEntrySize + 4;
     std::vector<std::uint8_t> out(header, 0);
     put16(out, 0, static_cast<std::uint32_t>(kept.size()));
@@ -43,7 +50,7 @@ std::vector<std::uint8_t> rebuildIfd(const TiffDirectory& sub) {
         const TiffEntry& e = *kept[i].entry;
         std::vector<std::uint8_t> value(kept[i].raw.begin(), kept[i].raw.end());
         const std::size_t unit = swapUnit(e.type);
-        if (!sub.littleEndian() && unit > 1) {
+        if (!littleEndian && unit > 1) {
             for (std::size_t at = 0; at + unit <= value.size(); at += unit) {
                 std::reverse(value.begin() + static_cast<std::ptrdiff_t>(at),
                              value.begin() + static_cast<std::ptrdiff_t>(at + unit));
@@ -70,12 +77,22 @@ std::vector<std::uint8_t> block(const TiffDirectory& dir, std::uint16_t tag) {
     return {raw->begin(), raw->end()};
 }
 
-std::vector<std::uint8_t> subDirectory(const TiffDirectory& dir, std::uint16_t tag) {
+// The entries of sub-directory `tag` of dir, and with `mainTags` the EXIF fields of dir
+// itself that the sub-directory does not hold. Entries pointing at further directories
+// are dropped: their offsets would mean nothing outside the file.
+std::vector<std::uint8_t> subDirectory(const TiffDirectory& dir, std::uint16_t tag, bool mainTags) {
     const auto offset = dir.number(tag);
     if (!offset) return {};
     const auto sub = LoadTiffDirectory(dir.data(), dir.littleEndian(), *offset);
     if (!sub) return {};
-    return rebuildIfd(*sub);
+    std::vector<Kept> kept;
+    keepEntries(*sub, [](const TiffEntry& e) { return e.tag != kInteroperabilityIfd && e.type != 13; }, kept);
+    if (mainTags) {
+        keepEntries(dir, [&sub](const TiffEntry& e) {
+            return tiff::tag::isExifMainDirectoryTag(e.tag) && !sub->has(e.tag);
+        }, kept);
+    }
+    return rebuildIfd(kept, dir.littleEndian());
 }
 
 }  // namespace
@@ -87,8 +104,8 @@ void ReadTiffMetadata(const TiffDirectory& dir, TIOParamsVals& params) {
     m.xmp = block(dir, t::Xmp);
     m.annotations = block(dir, t::ImagingAnnotations);
     m.icc = block(dir, t::IccProfile);
-    m.exif = subDirectory(dir, t::ExifIfd);
-    m.gps = subDirectory(dir, t::GpsIfd);
+    m.exif = subDirectory(dir, t::ExifIfd, true);
+    m.gps = subDirectory(dir, t::GpsIfd, false);
     params.HasEXIF = !m.exif.empty();
 }
 

@@ -1,6 +1,8 @@
 // TIFF 6.0 tag numbers, field types and code values shared by the TIFF writer and reader.
 #pragma once
 
+#include <algorithm>
+#include <array>
 #include <cstdint>
 
 namespace pagimo::formats::tiff {
@@ -97,6 +99,19 @@ inline constexpr std::uint16_t XPComment = 40092;
 inline constexpr std::uint16_t XPAuthor = 40093;
 inline constexpr std::uint16_t XPKeywords = 40094;
 inline constexpr std::uint16_t XPSubject = 40095;
+
+// EXIF fields that live in the main directory rather than the EXIF sub-directory (EXIF
+// 2.2 section 4.6.4 A, plus the Windows texts): the reader keeps them in the page's EXIF
+// block and the writer puts them back into the main directory.
+inline constexpr std::array<std::uint16_t, 16> kExifMainDirectoryTags = {
+    Make, Model, Software, DateTime, Artist, WhitePoint, PrimaryChromaticities,
+    YCbCrCoefficients, YCbCrPositioning, ReferenceBlackWhite, Copyright, XPTitle, XPComment,
+    XPAuthor, XPKeywords, XPSubject};
+
+constexpr bool isExifMainDirectoryTag(std::uint16_t t) {
+    return std::find(kExifMainDirectoryTags.begin(), kExifMainDirectoryTags.end(), t) !=
+           kExifMainDirectoryTags.end();
+}
 }  // namespace tag
 
 // Values of the Compression tag (259).

@@ -11,21 +11,9 @@ namespace {
 
 namespace tag = tiff::tag;
 
-// Tags of EXIF data that belong in the main directory (EXIF 2.2 section 4.6.4 A).
-constexpr std::array<std::uint16_t, 16> kMainDirectoryTags = {
-    tag::Make, tag::Model, tag::Software, tag::DateTime, tag::Artist, tag::WhitePoint,
-    tag::PrimaryChromaticities, tag::YCbCrCoefficients, tag::YCbCrPositioning,
-    tag::ReferenceBlackWhite, tag::Copyright, tag::XPTitle, tag::XPComment, tag::XPAuthor,
-    tag::XPKeywords, tag::XPSubject};
-
 // Pointers to further directories: their offsets mean nothing once copied.
 constexpr std::array<std::uint16_t, 4> kPointerTags = {tag::ExifIfd, tag::GpsIfd, tag::SubIFDs,
                                                        40965 /* Interoperability */};
-
-bool isMainTag(std::uint16_t t) {
-    return std::find(kMainDirectoryTags.begin(), kMainDirectoryTags.end(), t) !=
-           kMainDirectoryTags.end();
-}
 
 bool isPointerTag(std::uint16_t t) {
     return std::find(kPointerTags.begin(), kPointerTags.end(), t) != kPointerTags.end();
@@ -65,7 +53,7 @@ std::vector<BlockEntry> readBlock(std::span<const std::uint8_t> block) {
 
 bool addEntries(IfdBuilder& into, const std::vector<BlockEntry>& entries, bool mainTags) {
     for (const BlockEntry& e : entries) {
-        if (isPointerTag(e.tag) || isMainTag(e.tag) != mainTags) continue;
+        if (isPointerTag(e.tag) || tag::isExifMainDirectoryTag(e.tag) != mainTags) continue;
         if (!into.add(e.tag, static_cast<tiff::FieldType>(e.type), e.count, e.value)) return false;
     }
     return true;

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -756,6 +757,85 @@ TEST(TiffReader, RebuildsTheExifDirectoryAsALittleEndianBlock) {
         const std::uint32_t date = u32(2 + 12 + 8);
         EXPECT_EQ(std::string(m.begin() + date, m.begin() + date + 19), "2026:12:21 10:00:00");
         EXPECT_EQ(u16(2 + 24 + 8), 16);
+    }
+}
+
+// Grey samples below 8 bits are widened to 8: 2-bit values by 85, 4-bit by 17 and 7-bit
+// by 2 (so 127 gives 254, not full white).
+TEST(TiffReader, WidensSmallGreySamples) {
+    struct Case {
+        std::uint32_t bits;
+        std::vector<std::uint32_t> samples;
+        std::vector<int> grey;
+    };
+    const Case cases[] = {
+        {2, {0, 1, 2, 3}, {0, 85, 170, 255}},
+        {4, {0, 1, 9, 15}, {0, 17, 153, 255}},
+        {7, {0, 1, 64, 127}, {0, 2, 128, 254}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.bits);
+        std::vector<std::uint8_t> row((c.samples.size() * c.bits + 7) / 8, 0);
+        std::size_t bit = 0;
+        for (std::uint32_t v : c.samples) {
+            for (std::uint32_t i = c.bits; i-- > 0; ++bit) {
+                if ((v >> i) & 1u) row[bit / 8] |= static_cast<std::uint8_t>(0x80u >> (bit % 8));
+            }
+        }
+        test::FileBuilder b;
+        const std::uint32_t strip = b.data(row);
+        b.setFirst(b.directory(test::PageEntries(static_cast<std::uint32_t>(c.samples.size()), 1, c.bits,
+                                                 strip, static_cast<std::uint32_t>(row.size()))));
+        const Decoded d = readPage(b.bytes());
+        ASSERT_FALSE(d.aborted);
+        ASSERT_EQ(d.bitmap.PixelFormat(), TIEPixelFormat::ie24RGB);
+        for (std::size_t x = 0; x < c.samples.size(); ++x) {
+            EXPECT_EQ(d.bitmap.Row(0)[3 * x], c.grey[x]) << x;
+        }
+    }
+}
+
+// The EXIF fields a page keeps include those stored in the main directory (camera make,
+// artist, rights notice), so a page written back with its EXIF block keeps them.
+TEST(TiffReader, ExifBlockHoldsTheMainDirectoryExifFields) {
+    for (bool little : {true, false}) {
+        SCOPED_TRACE(little);
+        test::FileBuilder b(little);
+        const std::uint32_t exif = b.directory({{33434, 4, {1, 2}, {}}});
+        const std::uint32_t strip = b.data(std::vector<std::uint8_t>(32, 3));
+        auto entries = test::PageEntries(8, 4, 8, strip, 32);
+        entries.push_back({269, 2, {}, bytesOf("not exif")});
+        entries.push_back({271, 2, {}, bytesOf("Acme Optics")});
+        entries.push_back({315, 2, {}, bytesOf("Ann")});
+        entries.push_back({33432, 2, {}, bytesOf("(c) Ann")});
+        entries.push_back({34665, 4, {exif}, {}});
+        std::sort(entries.begin(), entries.end(), [](const auto& x, const auto& y) { return x.tag < y.tag; });
+        b.setFirst(b.directory(entries));
+        const Decoded d = readPage(b.bytes());
+        ASSERT_FALSE(d.aborted);
+        const auto& m = d.params.Metadata.exif;
+        const auto u16 = [&](std::size_t at) { return m[at] | m[at + 1] << 8; };
+        const auto u32 = [&](std::size_t at) { return static_cast<std::uint32_t>(u16(at) | u16(at + 2) << 16); };
+        ASSERT_GE(m.size(), 2u);
+        std::map<int, std::string> texts;
+        std::vector<int> tags;
+        for (int i = 0; i < u16(0); ++i) {
+            const std::size_t at = 2 + 12 * static_cast<std::size_t>(i);
+            ASSERT_LE(at + 12, m.size());
+            tags.push_back(u16(at));
+            if (u16(at + 2) != 2) continue;
+            const std::uint32_t count = u32(at + 4);
+            const std::size_t value = count <= 4 ? at + 8 : u32(at + 8);
+            ASSERT_LE(value + count, m.size());
+            std::string text(m.begin() + static_cast<std::ptrdiff_t>(value),
+                             m.begin() + static_cast<std::ptrdiff_t>(value + count));
+            texts[u16(at)] = text.substr(0, text.find('\0'));
+        }
+        std::sort(tags.begin(), tags.end());
+        EXPECT_EQ(tags, (std::vector<int>{271, 315, 33432, 33434}));
+        EXPECT_EQ(texts[271], "Acme Optics");
+        EXPECT_EQ(texts[315], "Ann");
+        EXPECT_EQ(texts[33432], "(c) Ann");
     }
 }
 
