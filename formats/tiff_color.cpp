@@ -172,11 +172,13 @@ void TiffRowConverter::toGrey(const std::uint8_t* in, std::size_t w, std::uint8_
         }
         return;
     }
+    // 7-bit samples are doubled; other depths are spread over 0..255 (exact for 2 and 4
+    // bits: x85, x17).
     const std::uint32_t max = (1u << b) - 1;
     for (std::size_t x = 0; x < w; ++x) {
         std::uint32_t v = packedSample(in, x * s, b);
         if (invert) v = max - v;
-        out[x] = static_cast<std::uint8_t>((v * 255 + max / 2) / max);
+        out[x] = static_cast<std::uint8_t>(b == 7 ? v * 2 : (v * 255 + max / 2) / max);
         if (alpha && s == 2) alpha[x] = in[2 * x + 1];
     }
 }
