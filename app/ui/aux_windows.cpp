@@ -156,6 +156,7 @@ TForm5::TForm5(QWidget* parent) : QWidget(parent) {
     // The bar lies below the client area: commands set it, nobody sees it.
     m_progBar1 = named(new QProgressBar(this), "ProgBar1");
     m_progBar1->setGeometry(3, 66, 349, 16);
+    centreOnScreen(*this);
 }
 
 }  // namespace pagimo::app

@@ -1,26 +1,21 @@
 // pagimo: shows the splash unless the first argument is "nosplash", creates every window
 // once and runs the event loop until "Exit" or the main window closes.
 #include <QApplication>
-#include <QScreen>
 #include <QThread>
 #include <QTimer>
 #include <cstdlib>
 #include <cstring>
 
 #include "app/ui/app_windows.h"
+#include "app/ui/ui_helpers.h"
 
 namespace {
 
 constexpr unsigned long kSplashMilliseconds = 2500;
 
-void centre(QWidget& window) {
-    const QRect screen = window.screen()->availableGeometry();
-    window.move(screen.center() - window.rect().center());
-}
-
 void showSplash() {
     pagimo::app::TForm3 splash;
-    centre(splash);
+    pagimo::app::centreOnScreen(splash);
     splash.show();
     splash.repaint();
     QCoreApplication::processEvents();
@@ -41,7 +36,7 @@ int main(int argc, char** argv) {
     state.ProgramFolder = QCoreApplication::applicationDirPath().toStdString() + "/";
     pagimo::app::Shell shell = pagimo::app::Shell::system();
     pagimo::app::AppWindowSet windows(state, shell);
-    centre(*windows.Form1);
+    pagimo::app::centreOnScreen(*windows.Form1);
     windows.Form1->show();
     // For the start-up benchmark: leave as soon as the main window has been shown.
     if (const char* exitAfterShow = std::getenv("PAGIMO_EXIT_AFTER_SHOW");

@@ -3,6 +3,7 @@
 
 #include <QColor>
 #include <QPalette>
+#include <QScreen>
 #include <QWidget>
 
 namespace pagimo::app {
@@ -21,6 +22,12 @@ inline void setBackground(QWidget* widget, const QColor& colour) {
     palette.setColor(QPalette::Base, colour);
     widget->setPalette(palette);
     widget->setAutoFillBackground(true);
+}
+
+// Places a top-level window in the middle of its screen's available area.
+inline void centreOnScreen(QWidget& window) {
+    const QRect screen = window.screen()->availableGeometry();
+    window.move(screen.center() - window.rect().center());
 }
 
 }  // namespace pagimo::app

@@ -2,6 +2,7 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
 
 #include "app/core/settings.h"
 #include "tests/app/ui/gui_fixture.h"
@@ -58,6 +59,19 @@ TEST_F(GuiTest, AuxiliaryWindowsHaveTheirCaptionsAndSizes) {
                                                            m_windows->Form3.get(), m_windows->Form4.get(),
                                                            m_windows->Form5.get(), m_windows->Form6.get()})
         EXPECT_FALSE(window->isVisible()) << window->objectName().toStdString();
+}
+
+TEST_F(GuiTest, AuxiliaryWindowsShowCentredOnTheScreen) {
+    start(false);
+    for (QWidget* window : std::initializer_list<QWidget*>{m_windows->Form2.get(), m_windows->Form4.get(),
+                                                           m_windows->Form5.get()}) {
+        SCOPED_TRACE(window->objectName().toStdString());
+        window->show();
+        QApplication::processEvents();
+        const QPoint offset = window->frameGeometry().center() - window->screen()->availableGeometry().center();
+        EXPECT_LE(offset.manhattanLength(), 8) << "the frame may add a few pixels";
+        window->hide();
+    }
 }
 
 TEST_F(GuiTest, AboutLinkOpensTheFullAddress) {
