@@ -8,6 +8,8 @@
 #include <array>
 #include <cerrno>
 #include <cstdlib>
+#include <filesystem>
+#include <system_error>
 #include <vector>
 
 namespace pagimo::platform {
@@ -102,7 +104,11 @@ std::string tempBase(const char* tempValue, const char* tmpdirValue) {
     std::string base = trimmed(tempValue ? tempValue : "");
     if (base.empty() && tmpdirValue != nullptr) base = tmpdirValue;
     if (base.empty()) base = "/tmp";
-    return base;
+    // The OCR run makes the work folder current, so a relative base would no longer name
+    // the same folder afterwards: it is resolved against the current folder now.
+    std::error_code error;
+    const std::filesystem::path absolute = std::filesystem::absolute(base, error);
+    return error ? base : absolute.string();
 }
 
 bool isPrivateFolder(const std::string& path, uid_t owner) {

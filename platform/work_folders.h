@@ -10,6 +10,7 @@ namespace pagimo::platform {
 
 // The base of the work folders: tempValue (the "TEMP" variable, may be null) with leading
 // and trailing blanks removed; when that is empty, tmpdirValue ("TMPDIR"), else "/tmp".
+// A relative value is made absolute against the current folder.
 std::string tempBase(const char* tempValue, const char* tmpdirValue);
 
 // True when path names a folder itself (not a symbolic link to one), owned by owner,

@@ -49,6 +49,9 @@ TEST(TempBase, TrimsTempAndFallsBackToTmpdirThenTmp) {
     EXPECT_EQ(tempBase(nullptr, "/other"), "/other");
     EXPECT_EQ(tempBase(nullptr, nullptr), "/tmp");
     EXPECT_EQ(tempBase("", ""), "/tmp");
+    // A relative folder would change meaning once the OCR run changes the current folder.
+    EXPECT_EQ(tempBase(" scratch/t ", nullptr), (fs::current_path() / "scratch/t").string());
+    EXPECT_EQ(tempBase(nullptr, "rel"), (fs::current_path() / "rel").string());
 }
 
 TEST_F(WorkFoldersTest, CreatesThePrivateTreeAndReusesIt) {
