@@ -795,6 +795,30 @@ TEST(TiffReader, WidensSmallGreySamples) {
     }
 }
 
+// 16-bit grey keeps its high byte, except for 12-bit data marked by its Software tag,
+// which is shifted right by 4.
+TEST(TiffReader, Grey16KeepsTheHighByteOr12BitsByTheSoftwareTag) {
+    struct Case {
+        std::string software;
+        int grey;
+    };
+    const Case cases[] = {{"", 0x0A}, {"Look@Molli v1.1 beta", 0xAB}, {"Look@Molli v1.0", 0x0A}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.software);
+        test::FileBuilder b;
+        const std::uint32_t strip = b.data({0xBC, 0x0A, 0xBC, 0x0A});
+        auto entries = test::PageEntries(2, 1, 16, strip, 4);
+        if (!c.software.empty()) entries.push_back({305, 2, {}, bytesOf(c.software + '\0')});
+        std::sort(entries.begin(), entries.end(), [](const auto& x, const auto& y) { return x.tag < y.tag; });
+        b.setFirst(b.directory(entries));
+        const Decoded d = readPage(b.bytes());
+        ASSERT_FALSE(d.aborted);
+        ASSERT_EQ(d.bitmap.PixelFormat(), TIEPixelFormat::ie24RGB);
+        EXPECT_EQ(d.bitmap.Row(0)[0], c.grey);
+        EXPECT_EQ(d.bitmap.Row(0)[5], c.grey);
+    }
+}
+
 // The EXIF fields a page keeps include those stored in the main directory (camera make,
 // artist, rights notice), so a page written back with its EXIF block keeps them.
 TEST(TiffReader, ExifBlockHoldsTheMainDirectoryExifFields) {
