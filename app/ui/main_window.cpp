@@ -189,12 +189,19 @@ QWidget* TForm1::buildLowerRow(QWidget* parent) {
     m_pageLabel = toolBarLabel(lower, "Label1", "Page 1 of 1");
     row->addWidget(m_pageLabel);
     row->addStretch(1);
-    row->addWidget(toolBarLabel(lower, "Label4", "Image Cleanup"));
-    auto* cleanup = levelBox(lower, "ComboBox3", "Clean spots from image to improve OCR accuracy");
+    // Each level box and its label carry the same hint.
+    const QString cleanupHint = "Clean spots from image to improve OCR accuracy";
+    const QString rejectionHint = "Reject poorly recognised characters";
+    QLabel* cleanupLabel = toolBarLabel(lower, "Label4", "Image Cleanup");
+    cleanupLabel->setToolTip(cleanupHint);
+    row->addWidget(cleanupLabel);
+    auto* cleanup = levelBox(lower, "ComboBox3", cleanupHint);
     connect(cleanup, &QComboBox::activated, this, &TForm1::ComboBox3Change);
     row->addWidget(cleanup);
-    row->addWidget(toolBarLabel(lower, "Label3", "Character Rejection"));
-    auto* rejection = levelBox(lower, "ComboBox2", "Reject poorly recognised characters");
+    QLabel* rejectionLabel = toolBarLabel(lower, "Label3", "Character Rejection");
+    rejectionLabel->setToolTip(rejectionHint);
+    row->addWidget(rejectionLabel);
+    auto* rejection = levelBox(lower, "ComboBox2", rejectionHint);
     connect(rejection, &QComboBox::activated, this, &TForm1::ComboBox2Change);
     row->addWidget(rejection);
     return lower;

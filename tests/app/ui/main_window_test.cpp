@@ -335,8 +335,21 @@ TEST_F(GuiTest, ControlsCarryTheirCaptionsHintsAndMenuEntries) {
     QStringList shown;
     for (QAction* menu : m_form1->findChild<QMenuBar*>("MainMenu1")->actions()) shown << menu->text();
     EXPECT_EQ(shown, menus);
-    EXPECT_EQ(m_form1->findChild<QLabel*>("Label4")->text(), "Image Cleanup");
-    EXPECT_EQ(m_form1->findChild<QLabel*>("Label3")->text(), "Character Rejection");
+    const struct {
+        const char* label;
+        const char* box;
+        const char* caption;
+        const char* hint;
+    } levels[] = {
+        {"Label4", "ComboBox3", "Image Cleanup", "Clean spots from image to improve OCR accuracy"},
+        {"Label3", "ComboBox2", "Character Rejection", "Reject poorly recognised characters"},
+    };
+    for (const auto& level : levels) {
+        SCOPED_TRACE(level.label);
+        EXPECT_EQ(m_form1->findChild<QLabel*>(level.label)->text(), level.caption);
+        EXPECT_EQ(m_form1->findChild<QLabel*>(level.label)->toolTip(), level.hint);
+        EXPECT_EQ(m_form1->findChild<QComboBox*>(level.box)->toolTip(), level.hint);
+    }
     EXPECT_EQ(m_form1->findChild<QWidget*>("Panel1")->height(), 89);
     EXPECT_EQ(m_form1->findChild<QWidget*>("Panel2")->width(), 45);
     EXPECT_EQ(m_form1->findChild<QWidget*>("Panel3")->width(), 38);
