@@ -18,7 +18,7 @@ namespace pagimo::ocr {
 inline constexpr const char* kEngineInputName = "input.bmp";
 inline constexpr const char* kEngineOutputName = "output.txt";
 
-// The clean-up step on the page `proc` is attached to: nothing at level 0; at level 3
+// The clean-up step on the page `proc` is attached to: nothing at level 0; above level 2
 // RemoveNoise with a budget of level - 2 passes; then RemoveIsolatedPixels for black
 // pixels with limit `level`, `level` times in a row.
 void cleanupStep(TImageEnProc& proc, int cleanupLevel);
