@@ -98,7 +98,9 @@ Status EncodeBilevel(const TIEBitmap& bitmap, TIOParamsVals& params, TIEPDFStrea
     switch (static_cast<PdfCompression>(params.PDFCompression)) {
     case PdfCompression::RunLength: {
         // PackBits is RunLengthDecode's coding (ISO 32000-1, 7.4.5) without the
-        // end-of-data byte 128, which is added here.
+        // end-of-data byte 128, which is added here. The TIFF coder is reused as it is:
+        // it repeats runs of four or more and keeps shorter repeats in literals, which
+        // readers decode to the same bytes.
         PackBitsEncode(rows, data);
         data.push_back(128);
         auto filters = std::make_unique<TIEPDFArrayObject>();
