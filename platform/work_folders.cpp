@@ -104,11 +104,14 @@ std::string tempBase(const char* tempValue, const char* tmpdirValue) {
     std::string base = trimmed(tempValue ? tempValue : "");
     if (base.empty() && tmpdirValue != nullptr) base = tmpdirValue;
     if (base.empty()) base = "/tmp";
-    // The OCR run makes the work folder current, so a relative base would no longer name
-    // the same folder afterwards: it is resolved against the current folder now.
+    return absoluteFolder(base);
+}
+
+std::string absoluteFolder(const std::string& folder) {
+    if (folder.empty() || folder.front() == '/') return folder;
     std::error_code error;
-    const std::filesystem::path absolute = std::filesystem::absolute(base, error);
-    return error ? base : absolute.string();
+    const std::filesystem::path absolute = std::filesystem::absolute(folder, error);
+    return error ? folder : absolute.string();
 }
 
 bool isPrivateFolder(const std::string& path, uid_t owner) {

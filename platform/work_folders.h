@@ -13,6 +13,11 @@ namespace pagimo::platform {
 // A relative value is made absolute against the current folder.
 std::string tempBase(const char* tempValue, const char* tmpdirValue);
 
+// folder resolved against the current folder when it is relative; an empty or absolute
+// folder is returned as it is. The OCR run makes the work folder current, so a folder
+// kept for the whole run is made absolute at start-up.
+std::string absoluteFolder(const std::string& folder);
+
 // True when path names a folder itself (not a symbolic link to one), owned by owner,
 // that neither its group nor others can write.
 bool isPrivateFolder(const std::string& path, uid_t owner);

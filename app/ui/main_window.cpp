@@ -325,7 +325,8 @@ void TForm1::FormCreate() {
     platform::copyEngine(m_state.ProgramFolder + "ocr", folders);
     m_state.WorkFolder = folders.workFolder;
     m_state.ScanTempFolder =
-        temp != nullptr ? std::string(temp) + "/" : (folders.tarnvik.empty() ? base : folders.tarnvik) + "/";
+        temp != nullptr ? platform::absoluteFolder(temp) + "/"
+                        : (folders.tarnvik.empty() ? base : folders.tarnvik) + "/";
     try {
         const std::string path = m_state.ProgramFolder + "test.tif";
         setStatusText(QString::fromStdString(path));

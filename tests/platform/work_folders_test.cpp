@@ -9,6 +9,7 @@
 #include <string>
 
 namespace fs = std::filesystem;
+using pagimo::platform::absoluteFolder;
 using pagimo::platform::copyEngine;
 using pagimo::platform::copyFileIfChanged;
 using pagimo::platform::isPrivateFolder;
@@ -43,7 +44,7 @@ protected:
     fs::path m_base;
 };
 
-TEST(TempBase, TrimsTempAndFallsBackToTmpdirThenTmp) {
+TEST(TempBase, TrimsTempFallsBackToTmpdirThenTmpAndIsAbsolute) {
     EXPECT_EQ(tempBase("  /var/tmp/x \t", "/other"), "/var/tmp/x");
     EXPECT_EQ(tempBase("   ", "/other"), "/other");
     EXPECT_EQ(tempBase(nullptr, "/other"), "/other");
@@ -52,6 +53,9 @@ TEST(TempBase, TrimsTempAndFallsBackToTmpdirThenTmp) {
     // A relative folder would change meaning once the OCR run changes the current folder.
     EXPECT_EQ(tempBase(" scratch/t ", nullptr), (fs::current_path() / "scratch/t").string());
     EXPECT_EQ(tempBase(nullptr, "rel"), (fs::current_path() / "rel").string());
+    EXPECT_EQ(absoluteFolder(""), "");
+    EXPECT_EQ(absoluteFolder("/var/tmp "), "/var/tmp ");
+    EXPECT_EQ(absoluteFolder("a b"), (fs::current_path() / "a b").string());
 }
 
 TEST_F(WorkFoldersTest, CreatesThePrivateTreeAndReusesIt) {

@@ -33,6 +33,17 @@ TEST_F(GuiTest, StartsOnTheSampleWithPrivateWorkFolders) {
     EXPECT_TRUE(m_errors.empty());
 }
 
+TEST_F(GuiTest, ARelativeTempIsTakenFromTheStartFolder) {
+    const fs::path startFolder = fs::current_path();
+    fs::current_path(m_root);
+    ::setenv("TEMP", "temp", 1);
+    start(false);
+    fs::current_path(startFolder);
+    // The OCR run changes the current folder, so both folders must stay absolute.
+    EXPECT_EQ(m_state.WorkFolder, (m_root / "temp/Tarnvik/PGOCR").string());
+    EXPECT_EQ(m_state.ScanTempFolder, (m_root / "temp").string() + "/");
+}
+
 TEST_F(GuiTest, StartsEmptyWithoutTheSample) {
     start(false);
     EXPECT_EQ(m_form1->statusText().toStdString(), m_programFolder.string() + "/test.tif");
