@@ -23,6 +23,20 @@ std::string tempPathFor(const std::string& path) {
     return path + ".XXXXXX";
 }
 
+// Repeats a partial read or write until `size` bytes are done, the call fails or it
+// reaches the end of the file; `io(done)` transfers from offset `done` on.
+template <typename Io>
+std::size_t transferAll(std::size_t size, Io io) {
+    std::size_t done = 0;
+    while (done < size) {
+        const ssize_t n = io(done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        done += static_cast<std::size_t>(n);
+    }
+    return done;
+}
+
 }  // namespace
 
 std::vector<std::uint8_t> readFileBytes(const std::string& path, std::uint64_t maxBytes) {
@@ -49,27 +63,17 @@ FileStream::~FileStream() {
 }
 
 std::size_t FileStream::read(std::span<std::uint8_t> out) {
-    std::size_t done = 0;
-    while (done < out.size()) {
-        const ssize_t n = ::pread(m_fd, out.data() + done, out.size() - done,
-                                  static_cast<off_t>(m_pos + done));
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        done += static_cast<std::size_t>(n);
-    }
+    const std::size_t done = transferAll(out.size(), [&](std::size_t at) {
+        return ::pread(m_fd, out.data() + at, out.size() - at, static_cast<off_t>(m_pos + at));
+    });
     m_pos += done;
     return done;
 }
 
 std::size_t FileStream::write(std::span<const std::uint8_t> data) {
-    std::size_t done = 0;
-    while (done < data.size()) {
-        const ssize_t n = ::pwrite(m_fd, data.data() + done, data.size() - done,
-                                   static_cast<off_t>(m_pos + done));
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        done += static_cast<std::size_t>(n);
-    }
+    const std::size_t done = transferAll(data.size(), [&](std::size_t at) {
+        return ::pwrite(m_fd, data.data() + at, data.size() - at, static_cast<off_t>(m_pos + at));
+    });
     m_pos += done;
     return done;
 }
