@@ -3,6 +3,7 @@
 // "Cannot create file "%s". %s").
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include "app/core/page_list.h"
@@ -16,6 +17,29 @@ namespace pagimo::app {
 // path) and returns the file's page count. A missing file or a failed decode throws.
 int LoadTiffPage(const std::string& path, formats::TIEBitmap& bitmap,
                  formats::TIOParamsVals& params);
+
+// A TIFF document opened for reading one page at a time, for the callers that stream a
+// document instead of holding every page. Failures throw pagimo::Error with the texts of
+// LoadTiffPage.
+class TiffDocument {
+public:
+    explicit TiffDocument(const std::string& path);
+    ~TiffDocument();
+    TiffDocument(const TiffDocument&) = delete;
+    TiffDocument& operator=(const TiffDocument&) = delete;
+
+    const std::string& Path() const;
+    int PageCount() const;
+    // Reads page `index` (0-based, below PageCount()) into bitmap and params (params.FileName
+    // = the path, params.ImageIndex = index).
+    void ReadPage(int index, formats::TIEBitmap& bitmap, formats::TIOParamsVals& params) const;
+    // Fills params for page `index` and decodes no pixels.
+    void ReadParams(int index, formats::TIOParamsVals& params) const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> m_impl;
+};
 
 // Loads an image file, choosing the reader by the extension compared without regard to
 // case (a TIFF extension reads page params.ImageIndex). Returns false, loading nothing,

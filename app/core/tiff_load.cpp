@@ -33,13 +33,14 @@ struct PageRead {
 };
 
 PageRead readPage(std::span<const std::uint8_t> bytes, formats::TIEBitmap& bitmap,
-                  formats::TIOParamsVals& params) {
+                  formats::TIOParamsVals* params, bool parametersOnly = false) {
     PageRead result;
     formats::ProgressRecord progress;
     progress.abort = &result.aborted;
     formats::TiffReadOptions options;
     options.status = &result.status;
-    result.pageCount = formats::ReadTiffPage(bitmap, bytes, &params, progress, options);
+    options.parametersOnly = parametersOnly;
+    result.pageCount = formats::ReadTiffPage(bitmap, bytes, params, progress, options);
     return result;
 }
 
@@ -54,7 +55,7 @@ int LoadTiffPage(const std::string& path, formats::TIEBitmap& bitmap,
     const std::vector<std::uint8_t> bytes = platform::readFileBytes(path);
     formats::TIEBitmap page;
     formats::TIOParamsVals read = params;
-    const PageRead result = readPage(bytes, page, read);
+    const PageRead result = readPage(bytes, page, &read);
     if (result.aborted) throw Error(cannotOpenText(path, failureReason(result.status, result.pageCount)));
     if (params.ImageIndex < 0 || params.ImageIndex >= result.pageCount || page.Empty()) {
         throw Error(cannotOpenText(path, "The file has no page " +
@@ -64,6 +65,59 @@ int LoadTiffPage(const std::string& path, formats::TIEBitmap& bitmap,
     bitmap = std::move(page);
     params = std::move(read);
     return result.pageCount;
+}
+
+struct TiffDocument::Impl {
+    std::string path;
+    std::vector<std::uint8_t> bytes;
+    int pageCount = 0;
+};
+
+TiffDocument::TiffDocument(const std::string& path) : m_impl(std::make_unique<Impl>()) {
+    m_impl->path = path;
+    m_impl->bytes = platform::readFileBytes(path);
+    formats::TIEBitmap none;
+    const PageRead result = readPage(m_impl->bytes, none, nullptr);
+    if (result.aborted) throw Error(cannotOpenText(path, failureReason(result.status, result.pageCount)));
+    m_impl->pageCount = result.pageCount;
+}
+
+TiffDocument::~TiffDocument() = default;
+
+const std::string& TiffDocument::Path() const { return m_impl->path; }
+
+int TiffDocument::PageCount() const { return m_impl->pageCount; }
+
+void TiffDocument::ReadPage(int index, formats::TIEBitmap& bitmap,
+                            formats::TIOParamsVals& params) const {
+    formats::TIOParamsVals read;
+    read.ImageIndex = index;
+    formats::TIEBitmap page;
+    const PageRead result = readPage(m_impl->bytes, page, &read);
+    if (result.aborted) {
+        throw Error(cannotOpenText(m_impl->path, failureReason(result.status, result.pageCount)));
+    }
+    if (index < 0 || index >= result.pageCount || page.Empty()) {
+        throw Error(cannotOpenText(m_impl->path, "The file has no page " + std::to_string(index + 1) + "."));
+    }
+    read.FileName = m_impl->path;
+    bitmap = std::move(page);
+    params = std::move(read);
+}
+
+void TiffDocument::ReadParams(int index, formats::TIOParamsVals& params) const {
+    formats::TIOParamsVals read;
+    read.ImageIndex = index;
+    formats::TIEBitmap none;
+    const PageRead result = readPage(m_impl->bytes, none, &read, true);
+    if (result.aborted) {
+        throw Error(cannotOpenText(m_impl->path, failureReason(result.status, result.pageCount)));
+    }
+    if (index < 0 || index >= result.pageCount) {
+        throw Error(cannotOpenText(m_impl->path, "The file has no page " + std::to_string(index + 1) + "."));
+    }
+    read.FileName = m_impl->path;
+    params = std::move(read);
 }
 
 void LoadDocument(PageList& pages, const std::string& path) {
@@ -81,7 +135,7 @@ void LoadDocument(PageList& pages, const std::string& path) {
         formats::TIEBitmap bitmap;
         formats::TIOParamsVals params;
         params.ImageIndex = index;
-        const PageRead result = readPage(bytes, bitmap, params);
+        const PageRead result = readPage(bytes, bitmap, &params);
         if (result.aborted) {
             throw Error(cannotOpenText(path, failureReason(result.status, result.pageCount)));
         }
