@@ -41,7 +41,6 @@ public:
         ccitt::detail::paintRow(out, m_width, m_reference.data(), blank ? 0 : m_referenceCount,
                                 m_blackBit, m_words.data());
     }
-    bool rowDamaged() const { return m_rowDamaged; }
 
 private:
     void damage(FaxDamage kind);
@@ -348,18 +347,12 @@ FaxDecodeResult decodeFaxStrip(std::span<const std::uint8_t> data, std::uint32_t
         if (!decoder.decodeRow(y)) break;
         decoder.paint(out.data() + y * stride, false);
         ++result.rowsDecoded;
-        if (decoder.rowDamaged() && !options.repairDamagedRows) {
-            result.status = Status::BadCode;
-            ++y;
-            break;
-        }
     }
     for (std::uint32_t rest = y; rest < rows; ++rest)
         decoder.paint(out.data() + rest * stride, true);
     if (result.status == Status::Ok && result.rowsDecoded < rows) {
         if (result.warnings.size() < limits.maxWarnings)
             result.warnings.push_back({result.rowsDecoded, FaxDamage::DataEnded});
-        if (!options.fillMissingRows) result.status = Status::Truncated;
     }
     return result;
 }

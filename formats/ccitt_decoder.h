@@ -20,13 +20,6 @@ struct FaxDecodeOptions {
     FaxFillOrder fillOrder = FaxFillOrder::MsbFirst;
     // Output rows hold 1 for white by default (the page bitmap's convention).
     FaxPixelSense sense = FaxPixelSense::WhiteIsOne;
-    // Leniency: rows after the data ends (or after an early EOFB or RTC) are filled white
-    // and the result is Ok with a DataEnded warning; when false the rows are still filled
-    // white but the result is Truncated.
-    bool fillMissingRows = true;
-    // Leniency: damaged rows are repaired and decoding goes on; when false decoding stops
-    // at the first damaged row (which is still written, repaired) with BadCode.
-    bool repairDamagedRows = true;
 };
 
 struct FaxDecodeLimits {

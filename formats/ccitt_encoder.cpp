@@ -36,7 +36,6 @@ FaxEncoder::FaxEncoder(std::uint32_t width, const FaxEncodeOptions& options)
 void FaxEncoder::putBits(std::uint32_t value, unsigned length) {
     m_accumulator = m_accumulator << length | value;
     m_pendingBits += length;
-    m_bitsInStrip += length;
     if (m_pendingBits >= 32) flushWords();
 }
 
@@ -64,10 +63,6 @@ void FaxEncoder::putRun(unsigned colour, std::uint32_t run) {
 }
 
 void FaxEncoder::putEol() {
-    if (m_options.alignEol) {
-        const auto fill = static_cast<unsigned>((8 - (m_bitsInStrip + 12) % 8) % 8);
-        if (fill > 0) putBits(0, fill);
-    }
     putBits(ccitt::kEol.value, ccitt::kEol.length);
 }
 
@@ -129,7 +124,6 @@ void FaxEncoder::emitBytes(std::vector<std::uint8_t>& out, bool padLastByte) {
     if (padLastByte && m_pendingBits > 0) {
         const unsigned fill = 8 - m_pendingBits;
         m_bytes.push_back(static_cast<std::uint8_t>(m_accumulator << fill));
-        m_bitsInStrip += fill;
         m_pendingBits = 0;
     }
     if (m_options.fillOrder == FaxFillOrder::LsbFirst)
@@ -173,7 +167,6 @@ Status FaxEncoder::finish(std::vector<std::uint8_t>& out) {
     }
     emitBytes(out, true);
     m_rowInStrip = 0;
-    m_bitsInStrip = 0;
     addSentinels(m_reference, 0, m_width);
     return Status::Ok;
 }

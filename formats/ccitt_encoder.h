@@ -22,9 +22,6 @@ struct FaxEncodeOptions {
     // one-dimensionally, the others two-dimensionally; 0 codes only the strip's first row
     // one-dimensionally.
     std::uint32_t k = 0;
-    // Group3OneD and Group3TwoD: zero fill bits before each EOL so that it ends on a byte
-    // boundary (TIFF T4Options bit 2).
-    bool alignEol = false;
 };
 
 // Widest row the encoder accepts.
@@ -75,7 +72,6 @@ private:
     std::vector<std::uint8_t> m_bytes;  // coded bytes not yet appended to the output
     std::uint64_t m_accumulator = 0;
     unsigned m_pendingBits = 0;  // bits in the accumulator not yet in m_bytes
-    std::uint64_t m_bitsInStrip = 0;
 };
 
 // Codes `rows` rows as one strip: row i is the (width + 7) / 8 bytes at pixels[i * stride].

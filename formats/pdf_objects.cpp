@@ -152,13 +152,6 @@ void TIEPDFDictionaryObject::Set(const std::string& key, PdfObjectPtr value) {
     Add(key, std::move(value));
 }
 
-TIEPDFObject* TIEPDFDictionaryObject::Find(std::string_view key) const {
-    for (const auto& entry : m_entries) {
-        if (entry.first == key) return entry.second.get();
-    }
-    return nullptr;
-}
-
 TIEPDFStreamObject::TIEPDFStreamObject() { m_dictionary.Add("Length", PdfNumber(0)); }
 
 void TIEPDFStreamObject::SetData(std::vector<std::uint8_t> data) {

@@ -111,8 +111,6 @@ public:
     void Insert(std::size_t index, std::string key, PdfObjectPtr value);
     // Replaces the value of key in place, or appends the entry when key is absent.
     void Set(const std::string& key, PdfObjectPtr value);
-    // The value of key, or nullptr.
-    TIEPDFObject* Find(std::string_view key) const;
     std::size_t size() const { return m_entries.size(); }
 
 private:

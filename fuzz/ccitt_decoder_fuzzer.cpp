@@ -1,6 +1,5 @@
 // Fuzzes the fax decoder. The first four bytes choose the options and the size: byte 0
-// the coding (bits 0-1), fill order (bit 2), pixel sense (bit 3) and the two leniencies
-// (bits 4-5); bytes 1-2 the width (1..4096); byte 3 the rows (1..256). The rest is the
+// the coding (bits 0-1), fill order (bit 2), pixel sense (bit 3); bytes 1-2 the width (1..4096); byte 3 the rows (1..256). The rest is the
 // coded strip. Every decoded image must code and decode back to itself.
 #include <cstdint>
 #include <cstdlib>
@@ -21,8 +20,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     options.coding = static_cast<FaxCoding>(flags & 3);
     options.fillOrder = (flags & 4) ? FaxFillOrder::LsbFirst : FaxFillOrder::MsbFirst;
     options.sense = (flags & 8) ? FaxPixelSense::BlackIsOne : FaxPixelSense::WhiteIsOne;
-    options.fillMissingRows = (flags & 16) == 0;
-    options.repairDamagedRows = (flags & 32) == 0;
     const std::span<const std::uint8_t> strip(data + 4, size - 4);
 
     const std::size_t stride = (width + 7) / 8;

@@ -139,25 +139,24 @@ struct CodingCase {
     FaxCoding coding;
     FaxFillOrder fillOrder;
     std::uint32_t k;
-    bool alignEol;
 };
 
 std::string caseName(const testing::TestParamInfo<CodingCase>& info) {
     const CodingCase& c = info.param;
     return codingName(c.coding) + (c.fillOrder == FaxFillOrder::LsbFirst ? "_lsb" : "_msb") +
-           (c.k > 0 ? "_k" + std::to_string(c.k) : "") + (c.alignEol ? "_aligned" : "");
+           (c.k > 0 ? "_k" + std::to_string(c.k) : "");
 }
 
 const CodingCase kCodingCases[] = {
-    {FaxCoding::ModifiedHuffman, FaxFillOrder::MsbFirst, 0, false},
-    {FaxCoding::ModifiedHuffman, FaxFillOrder::LsbFirst, 0, false},
-    {FaxCoding::Group3OneD, FaxFillOrder::MsbFirst, 0, false},
-    {FaxCoding::Group3OneD, FaxFillOrder::LsbFirst, 0, true},
-    {FaxCoding::Group3TwoD, FaxFillOrder::MsbFirst, 0, false},
-    {FaxCoding::Group3TwoD, FaxFillOrder::MsbFirst, 4, true},
-    {FaxCoding::Group3TwoD, FaxFillOrder::LsbFirst, 2, false},
-    {FaxCoding::Group4, FaxFillOrder::MsbFirst, 0, false},
-    {FaxCoding::Group4, FaxFillOrder::LsbFirst, 0, false},
+    {FaxCoding::ModifiedHuffman, FaxFillOrder::MsbFirst, 0},
+    {FaxCoding::ModifiedHuffman, FaxFillOrder::LsbFirst, 0},
+    {FaxCoding::Group3OneD, FaxFillOrder::MsbFirst, 0},
+    {FaxCoding::Group3OneD, FaxFillOrder::LsbFirst, 0},
+    {FaxCoding::Group3TwoD, FaxFillOrder::MsbFirst, 0},
+    {FaxCoding::Group3TwoD, FaxFillOrder::MsbFirst, 4},
+    {FaxCoding::Group3TwoD, FaxFillOrder::LsbFirst, 2},
+    {FaxCoding::Group4, FaxFillOrder::MsbFirst, 0},
+    {FaxCoding::Group4, FaxFillOrder::LsbFirst, 0},
 };
 
 class FaxCodingTest : public testing::TestWithParam<CodingCase> {
@@ -168,7 +167,6 @@ protected:
         o.coding = c.coding;
         o.fillOrder = c.fillOrder;
         o.k = c.k;
-        o.alignEol = c.alignEol;
         return o;
     }
     FaxDecodeOptions decodeOptions() const {
@@ -223,25 +221,21 @@ TEST_P(FaxCodingTest, RowByRowAndStripByStripMatchWholeStrips) {
 }
 
 // Every prefix of a strip decodes without reading past it; rows the data no longer holds
-// come back white, and the status follows fillMissingRows.
+// come back white with a DataEnded warning.
 TEST_P(FaxCodingTest, EveryPrefixDecodesCleanly) {
     const Image image = textLikeImage("text-like", 300, 30);
     const std::vector<std::uint8_t> coded = encode(image, encodeOptions());
     for (std::size_t n = 0; n < coded.size(); ++n) {
         SCOPED_TRACE(n);
         const std::vector<std::uint8_t> prefix(coded.begin(), coded.begin() + static_cast<long>(n));
-        for (bool fill : {true, false}) {
-            FaxDecodeOptions options = decodeOptions();
-            options.fillMissingRows = fill;
-            std::vector<std::uint8_t> decoded;
-            const FaxDecodeResult r = decode(prefix, image, options, decoded);
-            if (r.rowsDecoded < image.height) {
-                EXPECT_EQ(r.status, fill ? Status::Ok : Status::Truncated);
-                ASSERT_FALSE(r.warnings.empty());
-                EXPECT_EQ(r.warnings.back().damage, FaxDamage::DataEnded);
-                for (std::size_t i = (r.rowsDecoded) * image.stride(); i < decoded.size(); ++i)
-                    ASSERT_EQ(decoded[i], 0);
-            }
+        std::vector<std::uint8_t> decoded;
+        const FaxDecodeResult r = decode(prefix, image, decodeOptions(), decoded);
+        if (r.rowsDecoded < image.height) {
+            EXPECT_EQ(r.status, Status::Ok);
+            ASSERT_FALSE(r.warnings.empty());
+            EXPECT_EQ(r.warnings.back().damage, FaxDamage::DataEnded);
+            for (std::size_t i = (r.rowsDecoded) * image.stride(); i < decoded.size(); ++i)
+                ASSERT_EQ(decoded[i], 0);
         }
     }
 }
@@ -300,16 +294,6 @@ TEST(FaxEncoderTest, CodesTheStandardsBitPatterns) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(bitString(encode(c.image, c.options)), c.bits);
     }
-}
-
-TEST(FaxEncoderTest, AlignedEolsEndOnByteBoundaries) {
-    FaxEncodeOptions options;
-    options.coding = FaxCoding::Group3OneD;
-    options.alignEol = true;
-    const Image image = makeImage("w", 3, 3, [](auto, auto) { return false; });
-    // Each EOL is preceded by fill zeros so that its final 1 is a byte's last bit.
-    EXPECT_EQ(bitString(encode(image, options)),
-              padToBytes("0000" + kEol + "1000" + kEol + "1000" + kEol + "1000"));
 }
 
 TEST(FaxEncoderTest, LsbFillOrderReversesEveryByte) {
@@ -466,21 +450,6 @@ TEST(FaxDecoderTest, RepairsDamagedRows) {
     }
 }
 
-TEST(FaxDecoderTest, StrictModeStopsAtTheFirstDamagedRow) {
-    const auto data = bytesOf(kEol + "1011" "00000100" + kEol + "101010");
-    for (bool repair : {true, false}) {
-        SCOPED_TRACE(repair);
-        FaxDecodeOptions options;
-        options.coding = FaxCoding::Group3OneD;
-        options.repairDamagedRows = repair;
-        std::vector<std::uint8_t> out(4);
-        const FaxDecodeResult r = decodeFaxStrip(data, 16, 2, options, {}, out, 2);
-        EXPECT_EQ(r.status, repair ? Status::Ok : Status::BadCode);
-        EXPECT_EQ(r.rowsDecoded, repair ? 2u : 1u);
-        EXPECT_EQ(r.damagedRows, 1u);
-    }
-}
-
 TEST(FaxDecoderTest, WhiteIsOneOutputIsTheDefault) {
     const auto data = bytesOf("1011" "10" "10100");
     FaxDecodeOptions options;
@@ -615,8 +584,10 @@ protected:
     }
 };
 
+// Our encoder writes EOLs without fill bits, so only the codings that declare none apply.
 TEST_F(LibtiffOracleTest, LibtiffDecodesOurStrips) {
-    for (const TiffCoding& coding : kTiffCodings)
+    for (const TiffCoding& coding : kTiffCodings) {
+        if ((coding.t4Options & GROUP3OPT_FILLBITS) != 0) continue;
         for (const std::uint16_t fillOrder : kFillOrders)
             for (const Image& image : testImages()) {
                 SCOPED_TRACE(coding.name + " fill order " + std::to_string(fillOrder) + " " +
@@ -624,11 +595,11 @@ TEST_F(LibtiffOracleTest, LibtiffDecodesOurStrips) {
                 FaxEncodeOptions options;
                 options.coding = coding.coding;
                 options.fillOrder = static_cast<FaxFillOrder>(fillOrder);
-                options.alignEol = (coding.t4Options & GROUP3OPT_FILLBITS) != 0;
                 const TempTiff file;
                 writeTiff(file.path(), image, coding, fillOrder, encode(image, options));
                 expectSamePixels(image, readStrip(file.path(), false));
             }
+    }
 }
 
 TEST_F(LibtiffOracleTest, WeDecodeLibtiffsStrips) {
