@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -9,6 +10,7 @@
 #include <string>
 
 #include "platform/error.h"
+#include "tests/support/child_run.h"
 
 namespace fs = std::filesystem;
 
@@ -147,6 +149,72 @@ TEST_F(SettingsStoreTest, FailuresThrow) {
 
     writeRaw(std::string((1 << 20) + 1, '#'));
     EXPECT_THROW(SettingsStore(folder()).read("bw"), Error);
+}
+
+TEST_F(SettingsStoreTest, DamagedOrOversizedFileIsSetAsideAndReplaced) {
+    const struct {
+        const char* name;
+        std::string text;
+        std::string kept;  // what the rewritten file holds besides the new entry
+    } cases[] = {
+        {"damaged lines", "good=string:yes\nx=int:12a\n\x01\xFF\n", "good=string:yes\n"},
+        {"oversized", std::string((1 << 20) + 1, '#'), ""},
+        {"oversized, no line breaks at all", std::string(3 << 20, 'x'), ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeRaw(c.text);
+        fs::permissions(folder() + "settings.conf", fs::perms::owner_read | fs::perms::owner_write);
+        SettingsStore store(folder());
+        store.write("disableSel", std::string("yes"));
+        EXPECT_EQ(store.read("disableSel"), SettingValue{std::string("yes")});
+        EXPECT_EQ(readRaw(), "# Pagimo settings: name=kind:value, one per line\n" + c.kept +
+                                 "disableSel=string:yes\n");
+        EXPECT_EQ(fs::status(folder() + "settings.conf").permissions(),
+                  fs::perms::owner_read | fs::perms::owner_write);
+        std::ifstream aside(folder() + "settings.conf.bad", std::ios::binary);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(aside), {}), c.text);
+        // Once clean, the file is simply rewritten.
+        store.write("bw", std::string("true"));
+        std::ifstream again(folder() + "settings.conf.bad", std::ios::binary);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(again), {}), c.text);
+        fs::remove(folder() + "settings.conf.bad");
+    }
+}
+
+TEST_F(SettingsStoreTest, LinkedFileIsSetAsideBesideWhatItNames) {
+    fs::create_directories(m_base / "dotfiles");
+    std::ofstream(m_base / "dotfiles" / "pagimo.conf") << "x=int:oops\n";
+    fs::create_directories(folder());
+    fs::create_symlink("../../dotfiles/pagimo.conf", folder() + "settings.conf");
+    SettingsStore(folder()).write("bw", std::string("true"));
+    EXPECT_TRUE(fs::is_symlink(folder() + "settings.conf"));
+    EXPECT_EQ(readRaw(), "# Pagimo settings: name=kind:value, one per line\nbw=string:true\n");
+    std::ifstream aside(m_base / "dotfiles" / "pagimo.conf.bad");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(aside), {}), "x=int:oops\n");
+}
+
+TEST_F(SettingsStoreTest, SettingsFileThatIsAFifoIsRefusedWithoutBlocking) {
+    fs::create_directories(folder());
+    ASSERT_EQ(::mkfifo((folder() + "settings.conf").c_str(), 0600), 0);
+    const auto result = test::RunInChild([&] {
+        std::string out;
+        SettingsStore store(folder());
+        for (int i = 0; i < 2; ++i) {
+            try {
+                if (i == 0) store.read("bw");
+                if (i == 1) store.write("bw", std::string("true"));
+                out += "no failure\n";
+            } catch (const Error& e) {
+                out += std::string(e.what()) + "\n";
+            }
+        }
+        return out;
+    }, 10);
+    ASSERT_TRUE(result.exited) << "blocked: ended by signal " << result.signal;
+    const std::string refusal = "Cannot open file \"" + folder() + "settings.conf\". It is not a regular file.\n";
+    EXPECT_EQ(result.text, refusal + refusal);
+    EXPECT_TRUE(fs::is_fifo(folder() + "settings.conf"));
 }
 
 // Sets an environment variable (nullptr: unsets it) and restores it when destroyed.
