@@ -23,6 +23,8 @@
 #include "tests/app/cli_run.h"
 #include "tests/formats/pdf_oracle.h"
 #include "tests/support/child_run.h"
+#include "tests/support/folder_contents.h"
+#include "tests/support/scoped_env.h"
 
 namespace fs = std::filesystem;
 
@@ -51,15 +53,15 @@ PageList onePage(bool colour) {
     return pages;
 }
 
-std::string contents(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
-
-std::vector<std::string> names(const fs::path& folder) {
-    std::vector<std::string> out;
-    for (const auto& e : fs::directory_iterator(folder)) out.push_back(e.path().filename().string());
-    return out;
+// "Save Scan" of one page, as TIFF or as PDF.
+void saveScan(const std::string& path, bool pdf, bool colour) {
+    PageList pages = onePage(colour);
+    if (pdf) {
+        PreparePdfPage(pages, 0);
+        SavePdfDocument(pages, path);
+    } else {
+        SaveTiffDocument(pages, path);
+    }
 }
 
 class FileKeepingTest : public ::testing::Test {
@@ -68,18 +70,13 @@ protected:
         std::string pattern = (fs::temp_directory_path() / "file-keeping-XXXXXX").string();
         ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
         m_base = pattern;
-        if (const char* old = std::getenv("XDG_CONFIG_HOME")) m_oldConfig = old;
-        ::setenv("XDG_CONFIG_HOME", (m_base / "config").c_str(), 1);
+        m_config.emplace("XDG_CONFIG_HOME", (m_base / "config").c_str());
         m_input = (m_base / "input.tif").string();
         PageList pages = onePage(false);
         SaveTiffDocument(pages, m_input);
     }
     void TearDown() override {
-        if (m_oldConfig) {
-            ::setenv("XDG_CONFIG_HOME", m_oldConfig->c_str(), 1);
-        } else {
-            ::unsetenv("XDG_CONFIG_HOME");
-        }
+        m_config.reset();
         fs::remove_all(m_base);
     }
 
@@ -91,7 +88,7 @@ protected:
 
     fs::path m_base;
     std::string m_input;
-    std::optional<std::string> m_oldConfig;
+    std::optional<test::ScopedEnv> m_config;
 };
 
 TEST_F(FileKeepingTest, EverySaveKeepsModeOwnerAndLink) {
@@ -101,15 +98,10 @@ TEST_F(FileKeepingTest, EverySaveKeepsModeOwnerAndLink) {
         std::function<void(const std::string&)> save;
     };
     const Case cases[] = {
-        {"Save Scan as TIFF", "docs/scan.tif", [](const std::string& path) {
-             PageList pages = onePage(false);
-             SaveTiffDocument(pages, path);
-         }},
-        {"Save Scan as PDF", "docs/scan.pdf", [](const std::string& path) {
-             PageList pages = onePage(false);
-             PreparePdfPage(pages, 0);
-             SavePdfDocument(pages, path);
-         }},
+        {"Save Scan as TIFF", "docs/scan.tif",
+         [](const std::string& path) { saveScan(path, false, false); }},
+        {"Save Scan as PDF", "docs/scan.pdf",
+         [](const std::string& path) { saveScan(path, true, false); }},
         {"Save Text", "docs/notes.txt", [](const std::string& path) { SaveTextFile(path, {"a", "b"}); }},
         {"Export Text", "docs/Document.rtf", [](const std::string& path) { ExportRtfFile(path, {"a"}); }},
         {"convert to TIFF", "docs/converted.tif", [this](const std::string& path) { convert(path); }},
@@ -142,14 +134,14 @@ TEST_F(FileKeepingTest, EverySaveKeepsModeOwnerAndLink) {
             EXPECT_EQ(after.st_mode & 07777, 0600u);
             EXPECT_EQ(after.st_uid, before.st_uid);
             EXPECT_EQ(after.st_gid, before.st_gid);
-            const std::string now = contents(real);
+            const std::string now = test::FileContents(real);
             EXPECT_TRUE(!now.empty() && now != old) << now;
             if (linked) {
                 EXPECT_TRUE(fs::is_symlink(where));
                 EXPECT_EQ(fs::read_symlink(where), real);
             }
-            EXPECT_EQ(names(where.parent_path()), std::vector<std::string>{where.filename().string()});
-            EXPECT_EQ(names(real.parent_path()), std::vector<std::string>{real.filename().string()});
+            EXPECT_EQ(test::FolderNames(where.parent_path()), std::vector<std::string>{where.filename().string()});
+            EXPECT_EQ(test::FolderNames(real.parent_path()), std::vector<std::string>{real.filename().string()});
             fs::remove(where);
             fs::remove(real);
         }
@@ -157,24 +149,9 @@ TEST_F(FileKeepingTest, EverySaveKeepsModeOwnerAndLink) {
 }
 
 TEST_F(FileKeepingTest, FailedSaveScanGivesTheSystemsReason) {
-    const struct {
-        const char* name;
-        const char* file;
-        std::function<void(const std::string&)> save;
-    } cases[] = {
-        {"TIFF", "scan.tif", [](const std::string& path) {
-             PageList pages = onePage(true);
-             SaveTiffDocument(pages, path);
-         }},
-        {"PDF", "scan.pdf", [](const std::string& path) {
-             PageList pages = onePage(true);
-             PreparePdfPage(pages, 0);
-             SavePdfDocument(pages, path);
-         }},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        const std::string path = (m_base / c.file).string();
+    for (const bool pdf : {false, true}) {
+        SCOPED_TRACE(pdf ? "PDF" : "TIFF");
+        const std::string path = (m_base / (pdf ? "scan.pdf" : "scan.tif")).string();
         std::ofstream(path) << "old";
         // A file size limit with its signal ignored: writes past it fail with EFBIG.
         const auto result = test::RunInChild([&] {
@@ -182,7 +159,7 @@ TEST_F(FileKeepingTest, FailedSaveScanGivesTheSystemsReason) {
             const rlimit limit{16384, 16384};
             ::setrlimit(RLIMIT_FSIZE, &limit);
             try {
-                c.save(path);
+                saveScan(path, pdf, true);
             } catch (const Error& e) {
                 return std::string(e.what());
             }
@@ -190,7 +167,7 @@ TEST_F(FileKeepingTest, FailedSaveScanGivesTheSystemsReason) {
         });
         ASSERT_TRUE(result.exited) << result.signal;
         EXPECT_EQ(result.text, "Cannot create file \"" + path + "\". File too large");
-        EXPECT_EQ(contents(path), "old");
+        EXPECT_EQ(test::FileContents(path), "old");
     }
 }
 

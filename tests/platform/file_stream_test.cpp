@@ -16,6 +16,7 @@
 
 #include "platform/error.h"
 #include "tests/support/child_run.h"
+#include "tests/support/folder_contents.h"
 
 namespace pagimo::platform {
 namespace {
@@ -41,18 +42,6 @@ protected:
     std::string path(const std::string& name) const { return (m_dir / name).string(); }
     fs::path m_dir;
 };
-
-std::string contents(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
-
-std::vector<std::string> names(const fs::path& folder) {
-    std::vector<std::string> out;
-    for (const auto& e : fs::directory_iterator(folder)) out.push_back(e.path().filename().string());
-    std::sort(out.begin(), out.end());
-    return out;
-}
 
 void writeText(const std::string& path, const std::string& text) {
     writeFileAtomically(path, {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()});
@@ -131,12 +120,6 @@ TEST_F(FileStreamTest, StreamSeeksReadsAndWritesInPlace) {
     EXPECT_EQ(std::string(reinterpret_cast<char*>(out), 6), "abXYef");
 }
 
-}  // namespace
-}  // namespace pagimo::platform
-
-namespace pagimo::platform {
-namespace {
-
 TEST_F(FileStreamTest, ReplacementKeepsModeOwnerAndGroup) {
     // As root the old file belongs to another user, whose ownership must survive.
     const bool root = ::geteuid() == 0;
@@ -151,7 +134,7 @@ TEST_F(FileStreamTest, ReplacementKeepsModeOwnerAndGroup) {
         const struct stat before = statOf(doc);
         writeText(doc, "new");
         const struct stat after = statOf(doc);
-        EXPECT_EQ(contents(doc), "new");
+        EXPECT_EQ(test::FileContents(doc), "new");
         EXPECT_EQ(after.st_mode & 07777, mode);
         EXPECT_EQ(after.st_uid, before.st_uid);
         EXPECT_EQ(after.st_gid, before.st_gid);
@@ -203,12 +186,12 @@ TEST_F(FileStreamTest, WritesThroughLinksAndKeepsThem) {
             EXPECT_TRUE(fs::is_symlink(path(link))) << link;
             EXPECT_EQ(fs::read_symlink(path(link)).string(), holds);
         }
-        EXPECT_EQ(contents(path(c.target)), "new");
+        EXPECT_EQ(test::FileContents(path(c.target)), "new");
         EXPECT_EQ(statOf(path(c.target)).st_mode & 0777, dangling ? 0666 & ~mask : 0600);
     }
     // Nothing but the links and their files: no temporary file anywhere.
-    EXPECT_EQ(names(m_dir / "links"), (std::vector<std::string>{"a", "b", "c", "c2", "d"}));
-    EXPECT_EQ(names(m_dir / "real"),
+    EXPECT_EQ(test::FolderNames(m_dir / "links"), (std::vector<std::string>{"a", "b", "c", "c2", "d"}));
+    EXPECT_EQ(test::FolderNames(m_dir / "real"),
               (std::vector<std::string>{"a.tif", "b.tif", "c.tif", "c3", "d-new.tif"}));
 }
 
@@ -247,10 +230,10 @@ TEST_F(FileStreamTest, TargetTheUserCannotWriteIsRefusedLikeADirectWrite) {
                            "Cannot create file \"" + inClosed + "\". Permission denied\n"
                            "Cannot create file \"" + newInClosed + "\". Permission denied\n");
     ::chmod(closed.c_str(), 0755);
-    EXPECT_EQ(contents(readOnly), "old");
-    EXPECT_EQ(contents(inClosed), "old");
-    EXPECT_EQ(names(m_dir), (std::vector<std::string>{"closed", "read-only.tif"}));
-    EXPECT_EQ(names(closed), (std::vector<std::string>{"writable.tif"}));
+    EXPECT_EQ(test::FileContents(readOnly), "old");
+    EXPECT_EQ(test::FileContents(inClosed), "old");
+    EXPECT_EQ(test::FolderNames(m_dir), (std::vector<std::string>{"closed", "read-only.tif"}));
+    EXPECT_EQ(test::FolderNames(closed), (std::vector<std::string>{"writable.tif"}));
 }
 
 TEST_F(FileStreamTest, OwnerThatCannotBeKeptIsLeftToTheSaver) {
@@ -268,7 +251,7 @@ TEST_F(FileStreamTest, OwnerThatCannotBeKeptIsLeftToTheSaver) {
     ASSERT_TRUE(result.exited) << result.signal;
     EXPECT_EQ(result.text, "");
     const struct stat after = statOf(doc);
-    EXPECT_EQ(contents(doc), "new");
+    EXPECT_EQ(test::FileContents(doc), "new");
     EXPECT_EQ(after.st_uid, test::kNobody);
     EXPECT_EQ(after.st_gid, test::kNobody);
     EXPECT_EQ(after.st_mode & 07777, 0664u);
@@ -297,8 +280,8 @@ TEST_F(FileStreamTest, KilledSaveLeavesOnlyTheOldFileWhole) {
     int status = 0;
     ASSERT_EQ(::waitpid(pid, &status, 0), pid);
     EXPECT_TRUE(WIFSIGNALED(status));
-    EXPECT_EQ(names(m_dir), std::vector<std::string>{"doc.tif"});
-    EXPECT_EQ(contents(doc), "old");
+    EXPECT_EQ(test::FolderNames(m_dir), std::vector<std::string>{"doc.tif"});
+    EXPECT_EQ(test::FileContents(doc), "old");
 }
 
 TEST_F(FileStreamTest, FailedWriteGivesTheSystemsReason) {
@@ -318,7 +301,7 @@ TEST_F(FileStreamTest, FailedWriteGivesTheSystemsReason) {
     });
     ASSERT_TRUE(result.exited) << result.signal;
     EXPECT_EQ(result.text, "Cannot create file \"" + doc + "\". File too large\n0 File too large");
-    EXPECT_EQ(contents(doc), "old");
+    EXPECT_EQ(test::FileContents(doc), "old");
     EXPECT_EQ(entries(), 1u);
 
     AtomicFile file(doc);

@@ -11,6 +11,7 @@
 
 #include "platform/error.h"
 #include "tests/support/child_run.h"
+#include "tests/support/scoped_env.h"
 
 namespace fs = std::filesystem;
 
@@ -217,30 +218,6 @@ TEST_F(SettingsStoreTest, SettingsFileThatIsAFifoIsRefusedWithoutBlocking) {
     EXPECT_TRUE(fs::is_fifo(folder() + "settings.conf"));
 }
 
-// Sets an environment variable (nullptr: unsets it) and restores it when destroyed.
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const char* value) : m_name(name) {
-        const char* old = std::getenv(name);
-        if (old) m_old = old;
-        set(value);
-    }
-    ~ScopedEnv() { set(m_old ? m_old->c_str() : nullptr); }
-    ScopedEnv(const ScopedEnv&) = delete;
-    ScopedEnv& operator=(const ScopedEnv&) = delete;
-    void set(const char* value) {
-        if (value) {
-            ::setenv(m_name.c_str(), value, 1);
-        } else {
-            ::unsetenv(m_name.c_str());
-        }
-    }
-
-private:
-    std::string m_name;
-    std::optional<std::string> m_old;
-};
-
 TEST(SettingsStoreFolder, DefaultFolderFromEnvironment) {
     struct Case {
         const char* config;  // nullptr: unset
@@ -253,8 +230,8 @@ TEST(SettingsStoreFolder, DefaultFolderFromEnvironment) {
         {"", "/home/someone/.config/Tarnvik/pagimo/"},
         {nullptr, "/home/someone/.config/Tarnvik/pagimo/"},
     };
-    const ScopedEnv home("HOME", "/home/someone");
-    ScopedEnv config("XDG_CONFIG_HOME", nullptr);
+    const test::ScopedEnv home("HOME", "/home/someone");
+    test::ScopedEnv config("XDG_CONFIG_HOME", nullptr);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.config ? c.config : "(unset)");
         config.set(c.config);
