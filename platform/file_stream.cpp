@@ -98,6 +98,28 @@ std::optional<std::string> linkUnnamed(int fd, int folder, const std::string& na
     });
 }
 
+// The folder that will hold the file, or -1 with errno set. A folder the user may write
+// but not list still takes the file, opened only as a path; it cannot be flushed then.
+int openFolder(const std::string& folder) {
+    const char* name = folder.empty() ? "." : folder.c_str();
+    const int fd = ::open(name, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0 && errno == EACCES) return ::open(name, O_PATH | O_DIRECTORY | O_CLOEXEC);
+    return fd;
+}
+
+// An unnamed file in folder, or where the file system has none a hidden named one beside
+// `name` (its name in tempName); -1 with errno set on failure.
+int createTemporary(int folder, const std::string& name, mode_t mode, std::string& tempName) {
+    int fd = ::openat(folder, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, mode);
+    if (fd >= 0 || (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)) return fd;
+    const auto named = withFreshName(name, [&](const std::string& candidate) {
+        fd = ::openat(folder, candidate.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+        return fd >= 0;
+    });
+    if (named) tempName = *named;
+    return fd;
+}
+
 // Repeats a partial read or write until `size` bytes are done, the call fails (its
 // errno in err) or it reaches the end of the file; `io(done)` transfers from offset
 // `done` on.
@@ -202,7 +224,7 @@ AtomicFile::AtomicFile(std::string path) : m_path(std::move(path)) {
     if (!real) fail(reason(err));
     const std::string folder = folderOf(*real);
     m_name = real->substr(folder.size());
-    m_folder = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    m_folder = openFolder(folder);
     if (m_folder < 0) fail(reason(errno));
 
     struct stat old {};
@@ -216,16 +238,7 @@ AtomicFile::AtomicFile(std::string path) : m_path(std::move(path)) {
 
     // Created no more open than the old file (the umask applies too), widened below.
     const mode_t createMode = exists ? (old.st_mode & 0777) : 0666;
-    int fd = ::openat(m_folder, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, createMode);
-    if (fd < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
-        // No unnamed files on this file system: a hidden named one instead.
-        const auto name = withFreshName(m_name, [&](const std::string& candidate) {
-            fd = ::openat(m_folder, candidate.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC,
-                          createMode);
-            return fd >= 0;
-        });
-        if (name) m_tempName = *name;
-    }
+    const int fd = createTemporary(m_folder, m_name, createMode, m_tempName);
     if (fd < 0) fail(reason(errno));
     m_stream.reset(new FileStream(fd));
     if (!exists) return;
@@ -261,7 +274,8 @@ void AtomicFile::commit() {
     if (::renameat(m_folder, m_tempName.c_str(), m_folder, m_name.c_str()) != 0)
         throw Error(cannotCreateText(m_path, reason(errno)));
     m_committed = true;
-    if (::fsync(m_folder) != 0) throw Error(cannotCreateText(m_path, reason(errno)));
+    // EBADF: a folder opened only as a path (see the constructor).
+    if (::fsync(m_folder) != 0 && errno != EBADF) throw Error(cannotCreateText(m_path, reason(errno)));
 }
 
 void writeFileAtomically(const std::string& path, std::span<const std::uint8_t> bytes) {

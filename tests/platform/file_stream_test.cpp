@@ -257,6 +257,22 @@ TEST_F(FileStreamTest, OwnerThatCannotBeKeptIsLeftToTheSaver) {
     EXPECT_EQ(after.st_mode & 07777, 0664u);
 }
 
+TEST_F(FileStreamTest, FolderThatCannotBeListedStillTakesTheFile) {
+    const fs::path dropBox = m_dir / "drop-box";
+    fs::create_directories(dropBox);
+    ASSERT_EQ(::chmod(dropBox.c_str(), 0333), 0);
+    const std::string doc = (dropBox / "letter.txt").string();
+    const auto result = test::RunInChild([&] {
+        if (!test::DropRoot()) return std::string("could not drop root");
+        return errorText([&] { writeText(doc, "new"); });
+    });
+    ::chmod(dropBox.c_str(), 0755);
+    ASSERT_TRUE(result.exited) << result.signal;
+    EXPECT_EQ(result.text, "");
+    EXPECT_EQ(test::FileContents(doc), "new");
+    EXPECT_EQ(test::FolderNames(dropBox), std::vector<std::string>{"letter.txt"});
+}
+
 TEST_F(FileStreamTest, KilledSaveLeavesOnlyTheOldFileWhole) {
     const std::string doc = path("doc.tif");
     std::ofstream(doc) << "old";
