@@ -224,6 +224,7 @@ AtomicFile::AtomicFile(std::string path) : m_path(std::move(path)) {
     if (!real) fail(reason(err));
     const std::string folder = folderOf(*real);
     m_name = real->substr(folder.size());
+    if (m_name.empty()) fail(reason(folder.empty() ? ENOENT : EISDIR));  // as open() says
     m_folder = openFolder(folder);
     if (m_folder < 0) fail(reason(errno));
 

@@ -203,6 +203,13 @@ TEST_F(FileStreamTest, LinkLoopIsRefused) {
     EXPECT_TRUE(fs::is_symlink(path("loop1")));
 }
 
+TEST_F(FileStreamTest, NamesOfNoFileAreRefused) {
+    EXPECT_EQ(errorText([] { writeText("", "x"); }), "Cannot create file \"\". No such file or directory");
+    EXPECT_EQ(errorText([&] { writeText(path(""), "x"); }),
+              "Cannot create file \"" + path("") + "\". Is a directory");
+    EXPECT_EQ(entries(), 0u);
+}
+
 // What a save refuses and why, run as a user other than root so permissions apply.
 TEST_F(FileStreamTest, TargetTheUserCannotWriteIsRefusedLikeADirectWrite) {
     const std::string readOnly = path("read-only.tif");
