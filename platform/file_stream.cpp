@@ -5,9 +5,12 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <optional>
+#include <random>
 
 #include "platform/error.h"
 
@@ -15,22 +18,118 @@ namespace pagimo::platform {
 
 namespace {
 
+constexpr int kMaxLinkHops = 40;  // as the kernel's own limit on a path's links
+constexpr int kNameAttempts = 100;
+
 std::string reason(int err) { return std::strerror(err); }
 
-// A temporary name in the target's own folder, so the final rename stays on one file
-// system.
-std::string tempPathFor(const std::string& path) {
-    return path + ".XXXXXX";
+// Why a file of this type cannot be used as a document, or nullopt for a regular file.
+std::optional<std::string> notRegularReason(mode_t mode) {
+    if (S_ISREG(mode)) return std::nullopt;
+    if (S_ISDIR(mode)) return reason(EISDIR);
+    return "It is not a regular file.";
 }
 
-// Repeats a partial read or write until `size` bytes are done, the call fails or it
-// reaches the end of the file; `io(done)` transfers from offset `done` on.
+std::string folderOf(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+// The target of the link at path, or nullopt with errno set.
+std::optional<std::string> linkTarget(const std::string& path) {
+    std::string target(PATH_MAX, '\0');
+    const ssize_t n = ::readlink(path.c_str(), target.data(), target.size());
+    if (n < 0) return std::nullopt;
+    if (static_cast<std::size_t>(n) == target.size()) {
+        errno = ENAMETOOLONG;
+        return std::nullopt;
+    }
+    target.resize(static_cast<std::size_t>(n));
+    return target;
+}
+
+// resolvedPath's work; nullopt with the failure's errno in err.
+std::optional<std::string> resolve(const std::string& path, int& err) {
+    std::string current = path;
+    for (int hop = 0; hop <= kMaxLinkHops; ++hop) {
+        struct stat st {};
+        // A name that cannot be examined is left to the open that follows to report.
+        if (::lstat(current.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return current;
+        const auto target = linkTarget(current);
+        if (!target) {
+            err = errno;
+            return std::nullopt;
+        }
+        current = !target->empty() && target->front() == '/' ? *target : folderOf(current) + *target;
+    }
+    err = ELOOP;
+    return std::nullopt;
+}
+
+// A fresh name for a temporary file beside `name`: hidden, and short enough to be valid.
+std::string temporaryName(const std::string& name) {
+    static constexpr char kChars[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    thread_local std::mt19937_64 random{std::random_device{}()};
+    std::string out = "." + name.substr(0, 200) + ".";
+    for (int i = 0; i < 8; ++i) out += kChars[random() % (sizeof kChars - 1)];
+    return out;
+}
+
+// Calls make(name) with fresh temporary names until it does not fail with EEXIST;
+// returns the name used, or nullopt with errno set.
+template <typename Make>
+std::optional<std::string> withFreshName(const std::string& name, Make make) {
+    for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
+        std::string candidate = temporaryName(name);
+        if (make(candidate)) return candidate;
+        if (errno != EEXIST) return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+// Links the unnamed file fd into folder under a fresh name; nullopt with errno set.
+std::optional<std::string> linkUnnamed(int fd, int folder, const std::string& name) {
+    const std::string procPath = "/proc/self/fd/" + std::to_string(fd);
+    return withFreshName(name, [&](const std::string& candidate) {
+        if (::linkat(AT_FDCWD, procPath.c_str(), folder, candidate.c_str(), AT_SYMLINK_FOLLOW) == 0)
+            return true;
+        // Without /proc, linking by descriptor needs the right to open any file by handle.
+        return errno == ENOENT && ::linkat(fd, "", folder, candidate.c_str(), AT_EMPTY_PATH) == 0;
+    });
+}
+
+// The folder that will hold the file, or -1 with errno set. A folder the user may write
+// but not list still takes the file, opened only as a path; it cannot be flushed then.
+int openFolder(const std::string& folder) {
+    const char* name = folder.empty() ? "." : folder.c_str();
+    const int fd = ::open(name, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0 && errno == EACCES) return ::open(name, O_PATH | O_DIRECTORY | O_CLOEXEC);
+    return fd;
+}
+
+// An unnamed file in folder, or where the file system has none a hidden named one beside
+// `name` (its name in tempName); -1 with errno set on failure.
+int createTemporary(int folder, const std::string& name, mode_t mode, std::string& tempName) {
+    int fd = ::openat(folder, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, mode);
+    if (fd >= 0 || (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)) return fd;
+    const auto named = withFreshName(name, [&](const std::string& candidate) {
+        fd = ::openat(folder, candidate.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+        return fd >= 0;
+    });
+    if (named) tempName = *named;
+    return fd;
+}
+
+// Repeats a partial read or write until `size` bytes are done, the call fails (its
+// errno in err) or it reaches the end of the file; `io(done)` transfers from offset
+// `done` on.
 template <typename Io>
-std::size_t transferAll(std::size_t size, Io io) {
+std::size_t transferAll(std::size_t size, int& err, Io io) {
     std::size_t done = 0;
     while (done < size) {
         const ssize_t n = io(done);
         if (n < 0 && errno == EINTR) continue;
+        if (n < 0) err = errno;
         if (n <= 0) break;
         done += static_cast<std::size_t>(n);
     }
@@ -44,17 +143,34 @@ std::vector<std::uint8_t> readFileBytes(const std::string& path, std::uint64_t m
     const std::uint64_t size = file.size();
     if (size > maxBytes) throw Error(cannotOpenText(path, "The file is too large."));
     std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
-    if (file.read(bytes) != bytes.size()) throw Error(cannotOpenText(path, reason(EIO)));
+    if (file.read(bytes) != bytes.size())
+        throw Error(cannotOpenText(path, reason(file.lastError() != 0 ? file.lastError() : EIO)));
     return bytes;
 }
 
+std::string resolvedPath(const std::string& path) {
+    int err = 0;
+    auto real = resolve(path, err);
+    if (!real) throw Error(cannotOpenText(path, reason(err)));
+    return *real;
+}
+
 FileStream::FileStream(const std::string& path, bool writable) {
-    m_fd = ::open(path.c_str(), (writable ? O_RDWR : O_RDONLY) | O_CLOEXEC);
+    // Not blocking: a FIFO would otherwise wait for a writer, and a device for its line.
+    m_fd = ::open(path.c_str(),
+                  (writable ? O_RDWR : O_RDONLY) | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (m_fd < 0) throw Error(cannotOpenText(path, reason(errno)));
     struct stat st {};
-    if (::fstat(m_fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+    std::optional<std::string> refusal;
+    if (::fstat(m_fd, &st) != 0) {
+        refusal = reason(errno);
+    } else if (!(refusal = notRegularReason(st.st_mode))) {
+        const int flags = ::fcntl(m_fd, F_GETFL);
+        if (flags < 0 || ::fcntl(m_fd, F_SETFL, flags & ~O_NONBLOCK) != 0) refusal = reason(errno);
+    }
+    if (refusal) {
         ::close(m_fd);
-        throw Error(cannotOpenText(path, reason(EISDIR)));
+        throw Error(cannotOpenText(path, *refusal));
     }
 }
 
@@ -62,18 +178,26 @@ FileStream::~FileStream() {
     if (m_fd >= 0) ::close(m_fd);
 }
 
+void FileStream::noteError(int err) {
+    if (m_error == 0) m_error = err;
+}
+
 std::size_t FileStream::read(std::span<std::uint8_t> out) {
-    const std::size_t done = transferAll(out.size(), [&](std::size_t at) {
+    int err = 0;
+    const std::size_t done = transferAll(out.size(), err, [&](std::size_t at) {
         return ::pread(m_fd, out.data() + at, out.size() - at, static_cast<off_t>(m_pos + at));
     });
+    if (err != 0) noteError(err);
     m_pos += done;
     return done;
 }
 
 std::size_t FileStream::write(std::span<const std::uint8_t> data) {
-    const std::size_t done = transferAll(data.size(), [&](std::size_t at) {
+    int err = 0;
+    const std::size_t done = transferAll(data.size(), err, [&](std::size_t at) {
         return ::pwrite(m_fd, data.data() + at, data.size() - at, static_cast<off_t>(m_pos + at));
     });
+    if (done < data.size()) noteError(err != 0 ? err : EIO);
     m_pos += done;
     return done;
 }
@@ -91,32 +215,73 @@ std::uint64_t FileStream::size() const {
 }
 
 AtomicFile::AtomicFile(std::string path) : m_path(std::move(path)) {
-    std::string temp = tempPathFor(m_path);
-    const int fd = ::mkstemp(temp.data());
-    if (fd < 0) throw Error(cannotCreateText(m_path, reason(errno)));
-    // mkstemp creates 0600; give the new file the usual mode for user documents.
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    ::fchmod(fd, 0666 & ~mask);
-    m_tempPath = temp;
+    const auto fail = [this](const std::string& why) {
+        if (m_folder >= 0) ::close(m_folder);
+        throw Error(cannotCreateText(m_path, why));
+    };
+    int err = 0;
+    const auto real = resolve(m_path, err);
+    if (!real) fail(reason(err));
+    const std::string folder = folderOf(*real);
+    m_name = real->substr(folder.size());
+    if (m_name.empty()) fail(reason(folder.empty() ? ENOENT : EISDIR));  // as open() says
+    m_folder = openFolder(folder);
+    if (m_folder < 0) fail(reason(errno));
+
+    struct stat old {};
+    const bool exists = ::fstatat(m_folder, m_name.c_str(), &old, AT_SYMLINK_NOFOLLOW) == 0;
+    if (!exists && errno != ENOENT) fail(reason(errno));
+    if (exists) {
+        // Replacing a FIFO, device or folder would swap a node the user made for a file.
+        if (const auto why = notRegularReason(old.st_mode)) fail(*why);
+        if (::faccessat(m_folder, m_name.c_str(), W_OK, AT_EACCESS) != 0) fail(reason(errno));
+    }
+
+    // Created no more open than the old file (the umask applies too), widened below.
+    const mode_t createMode = exists ? (old.st_mode & 0777) : 0666;
+    const int fd = createTemporary(m_folder, m_name, createMode, m_tempName);
+    if (fd < 0) fail(reason(errno));
     m_stream.reset(new FileStream(fd));
+    if (!exists) return;
+    // The owner and group where this user may give them; the mode in any case.
+    if (::fchown(fd, old.st_uid, old.st_gid) != 0) (void)::fchown(fd, static_cast<uid_t>(-1), old.st_gid);
+    if (::fchmod(fd, old.st_mode & 07777) != 0) {
+        const int chmodErr = errno;
+        m_stream.reset();
+        if (!m_tempName.empty()) ::unlinkat(m_folder, m_tempName.c_str(), 0);
+        fail(reason(chmodErr));
+    }
 }
 
 AtomicFile::~AtomicFile() {
     m_stream.reset();
-    if (!m_committed) ::unlink(m_tempPath.c_str());
+    if (!m_committed && !m_tempName.empty()) ::unlinkat(m_folder, m_tempName.c_str(), 0);
+    ::close(m_folder);
+}
+
+std::string AtomicFile::failureReason() const {
+    const int err = m_stream->lastError();
+    return reason(err != 0 ? err : EIO);
 }
 
 void AtomicFile::commit() {
-    if (::fsync(m_stream->m_fd) != 0) throw Error(cannotCreateText(m_path, reason(errno)));
-    if (::rename(m_tempPath.c_str(), m_path.c_str()) != 0)
+    const int fd = m_stream->m_fd;
+    if (::fsync(fd) != 0) throw Error(cannotCreateText(m_path, reason(errno)));
+    if (m_tempName.empty()) {
+        const auto name = linkUnnamed(fd, m_folder, m_name);
+        if (!name) throw Error(cannotCreateText(m_path, reason(errno)));
+        m_tempName = *name;
+    }
+    if (::renameat(m_folder, m_tempName.c_str(), m_folder, m_name.c_str()) != 0)
         throw Error(cannotCreateText(m_path, reason(errno)));
     m_committed = true;
+    // EBADF: a folder opened only as a path (see the constructor).
+    if (::fsync(m_folder) != 0 && errno != EBADF) throw Error(cannotCreateText(m_path, reason(errno)));
 }
 
 void writeFileAtomically(const std::string& path, std::span<const std::uint8_t> bytes) {
     AtomicFile file(path);
-    if (!file.stream().writeAll(bytes)) throw Error(cannotCreateText(path, reason(ENOSPC)));
+    if (!file.stream().writeAll(bytes)) throw Error(cannotCreateText(path, file.failureReason()));
     file.commit();
 }
 

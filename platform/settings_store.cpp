@@ -117,9 +117,20 @@ std::optional<SettingValue> parseValue(std::string_view kind, std::string_view d
     return SettingValue{OtherSetting{std::string(kind), std::string(data)}};
 }
 
-std::optional<std::pair<std::string, SettingValue>> parseLine(std::string_view line) {
+std::string_view withoutCr(std::string_view line) {
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    if (line.empty() || line.front() == '#') return std::nullopt;
+    return line;
+}
+
+// A blank or comment line, which holds no entry by design.
+bool isBlankOrComment(std::string_view line) {
+    line = withoutCr(line);
+    return line.empty() || line.front() == '#';
+}
+
+std::optional<std::pair<std::string, SettingValue>> parseLine(std::string_view line) {
+    if (isBlankOrComment(line)) return std::nullopt;
+    line = withoutCr(line);
     const std::size_t equals = line.find('=');
     if (equals == std::string_view::npos) return std::nullopt;
     auto name = unescaped(line.substr(0, equals));
@@ -172,11 +183,14 @@ std::string homeFolder() {
 
 }  // namespace
 
-SettingEntries parseSettings(std::string_view text) {
+SettingEntries parseSettings(std::string_view text, bool* damaged) {
     SettingEntries entries;
     while (!text.empty()) {
         const std::size_t end = std::min(text.find('\n'), text.size());
-        if (auto entry = parseLine(text.substr(0, end)))
+        const std::string_view line = text.substr(0, end);
+        auto entry = parseLine(line);
+        if (!entry && !isBlankOrComment(line) && damaged != nullptr) *damaged = true;
+        if (entry)
             store(entries, std::move(entry->first), std::move(entry->second));
         text.remove_prefix(std::min(end + 1, text.size()));
     }
@@ -214,23 +228,43 @@ void SettingsStore::ensureFolder() const {
     }
 }
 
-SettingEntries SettingsStore::load() const {
+SettingsStore::Loaded SettingsStore::load() const {
     const std::string path = filePath();
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0 && (errno == ENOENT || errno == ENOTDIR)) return {};
+    if (S_ISREG(st.st_mode) && static_cast<std::uint64_t>(st.st_size) > kMaxFileBytes)
+        return {{}, true, true};
     const std::vector<std::uint8_t> bytes = readFileBytes(path, kMaxFileBytes);
-    return parseSettings({reinterpret_cast<const char*>(bytes.data()), bytes.size()});
+    Loaded file;
+    file.entries = parseSettings({reinterpret_cast<const char*>(bytes.data()), bytes.size()},
+                                 &file.damaged);
+    return file;
+}
+
+// Keeps the damaged file as "settings.conf.bad" beside the file it is (through any
+// link), replacing an earlier one. A hard link leaves the file itself in place, so the
+// rewrite that follows keeps its mode; where linking is impossible it is renamed.
+void SettingsStore::setAside() const {
+    const std::string real = resolvedPath(filePath());
+    const std::string aside = real + ".bad";
+    if (::unlink(aside.c_str()) != 0 && errno != ENOENT)
+        throw Error(cannotCreateText(aside, std::strerror(errno)));
+    if (::link(real.c_str(), aside.c_str()) != 0 && ::rename(real.c_str(), aside.c_str()) != 0)
+        throw Error(cannotCreateText(aside, std::strerror(errno)));
 }
 
 std::optional<SettingValue> SettingsStore::read(const std::string& name) const {
-    SettingEntries entries = load();
-    for (auto& [entryName, value] : entries)
+    Loaded file = load();
+    if (file.oversized) throw Error(cannotOpenText(filePath(), "The file is too large."));
+    for (auto& [entryName, value] : file.entries)
         if (entryName == name) return std::move(value);
     return std::nullopt;
 }
 
 void SettingsStore::write(const std::string& name, const SettingValue& value) {
-    SettingEntries entries = load();
+    Loaded file = load();
+    if (file.damaged) setAside();
+    SettingEntries& entries = file.entries;
     store(entries, name, value);
     ensureFolder();
     const std::string text = formatSettings(entries);

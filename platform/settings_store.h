@@ -24,7 +24,9 @@
 // more than once the last entry holds. An entry of any other kind (a lower-case word
 // of letters, digits, "_" or "-") is kept as written and rewritten unchanged (unless
 // its data holds a CR, which could not be written back: that line is ignored); it is
-// not a string. Every write replaces the whole file atomically (AtomicFile).
+// not a string. Every write replaces the whole file atomically (AtomicFile); before a
+// write drops lines that did not parse, or replaces a file above the 1 MiB limit, the
+// old file is kept beside itself as "settings.conf.bad".
 #pragma once
 
 #include <cstdint>
@@ -48,8 +50,10 @@ using SettingValue = std::variant<std::string, std::int64_t, std::vector<std::ui
 using SettingEntries = std::vector<std::pair<std::string, SettingValue>>;
 
 // Parses the text of a settings file into its entries, in file order, one per name
-// (the last entry of a name holds, at the place of its first). Never fails.
-SettingEntries parseSettings(std::string_view text);
+// (the last entry of a name holds, at the place of its first). Never fails; sets
+// *damaged (when given) to true when a line that is neither blank nor a comment was
+// ignored.
+SettingEntries parseSettings(std::string_view text, bool* damaged = nullptr);
 
 // Writes entries in the file format above, after a comment line.
 std::string formatSettings(const SettingEntries& entries);
@@ -76,12 +80,20 @@ public:
     std::optional<SettingValue> read(const std::string& name) const;
 
     // Stores value under name, replacing an earlier value and keeping every other entry,
-    // creating the folder when missing; the file is replaced atomically. Throws
-    // pagimo::Error when the existing file cannot be read or the new one not written.
+    // creating the folder when missing; the file is replaced atomically. A damaged or
+    // oversized file is set aside first (see above) and its readable entries kept.
+    // Throws pagimo::Error when the existing file cannot be read (no access, not a
+    // regular file) or the new one not written.
     void write(const std::string& name, const SettingValue& value);
 
 private:
-    SettingEntries load() const;
+    struct Loaded {
+        SettingEntries entries;
+        bool damaged = false;    // lines were ignored, or the file was not read at all
+        bool oversized = false;  // above the size limit, so not read
+    };
+    Loaded load() const;
+    void setAside() const;
     std::string m_folder;
 };
 

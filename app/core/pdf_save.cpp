@@ -62,7 +62,7 @@ void SavePdfDocument(PageList& pages, const std::string& path,
         const auto creation = formats::PdfLocalDateTime(std::chrono::system_clock::now());
         if (formats::EndPdfDocument(std::move(document), file.stream(), pages.Params(0),
                                     creation) != formats::Status::Ok) {
-            throw Error(cannotCreateText(path, "The file could not be written completely."));
+            throw Error(cannotCreateText(path, file.failureReason()));
         }
     }
     file.commit();

@@ -29,7 +29,7 @@ void SaveTiffDocument(PageList& pages, const std::string& path,
                                                              params, pageProgress)
                                     : 0;
         if (failed || written == 0) {
-            throw Error(cannotCreateText(path, std::strerror(EIO)));
+            throw Error(cannotCreateText(path, file.failureReason()));
         }
         progress.report(static_cast<int>(std::trunc(i * (100.0 / count))));
         if (progress.aborted()) break;

@@ -102,6 +102,14 @@ TEST_F(SettingsTest, DamagedFileIsIgnored) {
     EXPECT_EQ(read("disableSel"), "yes");
 }
 
+TEST_F(SettingsTest, TipSuppressionSticksAfterAnOversizedFile) {
+    writeRaw(std::string(2 << 20, '#'));
+    EXPECT_EQ(read("disableSel"), "unchanged");
+    SaveReg("disableSel", "yes");
+    EXPECT_EQ(read("disableSel"), "yes");
+    EXPECT_TRUE(fs::exists(file().string() + ".bad"));
+}
+
 TEST_F(SettingsTest, UnusableFolderIsSwallowed) {
     // A regular file where the settings folder would go.
     std::ofstream(m_base / "Tarnvik") << "not a folder";

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -9,6 +10,8 @@
 #include <string>
 
 #include "platform/error.h"
+#include "tests/support/child_run.h"
+#include "tests/support/scoped_env.h"
 
 namespace fs = std::filesystem;
 
@@ -149,29 +152,71 @@ TEST_F(SettingsStoreTest, FailuresThrow) {
     EXPECT_THROW(SettingsStore(folder()).read("bw"), Error);
 }
 
-// Sets an environment variable (nullptr: unsets it) and restores it when destroyed.
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const char* value) : m_name(name) {
-        const char* old = std::getenv(name);
-        if (old) m_old = old;
-        set(value);
+TEST_F(SettingsStoreTest, DamagedOrOversizedFileIsSetAsideAndReplaced) {
+    const struct {
+        const char* name;
+        std::string text;
+        std::string kept;  // what the rewritten file holds besides the new entry
+    } cases[] = {
+        {"damaged lines", "good=string:yes\nx=int:12a\n\x01\xFF\n", "good=string:yes\n"},
+        {"oversized", std::string((1 << 20) + 1, '#'), ""},
+        {"oversized, no line breaks at all", std::string(3 << 20, 'x'), ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeRaw(c.text);
+        fs::permissions(folder() + "settings.conf", fs::perms::owner_read | fs::perms::owner_write);
+        SettingsStore store(folder());
+        store.write("disableSel", std::string("yes"));
+        EXPECT_EQ(store.read("disableSel"), SettingValue{std::string("yes")});
+        EXPECT_EQ(readRaw(), "# Pagimo settings: name=kind:value, one per line\n" + c.kept +
+                                 "disableSel=string:yes\n");
+        EXPECT_EQ(fs::status(folder() + "settings.conf").permissions(),
+                  fs::perms::owner_read | fs::perms::owner_write);
+        std::ifstream aside(folder() + "settings.conf.bad", std::ios::binary);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(aside), {}), c.text);
+        // Once clean, the file is simply rewritten.
+        store.write("bw", std::string("true"));
+        std::ifstream again(folder() + "settings.conf.bad", std::ios::binary);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(again), {}), c.text);
+        fs::remove(folder() + "settings.conf.bad");
     }
-    ~ScopedEnv() { set(m_old ? m_old->c_str() : nullptr); }
-    ScopedEnv(const ScopedEnv&) = delete;
-    ScopedEnv& operator=(const ScopedEnv&) = delete;
-    void set(const char* value) {
-        if (value) {
-            ::setenv(m_name.c_str(), value, 1);
-        } else {
-            ::unsetenv(m_name.c_str());
-        }
-    }
+}
 
-private:
-    std::string m_name;
-    std::optional<std::string> m_old;
-};
+TEST_F(SettingsStoreTest, LinkedFileIsSetAsideBesideWhatItNames) {
+    fs::create_directories(m_base / "dotfiles");
+    std::ofstream(m_base / "dotfiles" / "pagimo.conf") << "x=int:oops\n";
+    fs::create_directories(folder());
+    fs::create_symlink("../../dotfiles/pagimo.conf", folder() + "settings.conf");
+    SettingsStore(folder()).write("bw", std::string("true"));
+    EXPECT_TRUE(fs::is_symlink(folder() + "settings.conf"));
+    EXPECT_EQ(readRaw(), "# Pagimo settings: name=kind:value, one per line\nbw=string:true\n");
+    std::ifstream aside(m_base / "dotfiles" / "pagimo.conf.bad");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(aside), {}), "x=int:oops\n");
+}
+
+TEST_F(SettingsStoreTest, SettingsFileThatIsAFifoIsRefusedWithoutBlocking) {
+    fs::create_directories(folder());
+    ASSERT_EQ(::mkfifo((folder() + "settings.conf").c_str(), 0600), 0);
+    const auto result = test::RunInChild([&] {
+        std::string out;
+        SettingsStore store(folder());
+        for (int i = 0; i < 2; ++i) {
+            try {
+                if (i == 0) store.read("bw");
+                if (i == 1) store.write("bw", std::string("true"));
+                out += "no failure\n";
+            } catch (const Error& e) {
+                out += std::string(e.what()) + "\n";
+            }
+        }
+        return out;
+    }, 10);
+    ASSERT_TRUE(result.exited) << "blocked: ended by signal " << result.signal;
+    const std::string refusal = "Cannot open file \"" + folder() + "settings.conf\". It is not a regular file.\n";
+    EXPECT_EQ(result.text, refusal + refusal);
+    EXPECT_TRUE(fs::is_fifo(folder() + "settings.conf"));
+}
 
 TEST(SettingsStoreFolder, DefaultFolderFromEnvironment) {
     struct Case {
@@ -185,8 +230,8 @@ TEST(SettingsStoreFolder, DefaultFolderFromEnvironment) {
         {"", "/home/someone/.config/Tarnvik/pagimo/"},
         {nullptr, "/home/someone/.config/Tarnvik/pagimo/"},
     };
-    const ScopedEnv home("HOME", "/home/someone");
-    ScopedEnv config("XDG_CONFIG_HOME", nullptr);
+    const test::ScopedEnv home("HOME", "/home/someone");
+    test::ScopedEnv config("XDG_CONFIG_HOME", nullptr);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.config ? c.config : "(unset)");
         config.set(c.config);
