@@ -208,13 +208,13 @@ WorkFolder WorkFolder::make(Use use, const WorkFolderPlaces& places, uid_t owner
         UniqueFd rootFd = openTrustedFolder(root, owner);
         if (!rootFd.valid()) continue;
         const std::string name = makeFreshFolder(rootFd, "Tarnvik-");
-        const UniqueFd parent = name.empty() ? UniqueFd() : openPrivateFolder(rootFd, name, owner);
-        if (!parent.valid()) continue;
-        made.m_parentPath = root + "/" + name;
+        if (name.empty()) continue;
+        const UniqueFd parent = openPrivateFolder(rootFd, name, owner);
         made.m_madeParent = std::move(rootFd);
         made.m_madeName = name;
-        made.m_fd = openPrivateFolder(parent, kFolderName, owner);
+        made.m_parentPath = root + "/" + name;
         made.m_path = made.m_parentPath + "/" + kFolderName;
+        made.m_fd = openPrivateFolder(parent, kFolderName, owner);
         if (made.valid()) return made;
         made.removeMadeFolder();
     }
