@@ -10,6 +10,7 @@
 #include <csignal>
 #include <fstream>
 #include <optional>
+#include <set>
 
 #include "app/core/bitmap_transform.h"
 #include "app/core/document_io.h"
@@ -166,6 +167,27 @@ TEST_F(OcrRunTest, SelectionRunGivesItsParagraphAndASecondRunFollowsAfterAnEmpty
     m_form1->Timer1Timer();
     click("SpeedButton27");
     EXPECT_EQ(paneLines(), first + first.mid(1));
+}
+
+// A selection drawn tightly around a paragraph's ink: its first line and the letters at
+// its edges reach the pane.
+TEST_F(OcrRunTest, TightSelectionKeepsItsEdges) {
+    useRealEngine();
+    const test::TextPage& text = smallTextPage();
+    startOn(text.page);
+    setLevels(1, 0);
+    const test::Block& rows = text.blocks.at(1);
+    const formats::TIEBitmap band =
+        CropBitmap(text.page, 0, rows.top, text.page.Width(), rows.bottom - rows.top);
+    const auto [left, right] = test::inkColumns(band);
+    view()->Select(QRect(left, rows.top, right - left, rows.bottom - rows.top));
+    click("SpeedButton27");
+    const std::string recognised = paneLines().join('\n').toStdString();
+    EXPECT_LE(test::characterErrorRate(recognised, text.paragraphs[0]), 0.02) << recognised;
+    const std::set<std::string> read = test::wordsOf(recognised);
+    for (const std::string& word : test::wordsOf(text.paragraphs[0]))
+        EXPECT_EQ(read.count(word), 1u) << "lost: " << word << "\n" << recognised;
+    EXPECT_EQ(view()->Bitmap(), storedPage()) << "the whole page is shown again";
 }
 
 // The pane's text and font size each time the run lets events through.
