@@ -5,9 +5,8 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
+#include <vector>
 
 #include "app/core/document_io.h"
 #include "ocr/margins.h"
@@ -22,22 +21,20 @@ namespace fs = std::filesystem;
 struct Fixture {
     formats::TIEBitmap page;
     formats::TIOParamsVals params;
-    std::string workFolder;
+    platform::WorkFolder workFolder;
+    std::string engineFolder;
     std::string engineText;  // what the engine wrote for the page, replayed by OwnShare
 
     Fixture() {
         const std::string bin = PAGIMO_BIN_DIR;
         app::LoadTiffPage(bin + "/test.tif", page, params);
-        const fs::path dir = fs::temp_directory_path() / ("pagimo_ocr_bench_" + std::to_string(::getpid()));
-        fs::create_directories(dir);
-        const platform::WorkFolders folders = platform::prepareWorkFolders(dir.string(), ::getuid());
-        platform::copyEngine(bin + "/ocr", folders);
-        workFolder = folders.workFolder;
+        workFolder = platform::WorkFolder::forOneRun({fs::temp_directory_path().string(), ""}, ::getuid());
+        engineFolder = bin + "/ocr";
         ocr::OcrSettings settings;
-        settings.workFolder = workFolder;
-        ocr::runOcr(page, params, settings);
-        std::ifstream in(workFolder + "/" + ocr::kEngineOutputName, std::ios::binary);
-        engineText.assign(std::istreambuf_iterator<char>(in), {});
+        settings.engineFolder = engineFolder;
+        ocr::runOcr(page, params, settings, workFolder);
+        const std::vector<std::uint8_t> text = workFolder.readFile(ocr::kEngineOutputName);
+        engineText.assign(text.begin(), text.end());
     }
 };
 
@@ -49,16 +46,16 @@ Fixture& fixture() {
 void BM_OcrTotal(benchmark::State& state) {
     Fixture& f = fixture();
     ocr::OcrSettings settings;
-    settings.workFolder = f.workFolder;
+    settings.engineFolder = f.engineFolder;
     settings.cleanupLevel = static_cast<int>(state.range(0));
-    for (auto _ : state) benchmark::DoNotOptimize(ocr::runOcr(f.page, f.params, settings));
+    for (auto _ : state) benchmark::DoNotOptimize(ocr::runOcr(f.page, f.params, settings, f.workFolder));
 }
 
 void BM_OcrEngine(benchmark::State& state) {
     Fixture& f = fixture();
     formats::TIOParamsVals params = f.params;
     ocr::writeEngineInput(f.workFolder, f.page, params);
-    for (auto _ : state) benchmark::DoNotOptimize(ocr::RunTesseract(f.workFolder));
+    for (auto _ : state) benchmark::DoNotOptimize(ocr::RunTesseract(f.workFolder, f.engineFolder));
 }
 
 // Our own share: the page copy, margins, clean-up, the engine input, and reading and
@@ -77,7 +74,8 @@ void BM_OcrOwnShare(benchmark::State& state) {
         }
         ocr::writeEngineInput(f.workFolder, page, params);
         state.PauseTiming();
-        std::ofstream(f.workFolder + "/" + ocr::kEngineOutputName, std::ios::binary) << f.engineText;
+        f.workFolder.writeFile(ocr::kEngineOutputName,
+                               {reinterpret_cast<const std::uint8_t*>(f.engineText.data()), f.engineText.size()});
         state.ResumeTiming();
         benchmark::DoNotOptimize(ocr::readEngineText(f.workFolder, 1));
     }

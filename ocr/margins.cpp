@@ -13,6 +13,10 @@ using formats::TIEPixelFormat;
 
 namespace {
 
+// White kept between a selection and the black margins added around it: ink touching
+// the margins would be read as part of them.
+constexpr int kMinimumGap = 16;
+
 // The bytes of one black pixel in a byte-per-sample format.
 std::vector<std::uint8_t> blackPixel(const TIEBitmap& page) {
     std::vector<std::uint8_t> pixel(static_cast<std::size_t>(page.BitsPerPixel() / 8), 0);
@@ -50,6 +54,11 @@ void clearBits(std::uint8_t* row, int x0, int x1) {
     for (; x0 < x1; ++x0) row[x0 >> 3] &= static_cast<std::uint8_t>(~(0x80u >> (x0 & 7)));
 }
 
+// Sets the bits of pixels x0..x1 - 1 of a 1-bit row (white).
+void setBits(std::uint8_t* row, int x0, int x1) {
+    for (; x0 < x1; ++x0) row[x0 >> 3] |= static_cast<std::uint8_t>(0x80u >> (x0 & 7));
+}
+
 }  // namespace
 
 void paintMargins(TIEBitmap& page) {
@@ -80,6 +89,29 @@ void paintMargins(TIEBitmap& page) {
             paint(y, width - m, width);
         }
     }
+}
+
+TIEBitmap withMarginsAround(const TIEBitmap& crop) {
+    if (crop.Empty()) return crop;
+    // The clean-up after the margins works on a bilevel page anyway; the conversion is
+    // the one it would make.
+    const TIEBitmap page =
+        crop.PixelFormat() == TIEPixelFormat::ie1g ? crop : formats::ConvertedCopy(crop, TIEPixelFormat::ie1g);
+    if (page.Empty()) return crop;
+    const int m = page.Width() / 40;
+    const int gap = std::max(m, kMinimumGap);
+    const int left = m + 1 + gap;
+    const int top = m / 2 + 1 + gap;
+    TIEBitmap framed;  // allocated black
+    if (!framed.Allocate(page.Width() + left + m + gap, page.Height() + top + m / 2 + gap,
+                         TIEPixelFormat::ie1g))
+        return crop;
+    for (int y = m / 2 + 1; y < framed.Height() - m / 2; ++y)
+        setBits(framed.Row(y), m + 1, framed.Width() - m);
+    for (int y = 0; y < page.Height(); ++y)
+        for (int x = 0; x < page.Width(); ++x)
+            if (!page.GetBit(x, y)) framed.SetBit(left + x, top + y, false);
+    return framed;
 }
 
 }  // namespace pagimo::ocr

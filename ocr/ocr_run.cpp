@@ -1,13 +1,12 @@
 #include "ocr/ocr_run.h"
 
-#include <cstdio>
 #include <string_view>
 
+#include "formats/stream.h"
 #include "ocr/bmp_writer.h"
 #include "ocr/margins.h"
 #include "ocr/text_cleanup.h"
 #include "platform/error.h"
-#include "platform/file_stream.h"
 
 namespace pagimo::ocr {
 
@@ -40,42 +39,50 @@ void cleanupStep(TImageEnProc& proc, int cleanupLevel) {
     for (int i = 0; i < cleanupLevel; ++i) proc.RemoveIsolatedPixels(0, cleanupLevel);
 }
 
-void writeEngineInput(const std::string& workFolder, const formats::TIEBitmap& page,
+void writeEngineInput(platform::WorkFolder& workFolder, const formats::TIEBitmap& page,
                       formats::TIOParamsVals& params) {
-    // Without a work folder the paths below would name the file system's root.
-    if (workFolder.empty())
+    if (!workFolder.reverify())
         throw Error(cannotCreateText(kEngineInputName, "No private work folder could be made."));
-    std::remove((workFolder + "/" + kEngineOutputName).c_str());
+    workFolder.removeFile(kEngineOutputName);
     params.SamplesPerPixel = 1;
     params.BitsPerSample = 1;
-    const std::string path = workFolder + "/" + kEngineInputName;
-    const formats::Status status = SaveBmpFile(path, page, params);
+    const std::string path = workFolder.path() + "/" + kEngineInputName;
+    formats::MemoryStream bmp;
+    const formats::Status status = WriteBmpStream(bmp, page, params);
     if (status != formats::Status::Ok)
         throw Error(cannotCreateText(path, std::string(formats::statusText(status))));
+    workFolder.writeFile(kEngineInputName, bmp.bytes());
+    params.FileName = path;
 }
 
-std::vector<std::string> readEngineText(const std::string& workFolder, int rejectionLevel) {
-    const std::vector<std::uint8_t> bytes =
-        platform::readFileBytes(workFolder + "/" + kEngineOutputName);
+std::vector<std::string> readEngineText(const platform::WorkFolder& workFolder, int rejectionLevel) {
+    const std::vector<std::uint8_t> bytes = workFolder.readFile(kEngineOutputName);
     std::vector<std::string> lines =
         splitLines(withoutPageBreaks(std::string(bytes.begin(), bytes.end())));
     if (rejectionLevel > 0) lines = CleanupText(lines, rejectionLevel);
     return lines;
 }
 
-OcrResult runOcr(formats::TIEBitmap page, formats::TIOParamsVals params,
-                 const OcrSettings& settings) {
-    if (settings.cleanupLevel > 0) {
+void applyMargins(formats::TIEBitmap& page, bool selection) {
+    if (selection)
+        page = withMarginsAround(page);
+    else
         paintMargins(page);
+}
+
+OcrResult runOcr(formats::TIEBitmap page, formats::TIOParamsVals params,
+                 const OcrSettings& settings, platform::WorkFolder& workFolder) {
+    if (settings.cleanupLevel > 0) {
+        applyMargins(page, settings.selection);
         TImageEnProc proc(&page);
         proc.SetAutoUndo(false);
         cleanupStep(proc, settings.cleanupLevel);
     }
-    writeEngineInput(settings.workFolder, page, params);
+    writeEngineInput(workFolder, page, params);
     OcrResult result;
-    result.engine = RunTesseract(settings.workFolder, settings.engineWait);
+    result.engine = RunTesseract(workFolder, settings.engineFolder, settings.engineWait);
     try {
-        result.lines = readEngineText(settings.workFolder, settings.rejectionLevel);
+        result.lines = readEngineText(workFolder, settings.rejectionLevel);
     } catch (const Error&) {
         // No "output.txt": the engine did not start, ran too long or failed.
     }

@@ -23,22 +23,24 @@ inline constexpr const char* kEngineOutputName = "output.txt";
 // pixels with limit `level`, `level` times in a row.
 void cleanupStep(TImageEnProc& proc, int cleanupLevel);
 
-// Deletes the previous "output.txt" and writes `page` as the 1-bit "input.bmp" of the
-// work folder (params get SamplesPerPixel 1 and BitsPerSample 1). Throws pagimo::Error
-// "Cannot create file ..." when the file cannot be written or workFolder is empty (no
-// private work folder could be made).
-void writeEngineInput(const std::string& workFolder, const formats::TIEBitmap& page,
+// Checks the work folder again (reverify), deletes its previous "output.txt" and writes
+// `page` as its 1-bit "input.bmp" through the folder's descriptor (params get
+// SamplesPerPixel 1 and BitsPerSample 1). Throws pagimo::Error "Cannot create file ..."
+// when the file cannot be written or no private work folder could be had.
+void writeEngineInput(platform::WorkFolder& workFolder, const formats::TIEBitmap& page,
                       formats::TIOParamsVals& params);
 
-// The lines of the work folder's "output.txt", filtered by CleanupText when
-// rejectionLevel is above 0. The engine's page separator (a form feed) is not text and
-// is dropped. Throws pagimo::Error "Cannot open file ..." when the file is missing.
-std::vector<std::string> readEngineText(const std::string& workFolder, int rejectionLevel);
+// The lines of the work folder's "output.txt", read through the descriptor the engine
+// ran in, filtered by CleanupText when rejectionLevel is above 0. The engine's page
+// separator (a form feed) is not text and is dropped. Throws pagimo::Error "Cannot open
+// file ..." when the file is missing.
+std::vector<std::string> readEngineText(const platform::WorkFolder& workFolder, int rejectionLevel);
 
 struct OcrSettings {
     int cleanupLevel = 1;
     int rejectionLevel = 1;
-    std::string workFolder;
+    bool selection = false;   // a rectangle cut from a page: margins go around it
+    std::string engineFolder;  // the installation's "ocr": "tesseract" and "tessdata"
     std::chrono::milliseconds engineWait = kEngineWait;
 };
 
@@ -47,9 +49,12 @@ struct OcrResult {
     std::optional<std::vector<std::string>> lines;  // empty when "output.txt" was missing
 };
 
-// The whole run on a copy of the page: margins and clean-up when the level is above 0,
-// the engine input, the engine, and its text.
+// The margins of the clean-up: painted over a whole page, added around a selection.
+void applyMargins(formats::TIEBitmap& page, bool selection);
+
+// The whole run on a copy of the page in workFolder: margins and clean-up when the level
+// is above 0, the engine input, the engine, and its text.
 OcrResult runOcr(formats::TIEBitmap page, formats::TIOParamsVals params,
-                 const OcrSettings& settings);
+                 const OcrSettings& settings, platform::WorkFolder& workFolder);
 
 }  // namespace pagimo::ocr

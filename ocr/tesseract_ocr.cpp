@@ -4,13 +4,14 @@
 
 namespace pagimo::ocr {
 
-EngineOutcome RunTesseract(const std::string& workFolder, std::chrono::milliseconds wait) {
-    if (workFolder.empty()) return EngineOutcome::CouldNotStart;  // never "/tesseract"
+EngineOutcome RunTesseract(platform::WorkFolder& workFolder, const std::string& engineFolder,
+                           std::chrono::milliseconds wait) {
+    if (!workFolder.reverify()) return EngineOutcome::CouldNotStart;
     platform::ProcessRequest request;
-    request.program = workFolder + "/tesseract";
+    request.program = engineFolder + "/tesseract";
     request.arguments = {"tesseract", "input.bmp", "output"};
-    request.workingDirectory = workFolder;
-    request.environment = {{"TESSDATA_PREFIX", workFolder + "/tessdata"}};
+    request.workingDirectoryFd = workFolder.fd();
+    request.environment = {{"TESSDATA_PREFIX", engineFolder + "/tessdata"}};
     request.timeout = wait;
     switch (platform::runProcess(request).outcome) {
     case platform::ProcessOutcome::Exited: return EngineOutcome::Done;

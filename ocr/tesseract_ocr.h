@@ -4,6 +4,8 @@
 #include <chrono>
 #include <string>
 
+#include "platform/work_folders.h"
+
 namespace pagimo::ocr {
 
 enum class EngineOutcome {
@@ -14,11 +16,14 @@ enum class EngineOutcome {
 
 inline constexpr std::chrono::milliseconds kEngineWait{100000};
 
-// Runs workFolder + "/tesseract" with the fixed arguments "input.bmp" "output", the
-// work folder as its current directory and TESSDATA_PREFIX naming the work folder's
-// "tessdata", and waits at most `wait` without handling events. No shell is involved.
-// An empty workFolder (no private work folder) starts nothing: CouldNotStart.
-EngineOutcome RunTesseract(const std::string& workFolder,
+// Runs the installation's engine, engineFolder + "/tesseract" (the program folder's
+// "ocr", which other users cannot write), with the fixed arguments "input.bmp" "output",
+// TESSDATA_PREFIX naming engineFolder + "/tessdata", and the work folder as its current
+// directory, entered through the folder's descriptor right after the folder was checked
+// again (reverify), so the engine works in the folder that was checked even when its
+// path names another one meanwhile. Waits at most `wait` without handling events. No
+// shell is involved. No private work folder: nothing starts, CouldNotStart.
+EngineOutcome RunTesseract(platform::WorkFolder& workFolder, const std::string& engineFolder,
                            std::chrono::milliseconds wait = kEngineWait);
 
 }  // namespace pagimo::ocr

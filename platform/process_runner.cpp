@@ -75,7 +75,9 @@ ProcessResult runProcess(const ProcessRequest& request) {
             ::dup2(devNull, 1);
             ::dup2(devNull, 2);
         }
-        if (dir == nullptr || ::chdir(dir) == 0) ::execve(request.program.c_str(), argv.data(), envp.data());
+        const bool inFolder = request.workingDirectoryFd >= 0 ? ::fchdir(request.workingDirectoryFd) == 0
+                                                              : dir == nullptr || ::chdir(dir) == 0;
+        if (inFolder) ::execve(request.program.c_str(), argv.data(), envp.data());
         const int err = errno;
         [[maybe_unused]] const ssize_t w = ::write(fds[1], &err, sizeof err);
         ::_exit(127);

@@ -12,6 +12,7 @@ struct ProcessRequest {
     std::string program;                 // full path; never searched, never parsed
     std::vector<std::string> arguments;  // argv, argv[0] included
     std::string workingDirectory;        // the child's current directory; empty: inherit
+    int workingDirectoryFd = -1;         // when not -1: the folder this descriptor holds, instead
     std::vector<std::pair<std::string, std::string>> environment;  // added to the parent's
     std::chrono::milliseconds timeout{100000};
     bool silent = true;  // the child's standard input, output and error are /dev/null

@@ -2,20 +2,30 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <random>
 #include <system_error>
-#include <vector>
+#include <utility>
+
+#include "platform/error.h"
 
 namespace pagimo::platform {
 namespace {
 
 constexpr mode_t kPrivateMode = 0700;
+constexpr const char* kLockName = "pagimo.lock";
+constexpr const char* kFolderName = "PGOCR";
+constexpr int kOpenFolder = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+constexpr int kWalkFolder = O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 
 bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
 
@@ -27,78 +37,110 @@ std::string trimmed(const std::string& text) {
     return text.substr(begin, end - begin);
 }
 
-// Makes path (mode 0700) when missing; true when it is then private to owner.
-bool makePrivateFolder(const std::string& path, uid_t owner) {
-    if (::mkdir(path.c_str(), kPrivateMode) != 0 && errno != EEXIST) return false;
-    return isPrivateFolder(path, owner);
+std::string reason(int error) { return std::strerror(error); }
+
+// A folder above a work folder: only root or the owner may rename its entries, so it
+// belongs to one of them and, unless sticky, neither group nor others can write it.
+bool trustedAncestor(const struct stat& info, uid_t owner) {
+    const bool othersWrite = (info.st_mode & (S_IWGRP | S_IWOTH)) != 0;
+    return S_ISDIR(info.st_mode) && (info.st_uid == 0 || info.st_uid == owner) &&
+           (!othersWrite || (info.st_mode & S_ISVTX) != 0);
 }
 
-WorkFolders foldersBelow(const std::string& tarnvik) {
-    return {tarnvik, tarnvik + "/PGOCR", tarnvik + "/PGOCR/tessdata"};
+bool isPrivate(const struct stat& info, uid_t owner) {
+    return S_ISDIR(info.st_mode) && info.st_uid == owner &&
+           (info.st_mode & (S_IWGRP | S_IWOTH)) == 0 && info.st_nlink > 0;
 }
 
-bool makeTree(const WorkFolders& folders, uid_t owner) {
-    return makePrivateFolder(folders.tarnvik, owner) &&
-           makePrivateFolder(folders.workFolder, owner) &&
-           makePrivateFolder(folders.tessdata, owner);
+// Opens folder by walking from "/" one component at a time, following no link, and
+// checking every folder on the way: the descriptor returned names the folder that was
+// checked. Links in the given path are resolved first (a TEMP may name one).
+UniqueFd openTrustedFolder(const std::string& folder, uid_t owner) {
+    std::array<char, PATH_MAX> real{};
+    if (folder.empty() || ::realpath(folder.c_str(), real.data()) == nullptr) return {};
+    UniqueFd current(::open("/", kWalkFolder));
+    const std::string path = real.data();
+    std::size_t start = 1;
+    for (;;) {
+        struct stat info {};
+        if (!current.valid() || ::fstat(current.get(), &info) != 0 || !trustedAncestor(info, owner))
+            return {};
+        if (start >= path.size()) return current;
+        std::size_t end = path.find('/', start);
+        if (end == std::string::npos) end = path.size();
+        const std::string name = path.substr(start, end - start);
+        current = UniqueFd(::openat(current.get(), name.c_str(), kWalkFolder));
+        start = end + 1;
+    }
 }
 
-WorkFolders freshPrivateFolders(const std::string& base, uid_t owner) {
-    for (const std::string& parent : {base, std::string("/tmp")}) {
-        std::string pattern = parent + "/Tarnvik-XXXXXX";
-        std::vector<char> name(pattern.begin(), pattern.end());
-        name.push_back('\0');
-        if (::mkdtemp(name.data()) == nullptr) continue;
-        const WorkFolders folders = foldersBelow(name.data());
-        if (makeTree(folders, owner)) return folders;
+// Makes parent/name (mode 0700) when missing and opens it; invalid unless it is a
+// private folder of owner.
+// A folder made here that does not pass is removed again.
+UniqueFd openPrivateFolder(const UniqueFd& parent, const std::string& name, uid_t owner) {
+    if (!parent.valid()) return {};
+    const bool made = ::mkdirat(parent.get(), name.c_str(), kPrivateMode) == 0;
+    if (!made && errno != EEXIST) return {};
+    UniqueFd folder(::openat(parent.get(), name.c_str(), kOpenFolder));
+    struct stat info {};
+    if (folder.valid() && ::fstat(folder.get(), &info) == 0 && isPrivate(info, owner)) return folder;
+    if (made) ::unlinkat(parent.get(), name.c_str(), AT_REMOVEDIR);
+    return {};
+}
+
+// A new folder prefix + six random characters in parent; its name, or empty.
+std::string makeFreshFolder(const UniqueFd& parent, const std::string& prefix) {
+    static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    std::random_device seed;
+    std::mt19937 random(seed());
+    std::uniform_int_distribution<std::size_t> pick(0, sizeof kLetters - 2);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::string name = prefix;
+        for (int i = 0; i < 6; ++i) name += kLetters[pick(random)];
+        if (::mkdirat(parent.get(), name.c_str(), kPrivateMode) == 0) return name;
+        if (errno != EEXIST) return {};
     }
     return {};
 }
 
-bool sameSizeAndTime(const struct stat& a, const struct stat& b) {
-    return a.st_size == b.st_size && a.st_mtim.tv_sec == b.st_mtim.tv_sec &&
-           a.st_mtim.tv_nsec == b.st_mtim.tv_nsec;
-}
-
-bool copyBytes(int in, int out) {
-    std::array<char, 1 << 16> buffer{};
-    for (;;) {
-        const ssize_t got = ::read(in, buffer.data(), buffer.size());
-        if (got == 0) return true;
-        if (got < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        ssize_t done = 0;
-        while (done < got) {
-            const ssize_t put = ::write(out, buffer.data() + done, static_cast<std::size_t>(got - done));
-            if (put < 0) {
-                if (errno == EINTR) continue;
-                return false;
+// Removes parent/name and everything in it, following no link.
+void removeTree(int parent, const std::string& name) {
+    const int folder = ::openat(parent, name.c_str(), kOpenFolder);
+    if (folder >= 0) {
+        if (DIR* dir = ::fdopendir(folder)) {
+            while (const dirent* entry = ::readdir(dir)) {
+                const std::string child = entry->d_name;
+                if (child == "." || child == "..") continue;
+                if (::unlinkat(folder, child.c_str(), 0) != 0 && (errno == EISDIR || errno == EPERM))
+                    removeTree(folder, child);
             }
-            done += put;
+            ::closedir(dir);  // closes folder too
+        } else {
+            ::close(folder);
         }
     }
+    ::unlinkat(parent, name.c_str(), AT_REMOVEDIR);
 }
 
-// Writes a copy of the open file `in` (described by info) as a temporary file beside
-// `to` with the source's mode and times, then renames it over `to`.
-bool replaceWithCopy(int in, const struct stat& info, const std::string& to) {
-    std::string pattern = to + ".XXXXXX";
-    std::vector<char> temp(pattern.begin(), pattern.end());
-    temp.push_back('\0');
-    const int out = ::mkstemp(temp.data());
-    if (out < 0) return false;
-    const std::array<timespec, 2> times{info.st_atim, info.st_mtim};
-    bool ok = copyBytes(in, out) && ::fchmod(out, info.st_mode & 07777) == 0 &&
-              ::futimens(out, times.data()) == 0;
-    ok = (::close(out) == 0) && ok;
-    ok = ok && ::rename(temp.data(), to.c_str()) == 0;
-    if (!ok) ::unlink(temp.data());
-    return ok;
+bool sameFile(const struct stat& a, const struct stat& b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
 }  // namespace
+
+UniqueFd::~UniqueFd() {
+    if (m_fd >= 0) ::close(m_fd);
+}
+
+UniqueFd& UniqueFd::operator=(UniqueFd&& other) noexcept {
+    if (this != &other) {
+        if (m_fd >= 0) ::close(m_fd);
+        m_fd = other.release();
+    }
+    return *this;
+}
+
+int UniqueFd::release() { return std::exchange(m_fd, -1); }
 
 std::string tempBase(const char* tempValue, const char* tmpdirValue) {
     std::string base = trimmed(tempValue ? tempValue : "");
@@ -114,44 +156,164 @@ std::string absoluteFolder(const std::string& folder) {
     return error ? folder : absolute.string();
 }
 
-bool isPrivateFolder(const std::string& path, uid_t owner) {
-    struct stat info {};
-    if (::lstat(path.c_str(), &info) != 0) return false;
-    return S_ISDIR(info.st_mode) && info.st_uid == owner && (info.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+WorkFolderPlaces workFolderPlaces(const char* temp, const char* tmpdir, const char* runtimeDir) {
+    const bool absolute = runtimeDir != nullptr && runtimeDir[0] == '/';
+    return {tempBase(temp, tmpdir), absolute ? runtimeDir : ""};
 }
 
-WorkFolders prepareWorkFolders(const std::string& base, uid_t owner) {
-    const WorkFolders folders = foldersBelow(base + "/Tarnvik");
-    if (makeTree(folders, owner)) return folders;
-    return freshPrivateFolders(base, owner);
-}
+WorkFolder::~WorkFolder() { removeMadeFolder(); }
 
-bool copyFileIfChanged(const std::string& from, const std::string& to) {
-    const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
-    if (in < 0) return false;
-    struct stat info {};
-    struct stat existing {};
-    bool ok = ::fstat(in, &info) == 0 && S_ISREG(info.st_mode);
-    if (ok && !(::lstat(to.c_str(), &existing) == 0 && S_ISREG(existing.st_mode) &&
-                sameSizeAndTime(info, existing))) {
-        ok = replaceWithCopy(in, info, to);
+WorkFolder& WorkFolder::operator=(WorkFolder&& other) noexcept {
+    if (this != &other) {
+        removeMadeFolder();
+        m_use = other.m_use;
+        m_places = std::move(other.m_places);
+        m_owner = other.m_owner;
+        m_path = std::move(other.m_path);
+        m_parentPath = std::move(other.m_parentPath);
+        m_fd = std::move(other.m_fd);
+        m_lock = std::move(other.m_lock);
+        m_madeParent = std::move(other.m_madeParent);
+        m_madeName = std::move(other.m_madeName);
     }
-    ::close(in);
-    return ok;
+    return *this;
 }
 
-void copyEngine(const std::string& engineFolder, const WorkFolders& folders) {
-    if (folders.workFolder.empty()) return;
-    copyFileIfChanged(engineFolder + "/tesseract", folders.workFolder + "/tesseract");
-    const std::string source = engineFolder + "/tessdata";
-    DIR* dir = ::opendir(source.c_str());
-    if (dir == nullptr) return;
-    while (const dirent* entry = ::readdir(dir)) {
-        const std::string name = entry->d_name;
-        if (name.empty() || name[0] == '.') continue;
-        copyFileIfChanged(source + "/" + name, folders.tessdata + "/" + name);
+WorkFolder WorkFolder::forProgram(const WorkFolderPlaces& places, uid_t owner) {
+    return make(Use::Program, places, owner);
+}
+
+WorkFolder WorkFolder::forOneRun(const WorkFolderPlaces& places, uid_t owner) {
+    return make(Use::OneRun, places, owner);
+}
+
+WorkFolder WorkFolder::make(Use use, const WorkFolderPlaces& places, uid_t owner) {
+    WorkFolder made;
+    made.m_use = use;
+    made.m_places = places;
+    made.m_owner = owner;
+    const std::string perUser = "Tarnvik-" + std::to_string(owner);
+    const std::pair<std::string, std::string> parents[] = {
+        {places.base, "Tarnvik"}, {places.runtimeDir, perUser}, {places.base, perUser}, {"/tmp", perUser}};
+    for (const auto& [root, name] : parents) {
+        const UniqueFd parent = openPrivateFolder(openTrustedFolder(root, owner), name, owner);
+        if (!parent.valid()) continue;
+        made.m_parentPath = root + "/" + name;
+        const bool taken = use == Use::Program ? made.takeProgramFolder(parent)
+                                               : made.takeFreshFolder(parent, "PGOCR-");
+        if (taken) return made;
     }
-    ::closedir(dir);
+    // Every "Tarnvik" is spoilt: a fresh one for this use only.
+    for (const std::string& root : {places.base, std::string("/tmp")}) {
+        UniqueFd rootFd = openTrustedFolder(root, owner);
+        if (!rootFd.valid()) continue;
+        const std::string name = makeFreshFolder(rootFd, "Tarnvik-");
+        if (name.empty()) continue;
+        const UniqueFd parent = openPrivateFolder(rootFd, name, owner);
+        made.m_madeParent = std::move(rootFd);
+        made.m_madeName = name;
+        made.m_parentPath = root + "/" + name;
+        made.m_path = made.m_parentPath + "/" + kFolderName;
+        made.m_fd = openPrivateFolder(parent, kFolderName, owner);
+        if (made.valid()) return made;
+        made.removeMadeFolder();
+    }
+    made.m_path.clear();
+    made.m_parentPath.clear();
+    return made;  // invalid, but it knows where to try again
+}
+
+// "PGOCR" when it is private and no other process holds its lock, else a fresh folder.
+bool WorkFolder::takeProgramFolder(const UniqueFd& parent) {
+    UniqueFd folder = openPrivateFolder(parent, kFolderName, m_owner);
+    UniqueFd lock(folder.valid() ? ::openat(folder.get(), kLockName,
+                                            O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600)
+                                 : -1);
+    if (lock.valid() && ::flock(lock.get(), LOCK_EX | LOCK_NB) == 0) {
+        m_fd = std::move(folder);
+        m_lock = std::move(lock);
+        m_path = m_parentPath + "/" + kFolderName;
+        return true;
+    }
+    return takeFreshFolder(parent, "PGOCR-");
+}
+
+bool WorkFolder::takeFreshFolder(const UniqueFd& parent, const char* prefix) {
+    const std::string name = makeFreshFolder(parent, prefix);
+    if (name.empty()) return false;
+    m_fd = openPrivateFolder(parent, name, m_owner);
+    m_madeParent = UniqueFd(::fcntl(parent.get(), F_DUPFD_CLOEXEC, 0));
+    m_madeName = name;
+    m_path = m_parentPath + "/" + name;
+    if (valid()) return true;
+    removeMadeFolder();
+    return false;
+}
+
+void WorkFolder::removeMadeFolder() {
+    m_fd = UniqueFd();
+    m_lock = UniqueFd();
+    if (m_madeParent.valid() && !m_madeName.empty()) removeTree(m_madeParent.get(), m_madeName);
+    m_madeParent = UniqueFd();
+    m_madeName.clear();
+}
+
+bool WorkFolder::stillPrivate() const {
+    struct stat held {};
+    struct stat named {};
+    return valid() && ::fstat(m_fd.get(), &held) == 0 && isPrivate(held, m_owner) &&
+           ::lstat(m_path.c_str(), &named) == 0 && sameFile(held, named);
+}
+
+bool WorkFolder::reverify() {
+    if (stillPrivate()) return true;
+    if (m_places.base.empty() && m_places.runtimeDir.empty()) return false;  // never placed
+    const Use use = m_use;
+    const WorkFolderPlaces places = m_places;
+    const uid_t owner = m_owner;
+    *this = make(use, places, owner);
+    return valid();
+}
+
+bool WorkFolder::makeCurrent() const { return valid() && ::fchdir(m_fd.get()) == 0; }
+
+void WorkFolder::writeFile(const std::string& name, std::span<const std::uint8_t> bytes) const {
+    const std::string path = m_path + "/" + name;
+    const UniqueFd file(valid() ? ::openat(m_fd.get(), name.c_str(),
+                                           O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600)
+                                : -1);
+    if (!file.valid()) throw Error(cannotCreateText(path, reason(valid() ? errno : ENOENT)));
+    while (!bytes.empty()) {
+        const ssize_t put = ::write(file.get(), bytes.data(), bytes.size());
+        if (put < 0 && errno == EINTR) continue;
+        if (put <= 0) throw Error(cannotCreateText(path, reason(put < 0 ? errno : ENOSPC)));
+        bytes = bytes.subspan(static_cast<std::size_t>(put));
+    }
+}
+
+std::vector<std::uint8_t> WorkFolder::readFile(const std::string& name, std::uint64_t maxBytes) const {
+    const std::string path = m_path + "/" + name;
+    const UniqueFd file(valid() ? ::openat(m_fd.get(), name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC) : -1);
+    if (!file.valid()) throw Error(cannotOpenText(path, reason(valid() ? errno : ENOENT)));
+    struct stat info {};
+    if (::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode) ||
+        static_cast<std::uint64_t>(info.st_size) > maxBytes)
+        throw Error(cannotOpenText(path, "Not a regular file of a readable size."));
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(info.st_size));
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t got = ::read(file.get(), bytes.data() + done, bytes.size() - done);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) throw Error(cannotOpenText(path, reason(errno)));
+        if (got == 0) break;
+        done += static_cast<std::size_t>(got);
+    }
+    bytes.resize(done);
+    return bytes;
+}
+
+void WorkFolder::removeFile(const std::string& name) const {
+    if (valid()) ::unlinkat(m_fd.get(), name.c_str(), 0);
 }
 
 }  // namespace pagimo::platform

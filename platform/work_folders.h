@@ -1,10 +1,15 @@
-// The OCR engine's work folders below the temporary folder, and the copy of the engine
-// and its language data into them. The temporary folder may be shared by every user, so
-// a folder is only used when it is private to the user (see isPrivateFolder).
+// The OCR engine's work folder below the temporary folder. The temporary folder may be
+// shared by every user, and a temp cleaner may remove our folders while the program
+// runs, so a work folder is held open by descriptor: it is checked through that
+// descriptor, and every file in it is created, read and removed through it, so what
+// was checked is what is used, whatever the path names meanwhile.
 #pragma once
 
+#include <cstdint>
+#include <span>
 #include <string>
 #include <sys/types.h>
+#include <vector>
 
 namespace pagimo::platform {
 
@@ -18,32 +23,104 @@ std::string tempBase(const char* tempValue, const char* tmpdirValue);
 // kept for the whole run is made absolute at start-up.
 std::string absoluteFolder(const std::string& folder);
 
-// True when path names a folder itself (not a symbolic link to one), owned by owner,
-// that neither its group nor others can write.
-bool isPrivateFolder(const std::string& path, uid_t owner);
+// An owned file descriptor, closed on destruction.
+class UniqueFd {
+public:
+    UniqueFd() = default;
+    explicit UniqueFd(int fd) : m_fd(fd) {}
+    ~UniqueFd();
+    UniqueFd(UniqueFd&& other) noexcept : m_fd(other.release()) {}
+    UniqueFd& operator=(UniqueFd&& other) noexcept;
+    UniqueFd(const UniqueFd&) = delete;
+    UniqueFd& operator=(const UniqueFd&) = delete;
 
-// The folders the engine runs in. All three are empty when no private folder could be
-// made at all.
-struct WorkFolders {
-    std::string tarnvik;     // base + "/Tarnvik", or the private fallback folder
-    std::string workFolder;  // tarnvik + "/PGOCR": the engine and its per-run files
-    std::string tessdata;    // workFolder + "/tessdata": the language data
+    int get() const { return m_fd; }
+    bool valid() const { return m_fd >= 0; }
+    int release();
+
+private:
+    int m_fd = -1;
 };
 
-// Creates base + "/Tarnvik/PGOCR/tessdata" with mode 0700 where missing. When one of the
-// three exists but is not private to owner, or cannot be made, a fresh folder made with
-// mkdtemp (base + "/Tarnvik-XXXXXX", else in "/tmp") takes the place of "Tarnvik".
-WorkFolders prepareWorkFolders(const std::string& base, uid_t owner);
+// Where work folders may be made: the temporary base and the user's runtime folder
+// ("XDG_RUNTIME_DIR", empty when unset or relative).
+struct WorkFolderPlaces {
+    std::string base;
+    std::string runtimeDir;
+};
 
-// Copies file `from` to `to` keeping its mode and modification time, through a temporary
-// file beside `to` renamed over it. A `to` of the same size and modification time is
-// taken as already copied and left alone. Returns false (leaving `to` as it was) when
-// `from` is not a regular file or the copy fails.
-bool copyFileIfChanged(const std::string& from, const std::string& to);
+// The places for the values of "TEMP", "TMPDIR" and "XDG_RUNTIME_DIR" (each may be null):
+// base is tempBase(temp, tmpdir); a runtime folder that is not absolute is not used.
+WorkFolderPlaces workFolderPlaces(const char* temp, const char* tmpdir, const char* runtimeDir);
 
-// Copies engineFolder + "/tesseract" into folders.workFolder and every regular file of
-// engineFolder + "/tessdata" whose name does not begin with "." into folders.tessdata.
-// Sub-folders are not entered; every failure is passed over.
-void copyEngine(const std::string& engineFolder, const WorkFolders& folders);
+// An engine work folder private to its owner: a folder (not a link) owned by the
+// owner that neither group nor others can write, below folders that only root, the
+// owner or (sticky folders) nobody else can rename entries of.
+class WorkFolder {
+public:
+    WorkFolder() = default;  // no folder
+    ~WorkFolder();           // removes the folder when it was made for this use only
+    WorkFolder(WorkFolder&& other) noexcept = default;
+    WorkFolder& operator=(WorkFolder&& other) noexcept;
+    WorkFolder(const WorkFolder&) = delete;
+    WorkFolder& operator=(const WorkFolder&) = delete;
+
+    // The main program's folder: base + "/Tarnvik/PGOCR", locked (flock on its
+    // "pagimo.lock") for this object's life. When base cannot be trusted, "Tarnvik"
+    // there is not private, or it cannot be made, the per-user folder "Tarnvik-<uid>"
+    // (in runtimeDir, else base, else "/tmp") takes its place and is reused while it
+    // stays private. When "PGOCR" is locked by another process, a fresh "PGOCR-XXXXXX"
+    // beside it is used and removed with this object. Invalid when nothing private
+    // could be made.
+    static WorkFolder forProgram(const WorkFolderPlaces& places, uid_t owner);
+    // A fresh "PGOCR-XXXXXX" (mode 0700) in the same "Tarnvik" folder, for one run;
+    // removed with this object.
+    static WorkFolder forOneRun(const WorkFolderPlaces& places, uid_t owner);
+
+    bool valid() const { return m_fd.valid(); }
+    // Full path of the work folder, no trailing "/"; empty when invalid.
+    const std::string& path() const { return m_path; }
+    // Full path of the "Tarnvik" folder the work folder is in.
+    const std::string& parentPath() const { return m_parentPath; }
+    int fd() const { return m_fd.get(); }
+
+    // True when the held folder is still private to the owner, not removed, and still
+    // the folder its path names.
+    bool stillPrivate() const;
+    // Keeps the folder when stillPrivate, else gives it up and makes a new one by the
+    // same rules (the path may change). False when no private folder could be had, and
+    // for a WorkFolder() that was never placed.
+    bool reverify();
+    // Makes the folder the process's current folder (by descriptor).
+    bool makeCurrent() const;
+
+    // Creates or truncates `name` in the folder (mode 0600, never through a link) and
+    // writes bytes. Throws pagimo::Error "Cannot create file ..." on failure.
+    void writeFile(const std::string& name, std::span<const std::uint8_t> bytes) const;
+    // Reads the regular file `name` of the folder (never through a link), at most
+    // maxBytes. Throws pagimo::Error "Cannot open file ..." on failure.
+    std::vector<std::uint8_t> readFile(const std::string& name,
+                                       std::uint64_t maxBytes = std::uint64_t{1} << 28) const;
+    // Removes the file `name`; a missing file is no error.
+    void removeFile(const std::string& name) const;
+
+private:
+    enum class Use { Program, OneRun };
+    static WorkFolder make(Use use, const WorkFolderPlaces& places, uid_t owner);
+    bool takeProgramFolder(const UniqueFd& parent);
+    bool takeFreshFolder(const UniqueFd& parent, const char* prefix);
+    void removeMadeFolder();
+
+    Use m_use = Use::Program;
+    WorkFolderPlaces m_places;
+    uid_t m_owner = 0;
+    std::string m_path;
+    std::string m_parentPath;
+    UniqueFd m_fd;
+    UniqueFd m_lock;
+    // The topmost folder made for this use only, removed at the end: its parent and name.
+    UniqueFd m_madeParent;
+    std::string m_madeName;
+};
 
 }  // namespace pagimo::platform

@@ -100,15 +100,15 @@ std::string programFolder() {
     return error ? std::string("./") : self.parent_path().string() + "/";
 }
 
-// The engine's work folder with the engine and its language data copied from the
-// program folder's "ocr", as the main program prepares it at start-up.
-std::string prepareEngine() {
-    const platform::WorkFolders folders = platform::prepareWorkFolders(
-        platform::tempBase(std::getenv("TEMP"), std::getenv("TMPDIR")), ::geteuid());
-    if (folders.workFolder.empty())
+// A private work folder for this run only, removed when the run ends however it ends.
+platform::WorkFolder oneRunFolder() {
+    platform::WorkFolder folder = platform::WorkFolder::forOneRun(
+        platform::workFolderPlaces(std::getenv("TEMP"), std::getenv("TMPDIR"),
+                                   std::getenv("XDG_RUNTIME_DIR")),
+        ::geteuid());
+    if (!folder.valid())
         throw Error("OCR Error: no private work folder for the OCR engine could be made");
-    platform::copyEngine(programFolder() + "ocr", folders);
-    return folders.workFolder;
+    return folder;
 }
 
 }  // namespace
@@ -132,11 +132,13 @@ int RunOcr(const std::vector<std::string>& args, std::ostream& out) {
     ocr::OcrSettings settings;
     settings.cleanupLevel = o.cleanupLevel;
     settings.rejectionLevel = o.rejectionLevel;
-    settings.workFolder = prepareEngine();
-    const ocr::OcrResult result = ocr::runOcr(std::move(page), params, settings);
+    settings.selection = o.rect.has_value();
+    settings.engineFolder = programFolder() + "ocr";
+    platform::WorkFolder folder = oneRunFolder();
+    const ocr::OcrResult result = ocr::runOcr(std::move(page), params, settings, folder);
     switch (result.engine) {
     case ocr::EngineOutcome::CouldNotStart:
-        throw Error("OCR Error: the OCR engine could not be started (" + settings.workFolder +
+        throw Error("OCR Error: the OCR engine could not be started (" + settings.engineFolder +
                     "/tesseract)");
     case ocr::EngineOutcome::TimedOut:
         throw Error("OCR Process Error: the engine ran longer than " +

@@ -11,8 +11,9 @@ namespace pagimo::app::cli {
 
 // Runs "ocr IN [--page N] [--cleanup 0-3] [--rejection 0-3] [--rect X,Y,W,H]": reads
 // page N of IN (default 1), cuts out the rectangle when one is given, cleans it at the
-// clean-up level and recognises it with the engine copied from the program folder's
-// "ocr" into the same work folder the main program uses. Writes the text, each line
+// clean-up level (margins added around a rectangle, painted over a whole page) and
+// recognises it with the engine in the program folder's "ocr", in a private work folder
+// made for this run and removed afterwards. Writes the text, each line
 // followed by "\n", to out and returns 0. Throws UsageError for a bad command line and
 // pagimo::Error when the file cannot be read, the engine cannot be started, runs too
 // long or writes no text.

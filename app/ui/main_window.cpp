@@ -320,13 +320,15 @@ void TForm1::FormCreate() {
     m_state.CleanupLevel = 1;
     m_state.RejectionLevel = 1;
     const char* temp = std::getenv("TEMP");
-    const std::string base = platform::tempBase(temp, std::getenv("TMPDIR"));
-    const platform::WorkFolders folders = platform::prepareWorkFolders(base, ::geteuid());
-    platform::copyEngine(m_state.ProgramFolder + "ocr", folders);
-    m_state.WorkFolder = folders.workFolder;
+    const platform::WorkFolderPlaces places =
+        platform::workFolderPlaces(temp, std::getenv("TMPDIR"), std::getenv("XDG_RUNTIME_DIR"));
+    // The engine runs from the program folder's "ocr"; the work folder only holds the
+    // engine's input and output, so nothing is copied into it.
+    m_workFolder = platform::WorkFolder::forProgram(places, ::geteuid());
+    m_state.WorkFolder = m_workFolder.path();
     m_state.ScanTempFolder =
         temp != nullptr ? platform::absoluteFolder(temp) + "/"
-                        : (folders.tarnvik.empty() ? base : folders.tarnvik) + "/";
+                        : (m_workFolder.valid() ? m_workFolder.parentPath() : places.base) + "/";
     try {
         const std::string path = m_state.ProgramFolder + "test.tif";
         setStatusText(QString::fromStdString(path));

@@ -16,6 +16,7 @@
 #include "app/ui/shell.h"
 #include "ocr/image_proc.h"
 #include "ocr/tesseract_ocr.h"
+#include "platform/work_folders.h"
 
 class QComboBox;
 class QLabel;
@@ -81,6 +82,8 @@ public:
     void ocr();
     // Paints the margins of the page in the view black.
     void get_coverage();
+    // The engine's work folder, held open and locked from start-up on.
+    platform::WorkFolder& workFolder() { return m_workFolder; }
     // For tests: how long a run waits for the engine (100 s unless changed).
     void setEngineWait(std::chrono::milliseconds wait) { m_engineWait = wait; }
     // For tests: called each time a run lets pending events through.
@@ -167,7 +170,7 @@ private:
     void setPaneFontSize(int size);
     std::vector<QString> memoLines() const;
     void setMemoLines(const std::vector<QString>& lines);
-    void prepareEngineInput();
+    void prepareEngineInput(bool cropped);
     void runEngine();
     void loadEngineText(const std::vector<QString>& kept, int keptSize);
     void reloadCurrentPage();
@@ -192,6 +195,7 @@ private:
     bool m_saving = false;
     bool m_ocrRunning = false;
     std::chrono::milliseconds m_engineWait = ocr::kEngineWait;
+    platform::WorkFolder m_workFolder;
     std::function<void()> m_onEventsLetThrough;
 };
 

@@ -3,7 +3,6 @@
 #include "app/ui/main_window.h"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QPlainTextEdit>
 #include <QTextBlock>
 #include <QTimer>
@@ -134,7 +133,7 @@ void TForm1::ocr() {
     setPaneFontSize(kProgressFontSize);
     showLine(" ");
     try {
-        prepareEngineInput();
+        prepareEngineInput(cropped);
     } catch (const std::exception& failure) {
         // The run stops here: the pane keeps its progress lines and the view the cleaned page.
         showFailure(failure);
@@ -153,23 +152,32 @@ void TForm1::ocr() {
     letEventsThrough();
 }
 
-void TForm1::prepareEngineInput() {
+// A selection gets its margins added around it, so nothing selected is painted over.
+void TForm1::prepareEngineInput(bool cropped) {
     if (m_state.CleanupLevel > 0) {
         showLine("Cleaning Image");
         letEventsThrough();
-        get_coverage();
+        if (cropped) {
+            ocr::applyMargins(m_view->Bitmap(), true);
+            m_view->Update();
+        } else {
+            get_coverage();
+        }
         showLine("Adjusting Contrast");
         letEventsThrough();
         SpeedButton20Click();
     }
-    ocr::writeEngineInput(m_state.WorkFolder, m_view->Bitmap(), m_io1.Params());
+    ocr::writeEngineInput(m_workFolder, m_view->Bitmap(), m_io1.Params());
+    m_state.WorkFolder = m_workFolder.path();
 }
 
-// The engine runs from the work folder, which stays the program's current folder.
+// The engine runs in the work folder, which stays the program's current folder.
 void TForm1::runEngine() {
-    QDir::setCurrent(QString::fromStdString(m_state.WorkFolder));
+    if (m_workFolder.reverify()) m_workFolder.makeCurrent();
+    m_state.WorkFolder = m_workFolder.path();
     letEventsThrough();
-    if (ocr::RunTesseract(m_state.WorkFolder, m_engineWait) == ocr::EngineOutcome::CouldNotStart)
+    const std::string engineFolder = m_state.ProgramFolder + "ocr";
+    if (ocr::RunTesseract(m_workFolder, engineFolder, m_engineWait) == ocr::EngineOutcome::CouldNotStart)
         m_shell.showWarning(this, "Error", "OCR Error");
 }
 
@@ -177,7 +185,7 @@ void TForm1::loadEngineText(const std::vector<QString>& keptLines, int keptSize)
     try {
         std::vector<QString> lines = keptLines;
         const int level = m_state.RejectionLevel;
-        for (const std::string& line : ocr::readEngineText(m_state.WorkFolder, level))
+        for (const std::string& line : ocr::readEngineText(m_workFolder, level))
             lines.push_back(QString::fromStdString(line));
         setMemoLines(lines);
         setPaneFontSize(keptSize);

@@ -6,13 +6,17 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "app/core/bitmap_transform.h"
 #include "app/core/document_io.h"
 #include "tests/app/cli_run.h"
 #include "tests/formats/pdf_oracle.h"
 #include "tests/ocr/text_page.h"
+#include "tests/support/other_user.h"
 #include "tests/support/text_metrics.h"
 
 namespace pagimo::app {
@@ -63,8 +67,71 @@ TEST_F(CliOcrTest, RecognisesTheChosenPage) {
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err, "");
     EXPECT_LE(test::characterErrorRate(r.out, s_text.text()), 0.02) << r.out;
-    // The engine ran in the work folder below TEMP, as the main program's does.
-    EXPECT_TRUE(fs::exists(s_dir / "temp/Tarnvik/PGOCR/input.bmp"));
+    // The run's own work folder below TEMP is gone with the run.
+    EXPECT_TRUE(fs::is_empty(s_dir / "temp/Tarnvik"));
+}
+
+// Pages of different text in one document, each recognised by its own run, all at once:
+// every run prints its own page's text.
+TEST_F(CliOcrTest, RunsAtTheSameTimeEachPrintTheirOwnPage) {
+    constexpr int kRuns = 8;
+    std::vector<std::string> texts;
+    PageList pages;
+    formats::TIOParamsVals params;
+    params.BitsPerSample = 1;
+    params.SamplesPerPixel = 1;
+    params.TIFFCompression = 4;
+    for (std::size_t sample = 0; texts.size() < kRuns; ++sample) {
+        const test::TextPage text = test::renderSampleTextPage(sample);
+        for (std::size_t i = 0; i < text.paragraphs.size() && texts.size() < kRuns; ++i) {
+            const auto [x, y, width, height] = text.paragraphRect(i);
+            pages.InsertImage(CropBitmap(text.page, x, y, width, height), params);
+            texts.push_back(text.paragraphs[i]);
+        }
+    }
+    SaveTiffDocument(pages, Path("paragraphs.tif"));
+    std::string script;
+    for (int page = 1; page <= kRuns; ++page) {
+        const std::string n = std::to_string(page);
+        script += "{ TEMP=" + ShellQuote(Path("temp")) + " " + ShellQuote(PAGIMO_CLI_PATH) +
+                  " ocr " + ShellQuote(Path("paragraphs.tif")) + " --page " + n +
+                  " --rejection 0 > " + ShellQuote(Path("out" + n)) + " 2>&1; echo $? > " +
+                  ShellQuote(Path("status" + n)) + "; } & ";
+    }
+    ASSERT_EQ(RunTool(script + "wait").status, 0);
+    for (int page = 1; page <= kRuns; ++page) {
+        SCOPED_TRACE(page);
+        const std::string n = std::to_string(page);
+        std::ifstream in(Path("out" + n));
+        const std::string out(std::istreambuf_iterator<char>(in), {});
+        std::ifstream status(Path("status" + n));
+        int code = -1;
+        status >> code;
+        EXPECT_EQ(code, 0) << out;
+        const double rate = test::characterErrorRate(out, texts[static_cast<std::size_t>(page - 1)]);
+        std::printf("run %d of %d at once: character error rate %.2f%%\n", page, kRuns, 100 * rate);
+        EXPECT_LE(rate, 0.02) << out;
+    }
+    EXPECT_TRUE(fs::is_empty(s_dir / "temp/Tarnvik")) << "every run removes its folder";
+}
+
+// A rectangle drawn tightly around a paragraph's ink keeps its first line and the
+// letters at its edges.
+TEST_F(CliOcrTest, TightRectangleKeepsItsEdges) {
+    const std::size_t chosen = 0;
+    const test::Block& rows = s_text.blocks.at(chosen + 1);
+    const formats::TIEBitmap band =
+        CropBitmap(s_text.page, 0, rows.top, s_text.page.Width(), rows.bottom - rows.top);
+    const auto [left, right] = test::inkColumns(band);
+    const std::string rect = std::to_string(left) + "," + std::to_string(rows.top) + "," +
+                             std::to_string(right - left) + "," + std::to_string(rows.bottom - rows.top);
+    const CliResult r = Cli("ocr --page 2 --rejection 0 --rect " + rect + " " +
+                                ShellQuote(Path("doc.tif")), Path("temp"));
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_LE(test::characterErrorRate(r.out, s_text.paragraphs[chosen]), 0.02) << r.out;
+    const std::set<std::string> read = test::wordsOf(r.out);
+    for (const std::string& word : test::wordsOf(s_text.paragraphs[chosen]))
+        EXPECT_EQ(read.count(word), 1u) << "lost: " << word << "\n" << r.out;
 }
 
 TEST_F(CliOcrTest, RectangleGivesOneParagraph) {
@@ -118,7 +185,34 @@ TEST_F(CliOcrTest, StandInEngines) {
         EXPECT_EQ(r.status, c.status);
         EXPECT_EQ(r.out, c.out);
         EXPECT_EQ(r.err.substr(0, std::string(c.err).size()), c.err) << r.err;
+        EXPECT_TRUE(fs::is_empty(root / "temp/Tarnvik")) << "the run's folder is removed";
     }
+}
+
+// Another user has put a "Tarnvik" folder of their own into the shared temp folder, with
+// an engine and an engine output waiting: neither is used.
+TEST_F(CliOcrTest, FolderPlantedByAnotherUserIsNeverUsed) {
+    const std::optional<test::OtherUser> other = test::otherUser();
+    if (!other) GTEST_SKIP() << "needs root to act as another user";
+    const fs::path root = s_dir / "planted";
+    fs::create_directories(root / "program/ocr/tessdata");
+    fs::create_directories(root / "shared");
+    for (const fs::path& folder : {s_dir, root}) ::chmod(folder.c_str(), 0755);
+    ::chmod((root / "shared").c_str(), 01777);
+    fs::copy_file(PAGIMO_CLI_PATH, root / "program/pagimo-cli");
+    std::ofstream(root / "program/ocr/tesseract") << "#!/bin/sh\nprintf 'genuine text\\n' > output.txt\n";
+    fs::permissions(root / "program/ocr/tesseract", fs::perms::owner_all);
+    const fs::path planted = root / "shared/Tarnvik/PGOCR";
+    ASSERT_TRUE(test::runAs(*other,
+        "mkdir -m 777 -p " + ShellQuote(planted.string()) + " && cd " + ShellQuote(planted.string()) +
+        " && printf '#!/bin/sh\\ntouch ran; echo planted > output.txt\\n' > tesseract"
+        " && chmod 777 tesseract && echo planted text > output.txt"));
+    const CliResult r = Cli("ocr --rejection 0 " + ShellQuote(Path("doc.tif")),
+                            (root / "shared").string(), (root / "program/pagimo-cli").string());
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "genuine text\n");
+    EXPECT_FALSE(fs::exists(planted / "ran")) << "the planted program ran";
+    EXPECT_FALSE(fs::exists(planted / "input.bmp"));
 }
 
 TEST_F(CliOcrTest, BadCommandLinesAreUsageErrors) {

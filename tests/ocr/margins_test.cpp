@@ -70,5 +70,46 @@ TEST(Margins, PalettePageUsesItsDarkestEntry) {
     EXPECT_EQ(page.Row(1)[1], 1);
 }
 
+// Around a selection the margins are added, with white between them and the crop, so
+// every pixel of the crop is kept.
+TEST(Margins, AddedAroundASelection) {
+    struct Case {
+        int width, height;
+        TIEPixelFormat format;
+    } cases[] = {{81, 10, TIEPixelFormat::ie1g}, {81, 10, TIEPixelFormat::ie24RGB},
+                 {39, 4, TIEPixelFormat::ie8g}, {1000, 3, TIEPixelFormat::ie1g}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << " "
+                                        << static_cast<int>(c.format));
+        // The left half of the crop black, the right half white.
+        TIEBitmap crop;
+        ASSERT_TRUE(crop.Allocate(c.width, c.height, c.format));
+        const auto bytes = static_cast<std::size_t>(std::max(1, crop.BitsPerPixel() / 8));
+        for (int y = 0; y < c.height; ++y)
+            for (int x = c.width / 2; x < c.width; ++x) {
+                if (c.format == TIEPixelFormat::ie1g)
+                    crop.SetBit(x, y, true);
+                else
+                    std::fill_n(crop.Row(y) + static_cast<std::size_t>(x) * bytes, bytes, 0xFF);
+            }
+        const int m = c.width / 40;
+        const int gap = std::max(m, 16);
+        const TIEBitmap framed = withMarginsAround(crop);
+        ASSERT_EQ(framed.PixelFormat(), TIEPixelFormat::ie1g);
+        ASSERT_EQ(framed.Width(), c.width + 2 * m + 1 + 2 * gap);
+        ASSERT_EQ(framed.Height(), c.height + 2 * (m / 2) + 1 + 2 * gap);
+        for (int y = 0; y < framed.Height(); ++y)
+            for (int x = 0; x < framed.Width(); ++x) {
+                const bool margin = x <= m || x >= framed.Width() - m || y <= m / 2 ||
+                                    y >= framed.Height() - m / 2;
+                const int cx = x - (m + 1 + gap);
+                const int cy = y - (m / 2 + 1 + gap);
+                const bool blackContent = cx >= 0 && cx < c.width / 2 && cy >= 0 && cy < c.height;
+                ASSERT_EQ(framed.GetBit(x, y), !margin && !blackContent) << x << "," << y;
+            }
+    }
+    EXPECT_TRUE(withMarginsAround(TIEBitmap()).Empty());
+}
+
 }  // namespace
 }  // namespace pagimo::ocr

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <ostream>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -50,27 +51,29 @@ protected:
         s_dir = fs::temp_directory_path() / ("pagimo_ocr_e2e_" + std::to_string(::getpid()));
         fs::remove_all(s_dir);
         fs::create_directories(s_dir);
-        const platform::WorkFolders folders =
-            platform::prepareWorkFolders(s_dir.string(), ::getuid());
-        platform::copyEngine(std::string(PAGIMO_BIN_DIR) + "/ocr", folders);
-        s_workFolder = folders.workFolder;
+        s_workFolder = platform::WorkFolder::forOneRun({s_dir.string(), ""}, ::geteuid());
         s_text = test::renderSampleTextPage(0);
     }
-    static void TearDownTestSuite() { fs::remove_all(s_dir); }
+    static void TearDownTestSuite() {
+        s_workFolder = platform::WorkFolder();
+        fs::remove_all(s_dir);
+    }
 
-    static std::string recognise(const formats::TIEBitmap& page, int cleanupLevel) {
+    static std::string recognise(const formats::TIEBitmap& page, int cleanupLevel,
+                                 bool selection = false) {
         OcrSettings settings;
-        settings.workFolder = s_workFolder;
+        settings.engineFolder = std::string(PAGIMO_BIN_DIR) + "/ocr";
         settings.cleanupLevel = cleanupLevel;
         settings.rejectionLevel = 0;
-        const OcrResult result = runOcr(page, {}, settings);
+        settings.selection = selection;
+        const OcrResult result = runOcr(page, {}, settings, s_workFolder);
         EXPECT_EQ(result.engine, EngineOutcome::Done);
         EXPECT_TRUE(result.lines) << "the engine wrote no text";
         return result.lines ? test::joinLines(*result.lines) : std::string();
     }
 
     static inline fs::path s_dir;
-    static inline std::string s_workFolder;
+    static inline platform::WorkFolder s_workFolder;
     static inline test::TextPage s_text;
 };
 
@@ -108,6 +111,29 @@ TEST_F(OcrEndToEnd, SelectionGivesOnlyItsParagraph) {
     EXPECT_LE(test::characterErrorRate(text, s_text.paragraphs[chosen]), 0.02) << text;
     EXPECT_EQ(test::foreignWords(text, s_text, chosen), std::vector<std::string>{})
         << "words of other paragraphs";
+}
+
+// A selection drawn tightly around a paragraph's ink: the margins go around it, so its
+// first line and the letters at its edges are read.
+TEST_F(OcrEndToEnd, TightSelectionKeepsItsEdges) {
+    ASSERT_EQ(s_text.blocks.size(), s_text.paragraphs.size() + 1) << "heading and paragraphs";
+    for (const std::size_t chosen : {std::size_t{0}, std::size_t{2}}) {
+        SCOPED_TRACE(chosen);
+        const test::Block& rows = s_text.blocks.at(chosen + 1);
+        const formats::TIEBitmap band =
+            app::CropBitmap(s_text.page, 0, rows.top, s_text.page.Width(), rows.bottom - rows.top);
+        const auto [left, right] = test::inkColumns(band);
+        const formats::TIEBitmap tight = app::CropBitmap(band, left, 0, right - left, band.Height());
+        const std::string text = recognise(tight, 1, true);
+        const std::string& expected = s_text.paragraphs[chosen];
+        const double rate = test::characterErrorRate(text, expected);
+        std::printf("tight selection of paragraph %zu: character error rate %.2f%%\n", chosen,
+                    100 * rate);
+        EXPECT_LE(rate, 0.02) << text;
+        const std::set<std::string> read = test::wordsOf(text);
+        for (const std::string& word : test::wordsOf(expected))
+            EXPECT_EQ(read.count(word), 1u) << "lost: " << word << "\n" << text;
+    }
 }
 
 TEST_F(OcrEndToEnd, CleanupHelpsOnASpeckledPage) {

@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "platform/error.h"
+#include "tests/support/other_user.h"
 
 namespace pagimo::ocr {
 namespace {
@@ -24,23 +25,29 @@ protected:
                 ("pagimo_ocr_" + std::to_string(::getpid()) + "_" +
                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(m_dir);
-        fs::create_directories(m_dir / "tessdata");
+        fs::create_directories(m_dir / "install/tessdata");
+        fs::create_directories(m_dir / "temp");
         ASSERT_TRUE(m_page.Allocate(64, 48, formats::TIEPixelFormat::ie1g));
         for (int y = 0; y < 48; ++y)
             for (int x = 0; x < 64; ++x) m_page.SetBit(x, y, true);
-        m_settings.workFolder = m_dir.string();
+        m_folder = platform::WorkFolder::forOneRun({(m_dir / "temp").string(), ""}, ::geteuid());
+        ASSERT_TRUE(m_folder.valid());
+        m_settings.engineFolder = (m_dir / "install").string();
         m_settings.engineWait = 3s;
     }
-    void TearDown() override { fs::remove_all(m_dir); }
+    void TearDown() override {
+        m_folder = platform::WorkFolder();
+        fs::remove_all(m_dir);
+    }
 
-    // Places a shell script as the work folder's engine.
+    // Places a shell script as the installation's engine.
     void installEngine(const std::string& script) {
-        const fs::path engine = m_dir / "tesseract";
+        const fs::path engine = m_dir / "install/tesseract";
         std::ofstream(engine) << "#!/bin/sh\n" << script << "\n";
         fs::permissions(engine, fs::perms::owner_all);
     }
     std::string read(const std::string& name) const {
-        std::ifstream in(m_dir / name);
+        std::ifstream in(fs::path(m_folder.path()) / name);
         std::stringstream s;
         s << in.rdbuf();
         return s.str();
@@ -48,6 +55,7 @@ protected:
 
     fs::path m_dir;
     formats::TIEBitmap m_page;
+    platform::WorkFolder m_folder;
     OcrSettings m_settings;
 };
 
@@ -56,11 +64,11 @@ TEST_F(OcrRunTest, EngineGetsFixedArgumentsFolderAndLanguageData) {
         "printf '%s|' \"$@\" > args.txt; pwd > pwd.txt; echo \"$TESSDATA_PREFIX\" > data.txt\n"
         "printf 'Hello  world\\nsecond q line\\n\\f' > output.txt");
     m_settings.rejectionLevel = 0;
-    const OcrResult result = runOcr(m_page, {}, m_settings);
+    const OcrResult result = runOcr(m_page, {}, m_settings, m_folder);
     EXPECT_EQ(result.engine, EngineOutcome::Done);
     EXPECT_EQ(read("args.txt"), "input.bmp|output|");
-    EXPECT_EQ(read("pwd.txt"), fs::canonical(m_dir).string() + "\n");
-    EXPECT_EQ(read("data.txt"), m_dir.string() + "/tessdata\n");
+    EXPECT_EQ(read("pwd.txt"), fs::canonical(m_folder.path()).string() + "\n");
+    EXPECT_EQ(read("data.txt"), (m_dir / "install/tessdata").string() + "\n");
     ASSERT_TRUE(result.lines);
     EXPECT_EQ(*result.lines, (std::vector<std::string>{"Hello  world", "second q line"}));
     EXPECT_EQ(read("input.bmp").substr(0, 2), "BM");
@@ -69,7 +77,7 @@ TEST_F(OcrRunTest, EngineGetsFixedArgumentsFolderAndLanguageData) {
 TEST_F(OcrRunTest, RejectionFiltersTheEngineText) {
     installEngine("printf 'Hello  world\\nsecond q line\\n' > output.txt");
     m_settings.rejectionLevel = 1;
-    const OcrResult result = runOcr(m_page, {}, m_settings);
+    const OcrResult result = runOcr(m_page, {}, m_settings, m_folder);
     ASSERT_TRUE(result.lines);
     EXPECT_EQ(*result.lines, (std::vector<std::string>{"", "Hello world ", "second line "}));
 }
@@ -84,36 +92,73 @@ TEST_F(OcrRunTest, FailingEnginesGiveNoText) {
     m_settings.engineWait = 300ms;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        std::ofstream(m_dir / "output.txt") << "stale text of an earlier run\n";
+        std::ofstream(fs::path(m_folder.path()) / "output.txt") << "stale text of an earlier run\n";
         installEngine(c.script);
-        const OcrResult result = runOcr(m_page, {}, m_settings);
+        const OcrResult result = runOcr(m_page, {}, m_settings, m_folder);
         EXPECT_EQ(result.engine, c.outcome);
         EXPECT_FALSE(result.lines);
     }
 }
 
 TEST_F(OcrRunTest, MissingEngineCannotStart) {
-    const OcrResult result = runOcr(m_page, {}, m_settings);
+    const OcrResult result = runOcr(m_page, {}, m_settings, m_folder);
     EXPECT_EQ(result.engine, EngineOutcome::CouldNotStart);
     EXPECT_FALSE(result.lines);
 }
 
-TEST_F(OcrRunTest, UnwritableWorkFolderIsCannotCreate) {
-    // A missing folder, and no folder at all (nothing may land in the root folder).
-    const std::string missing = (m_dir / "missing").string();
-    for (const std::string& folder : {missing, std::string()}) {
-        SCOPED_TRACE(folder);
-        m_settings.workFolder = folder;
-        const std::string input = folder.empty() ? "input.bmp" : folder + "/input.bmp";
+TEST_F(OcrRunTest, UnwritableEngineInputIsCannotCreate) {
+    // No private folder at all (nothing may land in the root folder), and a folder where
+    // the input file should be.
+    platform::WorkFolder none;
+    fs::create_directory(fs::path(m_folder.path()) / "input.bmp");
+    const std::pair<platform::WorkFolder*, std::string> cases[] = {
+        {&none, "input.bmp"}, {&m_folder, m_folder.path() + "/input.bmp"}};
+    for (const auto& [folder, input] : cases) {
+        SCOPED_TRACE(input);
         try {
-            runOcr(m_page, {}, m_settings);
+            runOcr(m_page, {}, m_settings, *folder);
             FAIL() << "expected an error";
         } catch (const Error& e) {
             EXPECT_EQ(std::string(e.what()).rfind("Cannot create file \"" + input + "\". ", 0), 0u)
                 << e.what();
         }
     }
-    EXPECT_EQ(RunTesseract(""), EngineOutcome::CouldNotStart);
+    EXPECT_EQ(RunTesseract(none, m_settings.engineFolder), EngineOutcome::CouldNotStart);
+}
+
+// The attack: while the program runs, its work folder in a shared temp folder is removed
+// (a temp cleaner) and another user puts a folder of their own in its place, with an
+// engine program and an engine output of theirs. The planted program never runs and the
+// planted text is never read.
+TEST_F(OcrRunTest, FolderPlantedByAnotherUserIsNeverUsed) {
+    const std::optional<test::OtherUser> other = test::otherUser();
+    if (!other) GTEST_SKIP() << "needs root to act as another user";
+    ::chmod(m_dir.c_str(), 0755);
+    const fs::path shared = m_dir / "shared";
+    fs::create_directories(shared);
+    ::chmod(shared.c_str(), 01777);
+    platform::WorkFolder folder = platform::WorkFolder::forProgram({shared.string(), ""}, ::geteuid());
+    ASSERT_EQ(folder.path(), (shared / "Tarnvik/PGOCR").string());
+    installEngine("printf 'genuine text\\n' > output.txt");
+
+    fs::remove_all(shared / "Tarnvik");
+    const fs::path planted = shared / "Tarnvik/PGOCR";
+    ASSERT_TRUE(test::runAs(*other,
+        "mkdir -m 777 " + (shared / "Tarnvik").string() + " " + planted.string() + " && cd " +
+        planted.string() + " && printf '#!/bin/sh\\ntouch ran; echo planted > output.txt\\n' > tesseract"
+        " && chmod 777 tesseract && mkdir -m 777 tessdata && echo planted text > output.txt"));
+    m_settings.rejectionLevel = 0;
+    const OcrResult result = runOcr(m_page, {}, m_settings, folder);
+    EXPECT_EQ(result.engine, EngineOutcome::Done);
+    ASSERT_TRUE(result.lines);
+    EXPECT_EQ(*result.lines, std::vector<std::string>{"genuine text"});
+    EXPECT_NE(folder.path(), planted.string());
+    EXPECT_FALSE(fs::exists(planted / "ran")) << "the planted program ran";
+    EXPECT_FALSE(fs::exists(planted / "input.bmp"));
+    std::ifstream plantedOutput(planted / "output.txt");
+    std::string line;
+    std::getline(plantedOutput, line);
+    EXPECT_EQ(line, "planted text");
 }
 
 TEST(CleanupStep, RunsTheFiltersForEachLevel) {

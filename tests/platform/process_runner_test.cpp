@@ -1,5 +1,6 @@
 #include "platform/process_runner.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -30,6 +31,26 @@ TEST(ProcessRunner, RunsInTheGivenFolderWithExtraEnvironment) {
     std::stringstream text;
     text << in.rdbuf();
     EXPECT_EQ(text.str(), fs::canonical(dir).string() + "\na b;c\n");
+    fs::remove_all(dir);
+}
+
+// The child works in the folder the descriptor holds, even after its path was taken over.
+TEST(ProcessRunner, RunsInTheFolderADescriptorHolds) {
+    const fs::path dir = fs::temp_directory_path() / ("pagimo_procfd_" + std::to_string(::getpid()));
+    fs::create_directories(dir / "held");
+    const int held = ::open((dir / "held").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    fs::rename(dir / "held", dir / "moved");
+    fs::create_directories(dir / "held");
+    ProcessRequest r;
+    r.program = "/bin/sh";
+    r.arguments = {"sh", "-c", "echo here > out.txt"};
+    r.workingDirectory = (dir / "held").string();  // the descriptor wins
+    r.workingDirectoryFd = held;
+    EXPECT_EQ(runProcess(r).outcome, ProcessOutcome::Exited);
+    ::close(held);
+    EXPECT_TRUE(fs::exists(dir / "moved/out.txt"));
+    EXPECT_FALSE(fs::exists(dir / "held/out.txt"));
     fs::remove_all(dir);
 }
 

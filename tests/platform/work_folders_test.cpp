@@ -6,16 +6,19 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
+#include <vector>
+
+#include "platform/error.h"
+#include "tests/support/other_user.h"
 
 namespace fs = std::filesystem;
 using pagimo::platform::absoluteFolder;
-using pagimo::platform::copyEngine;
-using pagimo::platform::copyFileIfChanged;
-using pagimo::platform::isPrivateFolder;
-using pagimo::platform::prepareWorkFolders;
 using pagimo::platform::tempBase;
-using pagimo::platform::WorkFolders;
+using pagimo::platform::WorkFolder;
+using pagimo::platform::WorkFolderPlaces;
+using pagimo::platform::workFolderPlaces;
 
 namespace {
 
@@ -41,6 +44,11 @@ protected:
         return info.st_mode & 07777;
     }
 
+    WorkFolderPlaces places() const { return {m_base.string(), ""}; }
+    std::string perUser() const { return (m_base / ("Tarnvik-" + std::to_string(::geteuid()))).string(); }
+
+    static std::vector<std::uint8_t> bytes(const std::string& text) { return {text.begin(), text.end()}; }
+
     fs::path m_base;
 };
 
@@ -58,120 +66,171 @@ TEST(TempBase, TrimsTempFallsBackToTmpdirThenTmpAndIsAbsolute) {
     EXPECT_EQ(absoluteFolder("a b"), (fs::current_path() / "a b").string());
 }
 
-TEST_F(WorkFoldersTest, CreatesThePrivateTreeAndReusesIt) {
-    const WorkFolders first = prepareWorkFolders(m_base.string(), ::geteuid());
-    EXPECT_EQ(first.tarnvik, (m_base / "Tarnvik").string());
-    EXPECT_EQ(first.workFolder, (m_base / "Tarnvik/PGOCR").string());
-    EXPECT_EQ(first.tessdata, (m_base / "Tarnvik/PGOCR/tessdata").string());
-    for (const auto& folder : {first.tarnvik, first.workFolder, first.tessdata}) {
-        SCOPED_TRACE(folder);
-        EXPECT_EQ(modeOf(folder), 0700u);
-    }
-    const WorkFolders second = prepareWorkFolders(m_base.string(), ::geteuid());
-    EXPECT_EQ(second.workFolder, first.workFolder);
+TEST(WorkFolderPlaces, RuntimeFolderOnlyWhenAbsolute) {
+    EXPECT_EQ(workFolderPlaces(" /t ", nullptr, "/run/user/7").base, "/t");
+    EXPECT_EQ(workFolderPlaces(nullptr, nullptr, "/run/user/7").runtimeDir, "/run/user/7");
+    EXPECT_EQ(workFolderPlaces(nullptr, nullptr, "run").runtimeDir, "");
+    EXPECT_EQ(workFolderPlaces(nullptr, nullptr, nullptr).runtimeDir, "");
 }
 
-// Each case spoils one of the three folders; the tree is then not used and a fresh
-// private folder takes its place.
-TEST_F(WorkFoldersTest, UnsafeExistingFolderFallsBackToAFreshPrivateOne) {
-    struct Case {
-        const char* name;
-        const char* spoiled;  // relative to the base
-        enum { Symlink, GroupWritable, OtherWritable, OtherOwner } how;
+TEST_F(WorkFoldersTest, ProgramFolderIsTheSharedTreeLockedForOneProcess) {
+    std::string firstInode;
+    {
+        const WorkFolder first = WorkFolder::forProgram(places(), ::geteuid());
+        ASSERT_TRUE(first.valid());
+        EXPECT_EQ(first.path(), (m_base / "Tarnvik/PGOCR").string());
+        EXPECT_EQ(first.parentPath(), (m_base / "Tarnvik").string());
+        EXPECT_EQ(modeOf(first.parentPath()), 0700u);
+        EXPECT_EQ(modeOf(first.path()), 0700u);
+        EXPECT_TRUE(fs::exists(m_base / "Tarnvik/PGOCR/pagimo.lock"));
+        // A second instance finds the folder locked and works in one of its own.
+        fs::path secondPath;
+        {
+            const WorkFolder second = WorkFolder::forProgram(places(), ::geteuid());
+            ASSERT_TRUE(second.valid());
+            secondPath = second.path();
+            EXPECT_EQ(secondPath.parent_path(), m_base / "Tarnvik");
+            EXPECT_EQ(secondPath.filename().string().rfind("PGOCR-", 0), 0u) << secondPath;
+            EXPECT_EQ(modeOf(secondPath), 0700u);
+            second.writeFile("input.bmp", bytes("second"));
+        }
+        EXPECT_FALSE(fs::exists(secondPath)) << "a folder made for one use goes with it";
+    }
+    // Once the first has ended, the shared folder is free again and reused.
+    const WorkFolder again = WorkFolder::forProgram(places(), ::geteuid());
+    EXPECT_EQ(again.path(), (m_base / "Tarnvik/PGOCR").string());
+    EXPECT_TRUE(fs::exists(again.path())) << "the shared folder stays";
+}
+
+TEST_F(WorkFoldersTest, OneRunFoldersAreFreshPrivateAndRemovedWithWhatTheyHold) {
+    std::vector<fs::path> made;
+    {
+        const WorkFolder a = WorkFolder::forOneRun(places(), ::geteuid());
+        const WorkFolder b = WorkFolder::forOneRun(places(), ::geteuid());
+        ASSERT_TRUE(a.valid() && b.valid());
+        EXPECT_NE(a.path(), b.path());
+        for (const WorkFolder* f : {&a, &b}) {
+            EXPECT_EQ(fs::path(f->path()).parent_path(), m_base / "Tarnvik");
+            EXPECT_EQ(modeOf(f->path()), 0700u);
+            made.emplace_back(f->path());
+        }
+        a.writeFile("output.txt", bytes("text"));
+        fs::create_directories(fs::path(a.path()) / "sub/deeper");
+        writeFile(fs::path(a.path()) / "sub/deeper/file", "x");
+        // A link inside is removed, not what it names.
+        writeFile(m_base / "keep.txt", "kept");
+        fs::create_symlink(m_base / "keep.txt", fs::path(a.path()) / "link");
+        EXPECT_EQ(a.readFile("output.txt"), bytes("text"));
+        EXPECT_THROW(a.readFile("link"), pagimo::Error);
+    }
+    for (const fs::path& path : made) EXPECT_FALSE(fs::exists(path)) << path;
+    EXPECT_EQ(readFile(m_base / "keep.txt"), "kept");
+}
+
+// Each case spoils the shared tree; the per-user folder takes its place, and is reused.
+TEST_F(WorkFoldersTest, UnsafeSharedFolderGivesWayToTheReusedPerUserFolder) {
+    enum How { Symlink, GroupWritable, OtherWritable, BaseWritableByOthers };
+    const std::pair<const char*, How> cases[] = {
+        {"Tarnvik a symbolic link", Symlink},
+        {"Tarnvik group-writable", GroupWritable},
+        {"Tarnvik writable by others", OtherWritable},
+        {"the base writable by others without the sticky bit", BaseWritableByOthers},
     };
-    const Case cases[] = {
-        {"Tarnvik a symbolic link", "Tarnvik", Case::Symlink},
-        {"PGOCR a symbolic link", "Tarnvik/PGOCR", Case::Symlink},
-        {"Tarnvik group-writable", "Tarnvik", Case::GroupWritable},
-        {"tessdata writable by others", "Tarnvik/PGOCR/tessdata", Case::OtherWritable},
-        {"Tarnvik owned by another user", "Tarnvik", Case::OtherOwner},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
+    const fs::path top = m_base;
+    for (const auto& [name, how] : cases) {
+        SCOPED_TRACE(name);
+        m_base = top / "case";
         fs::remove_all(m_base);
-        fs::create_directories(m_base);
-        const fs::path spoiled = m_base / c.spoiled;
-        fs::create_directories(spoiled.parent_path());
-        uid_t owner = ::geteuid();
-        switch (c.how) {
-            case Case::Symlink:
-                fs::create_directories(m_base / "elsewhere");
-                fs::create_directory_symlink(m_base / "elsewhere", spoiled);
+        fs::create_directories(m_base / "elsewhere");
+        switch (how) {
+            case Symlink: fs::create_directory_symlink(m_base / "elsewhere", m_base / "Tarnvik"); break;
+            case GroupWritable:
+            case OtherWritable:
+                fs::create_directories(m_base / "Tarnvik/PGOCR");
+                ::chmod((m_base / "Tarnvik").c_str(), how == GroupWritable ? 0770 : 0707);
                 break;
-            case Case::GroupWritable:
-                fs::create_directories(spoiled);
-                ::chmod(spoiled.c_str(), 0770);
-                break;
-            case Case::OtherWritable:
-                fs::create_directories(spoiled);
-                ::chmod(spoiled.c_str(), 0707);
-                break;
-            case Case::OtherOwner:
-                fs::create_directories(spoiled);
-                ::chmod(spoiled.c_str(), 0700);
-                owner = ::geteuid() + 1;  // the folder belongs to us, not to that user
-                break;
+            case BaseWritableByOthers: ::chmod(m_base.c_str(), 0777); break;
         }
-        const WorkFolders folders = prepareWorkFolders(m_base.string(), owner);
-        if (c.how == Case::OtherOwner) {
-            // Every folder we can make belongs to us, so even the fallback is refused.
-            EXPECT_TRUE(folders.workFolder.empty());
-            continue;
+        // Below a base others can rename entries of, nothing is made: the user's runtime
+        // folder holds the per-user folder.
+        const fs::path runtime = top / "run";
+        fs::create_directories(runtime);
+        ::chmod(runtime.c_str(), 0700);
+        const bool unsafeBase = how == BaseWritableByOthers;
+        const WorkFolderPlaces where{m_base.string(), unsafeBase ? runtime.string() : ""};
+        const std::string parent =
+            unsafeBase ? (runtime / ("Tarnvik-" + std::to_string(::geteuid()))).string() : perUser();
+        for (int start = 0; start < 2; ++start) {
+            const WorkFolder folder = WorkFolder::forProgram(where, ::geteuid());
+            ASSERT_TRUE(folder.valid());
+            EXPECT_EQ(folder.parentPath(), parent);
+            EXPECT_EQ(folder.path(), parent + "/PGOCR");
+            EXPECT_EQ(modeOf(folder.path()), 0700u);
+            EXPECT_TRUE(folder.stillPrivate());
         }
-        ASSERT_FALSE(folders.workFolder.empty());
-        EXPECT_NE(folders.tarnvik, (m_base / "Tarnvik").string());
-        EXPECT_EQ(fs::path(folders.tarnvik).parent_path(), m_base);
-        EXPECT_TRUE(isPrivateFolder(folders.tarnvik, owner));
-        EXPECT_TRUE(isPrivateFolder(folders.workFolder, owner));
-        EXPECT_TRUE(isPrivateFolder(folders.tessdata, owner));
+        EXPECT_TRUE(fs::exists(parent + "/PGOCR")) << "kept for the next start";
         EXPECT_FALSE(fs::exists(m_base / "elsewhere/PGOCR"));
+        EXPECT_EQ(fs::exists(m_base / "Tarnvik"), how != BaseWritableByOthers);
+        ::chmod(m_base.c_str(), 0700);
     }
+    m_base = top;
 }
 
-TEST_F(WorkFoldersTest, CopiesEngineAndDataButNotHiddenFilesOrSubFolders) {
-    const fs::path engine = m_base / "install/ocr";
-    fs::create_directories(engine / "tessdata/nested");
-    writeFile(engine / "tesseract", "#!/bin/sh\n");
-    ::chmod((engine / "tesseract").c_str(), 0755);
-    writeFile(engine / "tessdata/eng.traineddata", "english");
-    writeFile(engine / "tessdata/.hidden", "marker");
-    writeFile(engine / "tessdata/nested/inner.traineddata", "inner");
-
-    const WorkFolders made = prepareWorkFolders(m_base.string(), ::geteuid());
-    ASSERT_FALSE(made.workFolder.empty());
-    copyEngine(engine.string(), made);
-
-    EXPECT_EQ(readFile(fs::path(made.workFolder) / "tesseract"), "#!/bin/sh\n");
-    EXPECT_EQ(modeOf(fs::path(made.workFolder) / "tesseract"), 0755u);
-    EXPECT_EQ(readFile(fs::path(made.tessdata) / "eng.traineddata"), "english");
-    EXPECT_FALSE(fs::exists(fs::path(made.tessdata) / ".hidden"));
-    EXPECT_FALSE(fs::exists(fs::path(made.tessdata) / "nested"));
-    for (const auto& entry : fs::directory_iterator(made.tessdata)) {
-        EXPECT_EQ(entry.path().filename(), "eng.traineddata") << "stray file left behind";
-    }
+TEST_F(WorkFoldersTest, NoFolderOfTheOwnerCanBeHad) {
+    // Every folder this process makes belongs to it, not to that other owner.
+    const WorkFolder folder = WorkFolder::forProgram(places(), ::geteuid() + 1);
+    EXPECT_FALSE(folder.valid());
+    EXPECT_EQ(folder.path(), "");
+    EXPECT_THROW(folder.writeFile("input.bmp", bytes("x")), pagimo::Error);
+    EXPECT_THROW(folder.readFile("output.txt"), pagimo::Error);
 }
 
-TEST_F(WorkFoldersTest, IdenticalCopyIsKeptAndChangedSourceReplacesIt) {
-    const fs::path from = m_base / "from";
-    const fs::path to = m_base / "to";
-    writeFile(from, "version one");
-    ASSERT_TRUE(copyFileIfChanged(from.string(), to.string()));
-    EXPECT_EQ(fs::last_write_time(to), fs::last_write_time(from));
+TEST_F(WorkFoldersTest, RemovedFolderIsMadeAgainBeforeUse) {
+    WorkFolder folder = WorkFolder::forProgram(places(), ::geteuid());
+    ASSERT_TRUE(folder.valid());
+    fs::remove_all(m_base / "Tarnvik");  // a temp cleaner
+    EXPECT_FALSE(folder.stillPrivate());
+    ASSERT_TRUE(folder.reverify());
+    EXPECT_EQ(folder.path(), (m_base / "Tarnvik/PGOCR").string());
+    folder.writeFile("input.bmp", bytes("page"));
+    EXPECT_EQ(readFile(m_base / "Tarnvik/PGOCR/input.bmp"), "page");
+    EXPECT_TRUE(folder.stillPrivate());
+}
 
-    // Same size and time: taken as already copied, even though the bytes differ.
-    writeFile(to, "VERSION ONE");
-    fs::last_write_time(to, fs::last_write_time(from));
-    ASSERT_TRUE(copyFileIfChanged(from.string(), to.string()));
-    EXPECT_EQ(readFile(to), "VERSION ONE");
+// The attack: the user's folder in a shared temp folder is removed while the program runs,
+// another user puts a folder of their own in its place, with an engine output waiting.
+// Nothing may be read from it or written into it.
+TEST_F(WorkFoldersTest, FolderPlantedByAnotherUserIsNeverUsed) {
+    const std::optional<pagimo::test::OtherUser> other = pagimo::test::otherUser();
+    if (!other) GTEST_SKIP() << "needs root to act as another user";
+    ::chmod(m_base.c_str(), 0755);
+    const fs::path shared = m_base / "shared";
+    fs::create_directories(shared);
+    ::chmod(shared.c_str(), 01777);  // as /tmp
+    WorkFolder folder = WorkFolder::forProgram({shared.string(), ""}, ::geteuid());
+    ASSERT_EQ(folder.path(), (shared / "Tarnvik/PGOCR").string());
 
-    // A newer source replaces the copy.
-    writeFile(from, "version two, longer");
-    ASSERT_TRUE(copyFileIfChanged(from.string(), to.string()));
-    EXPECT_EQ(readFile(to), "version two, longer");
+    // Before any re-check, the held descriptor still names our folder: a swapped path
+    // changes nothing of what is written or read.
+    fs::rename(shared / "Tarnvik", shared / "moved");
+    ASSERT_TRUE(pagimo::test::runAs(*other, "mkdir -m 777 " + (shared / "Tarnvik").string() + " " +
+                                                (shared / "Tarnvik/PGOCR").string() +
+                                                " && echo planted > " +
+                                                (shared / "Tarnvik/PGOCR/output.txt").string()));
+    folder.writeFile("input.bmp", bytes("ours"));
+    EXPECT_EQ(readFile(shared / "moved/PGOCR/input.bmp"), "ours");
+    EXPECT_FALSE(fs::exists(shared / "Tarnvik/PGOCR/input.bmp"));
+    EXPECT_THROW(folder.readFile("output.txt"), pagimo::Error);
 
-    EXPECT_FALSE(copyFileIfChanged((m_base / "missing").string(), to.string()));
-    EXPECT_FALSE(copyFileIfChanged(m_base.string(), (m_base / "dircopy").string()));
-    EXPECT_FALSE(fs::exists(m_base / "dircopy"));
+    // The cleaner removes ours; the re-check before the next use refuses the planted one.
+    fs::remove_all(shared / "moved");
+    EXPECT_FALSE(folder.stillPrivate());
+    ASSERT_TRUE(folder.reverify());
+    EXPECT_EQ(folder.path(), (shared / ("Tarnvik-" + std::to_string(::geteuid())) / "PGOCR").string());
+    EXPECT_THROW(folder.readFile("output.txt"), pagimo::Error);
+    folder.writeFile("input.bmp", bytes("ours"));
+    EXPECT_FALSE(fs::exists(shared / "Tarnvik/PGOCR/input.bmp"));
+    EXPECT_EQ(readFile(shared / "Tarnvik/PGOCR/output.txt"), "planted\n");
 }
 
 }  // namespace

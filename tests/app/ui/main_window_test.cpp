@@ -27,10 +27,29 @@ TEST_F(GuiTest, StartsOnTheSampleWithPrivateWorkFolders) {
     for (const char* box : {"ComboBox3", "ComboBox2"})
         EXPECT_EQ(m_form1->findChild<QComboBox*>(box)->currentText(), "1 - Light");
     EXPECT_EQ(m_state.WorkFolder, (m_root / "temp/Tarnvik/PGOCR").string());
-    EXPECT_EQ(readFile(m_root / "temp/Tarnvik/PGOCR/tesseract"), "#!/bin/sh\n");
-    EXPECT_EQ(readFile(m_root / "temp/Tarnvik/PGOCR/tessdata/eng.traineddata"), "data");
+    EXPECT_EQ(m_form1->workFolder().path(), m_state.WorkFolder);
+    EXPECT_TRUE(fs::exists(m_root / "temp/Tarnvik/PGOCR/pagimo.lock")) << "held for the run";
+    // The engine runs from the program folder: nothing of it is copied.
+    EXPECT_FALSE(fs::exists(m_root / "temp/Tarnvik/PGOCR/tesseract"));
+    EXPECT_FALSE(fs::exists(m_root / "temp/Tarnvik/PGOCR/tessdata"));
     EXPECT_EQ(m_state.ScanTempFolder, (m_root / "temp").string() + "/");
     EXPECT_TRUE(m_errors.empty());
+}
+
+TEST_F(GuiTest, ASecondInstanceWorksInAFolderOfItsOwn) {
+    start(false);
+    fs::path second;
+    {
+        ProgramState state;
+        state.ProgramFolder = m_state.ProgramFolder;
+        const AppWindowSet windows(state, m_shell);
+        second = state.WorkFolder;
+        EXPECT_NE(second, fs::path(m_state.WorkFolder));
+        EXPECT_EQ(second.parent_path(), m_root / "temp/Tarnvik");
+        EXPECT_TRUE(fs::is_directory(second));
+    }
+    EXPECT_FALSE(fs::exists(second)) << "removed when that instance ends";
+    EXPECT_TRUE(fs::is_directory(m_state.WorkFolder));
 }
 
 TEST_F(GuiTest, ARelativeTempIsTakenFromTheStartFolder) {

@@ -9,11 +9,14 @@
 #include <QTimer>
 #include <csignal>
 #include <fstream>
+#include <optional>
+#include <set>
 
 #include "app/core/bitmap_transform.h"
 #include "app/core/document_io.h"
 #include "tests/app/ui/gui_fixture.h"
 #include "tests/ocr/text_page.h"
+#include "tests/support/other_user.h"
 #include "tests/support/text_metrics.h"
 
 namespace pagimo::app::testing {
@@ -75,9 +78,9 @@ protected:
 
     fs::path workFile(const char* name) const { return fs::path(m_state.WorkFolder) / name; }
 
-    // Replaces the engine start-up copied into the work folder with a shell script.
+    // Replaces the program folder's engine with a shell script.
     void placeEngine(const std::string& script) const {
-        const fs::path engine = workFile("tesseract");
+        const fs::path engine = m_programFolder / "ocr/tesseract";
         std::ofstream(engine, std::ios::trunc) << "#!/bin/sh\n" << script << "\n";
         fs::permissions(engine, fs::perms::owner_all);
     }
@@ -166,6 +169,27 @@ TEST_F(OcrRunTest, SelectionRunGivesItsParagraphAndASecondRunFollowsAfterAnEmpty
     EXPECT_EQ(paneLines(), first + first.mid(1));
 }
 
+// A selection drawn tightly around a paragraph's ink: its first line and the letters at
+// its edges reach the pane.
+TEST_F(OcrRunTest, TightSelectionKeepsItsEdges) {
+    useRealEngine();
+    const test::TextPage& text = smallTextPage();
+    startOn(text.page);
+    setLevels(1, 0);
+    const test::Block& rows = text.blocks.at(1);
+    const formats::TIEBitmap band =
+        CropBitmap(text.page, 0, rows.top, text.page.Width(), rows.bottom - rows.top);
+    const auto [left, right] = test::inkColumns(band);
+    view()->Select(QRect(left, rows.top, right - left, rows.bottom - rows.top));
+    click("SpeedButton27");
+    const std::string recognised = paneLines().join('\n').toStdString();
+    EXPECT_LE(test::characterErrorRate(recognised, text.paragraphs[0]), 0.02) << recognised;
+    const std::set<std::string> read = test::wordsOf(recognised);
+    for (const std::string& word : test::wordsOf(text.paragraphs[0]))
+        EXPECT_EQ(read.count(word), 1u) << "lost: " << word << "\n" << recognised;
+    EXPECT_EQ(view()->Bitmap(), storedPage()) << "the whole page is shown again";
+}
+
 // The pane's text and font size each time the run lets events through.
 struct Snapshot {
     QString text;
@@ -239,7 +263,7 @@ TEST_F(OcrRunTest, FailedRunsReportAndKeepThePaneText) {
         if (c.engine)
             placeEngine(*c.engine);
         else
-            fs::remove(workFile("tesseract"));
+            fs::remove(m_programFolder / "ocr/tesseract");
         if (c.removeDocument) fs::remove(m_state.CurrentDocumentPath);
         m_form1->Memo1()->setPlainText(kKeptText);
         m_messages.clear();
@@ -258,13 +282,12 @@ TEST_F(OcrRunTest, FailedRunsReportAndKeepThePaneText) {
     }
 }
 
-TEST_F(OcrRunTest, UnwritableWorkFolderStopsTheRunAndTimerGivesTheButtonsBack) {
+TEST_F(OcrRunTest, UnwritableEngineInputStopsTheRunAndTimerGivesTheButtonsBack) {
     start(true);
     const QRect rect(2, 2, 60, 40);
     view()->Select(rect);
-    // A file where the work folder was: nothing can be created in it, whoever runs the test.
-    fs::remove_all(m_state.WorkFolder);
-    std::ofstream(m_state.WorkFolder) << "not a folder";
+    // A folder where the input file goes: it cannot be created, whoever runs the test.
+    fs::create_directory(workFile("input.bmp"));
     m_form1->Memo1()->setPlainText(kKeptText);
     click("SpeedButton27");
     ASSERT_EQ(m_errors.size(), 1u);
@@ -273,9 +296,13 @@ TEST_F(OcrRunTest, UnwritableWorkFolderStopsTheRunAndTimerGivesTheButtonsBack) {
         << m_errors[0].toStdString();
     EXPECT_TRUE(m_messages.empty() && m_warnings.empty());
     EXPECT_EQ(m_form1->Memo1()->toPlainText(), "Please Wait...\n \nCleaning Image\nAdjusting Contrast");
-    EXPECT_EQ(view()->Bitmap().Width(), rect.width()) << "the view keeps the cropped page";
-    EXPECT_EQ(view()->Bitmap().Height(), rect.height());
-    EXPECT_FALSE(view()->Bitmap().GetBit(0, 0)) << "with its margins painted";
+    // The view keeps the cropped page with its margins added around it.
+    const int m = rect.width() / 40;
+    const int gap = 16;
+    EXPECT_EQ(view()->Bitmap().Width(), rect.width() + 2 * m + 1 + 2 * gap);
+    EXPECT_EQ(view()->Bitmap().Height(), rect.height() + 2 * (m / 2) + 1 + 2 * gap);
+    EXPECT_FALSE(view()->Bitmap().GetBit(0, 0)) << "black margins";
+    EXPECT_TRUE(view()->Bitmap().GetBit(m + 1, m / 2 + 1)) << "white between them and the selection";
 
     EXPECT_FALSE(button("SpeedButton6")->isEnabled());
     EXPECT_FALSE(button("SpeedButton27")->isEnabled());
@@ -283,6 +310,33 @@ TEST_F(OcrRunTest, UnwritableWorkFolderStopsTheRunAndTimerGivesTheButtonsBack) {
     EXPECT_EQ(timer1()->interval(), 1500);
     EXPECT_TRUE(waitForButtons());
     EXPECT_FALSE(timer1()->isActive());
+}
+
+// The attack: while the program runs, a temp cleaner removes its work folder from the
+// shared temp folder, and another user puts a folder of their own in its place, with an
+// engine and an engine output of theirs. "OCR Page" runs neither and shows neither.
+TEST_F(OcrRunTest, FolderPlantedByAnotherUserIsNeverUsed) {
+    const std::optional<test::OtherUser> other = test::otherUser();
+    if (!other) GTEST_SKIP() << "needs root to act as another user";
+    ::chmod(m_root.c_str(), 0755);
+    ::chmod((m_root / "temp").c_str(), 01777);
+    start(true);
+    setLevels(1, 0);
+    placeEngine("printf 'genuine text\\n' > output.txt");
+    const fs::path planted = m_root / "temp/Tarnvik/PGOCR";
+    ASSERT_EQ(m_state.WorkFolder, planted.string());
+    fs::remove_all(m_root / "temp/Tarnvik");
+    ASSERT_TRUE(test::runAs(*other,
+        "mkdir -m 777 -p '" + planted.string() + "' && cd '" + planted.string() +
+        "' && printf '#!/bin/sh\\ntouch ran; echo planted > output.txt\\n' > tesseract"
+        " && chmod 777 tesseract && mkdir -m 777 tessdata && echo planted text > output.txt"));
+    click("SpeedButton6");
+    EXPECT_EQ(m_form1->Memo1()->toPlainText(), "genuine text");
+    EXPECT_TRUE(m_messages.empty() && m_warnings.empty() && m_errors.empty());
+    EXPECT_FALSE(fs::exists(planted / "ran")) << "the planted program ran";
+    EXPECT_FALSE(fs::exists(planted / "input.bmp"));
+    EXPECT_NE(m_state.WorkFolder, planted.string());
+    EXPECT_EQ(QDir::currentPath().toStdString(), m_state.WorkFolder);
 }
 
 TEST_F(OcrRunTest, RunWithoutADocumentReportsTheMissingInput) {
