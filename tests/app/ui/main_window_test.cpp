@@ -4,6 +4,7 @@
 #include <QPlainTextEdit>
 #include <QSplitter>
 #include <QAction>
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <functional>
@@ -481,6 +482,47 @@ TEST_F(GuiTest, ControlsCarryTheirCaptionsHintsAndMenuEntries) {
     EXPECT_EQ(m_form1->findChild<QWidget*>("Panel1")->height(), 89);
     EXPECT_EQ(m_form1->findChild<QWidget*>("Panel2")->width(), 45);
     EXPECT_EQ(m_form1->findChild<QWidget*>("Panel3")->width(), 38);
+}
+
+// The share of a picture's visible pixels that are dark or of a strong colour: a pale
+// grey outline, which reads as a disabled button, has almost none.
+double inkShare(const QImage& picture) {
+    int visible = 0;
+    int ink = 0;
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x) {
+            const QColor pixel = picture.pixelColor(x, y);
+            if (pixel.alpha() < 128) continue;
+            ++visible;
+            const int luminance = (21 * pixel.red() + 71 * pixel.green() + 8 * pixel.blue()) / 100;
+            if (luminance < 100 || pixel.hsvSaturationF() > 0.5) ++ink;
+        }
+    return visible == 0 ? 0.0 : static_cast<double>(ink) / visible;
+}
+
+TEST_F(GuiTest, ViewToolsPageArrowsAndCopyButtonsLookEnabledAndTheCopyPicturesDiffer) {
+    start(false);
+    const QSize size(22, 22);
+    for (const char* name : {"SpeedButton13", "SpeedButton14", "SpeedButton17", "SpeedButton18",
+                             "SpeedButton1", "SpeedButton2", "SpeedButton23", "SpeedButton25"}) {
+        SCOPED_TRACE(name);
+        const QImage picture = button(name)->icon().pixmap(size).toImage();
+        EXPECT_GE(inkShare(picture), 0.15);
+    }
+    const QImage all = button("SpeedButton23")->icon().pixmap(size).toImage().convertToFormat(QImage::Format_ARGB32);
+    const QImage selected =
+        button("SpeedButton25")->icon().pixmap(size).toImage().convertToFormat(QImage::Format_ARGB32);
+    ASSERT_EQ(all.size(), selected.size());
+    int differing = 0;
+    for (int y = 0; y < all.height(); ++y)
+        for (int x = 0; x < all.width(); ++x) {
+            const QColor a = all.pixelColor(x, y);
+            const QColor b = selected.pixelColor(x, y);
+            const int apart = std::max({std::abs(a.red() - b.red()), std::abs(a.green() - b.green()),
+                                        std::abs(a.blue() - b.blue()), std::abs(a.alpha() - b.alpha())});
+            if (apart > 48) ++differing;
+        }
+    EXPECT_GE(differing, all.width() * all.height() / 10);
 }
 
 TEST_F(GuiTest, MenuEntriesClickTheirButtons) {
