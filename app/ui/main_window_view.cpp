@@ -129,8 +129,8 @@ void TForm1::SpeedButton11Click() {
 void TForm1::SpeedButton9Click() {
     const QString guide = QString::fromStdString(m_state.ProgramFolder + "help.pdf");
     if (!m_shell.openUrl(QUrl::fromLocalFile(guide)))
-        m_shell.showMessage(this, "The user guide could not be opened: no program for PDF "
-                                  "documents was found.\nThe guide is " + guide);
+        m_shell.showMessage(this, "The user guide could not be opened: no PDF viewer was found.\n"
+                                  "The guide is " + guide);
 }
 
 void TForm1::ComboBox3Change(int index) {
