@@ -1,13 +1,18 @@
 #include "app/ui/aux_windows.h"
 
 #include <QCheckBox>
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QEvent>
 #include <QFont>
+#include <QHBoxLayout>
 #include <QLabel>
-#include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTimer>
 #include <QUrl>
+#include <QVBoxLayout>
+#include <QWindow>
 
 #include "app/ui/shell.h"
 #include "app/ui/ui_helpers.h"
@@ -16,6 +21,17 @@ namespace pagimo::app {
 namespace {
 
 constexpr const char* kVersionText = "Program Version 1.4.3  May 2008";
+
+// The selection tip's text; the label wraps it to the window's width.
+constexpr const char* kSelectionTipText =
+    "The selection tool greatly increases accuracy when OCR'ing documents that contain "
+    "images or columns\n"
+    "\n"
+    "To make a selection just draw a box on the document (as shown below) and OCR columns "
+    "one at a time.\n"
+    "\n"
+    "Also if your document contains images then the OCR engine will attempt to read "
+    "characters from them which could result in poor output";
 
 QLabel* pictureLabel(QWidget* parent, const char* name, const QString& resource, QRect place) {
     auto* label = named(new QLabel(parent), name);
@@ -49,7 +65,27 @@ QWidget* whiteCard(QWidget* window, QRect place) {
     return card;
 }
 
+// Exposed, and the widget has seen it: a window shown again may report its old state
+// before the window system's answer to the new show() has been handled.
+bool isExposed(const QWidget& window) {
+    const QWindow* handle = window.windowHandle();
+    return handle != nullptr && handle->isExposed() && window.testAttribute(Qt::WA_Mapped);
+}
+
 }  // namespace
+
+void showPainted(QWidget& window) {
+    window.show();
+    // The timer wakes the wait below when no window system event comes in time.
+    QTimer wake;
+    wake.setSingleShot(true);
+    wake.start(kExposeWait);
+    const QDeadlineTimer deadline(kExposeWait);
+    while (!isExposed(window) && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents |
+                                        QEventLoop::WaitForMoreEvents);
+    window.repaint();
+}
 
 TForm2::TForm2(Shell& shell, QWidget* parent) : QDialog(parent), m_shell(shell) {
     setObjectName("Form2");
@@ -109,35 +145,34 @@ TForm4::TForm4(SaveSetting saveReg, QWidget* parent)
     setObjectName("Form4");
     setWindowTitle("You Have not Selected an Area");
     setWindowFlags(Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
-    resize(415, 458);
-    textLabel(this, "Label1", "About the Selection Tool", QRect(12, 10, 390, 26))->setFont(arial(19));
-    auto* memo = named(new QPlainTextEdit(this), "Memo1");
-    memo->setGeometry(12, 42, 391, 170);
-    memo->setFrameShape(QFrame::NoFrame);
-    memo->setReadOnly(true);
-    memo->setLineWrapMode(QPlainTextEdit::NoWrap);
-    memo->viewport()->setAutoFillBackground(false);
-    memo->setStyleSheet("background: transparent;");
-    memo->setPlainText(
-        "The selection tool greatly increases accuracy when OCR'ing \n"
-        "documents that contain images or columns\n"
-        "\n"
-        "To make a selection just draw a box on the document (as shown \n"
-        "below) and OCR columns one at a time.\n"
-        "\n"
-        "Also if your document contains images then the OCR engine will \n"
-        "attempt to read characters from them which could result in poor \n"
-        "output\n"
-        "\n");
-    pictureLabel(this, "Image1", ":/icons/selection_tip.png", QRect(105, 216, 205, 172));
-    textLabel(this, "Label2", "For best results just select the text area in your document.",
-              QRect(12, 392, 391, 18))
-        ->setFont(arial(13, true));
+    // Laid out rather than placed, so every line shows whatever the fonts' widths.
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(12, 10, 12, 12);
+    column->setSpacing(6);
+    auto* title = named(new QLabel("About the Selection Tool", this), "Label1");
+    title->setFont(arial(19));
+    column->addWidget(title);
+    auto* memo = named(new QLabel(kSelectionTipText, this), "Memo1");
+    memo->setWordWrap(true);
+    column->addWidget(memo);
+    QLabel* picture = pictureLabel(this, "Image1", ":/icons/selection_tip.png", QRect(0, 0, 205, 172));
+    picture->setFixedSize(picture->size());
+    column->addWidget(picture, 0, Qt::AlignHCenter);
+    auto* hint = named(new QLabel("For best results just select the text area in your document.", this),
+                       "Label2");
+    hint->setFont(arial(13, true));
+    hint->setWordWrap(true);
+    column->addWidget(hint);
+    column->addStretch(1);
+    auto* row = new QHBoxLayout;
     m_checkBox = named(new QCheckBox("Dont show me this message again", this), "CheckBox1");
-    m_checkBox->setGeometry(12, 418, 260, 22);
+    row->addWidget(m_checkBox, 1);
     auto* ok = named(new QPushButton("Ok", this), "Button1");
-    ok->setGeometry(328, 418, 75, 25);
+    ok->setMinimumSize(75, 25);
     connect(ok, &QPushButton::clicked, this, &TForm4::Button1Click);
+    row->addWidget(ok);
+    column->addLayout(row);
+    resize(415, 458);
 }
 
 void TForm4::Button1Click() {

@@ -4,6 +4,7 @@
 
 #include <QDialog>
 #include <QWidget>
+#include <chrono>
 #include <functional>
 #include <string>
 
@@ -18,6 +19,15 @@ struct Shell;
 
 // The maker's web address shown and opened by the About window.
 inline constexpr const char* kMakerAddress = "https://www.tarnvik.example";
+
+// How long showPainted waits for the window system to expose a new window.
+inline constexpr std::chrono::milliseconds kExposeWait{200};
+
+// Shows a top-level window and paints it before the caller blocks (the splash's wait, a
+// save's reading and writing). Under a window manager a window is mapped some time after
+// show(), and a paint before that is lost; so window system events other than user input
+// are handled until the window is exposed, for kExposeWait at most, then it is repainted.
+void showPainted(QWidget& window);
 
 class TForm2 : public QDialog {
     Q_OBJECT

@@ -54,9 +54,10 @@ QRect spanning(QPoint a, QPoint b) {
             QPoint(std::max(a.x(), b.x()), std::max(a.y(), b.y()))};
 }
 
+// The part of rect on the page; a rectangle that misses the page is no selection.
 QRect clippedTo(const QRect& rect, const TIEBitmap& bitmap) {
-    if (rect.isEmpty()) return {};
-    return rect.intersected(QRect(0, 0, bitmap.Width(), bitmap.Height()));
+    const QRect part = rect.intersected(QRect(0, 0, bitmap.Width(), bitmap.Height()));
+    return part.isEmpty() ? QRect() : part;
 }
 
 // The page pixel under a point in page coordinates.
@@ -97,13 +98,15 @@ TImageEnView::TImageEnView(QWidget* parent) : QAbstractScrollArea(parent) {
 
 void TImageEnView::SetBitmap(TIEBitmap bitmap) {
     m_bitmap = std::move(bitmap);
-    m_selection = clippedTo(m_selection, m_bitmap);
     pageChanged();
 }
 
 void TImageEnView::Update() { pageChanged(); }
 
+// The page may have a new size (rotated, cropped, replaced): the selection keeps only
+// what still lies on it, and one that misses the page is gone.
 void TImageEnView::pageChanged() {
+    m_selection = clippedTo(m_selection, m_bitmap);
     m_picture = toQImage(m_bitmap);
     m_scaled = QImage();
     if (m_autoFit) Fit();
@@ -165,6 +168,7 @@ bool TImageEnView::CropSel() {
                                 m_selection.height());
     if (part.Empty()) return false;
     m_undo = std::exchange(m_bitmap, std::move(part));
+    m_undoSelection = std::exchange(m_selection, QRect(0, 0, m_bitmap.Width(), m_bitmap.Height()));
     m_hasUndo = true;
     pageChanged();
     return true;
@@ -174,6 +178,7 @@ bool TImageEnView::Undo() {
     if (!m_hasUndo) return false;
     m_bitmap = std::move(m_undo);
     m_undo = TIEBitmap();
+    m_selection = m_undoSelection;
     m_hasUndo = false;
     pageChanged();
     return true;

@@ -23,7 +23,8 @@ public:
     const formats::TIEBitmap& Bitmap() const { return m_bitmap; }
     // Replaces the page; a selection is kept, clipped to the new page.
     void SetBitmap(formats::TIEBitmap bitmap);
-    // Redraws after the bitmap was changed in place.
+    // Redraws after the bitmap was changed in place; a selection is clipped to the page
+    // as it is now (a rotation may have moved its edges).
     void Update();
 
     // Magnification in percent (100 = one page pixel per screen pixel).
@@ -47,9 +48,11 @@ public:
     void Deselect();
 
     // Cuts the page down to the selection, keeping the uncut page as the one undo
-    // snapshot. Returns false (nothing changed) without a selection.
+    // snapshot; the selection then covers the whole cut page. Returns false (nothing
+    // changed) without a selection.
     bool CropSel();
-    // Gives back the page as it was before the last CropSel; false when there is none.
+    // Gives back the page and its selection as they were before the last CropSel; false
+    // when there is none.
     bool Undo();
 
     // The page as drawn at 100 %, for grabbing and tests.
@@ -78,6 +81,7 @@ private:
 
     formats::TIEBitmap m_bitmap;
     formats::TIEBitmap m_undo;
+    QRect m_undoSelection;
     bool m_hasUndo = false;
     QImage m_picture;
     QImage m_scaled;

@@ -16,9 +16,7 @@ constexpr unsigned long kSplashMilliseconds = 2500;
 void showSplash() {
     pagimo::app::TForm3 splash;
     pagimo::app::centreOnScreen(splash);
-    splash.show();
-    splash.repaint();
-    QCoreApplication::processEvents();
+    pagimo::app::showPainted(splash);
     // The splash stays for its time without handling input.
     QThread::msleep(kSplashMilliseconds);
     splash.hide();

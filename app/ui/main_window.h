@@ -160,9 +160,11 @@ private:
     void buildMenus();
     QToolButton* toolButton(QWidget* parent, const char* name, const char* iconName,
                             const QString& hint, void (TForm1::*slot)());
+    void showPage(int page);
     void runSaveScan();
     bool chooseSaveTarget(std::string& target, bool& pdf);
     void setFontTag(int size);
+    void showTextEnd();
     void showFailure(const std::exception& failure);
     void wireOcr();
     void letEventsThrough();

@@ -117,6 +117,7 @@ void TForm1::setMemoLines(const std::vector<QString>& lines) {
     QStringList text;
     for (const QString& line : lines) text << line;
     m_memo->setPlainText(text.join('\n'));
+    showTextEnd();
 }
 
 void TForm1::ocr() {

@@ -85,10 +85,11 @@ void TForm1::runSaveScan() {
         progress->Label1()->setText(text);
         QCoreApplication::processEvents();
     };
-    progress->show();
     progress->ProgBar1()->setRange(0, 10);
     progress->ProgBar1()->setValue(0);
     step("Compressing Images...");
+    // Shown with its first text (not the last save's), painted before the document is read.
+    showPainted(*progress);
     try {
         LoadDocument(m_pages, m_state.CurrentDocumentPath);
         if (pdf) {

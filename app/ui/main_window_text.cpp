@@ -28,6 +28,13 @@ std::vector<std::string> paneLines(const QPlainTextEdit& pane) {
 
 }  // namespace
 
+// Text is added at the end of the pane: the caret goes there and the pane scrolls to it,
+// so the newest text is what the user sees.
+void TForm1::showTextEnd() {
+    m_memo->moveCursor(QTextCursor::End);
+    m_memo->ensureCursorVisible();
+}
+
 void TForm1::SpeedButton7Click() { m_memo->clear(); }
 
 void TForm1::ClearAllText1Click() { m_memo->clear(); }

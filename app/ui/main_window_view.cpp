@@ -37,12 +37,17 @@ void TForm1::SpeedButton4Click() {
             m_state.CurrentPage = 1;
             m_io1.Params().ImageIndex = 0;
             m_state.PageCount = openedPageCount(m_io1.LoadTiffPage(path));
+            m_view->Deselect();
             writePageLabel();
             return;
         }
         m_state.CurrentDocumentPath = path;
         setStatusText(name);
+        // A new document opens at its first page, also a multi-page file read here (a
+        // TIFF whose extension is in capitals), whatever page the last document showed.
+        m_io1.Params().ImageIndex = 0;
         if (!m_io1.LoadImageFile(path)) throw Error(cannotOpenText(path, "Unknown file format."));
+        m_view->Deselect();
         m_state.CurrentPage = 1;
         m_state.PageCount = 1;
         writePageLabel();
@@ -52,23 +57,21 @@ void TForm1::SpeedButton4Click() {
 }
 
 void TForm1::SpeedButton1Click() {
-    try {
-        if (!(m_state.PageCount > 1 && m_state.CurrentPage < m_state.PageCount)) return;
-        ++m_state.CurrentPage;
-        m_io1.Params().ImageIndex = m_state.CurrentPage - 1;
-        m_state.PageCount = m_io1.LoadTiffPage(m_state.CurrentDocumentPath);
-        writePageLabel();
-    } catch (const std::exception&) {
-        // A page that cannot be read leaves the view as it was.
-    }
+    if (m_state.PageCount > 1 && m_state.CurrentPage < m_state.PageCount) showPage(m_state.CurrentPage + 1);
 }
 
 void TForm1::SpeedButton2Click() {
+    if (m_state.PageCount > 1 && m_state.CurrentPage > 1) showPage(m_state.CurrentPage - 1);
+}
+
+// Reads the page from the file again, with the file's page count as it is now. A
+// selection belongs to the page it was drawn on and goes with it.
+void TForm1::showPage(int page) {
     try {
-        if (!(m_state.PageCount > 1 && m_state.CurrentPage > 1)) return;
-        --m_state.CurrentPage;
-        m_io1.Params().ImageIndex = m_state.CurrentPage - 1;
+        m_state.CurrentPage = page;
+        m_io1.Params().ImageIndex = page - 1;
         m_state.PageCount = m_io1.LoadTiffPage(m_state.CurrentDocumentPath);
+        m_view->Deselect();
         writePageLabel();
     } catch (const std::exception&) {
         // A page that cannot be read leaves the view as it was.
@@ -121,8 +124,13 @@ void TForm1::SpeedButton11Click() {
                           {QString::fromStdString(m_state.CurrentDocumentPath)});
 }
 
+// Without a program for PDF documents the desktop refuses the request; the user is then
+// told where the guide is, to open it some other way.
 void TForm1::SpeedButton9Click() {
-    m_shell.openUrl(QUrl::fromLocalFile(QString::fromStdString(m_state.ProgramFolder + "help.pdf")));
+    const QString guide = QString::fromStdString(m_state.ProgramFolder + "help.pdf");
+    if (!m_shell.openUrl(QUrl::fromLocalFile(guide)))
+        m_shell.showMessage(this, "The user guide could not be opened: no PDF viewer was found.\n"
+                                  "The guide is " + guide);
 }
 
 void TForm1::ComboBox3Change(int index) {

@@ -3,6 +3,8 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollBar>
+#include <QWindow>
 
 #include "app/core/settings.h"
 #include "tests/app/ui/gui_fixture.h"
@@ -72,6 +74,63 @@ TEST_F(GuiTest, AuxiliaryWindowsShowCentredOnTheScreen) {
         EXPECT_LE(offset.manhattanLength(), 8) << "the frame may add a few pixels";
         window->hide();
     }
+}
+
+// The tip's text controls each get the room their text needs at the window's width, so
+// every line shows, wrapped, with no scroll bar, in whatever fonts the machine has.
+TEST_F(GuiTest, SelectionTipShowsAllItsTextWrappedWithoutScrollBars) {
+    start(false);
+    TForm4* tip = m_windows->Form4.get();
+    tip->show();
+    QApplication::processEvents();
+    EXPECT_GE(tip->width(), 415);
+    EXPECT_GE(tip->height(), 458);
+    for (const QScrollBar* bar : tip->findChildren<QScrollBar*>()) EXPECT_FALSE(bar->isVisible());
+    const auto* memo = tip->findChild<QLabel*>("Memo1");
+    ASSERT_NE(memo, nullptr);
+    const QString text = memo->text();
+    for (const char* words : {"The selection tool greatly increases accuracy when OCR'ing documents",
+                              "draw a box on the document (as shown below) and OCR columns one at a time.",
+                              "which could result in poor output"})
+        EXPECT_TRUE(text.contains(words)) << words;
+    for (const char* name : {"Label1", "Memo1", "Label2", "CheckBox1", "Button1"}) {
+        SCOPED_TRACE(name);
+        const auto* control = tip->findChild<QWidget*>(name);
+        ASSERT_NE(control, nullptr);
+        EXPECT_TRUE(tip->rect().contains(control->geometry())) << "inside the window";
+        const QSize needed = control->sizeHint();
+        if (control->hasHeightForWidth()) {
+            EXPECT_GE(control->height(), control->heightForWidth(control->width()));
+        } else {
+            EXPECT_GE(control->width(), needed.width());
+            EXPECT_GE(control->height(), needed.height());
+        }
+    }
+    tip->hide();
+}
+
+// A window counting its paints, to see whether one happened.
+class PaintCounter : public QWidget {
+public:
+    int paints = 0;
+
+protected:
+    void paintEvent(QPaintEvent*) override { ++paints; }
+};
+
+// The splash and the progress window are painted before their callers block: showPainted
+// returns with the window exposed and painted, with no further event handling needed.
+TEST(ShowPainted, ReturnsWithTheWindowExposedAndPainted) {
+    PaintCounter window;
+    window.resize(200, 100);
+    showPainted(window);
+    ASSERT_NE(window.windowHandle(), nullptr);
+    EXPECT_TRUE(window.windowHandle()->isExposed());
+    EXPECT_GE(window.paints, 1);
+    const int before = window.paints;
+    window.hide();
+    showPainted(window);
+    EXPECT_GT(window.paints, before) << "painted again when shown again";
 }
 
 TEST_F(GuiTest, AboutLinkOpensTheFullAddress) {

@@ -84,10 +84,33 @@ TEST_F(ImageViewTest, CropSelKeepsOneUndo) {
     EXPECT_EQ(m_view.Bitmap().Width(), 30);
     EXPECT_EQ(m_view.Bitmap().Height(), 40);
     for (int x = 0; x < 30; ++x) EXPECT_EQ(m_view.Bitmap().GetBit(x, 0), page.GetBit(10 + x, 20));
-    EXPECT_TRUE(m_view.HasSelection());
+    EXPECT_EQ(m_view.SelectionRect(), QRect(0, 0, 30, 40)) << "the whole cut page";
     ASSERT_TRUE(m_view.Undo());
     EXPECT_EQ(m_view.Bitmap(), page);
+    EXPECT_EQ(m_view.SelectionRect(), QRect(10, 20, 30, 40)) << "back on the whole page";
     EXPECT_FALSE(m_view.Undo()) << "only one level";
+}
+
+// A page changed in place to another size (as a rotation does) keeps only the part of
+// the selection that still lies on it.
+TEST_F(ImageViewTest, UpdateClipsTheSelectionToThePageAsItIsNow) {
+    const struct {
+        QRect drawn;
+        QRect after;
+    } cases[] = {
+        {QRect(150, 60, 40, 30), QRect()},
+        {QRect(80, 20, 60, 30), QRect(80, 20, 20, 30)},
+        {QRect(10, 10, 20, 20), QRect(10, 10, 20, 20)},
+    };
+    for (const auto& c : cases) {
+        m_view.SetBitmap(stripes());
+        m_view.Select(c.drawn);
+        ASSERT_EQ(m_view.SelectionRect(), c.drawn);
+        ASSERT_TRUE(m_view.Bitmap().Allocate(100, 200, TIEPixelFormat::ie1g));
+        m_view.Update();
+        EXPECT_EQ(m_view.HasSelection(), !c.after.isEmpty());
+        EXPECT_EQ(m_view.SelectionRect(), c.after);
+    }
 }
 
 TEST_F(ImageViewTest, FitAndAutoFitFollowTheViewSize) {

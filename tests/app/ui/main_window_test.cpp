@@ -4,8 +4,10 @@
 #include <QPlainTextEdit>
 #include <QSplitter>
 #include <QAction>
+#include <algorithm>
 #include <cmath>
 #include <fstream>
+#include <functional>
 
 #include "tests/app/ui/gui_fixture.h"
 
@@ -92,9 +94,9 @@ TEST_F(GuiTest, OpenChoosesTheReaderByTheExactExtension) {
         {"three.tif", "Page 1 of 3", 3, pageWidth(1)},
         {"four.tiff", "Page 1 of 4", 4, pageWidth(1)},
         {"photo.jpg", "Page 1 of 1", 1, 120},
-        // An extension in capitals goes to the general loader: a single page, the one at
-        // the page index the last page change left (page 2 of "four.tiff").
-        {"UPPER.TIF", "Page 1 of 1", 1, pageWidth(2)},
+        // An extension in capitals goes to the general loader: a single page, the first,
+        // whatever page the last document showed (page 2 of "four.tiff").
+        {"UPPER.TIF", "Page 1 of 1", 1, pageWidth(1)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
@@ -115,6 +117,22 @@ TEST_F(GuiTest, OpenChoosesTheReaderByTheExactExtension) {
     // The dialog keeps the last name between uses.
     EXPECT_EQ(m_dialogsShown[1].fileName.toStdString(), (m_root / "three.tif").string());
     EXPECT_EQ(m_form1->od1FileName().toStdString(), (m_root / "UPPER.TIF").string());
+}
+
+// Scanners often name their files in capitals: on page 3 of the sample, a two-page
+// "SCAN.TIF" still opens, at its first page.
+TEST_F(GuiTest, OpenShowsTheFirstPageOfAnUpperCaseTiffFromAnyPage) {
+    start(true);
+    click("SpeedButton1");
+    click("SpeedButton1");
+    ASSERT_EQ(m_state.CurrentPage, 3);
+    makeTiff(m_root / "SCAN.TIF", 2);
+    open(m_root / "SCAN.TIF");
+    EXPECT_TRUE(m_errors.empty()) << m_errors.front().toStdString();
+    EXPECT_EQ(pageLabel(), "Page 1 of 1");
+    EXPECT_EQ(m_state.CurrentPage, 1);
+    EXPECT_EQ(m_state.CurrentDocumentPath, (m_root / "SCAN.TIF").string());
+    EXPECT_EQ(view()->Bitmap().Width(), pageWidth(1));
 }
 
 TEST_F(GuiTest, CancelledOpenChangesNothing) {
@@ -249,6 +267,71 @@ TEST_F(GuiTest, RotationOnScreenIsUndoneByAPageChange) {
     EXPECT_EQ(readFile(m_programFolder / "test.tif").empty(), false);
 }
 
+// The sample's page 1 is 100 x 60 pixels; turned, 60 x 100.
+TEST_F(GuiTest, SelectionIsClippedToThePageWhenThePageTurns) {
+    start(true);
+    const struct {
+        QRect drawn;
+        const char* button;
+        QRect after;  // empty: the selection missed the turned page and is gone
+    } cases[] = {
+        {QRect(70, 40, 30, 20), "SpeedButton16", QRect()},
+        {QRect(70, 40, 30, 20), "SpeedButton15", QRect()},
+        {QRect(10, 40, 80, 20), "SpeedButton16", QRect(10, 40, 50, 20)},
+        {QRect(5, 5, 20, 20), "SpeedButton15", QRect(5, 5, 20, 20)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.button);
+        click("SpeedButton1");  // page 1 as read from the file again
+        click("SpeedButton2");
+        view()->Select(c.drawn);
+        ASSERT_EQ(view()->SelectionRect(), c.drawn);
+        click(c.button);
+        EXPECT_EQ(view()->HasSelection(), !c.after.isEmpty());
+        if (!c.after.isEmpty()) {
+            EXPECT_EQ(view()->SelectionRect(), c.after);
+        }
+    }
+}
+
+// A selection that missed the turned page counts as none: "OCR Sel." starts no run of
+// the whole page but says a selection is needed.
+TEST_F(GuiTest, OcrSelAfterTheSelectionLeftThePageAsksForASelection) {
+    start(true);
+    m_form1->SaveReg("disableSel", "yes");
+    view()->Select(QRect(70, 40, 30, 20));
+    click("SpeedButton16");
+    click("SpeedButton27");
+    EXPECT_EQ(m_messages, std::vector<QString>{"     Please select an area to process     "});
+    EXPECT_TRUE(button("SpeedButton6")->isEnabled()) << "no run started";
+    EXPECT_TRUE(m_form1->Memo1()->toPlainText().isEmpty());
+}
+
+TEST_F(GuiTest, APageChangeOrANewDocumentDropsTheSelection) {
+    start(true);
+    makeTiff(m_root / "other.tif", 2);
+    ASSERT_TRUE(run("/usr/bin/convert -size 120x80 xc:red '" + (m_root / "photo.jpg").string() + "'"));
+    const std::function<void()> changes[] = {
+        [&] { click("SpeedButton1"); },
+        [&] { click("SpeedButton2"); },
+        [&] { open(m_root / "other.tif"); },
+        [&] { open(m_root / "photo.jpg"); },
+    };
+    for (const auto& change : changes) {
+        view()->Select(QRect(2, 2, 20, 20));
+        ASSERT_TRUE(view()->HasSelection());
+        change();
+        EXPECT_FALSE(view()->HasSelection());
+    }
+    // A page that cannot be read leaves the page and its selection as they were.
+    open(m_root / "other.tif");
+    view()->Select(QRect(2, 2, 20, 20));
+    fs::remove(m_root / "other.tif");
+    click("SpeedButton1");
+    EXPECT_TRUE(view()->HasSelection());
+    EXPECT_TRUE(m_errors.empty());
+}
+
 TEST_F(GuiTest, ViewTakesHalfTheOuterWidthLessSeventyFive) {
     start(true);
     m_form1->show();
@@ -273,6 +356,41 @@ TEST_F(GuiTest, PageToolsAndHelpGoToTheDesktop) {
     m_form1->findChild<QAction*>("OpenHelpPDF1")->trigger();
     ASSERT_EQ(m_urlsOpened.size(), 1u);
     EXPECT_EQ(m_urlsOpened[0].toLocalFile().toStdString(), m_programFolder.string() + "/help.pdf");
+    EXPECT_TRUE(m_messages.empty());
+}
+
+// Without a program for PDF documents the desktop refuses to open the guide.
+TEST_F(GuiTest, HelpSaysWhereTheGuideIsWhenNoViewerOpensIt) {
+    m_shell.openUrl = [this](const QUrl& url) {
+        m_urlsOpened.push_back(url);
+        return false;
+    };
+    start(false);
+    click("SpeedButton9");
+    ASSERT_EQ(m_urlsOpened.size(), 1u);
+    ASSERT_EQ(m_messages.size(), 1u);
+    const QString guide = QString::fromStdString(m_programFolder.string() + "/help.pdf");
+    EXPECT_TRUE(m_messages[0].contains(guide)) << m_messages[0].toStdString();
+    EXPECT_TRUE(m_messages[0].contains("could not be opened"));
+}
+
+// The guide as built: level 3's noise pass fills white holes and notches; it removes
+// nothing along the characters' edges.
+TEST(UserGuide, DescribesTheHeavyCleanupLevelAsTheFilterWorks) {
+    const std::string pdf = std::string(PAGIMO_BIN_DIR) + "/help.pdf";
+    const std::string text = output("pdftotext -layout '" + pdf + "' - 2>/dev/null");
+    ASSERT_NE(text.find("Image Cleanup"), std::string::npos) << pdf;
+    std::string words;  // the guide's words with its line breaks as blanks
+    for (const char c : text) {
+        const bool blank = c == ' ' || c == '\n';
+        if (!(blank && (words.empty() || words.back() == ' '))) words += blank ? ' ' : c;
+    }
+    EXPECT_EQ(words.find("edges of characters"), std::string::npos);
+    // (The PDF writes "fi" as a ligature, so the test keeps to words without it.)
+    const std::size_t heavy = words.find("3 - Heavy");
+    ASSERT_NE(heavy, std::string::npos) << words;
+    const std::size_t holes = words.find("small white holes and notches in the characters", heavy);
+    EXPECT_LT(holes, heavy + 30) << words;
 }
 
 TEST_F(GuiTest, LevelBoxesSetTheLevels) {
@@ -383,6 +501,47 @@ TEST_F(GuiTest, ControlsCarryTheirCaptionsHintsAndMenuEntries) {
     EXPECT_EQ(m_form1->findChild<QWidget*>("Panel1")->height(), 89);
     EXPECT_EQ(m_form1->findChild<QWidget*>("Panel2")->width(), 45);
     EXPECT_EQ(m_form1->findChild<QWidget*>("Panel3")->width(), 38);
+}
+
+// The share of a picture's visible pixels that are dark or of a strong colour: a pale
+// grey outline, which reads as a disabled button, has almost none.
+double inkShare(const QImage& picture) {
+    int visible = 0;
+    int ink = 0;
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x) {
+            const QColor pixel = picture.pixelColor(x, y);
+            if (pixel.alpha() < 128) continue;
+            ++visible;
+            const int luminance = (21 * pixel.red() + 71 * pixel.green() + 8 * pixel.blue()) / 100;
+            if (luminance < 100 || pixel.hsvSaturationF() > 0.5) ++ink;
+        }
+    return visible == 0 ? 0.0 : static_cast<double>(ink) / visible;
+}
+
+TEST_F(GuiTest, ViewToolsPageArrowsAndCopyButtonsLookEnabledAndTheCopyPicturesDiffer) {
+    start(false);
+    const QSize size(22, 22);
+    for (const char* name : {"SpeedButton13", "SpeedButton14", "SpeedButton17", "SpeedButton18",
+                             "SpeedButton1", "SpeedButton2", "SpeedButton23", "SpeedButton25"}) {
+        SCOPED_TRACE(name);
+        const QImage picture = button(name)->icon().pixmap(size).toImage();
+        EXPECT_GE(inkShare(picture), 0.15);
+    }
+    const QImage all = button("SpeedButton23")->icon().pixmap(size).toImage().convertToFormat(QImage::Format_ARGB32);
+    const QImage selected =
+        button("SpeedButton25")->icon().pixmap(size).toImage().convertToFormat(QImage::Format_ARGB32);
+    ASSERT_EQ(all.size(), selected.size());
+    int differing = 0;
+    for (int y = 0; y < all.height(); ++y)
+        for (int x = 0; x < all.width(); ++x) {
+            const QColor a = all.pixelColor(x, y);
+            const QColor b = selected.pixelColor(x, y);
+            const int apart = std::max({std::abs(a.red() - b.red()), std::abs(a.green() - b.green()),
+                                        std::abs(a.blue() - b.blue()), std::abs(a.alpha() - b.alpha())});
+            if (apart > 48) ++differing;
+        }
+    EXPECT_GE(differing, all.width() * all.height() / 10);
 }
 
 TEST_F(GuiTest, MenuEntriesClickTheirButtons) {

@@ -5,6 +5,8 @@
 #include <QElapsedTimer>
 #include <QImage>
 #include <QPlainTextEdit>
+#include <QScrollBar>
+#include <QTextCursor>
 #include <QThread>
 #include <QTimer>
 #include <csignal>
@@ -420,6 +422,27 @@ TEST_F(OcrRunTest, ClicksDuringARunAreIgnored) {
     EXPECT_EQ(readFile(workFile("runs.log")), "run\n");
     EXPECT_EQ(m_form1->Memo1()->toPlainText(), "delta");
     EXPECT_TRUE(m_messages.empty() && m_warnings.empty() && m_errors.empty());
+}
+
+// The new text is added after a long text: the pane shows its end, where the new text is.
+TEST_F(OcrRunTest, PaneScrollsToTheNewTextAtItsEnd) {
+    start(true);
+    setLevels(1, 0);
+    placeEngine("printf 'newest line\\n' > output.txt");
+    QStringList kept;
+    for (int line = 1; line <= 200; ++line) kept << QString("kept line %1").arg(line);
+    QPlainTextEdit* memo = m_form1->Memo1();
+    memo->setPlainText(kept.join('\n'));
+    m_form1->show();
+    QApplication::processEvents();
+    ASSERT_GT(memo->verticalScrollBar()->maximum(), 0) << "the text is longer than the pane";
+    click("SpeedButton6");
+    QApplication::processEvents();
+    EXPECT_EQ(paneLines().constLast(), "newest line");
+    QTextCursor end(memo->document());
+    end.movePosition(QTextCursor::End);
+    EXPECT_TRUE(memo->viewport()->rect().contains(memo->cursorRect(end))) << "the last line is in view";
+    m_form1->hide();
 }
 
 }  // namespace
