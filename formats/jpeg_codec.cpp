@@ -1,8 +1,9 @@
 #include "formats/jpeg_codec.h"
 
+#include <algorithm>
 #include <csetjmp>
+#include <new>
 #include <cstdio>
-#include <cstdlib>
 #include <cmath>
 
 #include <jpeglib.h>
@@ -103,6 +104,42 @@ J_COLOR_SPACE libjpegSpace(JpegColorSpace space) {
 
 // ---- Encoding ----
 
+// libjpeg's output written straight into the caller's vector, which grows with the
+// stream, instead of into a buffer of libjpeg's own that is copied over at the end.
+struct VectorDestination {
+    jpeg_destination_mgr pub;  // first, so cinfo->dest converts to VectorDestination*
+    std::vector<std::uint8_t>* out = nullptr;
+};
+
+// Grows the vector past its first `used` bytes and offers libjpeg the new room.
+void offerRoom(j_compress_ptr c, std::size_t used) {
+    auto& d = *reinterpret_cast<VectorDestination*>(c->dest);
+    bool grown = true;
+    try {
+        d.out->resize(used + std::max<std::size_t>(used / 2, std::size_t{1} << 16));
+    } catch (const std::bad_alloc&) {
+        grown = false;
+    }
+    if (!grown) ERREXIT(c, JERR_OUT_OF_MEMORY);
+    d.pub.next_output_byte = d.out->data() + used;
+    d.pub.free_in_buffer = d.out->size() - used;
+}
+
+void initDestination(j_compress_ptr c) {
+    offerRoom(c, reinterpret_cast<VectorDestination*>(c->dest)->out->size());
+}
+
+// Called when the room offered is full.
+boolean emptyOutputBuffer(j_compress_ptr c) {
+    initDestination(c);
+    return TRUE;
+}
+
+void termDestination(j_compress_ptr c) {
+    auto& d = *reinterpret_cast<VectorDestination*>(c->dest);
+    d.out->resize(d.out->size() - d.pub.free_in_buffer);
+}
+
 struct EncodeJob {
     jpeg_compress_struct cinfo{};
     ErrorManager errors;
@@ -110,8 +147,7 @@ struct EncodeJob {
     JpegEncodeOptions options;
     JpegColorSpace stored = JpegColorSpace::YCbCr;
     std::uint8_t* row = nullptr;  // scratch row for grey or inverted CMYK, or null
-    unsigned char* buffer = nullptr;
-    unsigned long size = 0;
+    VectorDestination destination;
 };
 
 // The scanline handed to libjpeg for row y: the bitmap's own row, or a converted copy.
@@ -151,7 +187,7 @@ bool runEncode(EncodeJob& job) {
     if (setjmp(job.errors.jump) != 0) return false;
     jpeg_compress_struct& c = job.cinfo;
     jpeg_create_compress(&c);
-    jpeg_mem_dest(&c, &job.buffer, &job.size);
+    c.dest = &job.destination.pub;
     c.image_width = static_cast<JDIMENSION>(job.bitmap->Width());
     c.image_height = static_cast<JDIMENSION>(job.bitmap->Height());
     setInputSpace(job);
@@ -197,10 +233,14 @@ Status encodeDirect(const TIEBitmap& bitmap, const JpegEncodeOptions& options,
     }
     installErrors(job.errors);
     job.cinfo.err = &job.errors.pub;
+    const std::size_t start = out.size();
+    job.destination.out = &out;
+    job.destination.pub.init_destination = initDestination;
+    job.destination.pub.empty_output_buffer = emptyOutputBuffer;
+    job.destination.pub.term_destination = termDestination;
     const bool ok = runEncode(job);
     jpeg_destroy_compress(&job.cinfo);
-    if (ok) out.insert(out.end(), job.buffer, job.buffer + job.size);
-    std::free(job.buffer);
+    if (!ok) out.resize(start);
     return ok ? Status::Ok : Status::Internal;
 }
 

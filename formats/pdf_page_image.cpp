@@ -1,7 +1,7 @@
 #include "formats/detail/pdf_page_image.h"
 
 #include <algorithm>
-#include <cstring>
+#include <span>
 #include <vector>
 
 #include "formats/ccitt_encoder.h"
@@ -24,36 +24,44 @@ enum class PdfCompression : std::uint8_t {
     Lzw = 5,
 };
 
-// The bitmap's rows without their padding: bytesPerRow each, top to bottom.
+// Row y as the PDF stores it: an ie1g row's bytesPerRow bytes as they are, or an ie24RGB
+// row in red, green, blue order (into scratch).
+std::span<const std::uint8_t> StoredRow(const TIEBitmap& bitmap, int y, std::size_t bytesPerRow,
+                                        std::vector<std::uint8_t>& scratch) {
+    const std::uint8_t* src = bitmap.Row(y);
+    if (bitmap.PixelFormat() == TIEPixelFormat::ie1g) return {src, bytesPerRow};
+    scratch.resize(bytesPerRow);
+    for (std::size_t x = 0; x < bytesPerRow; x += 3, src += 3) {
+        scratch[x] = src[2];
+        scratch[x + 1] = src[1];
+        scratch[x + 2] = src[0];
+    }
+    return scratch;
+}
+
+// The stored rows one after the other, appended without clearing the block first.
 std::vector<std::uint8_t> JoinedRows(const TIEBitmap& bitmap, std::size_t bytesPerRow) {
-    std::vector<std::uint8_t> rows(bytesPerRow * static_cast<std::size_t>(bitmap.Height()));
+    std::vector<std::uint8_t> rows;
+    rows.reserve(bytesPerRow * static_cast<std::size_t>(bitmap.Height()));
+    std::vector<std::uint8_t> scratch;
     for (int y = 0; y < bitmap.Height(); ++y) {
-        std::memcpy(rows.data() + bytesPerRow * static_cast<std::size_t>(y), bitmap.Row(y),
-                    bytesPerRow);
+        const auto row = StoredRow(bitmap, y, bytesPerRow, scratch);
+        rows.insert(rows.end(), row.begin(), row.end());
     }
     return rows;
 }
 
-// The rows of an ie24RGB bitmap in red, green, blue order, width x 3 bytes each.
-std::vector<std::uint8_t> RgbRows(const TIEBitmap& bitmap) {
-    const auto width = static_cast<std::size_t>(bitmap.Width());
-    std::vector<std::uint8_t> rows(width * 3 * static_cast<std::size_t>(bitmap.Height()));
-    std::uint8_t* dst = rows.data();
-    for (int y = 0; y < bitmap.Height(); ++y) {
-        const std::uint8_t* src = bitmap.Row(y);
-        for (std::size_t x = 0; x < width; ++x, src += 3, dst += 3) {
-            dst[0] = src[2];
-            dst[1] = src[1];
-            dst[2] = src[0];
-        }
-    }
-    return rows;
-}
-
-Status LzwStream(std::span<const std::uint8_t> data, const TIOParamsVals& params,
+// One LZW stream over the stored rows: a caller's routine takes them joined, the built-in
+// encoder one row at a time, so the page is not copied whole.
+Status LzwStream(const TIEBitmap& bitmap, std::size_t bytesPerRow, const TIOParamsVals& params,
                  std::vector<std::uint8_t>& out) {
-    if (params.TIFFLZWCompress) return params.TIFFLZWCompress(data, out);
-    return LzwEncode(data, out);
+    if (params.TIFFLZWCompress) return params.TIFFLZWCompress(JoinedRows(bitmap, bytesPerRow), out);
+    LzwEncoder encoder;
+    encoder.begin(out);
+    std::vector<std::uint8_t> scratch;
+    for (int y = 0; y < bitmap.Height(); ++y) encoder.encode(StoredRow(bitmap, y, bytesPerRow, scratch), out);
+    encoder.finish(out);
+    return Status::Ok;
 }
 
 // CCITT decode parameters (ISO 32000-1, 7.4.6) for the page's rows. The rows go to the
@@ -90,18 +98,13 @@ Status EncodeBilevel(const TIEBitmap& bitmap, TIOParamsVals& params, TIEPDFStrea
     auto& dict = image.dictionary();
     const std::size_t bytesPerRow = (static_cast<std::size_t>(bitmap.Width()) + 7) / 8;
     std::vector<std::uint8_t> data;
-    std::vector<std::uint8_t> rows;
-    if (params.PDFCompression != static_cast<std::uint8_t>(PdfCompression::Group4) &&
-        params.PDFCompression != static_cast<std::uint8_t>(PdfCompression::Group3TwoD)) {
-        rows = JoinedRows(bitmap, bytesPerRow);
-    }
     switch (static_cast<PdfCompression>(params.PDFCompression)) {
     case PdfCompression::RunLength: {
         // PackBits is RunLengthDecode's coding (ISO 32000-1, 7.4.5) without the
         // end-of-data byte 128, which is added here. The TIFF coder is reused as it is:
         // it repeats runs of four or more and keeps shorter repeats in literals, which
         // readers decode to the same bytes.
-        PackBitsEncode(rows, data);
+        PackBitsEncode(JoinedRows(bitmap, bytesPerRow), data);
         data.push_back(128);
         auto filters = std::make_unique<TIEPDFArrayObject>();
         filters->Add(PdfName("RunLengthDecode"));
@@ -120,11 +123,11 @@ Status EncodeBilevel(const TIEBitmap& bitmap, TIOParamsVals& params, TIEPDFStrea
         break;
     }
     case PdfCompression::Lzw:
-        if (const Status s = LzwStream(rows, params, data); s != Status::Ok) return s;
+        if (const Status s = LzwStream(bitmap, bytesPerRow, params, data); s != Status::Ok) return s;
         dict.Add("Filter", PdfName("LZWDecode"));
         break;
     default:
-        data = std::move(rows);
+        data = JoinedRows(bitmap, bytesPerRow);
         break;
     }
     dict.Add("ColorSpace", PdfName("DeviceGray"));
@@ -135,11 +138,12 @@ Status EncodeBilevel(const TIEBitmap& bitmap, TIOParamsVals& params, TIEPDFStrea
 
 Status EncodeColour(const TIEBitmap& bitmap, TIOParamsVals& params, TIEPDFStreamObject& image) {
     auto& dict = image.dictionary();
+    const std::size_t bytesPerRow = static_cast<std::size_t>(bitmap.Width()) * 3;
     std::vector<std::uint8_t> data;
     const char* colourSpace = "DeviceRGB";
     switch (static_cast<PdfCompression>(params.PDFCompression)) {
     case PdfCompression::Lzw:
-        if (const Status s = LzwStream(RgbRows(bitmap), params, data); s != Status::Ok) return s;
+        if (const Status s = LzwStream(bitmap, bytesPerRow, params, data); s != Status::Ok) return s;
         dict.Add("Filter", PdfName("LZWDecode"));
         break;
     case PdfCompression::Jpeg: {
@@ -157,7 +161,7 @@ Status EncodeColour(const TIEBitmap& bitmap, TIOParamsVals& params, TIEPDFStream
         break;
     }
     default:
-        data = RgbRows(bitmap);
+        data = JoinedRows(bitmap, bytesPerRow);
         break;
     }
     dict.Add("ColorSpace", PdfName(colourSpace));

@@ -71,19 +71,8 @@ std::unique_ptr<TIEPDFArrayObject> MediaBox(int width, int height) {
     return box;
 }
 
-void AddPageTree(PDFDocument& doc) {
-    auto tree = std::make_unique<TIEPDFDictionaryObject>();
-    tree->Add("Type", PdfName("Pages"));
-    auto kids = std::make_unique<TIEPDFArrayObject>();
-    for (const auto* page : doc.pages) kids->Add(PdfRef(page->number));
-    tree->Add("Kids", std::move(kids));
-    tree->Add("Count", PdfNumber(static_cast<double>(doc.pages.size())));
-    const int treeNumber = doc.Register(std::move(tree))->number;
-    for (auto* page : doc.pages) page->Add("Parent", PdfRef(treeNumber));
-    doc.catalog->Add("Pages", PdfRef(treeNumber));
-}
-
-int AddInformation(PDFDocument& doc, const TIOParamsVals& first, const PdfDateTime& creation) {
+std::unique_ptr<TIEPDFDictionaryObject> Information(const TIOParamsVals& first,
+                                                    const PdfDateTime& creation) {
     auto info = std::make_unique<TIEPDFDictionaryObject>();
     const std::pair<const char*, const std::string*> texts[] = {
         {"Title", &first.PDFTitle},       {"Author", &first.PDFAuthor},
@@ -94,50 +83,19 @@ int AddInformation(PDFDocument& doc, const TIOParamsVals& first, const PdfDateTi
         if (!text->empty()) info->Add(key, PdfString(*text));
     }
     info->Add("CreationDate", PdfString(PdfDateText(creation)));
-    return doc.Register(std::move(info))->number;
+    return info;
 }
 
-// Writes the objects, one block per object (a stream's bytes as their own block), and
-// records each object's offset for the cross-reference table.
-bool WriteObjects(PDFDocument& doc, Stream& out, std::uint64_t start) {
-    std::uint64_t pos = start;
-    std::vector<std::uint8_t> buf;
-    auto flush = [&]() {
-        const bool ok = out.writeAll(buf);
-        pos += buf.size();
-        buf.clear();
-        return ok;
-    };
-    for (const auto& object : doc.objects) {
-        object->position = pos;
-        AppendUnsigned(buf, static_cast<std::uint64_t>(object->number));
-        AppendText(buf, " 0 obj\n");
-        if (const auto* stream = dynamic_cast<const TIEPDFStreamObject*>(object.get())) {
-            stream->dictionary().WriteBody(buf);
-            AppendText(buf, "\nstream\n");
-            if (!flush()) return false;
-            if (!out.writeAll(stream->data())) return false;
-            pos += stream->data().size();
-            AppendText(buf, "\nendstream");
-        } else {
-            object->WriteBody(buf);
-        }
-        AppendText(buf, "\nendobj\n");
-        if (!flush()) return false;
-    }
-    return true;
-}
-
-std::vector<std::uint8_t> CrossReference(const PDFDocument& doc, int infoNumber,
-                                         std::uint64_t xrefPos) {
-    const std::uint64_t size = doc.objects.size() + 1;
+std::vector<std::uint8_t> CrossReference(const std::vector<std::uint64_t>& positions,
+                                         int infoNumber, std::uint64_t xrefPos) {
+    const std::uint64_t size = positions.size() + 1;
     std::vector<std::uint8_t> t;
     t.reserve(64 + 20 * size);
     AppendText(t, "xref\n0 ");
     AppendUnsigned(t, size);
     AppendText(t, "\n0000000000 65535 f \n");
-    for (const auto& object : doc.objects) {
-        AppendPadded(t, object->position, 10);
+    for (const std::uint64_t position : positions) {
+        AppendPadded(t, position, 10);
         AppendText(t, " 00000 n \n");
     }
     AppendText(t, "trailer\n<< /Size ");
@@ -170,24 +128,6 @@ std::string PdfDateText(const PdfDateTime& time) {
     return {t.begin(), t.end()};
 }
 
-std::unique_ptr<PDFDocument> BeginPdfDocument() {
-    auto doc = std::make_unique<PDFDocument>();
-    auto catalog = std::make_unique<TIEPDFDictionaryObject>();
-    catalog->Add("Type", PdfName("Catalog"));
-    doc->catalog = doc->Register(std::move(catalog));
-
-    auto resources = std::make_unique<TIEPDFDictionaryObject>();
-    auto procSet = std::make_unique<TIEPDFArrayObject>();
-    procSet->Add(PdfName("PDF"));
-    procSet->Add(PdfName("ImageB"));
-    resources->Add("ProcSet", std::move(procSet));
-    auto xobjects = std::make_unique<TIEPDFDictionaryObject>();
-    doc->xobjects = xobjects.get();
-    resources->Add("XObject", std::move(xobjects));
-    doc->resources = doc->Register(std::move(resources));
-    return doc;
-}
-
 Status EncodePdfPage(const TIEBitmap& bitmap, TIOParamsVals& params, PdfPageImage& out) {
     auto image = std::make_unique<TIEPDFStreamObject>();
     if (const Status s = detail::EncodePdfPageImage(bitmap, params, *image); s != Status::Ok) {
@@ -202,24 +142,95 @@ Status EncodePdfPage(const TIEBitmap& bitmap, TIOParamsVals& params, PdfPageImag
     return Status::Ok;
 }
 
+PdfStreamWriter::PdfStreamWriter(Stream& out, int pageCount)
+    : m_out(out), m_pageCount(std::max(pageCount, 0)) {
+    std::vector<std::uint8_t> header;
+    AppendText(header, "%PDF-1.4\n%");
+    header.insert(header.end(), {0xC8, 0xD2, 0xF0, 0xFE, '\n'});
+    m_failed = !m_out.writeAll(header);
+    m_position = header.size();
+
+    TIEPDFDictionaryObject catalog;
+    catalog.Add("Type", PdfName("Catalog"));
+    catalog.Add("Pages", PdfRef(PageTreeNumber()));
+    Write(catalog);
+
+    TIEPDFDictionaryObject resources;
+    auto procSet = std::make_unique<TIEPDFArrayObject>();
+    procSet->Add(PdfName("PDF"));
+    procSet->Add(PdfName("ImageB"));
+    resources.Add("ProcSet", std::move(procSet));
+    auto xobjects = std::make_unique<TIEPDFDictionaryObject>();
+    for (int page = 1; page <= m_pageCount; ++page) {
+        xobjects->Add("lm" + std::to_string(page), PdfRef(3 * page));
+    }
+    resources.Add("XObject", std::move(xobjects));
+    Write(resources);
+}
+
+void PdfStreamWriter::Write(const TIEPDFObject& object) {
+    m_positions.push_back(m_position);
+    std::vector<std::uint8_t> buf;
+    AppendUnsigned(buf, m_positions.size());
+    AppendText(buf, " 0 obj\n");
+    const auto* stream = dynamic_cast<const TIEPDFStreamObject*>(&object);
+    if (stream) {
+        // The stream's bytes go out as their own block, not copied into the buffer.
+        stream->dictionary().WriteBody(buf);
+        AppendText(buf, "\nstream\n");
+        m_failed = m_failed || !m_out.writeAll(buf) || !m_out.writeAll(stream->data());
+        m_position += buf.size() + stream->data().size();
+        buf.clear();
+        AppendText(buf, "\nendstream");
+    } else {
+        object.WriteBody(buf);
+    }
+    AppendText(buf, "\nendobj\n");
+    m_failed = m_failed || !m_out.writeAll(buf);
+    m_position += buf.size();
+}
+
+Status PdfStreamWriter::AddPage(PdfPageImage page, int paperWidth, int paperHeight) {
+    if (m_pagesAdded == m_pageCount || !page.image) return Status::Internal;
+    const int key = ++m_pagesAdded;
+    const int imageNumber = 3 * key;
+    Write(*page.image);
+    page.image.reset();
+
+    const Placement placement = FitImage(page.width, page.height, paperWidth, paperHeight);
+    TIEPDFStreamObject content;
+    content.SetData(ContentBytes(placement, paperHeight, static_cast<std::size_t>(key)));
+    Write(content);
+
+    TIEPDFDictionaryObject pageDict;
+    pageDict.Add("Type", PdfName("Page"));
+    pageDict.Add("Resources", PdfRef(2));
+    pageDict.Add("MediaBox", MediaBox(paperWidth, paperHeight));
+    pageDict.Add("Contents", PdfRef(imageNumber + 1));
+    pageDict.Add("Parent", PdfRef(PageTreeNumber()));
+    Write(pageDict);
+    return m_failed ? Status::WriteFailed : Status::Ok;
+}
+
+Status PdfStreamWriter::Finish(const TIOParamsVals& first, const PdfDateTime& creation) {
+    if (m_pagesAdded != m_pageCount) return Status::Internal;
+    TIEPDFDictionaryObject tree;
+    tree.Add("Type", PdfName("Pages"));
+    auto kids = std::make_unique<TIEPDFArrayObject>();
+    for (int page = 1; page <= m_pageCount; ++page) kids->Add(PdfRef(3 * page + 2));
+    tree.Add("Kids", std::move(kids));
+    tree.Add("Count", PdfNumber(m_pageCount));
+    Write(tree);
+    Write(*Information(first, creation));
+    const auto infoNumber = static_cast<int>(m_positions.size());
+    m_failed = m_failed || !m_out.writeAll(CrossReference(m_positions, infoNumber, m_position));
+    return m_failed ? Status::WriteFailed : Status::Ok;
+}
+
+std::unique_ptr<PDFDocument> BeginPdfDocument() { return std::make_unique<PDFDocument>(); }
+
 void AddEncodedPdfPage(PDFDocument& document, PdfPageImage page, const TIOParamsVals& params) {
-    document.images.push_back(document.Register(std::move(page.image)));
-    const std::size_t key = document.images.size();
-
-    const Placement placement =
-        FitImage(page.width, page.height, params.PDFPaperWidth, params.PDFPaperHeight);
-    auto content = std::make_unique<TIEPDFStreamObject>();
-    content->SetData(ContentBytes(placement, params.PDFPaperHeight, key));
-    document.contents.push_back(document.Register(std::move(content)));
-
-    document.xobjects->Add("lm" + std::to_string(key), PdfRef(document.images.back()->number));
-
-    auto pageDict = std::make_unique<TIEPDFDictionaryObject>();
-    pageDict->Add("Type", PdfName("Page"));
-    pageDict->Add("Resources", PdfRef(document.resources->number));
-    pageDict->Add("MediaBox", MediaBox(params.PDFPaperWidth, params.PDFPaperHeight));
-    pageDict->Add("Contents", PdfRef(document.contents.back()->number));
-    document.pages.push_back(document.Register(std::move(pageDict)));
+    document.pages.push_back({std::move(page), params.PDFPaperWidth, params.PDFPaperHeight});
 }
 
 Status AddPdfPage(PDFDocument& document, const TIEBitmap& bitmap, TIOParamsVals& params) {
@@ -232,19 +243,11 @@ Status AddPdfPage(PDFDocument& document, const TIEBitmap& bitmap, TIOParamsVals&
 Status EndPdfDocument(std::unique_ptr<PDFDocument> document, Stream& out,
                       const TIOParamsVals& first, const PdfDateTime& creation) {
     if (!document) return Status::Internal;
-    PDFDocument& doc = *document;
-    AddPageTree(doc);
-    const int infoNumber = AddInformation(doc, first, creation);
-
-    std::vector<std::uint8_t> header;
-    AppendText(header, "%PDF-1.4\n%");
-    header.insert(header.end(), {0xC8, 0xD2, 0xF0, 0xFE, '\n'});
-    const std::uint64_t start = out.position();
-    if (!out.writeAll(header)) return Status::WriteFailed;
-    if (!WriteObjects(doc, out, header.size())) return Status::WriteFailed;
-    const std::uint64_t xrefPos = out.position() - start;
-    if (!out.writeAll(CrossReference(doc, infoNumber, xrefPos))) return Status::WriteFailed;
-    return Status::Ok;
+    PdfStreamWriter writer(out, static_cast<int>(document->pages.size()));
+    for (auto& page : document->pages) {
+        writer.AddPage(std::move(page.image), page.paperWidth, page.paperHeight);
+    }
+    return writer.Finish(first, creation);
 }
 
 }  // namespace pagimo::formats

@@ -256,12 +256,6 @@ std::optional<PagePlan> PlanPage(const TIEBitmap& bitmap, TIOParamsVals& params)
                      plan.photometric != tiff::photometric::BlackIsZero &&
                      plan.working()->PixelFormat() != F::ie32RGB;
 
-    if (isFaxCode(n.code)) {
-        TIEBitmap inverted = *plan.working();
-        for (auto& byte : inverted.Pixels()) byte = static_cast<std::uint8_t>(~byte);
-        own(plan, std::move(inverted));
-    }
-
     params.BitsPerSample = plan.bits;
     params.SamplesPerPixel = plan.samples;
     params.PhotometricInterpretation = static_cast<std::uint8_t>(

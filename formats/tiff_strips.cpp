@@ -90,7 +90,8 @@ std::uint32_t RowsPerStrip(const PagePlan& plan) {
 }
 
 void BuildRow(const PagePlan& plan, int y, std::vector<std::uint8_t>& row) {
-    row.assign(plan.rowBytes(), 0);
+    // Every layout below writes all rowBytes() bytes, so the row is not cleared first.
+    row.resize(plan.rowBytes());
     const std::uint8_t* src = plan.working()->Row(y);
     const auto width = static_cast<std::size_t>(plan.working()->Width());
     std::uint8_t* dst = row.data();
@@ -117,7 +118,9 @@ public:
         : m_plan(plan), m_zipLevel(zipLevel) {
         FaxEncodeOptions fax;
         fax.fillOrder = fillOrder == 2 ? FaxFillOrder::LsbFirst : FaxFillOrder::MsbFirst;
-        fax.sense = FaxPixelSense::BlackIsOne;
+        // The page's rows go to the fax coder as they are (1 = white); the coder stores
+        // them as WhiteIsZero data without an inverted copy of the page.
+        fax.sense = FaxPixelSense::WhiteIsOne;
         if (faxCodingForTiff(plan.compression, plan.faxTwoD ? 1u : 0u, fax.coding)) {
             m_fax.emplace(static_cast<std::uint32_t>(plan.working()->Width()), fax);
         }

@@ -178,44 +178,73 @@ bool writeTags(IfdBuilder& ifd, PageOutput& out, const PagePlan& plan, const TIO
     return detail::AddMetadataTags(ifd, meta);
 }
 
+// Writes the page at the end of the stream (link set) or as a new file at the stream's
+// position, and returns the position of its directory's next pointer; nothing when the
+// page was not completed (abort flag set).
+std::optional<std::uint64_t> writePage(Stream& stream, const ChainLink* link, const TIEBitmap& bitmap,
+                                       TIOParamsVals& params, const ProgressRecord& progress) {
+    const std::uint64_t start = stream.position();
+    PageOutput out(stream, progress);
+    auto plan = bitmap.Empty() ? std::nullopt : detail::PlanPage(bitmap, params);
+    if (!plan) {
+        out.fail();
+        return std::nullopt;
+    }
+    static constexpr std::array<std::uint8_t, 8> kReserved{};
+    if (link ? !out.seek(stream.size()) : !out.write(kReserved)) return std::nullopt;
+
+    IfdBuilder ifd(out);
+    if (!writeTags(ifd, out, *plan, params) || !out.alignEven()) return std::nullopt;
+    const auto ifdOffset = out.offset();
+    if (!ifdOffset) return std::nullopt;
+    std::array<std::uint8_t, 8> patch{'I', 'I', 42, 0};
+    detail::putLe32(patch.data() + 4, *ifdOffset);
+    const bool linked = link ? out.seek(link->pointerPosition) && out.write(std::span(patch).subspan(4))
+                             : out.seek(start) && out.write(patch);
+    if (!linked || !out.seek(*ifdOffset) || !ifd.writeDirectory(link ? link->oldValue : 0)) {
+        return std::nullopt;
+    }
+    return stream.position() - 4;
+}
+
 }  // namespace
 
 int WriteTiffPage(Stream& stream, bool insert, const TIEBitmap& bitmap, TIOParamsVals& params,
                   const ProgressRecord& progress) {
-    const std::uint64_t start = stream.position();
-    ChainLink link;
-    if (insert) {
-        const auto found = walkChain(stream, std::max(params.ImageIndex, 0));
-        if (!found) {
+    if (!insert) {
+        if (bitmap.Empty()) {
             progress.fail();
             return 0;
         }
-        link = *found;
+        writePage(stream, nullptr, bitmap, params, progress);
+        return 1;
     }
-    if (bitmap.Empty()) {
+    const auto link = walkChain(stream, std::max(params.ImageIndex, 0));
+    if (!link || bitmap.Empty()) {
         progress.fail();
         return 0;
     }
-    const int result = insert ? link.pages : 1;
-    auto plan = detail::PlanPage(bitmap, params);
-    PageOutput out(stream, progress);
-    if (!plan) {
-        out.fail();
-        return result;
-    }
-    static constexpr std::array<std::uint8_t, 8> kReserved{};
-    if (insert ? !out.seek(stream.size()) : !out.write(kReserved)) return result;
+    writePage(stream, &*link, bitmap, params, progress);
+    return link->pages;
+}
 
-    IfdBuilder ifd(out);
-    if (!writeTags(ifd, out, *plan, params) || !out.alignEven()) return result;
-    const auto ifdOffset = out.offset();
-    if (!ifdOffset) return result;
-    std::array<std::uint8_t, 8> patch{'I', 'I', 42, 0};
-    detail::putLe32(patch.data() + 4, *ifdOffset);
-    const bool linked = insert ? out.seek(link.pointerPosition) && out.write(std::span(patch).subspan(4))
-                               : out.seek(start) && out.write(patch);
-    if (linked && out.seek(*ifdOffset)) ifd.writeDirectory(insert ? link.oldValue : 0);
-    return result;
+TiffDocumentWriter::TiffDocumentWriter(Stream& stream) : m_stream(stream) {}
+
+bool TiffDocumentWriter::AddPage(const TIEBitmap& bitmap, TIOParamsVals& params,
+                                 const ProgressRecord& progress) {
+    if (m_failed) {
+        progress.fail();
+        return false;
+    }
+    ChainLink link;
+    if (m_lastNextPointer) link.pointerPosition = *m_lastNextPointer;
+    const auto next = writePage(m_stream, m_lastNextPointer ? &link : nullptr, bitmap, params, progress);
+    m_failed = !next;
+    if (next) {
+        m_lastNextPointer = next;
+        ++m_pages;
+    }
+    return next.has_value();
 }
 
 }  // namespace pagimo::formats

@@ -2,6 +2,9 @@
 // either starting a new file or spliced into the directory chain of an existing one.
 #pragma once
 
+#include <cstdint>
+#include <optional>
+
 #include "formats/bitmap.h"
 #include "formats/io_params.h"
 #include "formats/progress.h"
@@ -25,5 +28,26 @@ namespace pagimo::formats {
 // the percentage of rows written.
 int WriteTiffPage(Stream& stream, bool insert, const TIEBitmap& bitmap, TIOParamsVals& params,
                   const ProgressRecord& progress);
+
+// Writes a multi-page TIFF one page after the other: the first page as a new file at the
+// stream's position, each later one appended at the end of the stream and linked after
+// the one before. The writer remembers where the last directory's next pointer is, so the
+// chain is never read back; the file holds a complete TIFF after every page.
+class TiffDocumentWriter {
+public:
+    explicit TiffDocumentWriter(Stream& stream);
+
+    // Writes the page as WriteTiffPage does (params normalised in place, the bitmap left
+    // alone). False, with the abort flag set, when the page could not be written
+    // completely; the file is then not a valid TIFF and every later page fails too.
+    bool AddPage(const TIEBitmap& bitmap, TIOParamsVals& params, const ProgressRecord& progress);
+    int PageCount() const { return m_pages; }
+
+private:
+    Stream& m_stream;
+    std::optional<std::uint64_t> m_lastNextPointer;  // of the last page's directory
+    int m_pages = 0;
+    bool m_failed = false;
+};
 
 }  // namespace pagimo::formats

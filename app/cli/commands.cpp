@@ -11,6 +11,7 @@
 
 #include "app/cli/ocr_command.h"
 #include "app/core/document_io.h"
+#include "app/core/page_feed.h"
 #include "app/core/page_list.h"
 #include "app/core/save_scan.h"
 #include "ocr/bmp_writer.h"
@@ -136,43 +137,45 @@ bool EndsWith(const std::string& text, std::string_view suffix) {
            text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
 }
 
-void WriteTiff(PageList& pages, const ConvertOptions& o) {
-    for (int i = 0; i < pages.ImageCount(); ++i) {
-        if (o.scanned) PrepareScannedTiffPage(pages, i);
-        if (o.compression) {
-            pages.Params(i).TIFFCompression =
-                static_cast<std::uint8_t>(FindCompression(*o.compression).tiff);
-        }
-    }
-    SaveTiffDocument(pages, o.output);
+// The pages are read, prepared and written one after the other, so a long document is
+// never held whole.
+void WriteTiff(DocumentPages& document, const ConvertOptions& o) {
+    std::optional<std::uint8_t> code;
+    if (o.compression) code = static_cast<std::uint8_t>(FindCompression(*o.compression).tiff);
+    ReadingFeed pages(document, [&](int, Page& page) {
+        if (o.scanned) PrepareScannedTiffPage(page);
+        if (code) page.params.TIFFCompression = *code;
+    });
+    SaveTiffPages(pages.feed(), o.output);
 }
 
-void WritePdf(PageList& pages, const ConvertOptions& o) {
+void WritePdf(DocumentPages& document, const ConvertOptions& o) {
     if (o.scanned) throw UsageError("--scanned applies to TIFF output");
-    std::optional<int> pdfValue;
+    std::optional<std::uint8_t> pdfValue;
     if (o.compression) {
-        pdfValue = FindCompression(*o.compression).pdf;
-        if (*pdfValue < 0) throw UsageError("PDF pages cannot use " + *o.compression);
+        const int value = FindCompression(*o.compression).pdf;
+        if (value < 0) throw UsageError("PDF pages cannot use " + *o.compression);
+        pdfValue = static_cast<std::uint8_t>(value);
     }
-    for (int i = 0; i < pages.ImageCount(); ++i) {
-        PreparePdfPage(pages, i);
-        if (pdfValue) pages.Params(i).PDFCompression = static_cast<std::uint8_t>(*pdfValue);
-    }
-    SavePdfDocument(pages, o.output);
+    ReadingFeed pages(document, [&](int, Page& page) {
+        PreparePdfPage(page);
+        if (pdfValue) page.params.PDFCompression = *pdfValue;
+    });
+    SavePdfPages(pages.feed(), o.output);
 }
 
-void WriteBmp(PageList& pages, const ConvertOptions& o) {
+void WriteBmp(DocumentPages& document, const ConvertOptions& o) {
     if (o.compression || o.scanned) throw UsageError("BMP output takes no --compression or --scanned");
     const int index = o.page.value_or(1) - 1;
-    if (index >= pages.ImageCount()) {
+    if (index >= document.PageCount()) {
         throw Error(cannotOpenText(o.input, "The file has no page " + std::to_string(index + 1) +
                                                 " (it has " +
-                                                std::to_string(pages.ImageCount()) + ")."));
+                                                std::to_string(document.PageCount()) + ")."));
     }
-    formats::TIOParamsVals params = pages.Params(index);
-    params.BitsPerSample = 1;
-    params.SamplesPerPixel = 1;
-    const formats::Status status = ocr::SaveBmpFile(o.output, pages.Bitmap(index), params);
+    Page page = document.Read(index);
+    page.params.BitsPerSample = 1;
+    page.params.SamplesPerPixel = 1;
+    const formats::Status status = ocr::SaveBmpFile(o.output, page.bitmap, page.params);
     if (status != formats::Status::Ok) {
         throw Error(cannotCreateText(o.output, std::string(formats::statusText(status)) + "."));
     }
@@ -187,13 +190,16 @@ int RunConvert(const std::vector<std::string>& args, std::ostream&) {
         throw UsageError("the output file must end in .tif, .tiff, .pdf or .bmp: " + o.output);
     }
     if (o.page && !bmp) throw UsageError("--page applies to BMP output");
-    PageList pages = ReadDocument(o.input);
+    DocumentPages document(o.input);
+    if (document.PageCount() == 0) {
+        throw Error(cannotOpenText(o.input, "No image could be read from it."));
+    }
     if (tiff) {
-        WriteTiff(pages, o);
+        WriteTiff(document, o);
     } else if (pdf) {
-        WritePdf(pages, o);
+        WritePdf(document, o);
     } else {
-        WriteBmp(pages, o);
+        WriteBmp(document, o);
     }
     return 0;
 }

@@ -1,13 +1,17 @@
-// SavePdfDocument: the page list written as one PDF file, replacing the target atomically.
-#include "app/core/document_io.h"
-
+// Saving a document as one PDF file, replacing the target atomically: from a page list
+// (the document built in memory, as a progress abort may end it at any page) or from a
+// feed (each page written as soon as it is encoded).
 #include <algorithm>
 #include <chrono>
+#include <cstddef>
 #include <deque>
+#include <functional>
 #include <future>
 #include <string>
 #include <thread>
 
+#include "app/core/document_io.h"
+#include "app/core/page_feed.h"
 #include "formats/pdf_writer.h"
 #include "platform/error.h"
 #include "platform/file_stream.h"
@@ -16,22 +20,65 @@ namespace pagimo::app {
 
 namespace {
 
+// Pages are encoded ahead of the one being written while fewer than this many pixel bytes
+// are in flight (at least one page), so memory stays a few pages whatever the page count.
+constexpr std::size_t kAheadBytes = std::size_t{96} << 20;
+
 struct EncodedPage {
     formats::Status status = formats::Status::Internal;
     formats::PdfPageImage image;
 };
 
-// Encodes page i on a worker thread. Each page has its own bitmap and record, and the
+struct Pending {
+    std::future<EncodedPage> result;
+    std::size_t bytes = 0;
+};
+
+// Encodes a page on a worker thread. Each page has its own bitmap and record, and the
 // encoders keep no shared state, so pages encode independently.
-std::future<EncodedPage> StartEncoding(PageList& pages, int i) {
-    const formats::TIEBitmap* bitmap = &pages.Bitmap(i);
-    formats::TIOParamsVals* params = &pages.Params(i);
-    return std::async(std::launch::async, [bitmap, params] {
-        EncodedPage page;
-        page.status = formats::EncodePdfPage(*bitmap, *params, page.image);
-        return page;
-    });
+Pending StartEncoding(const PageRef& page) {
+    return {std::async(std::launch::async,
+                       [page] {
+                           EncodedPage encoded;
+                           encoded.status = formats::EncodePdfPage(*page.bitmap, *page.params,
+                                                                   encoded.image);
+                           return encoded;
+                       }),
+            page.bitmap->Pixels().size()};
 }
+
+// Hands every page of the feed, encoded, to add in page order, with its index and record; stops
+// after a page for which add returns false. A few pages are encoded ahead on worker
+// threads; each page is released once added.
+void EncodeInOrder(const PageFeed& pages, const std::string& path,
+                   const std::function<bool(int, formats::PdfPageImage, const formats::TIOParamsVals&)>& add) {
+    const std::size_t ahead = std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
+    std::deque<Pending> pending;
+    std::deque<PageRef> taken;
+    std::size_t bytes = 0;
+    int next = 0;
+    for (int i = 0; i < pages.count; ++i) {
+        while (next < pages.count && (pending.empty() || (pending.size() < ahead && bytes < kAheadBytes))) {
+            taken.push_back(pages.take(next++));
+            pending.push_back(StartEncoding(taken.back()));
+            bytes += pending.back().bytes;
+        }
+        EncodedPage page = pending.front().result.get();
+        bytes -= pending.front().bytes;
+        pending.pop_front();
+        if (page.status != formats::Status::Ok) {
+            throw Error(cannotCreateText(
+                path, "Page " + std::to_string(i + 1) + ": " +
+                          std::string(formats::statusText(page.status)) + "."));
+        }
+        const bool more = add(i, std::move(page.image), *taken.front().params);
+        taken.pop_front();
+        pages.release(i);
+        if (!more) break;
+    }
+}
+
+formats::PdfDateTime Now() { return formats::PdfLocalDateTime(std::chrono::system_clock::now()); }
 
 }  // namespace
 
@@ -41,27 +88,33 @@ void SavePdfDocument(PageList& pages, const std::string& path,
     const int count = pages.ImageCount();
     if (count > 0) {
         auto document = formats::BeginPdfDocument();
-        // A few pages are encoded ahead of the one being added; pages are still added,
-        // reported and checked for an abort one at a time, in page order.
-        const int ahead = static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
-        std::deque<std::future<EncodedPage>> pending;
-        int next = 0;
-        for (int i = 0; i < count; ++i) {
-            while (next < count && next < i + ahead) pending.push_back(StartEncoding(pages, next++));
-            EncodedPage page = pending.front().get();
-            pending.pop_front();
-            if (page.status != formats::Status::Ok) {
-                throw Error(cannotCreateText(
-                    path, "Page " + std::to_string(i + 1) + ": " +
-                              std::string(formats::statusText(page.status)) + "."));
-            }
-            formats::AddEncodedPdfPage(*document, std::move(page.image), pages.Params(i));
+        const auto add = [&](int i, formats::PdfPageImage image, const formats::TIOParamsVals& params) {
+            formats::AddEncodedPdfPage(*document, std::move(image), params);
             progress.report(i * 100 / count);
-            if (progress.aborted()) break;
+            return !progress.aborted();
+        };
+        EncodeInOrder(ListFeed(pages), path, add);
+        if (formats::EndPdfDocument(std::move(document), file.stream(), pages.Params(0), Now()) !=
+            formats::Status::Ok) {
+            throw Error(cannotCreateText(path, file.failureReason()));
         }
-        const auto creation = formats::PdfLocalDateTime(std::chrono::system_clock::now());
-        if (formats::EndPdfDocument(std::move(document), file.stream(), pages.Params(0),
-                                    creation) != formats::Status::Ok) {
+    }
+    file.commit();
+}
+
+void SavePdfPages(const PageFeed& pages, const std::string& path) {
+    platform::AtomicFile file(path);
+    if (pages.count > 0) {
+        formats::PdfStreamWriter writer(file.stream(), pages.count);
+        // The document texts come from the first page's record, kept from when it was added.
+        formats::TIOParamsVals first;
+        const auto add = [&](int i, formats::PdfPageImage image, const formats::TIOParamsVals& params) {
+            if (i == 0) first = params;
+            return writer.AddPage(std::move(image), params.PDFPaperWidth, params.PDFPaperHeight) ==
+                   formats::Status::Ok;
+        };
+        EncodeInOrder(pages, path, add);
+        if (writer.Finish(first, Now()) != formats::Status::Ok) {
             throw Error(cannotCreateText(path, file.failureReason()));
         }
     }

@@ -11,11 +11,9 @@ namespace {
 
 constexpr int kBilevelThreshold = 128;
 
-// Thresholds the selected page in place when it may be stored as bilevel and marks its
-// record one sample of one bit. Returns whether it did.
-bool ThresholdIfBilevel(PageList& pages, int i) {
-    pages.SelectImage(i);
-    formats::TIEBitmap& bitmap = pages.SelectedBitmap();
+// Thresholds the page in place when it may be stored as bilevel and marks its record one
+// sample of one bit. Returns whether it did.
+bool ThresholdIfBilevel(formats::TIEBitmap& bitmap, formats::TIOParamsVals& params) {
     if (!StoresAsBilevel(bitmap)) return false;
     // A bilevel page is its own threshold at 128; only other formats are converted.
     if (bitmap.PixelFormat() != formats::TIEPixelFormat::ie1g) {
@@ -23,10 +21,26 @@ bool ThresholdIfBilevel(PageList& pages, int i) {
         proc.SetAutoUndo(false);
         proc.ConvertToBWThreshold(kBilevelThreshold);
     }
-    formats::TIOParamsVals& params = pages.Params(i);
     params.SamplesPerPixel = 1;
     params.BitsPerSample = 1;
     return true;
+}
+
+void PreparePdf(formats::TIEBitmap& bitmap, formats::TIOParamsVals& params) {
+    if (ThresholdIfBilevel(bitmap, params)) {
+        params.PDFCompression = 2;
+    } else {
+        params.PDFCompression = 4;
+        params.JPEGQuality = 80;
+    }
+    // A page box of zero points is not a page; an image narrower than 3 pixels still
+    // gets a box of 1 point.
+    params.PDFPaperWidth = std::max(1, bitmap.Width() / 3);
+    params.PDFPaperHeight = std::max(1, bitmap.Height() / 3);
+}
+
+void PrepareScannedTiff(formats::TIEBitmap& bitmap, formats::TIOParamsVals& params) {
+    params.TIFFCompression = ThresholdIfBilevel(bitmap, params) ? 4 : 5;
 }
 
 }  // namespace
@@ -41,22 +55,18 @@ bool StoresAsBilevel(const formats::TIEBitmap& bitmap) {
     return formats::IsGreyOnly(bitmap) || bitmap.BitsPerPixel() == 1;
 }
 
+void PreparePdfPage(Page& page) { PreparePdf(page.bitmap, page.params); }
+
 void PreparePdfPage(PageList& pages, int i) {
-    formats::TIOParamsVals& params = pages.Params(i);
-    if (ThresholdIfBilevel(pages, i)) {
-        params.PDFCompression = 2;
-    } else {
-        params.PDFCompression = 4;
-        params.JPEGQuality = 80;
-    }
-    // A page box of zero points is not a page; an image narrower than 3 pixels still
-    // gets a box of 1 point.
-    params.PDFPaperWidth = std::max(1, pages.ImageWidth(i) / 3);
-    params.PDFPaperHeight = std::max(1, pages.ImageHeight(i) / 3);
+    pages.SelectImage(i);
+    PreparePdf(pages.SelectedBitmap(), pages.Params(i));
 }
 
+void PrepareScannedTiffPage(Page& page) { PrepareScannedTiff(page.bitmap, page.params); }
+
 void PrepareScannedTiffPage(PageList& pages, int i) {
-    pages.Params(i).TIFFCompression = ThresholdIfBilevel(pages, i) ? 4 : 5;
+    pages.SelectImage(i);
+    PrepareScannedTiff(pages.SelectedBitmap(), pages.Params(i));
 }
 
 }  // namespace pagimo::app

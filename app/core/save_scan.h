@@ -16,17 +16,20 @@ std::string SaveTargetName(const std::string& name, bool pdf);
 // Whether a page may be stored as bilevel: IsGreyOnly, or already one bit per pixel.
 bool StoresAsBilevel(const formats::TIEBitmap& bitmap);
 
-// Prepares page i for a PDF: a bilevel page (StoresAsBilevel) is thresholded at 128 in
-// place and gets SamplesPerPixel 1, BitsPerSample 1, PDFCompression 2 (Group 4); any
-// other page gets PDFCompression 4 (JPEG) with JPEGQuality 80. Every page gets the page
-// box PDFPaperWidth = width div 3, PDFPaperHeight = height div 3 points (at least 1).
-// Selects page i. i must be in range.
+// Prepares a page for a PDF: a bilevel page (StoresAsBilevel) is thresholded at 128 in
+// place and gets SamplesPerPixel 1, BitsPerSample 1, PDFCompression 2 (Group 4); any other
+// page gets PDFCompression 4 (JPEG) with JPEGQuality 80. Every page gets the page box
+// PDFPaperWidth = width div 3, PDFPaperHeight = height div 3 points (at least 1).
+void PreparePdfPage(Page& page);
+// The same for page i of the list, which it selects first. i must be in range.
 void PreparePdfPage(PageList& pages, int i);
 
-// Prepares page i as the scan window's Save stores it in TIFF: a bilevel page
+// Prepares a page as the scan window's Save stores it in TIFF: a bilevel page
 // (StoresAsBilevel) is thresholded at 128 in place and gets SamplesPerPixel 1,
 // BitsPerSample 1, TIFFCompression 4 (Group 4); any other page gets TIFFCompression 5
-// (LZW) and stays in colour. Selects page i. i must be in range.
+// (LZW) and stays in colour.
+void PrepareScannedTiffPage(Page& page);
+// The same for page i of the list, which it selects first. i must be in range.
 void PrepareScannedTiffPage(PageList& pages, int i);
 
 }  // namespace pagimo::app

@@ -10,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "app/core/page_list.h"
 #include "app/core/program_state.h"
 #include "app/ui/image_io.h"
 #include "app/ui/shell.h"
@@ -62,8 +61,6 @@ public:
     int MemoTag() const { return m_memoTag; }
     // The file name last chosen in the open dialog (empty before the first choice).
     QString od1FileName() const { return m_od1.fileName; }
-    // The hidden page list the save command works in.
-    PageList& ImageEnMView1() { return m_pages; }
 
     // The settings store: name and value are trimmed, then value is stored under name.
     void SaveReg(const std::string& name, const std::string& value);
@@ -183,7 +180,6 @@ private:
     TImageEnView* m_view = nullptr;
     TImageEnIO m_io1;
     ocr::TImageEnProc m_proc1;
-    PageList m_pages;
     QPlainTextEdit* m_memo = nullptr;
     QSplitter* m_splitter = nullptr;
     QLabel* m_pageLabel = nullptr;

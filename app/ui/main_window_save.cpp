@@ -1,5 +1,6 @@
 // "Save Scan": the current document, read again from its file, written as a multi-page
-// TIFF or as a PDF, with the progress window showing each step.
+// TIFF or as a PDF, with the progress window showing each step. The pages are read,
+// prepared and written one after the other, so a long document is never held whole.
 #include "app/ui/main_window.h"
 
 #include <QAction>
@@ -10,7 +11,7 @@
 #include <QStandardPaths>
 #include <QToolButton>
 
-#include "app/core/document_io.h"
+#include "app/core/page_feed.h"
 #include "app/core/save_scan.h"
 #include "app/ui/aux_windows.h"
 
@@ -62,7 +63,6 @@ bool TForm1::chooseSaveTarget(std::string& target, bool& pdf) {
         m_save2.folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     }
     for (;;) {
-        m_pages.ClearImages();
         if (!m_shell.fileDialog(this, m_save2)) return false;
         pdf = m_save2.filterIndex == kPdfFilter;
         target = SaveTargetName(m_save2.fileName.toStdString(), pdf);
@@ -91,20 +91,26 @@ void TForm1::runSaveScan() {
     // Shown with its first text (not the last save's), painted before the document is read.
     showPainted(*progress);
     try {
-        LoadDocument(m_pages, m_state.CurrentDocumentPath);
+        DocumentPages document(m_state.CurrentDocumentPath);
+        const int count = document.PageCount();
+        const auto saving = [&] {
+            progress->ProgBar1()->setMaximum(count - 1);
+            step(pdf ? "Saving PDF Document..." : "Saving Tiff Document...");
+        };
         if (pdf) {
-            for (int i = 0; i < m_pages.ImageCount(); ++i) {
+            ReadingFeed pages(document, [&](int i, Page& page) {
                 progress->ProgBar1()->setValue(i);
                 step("Processing Page " + QString::number(i + 1));
-                PreparePdfPage(m_pages, i);
-            }
+                PreparePdfPage(page);
+                if (i == count - 1) saving();
+            });
+            if (count == 0) saving();
+            SavePdfPages(pages.feed(), target);
+        } else {
+            saving();
+            ReadingFeed pages(document, {});
+            SaveTiffPages(pages.feed(), target);
         }
-        progress->ProgBar1()->setMaximum(m_pages.ImageCount() - 1);
-        step(pdf ? "Saving PDF Document..." : "Saving Tiff Document...");
-        if (pdf)
-            SavePdfDocument(m_pages, target);
-        else
-            SaveTiffDocument(m_pages, target);
         progress->close();
     } catch (const std::exception& failure) {
         // The atomic write left no partial target; the progress window goes with the failure.

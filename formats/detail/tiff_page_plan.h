@@ -14,7 +14,7 @@ namespace pagimo::formats::detail {
 
 // How the samples of one row are produced from the working bitmap.
 enum class RowLayout : std::uint8_t {
-    Bilevel,     // ie1g rows (inverted for the fax codings)
+    Bilevel,     // ie1g rows (1 = white; the fax coder takes them so)
     OneByte,     // ie8g grey levels or ie8p palette indices, written in `bits` bits
                  // (1..8 packed most significant bit first, or 16 as value x 257)
     Grey16,      // ie16g samples, little-endian

@@ -9,6 +9,7 @@
 #include <iterator>
 #include <regex>
 
+#include "app/core/page_feed.h"
 #include "tests/app/cli_run.h"
 #include "tests/formats/pdf_oracle.h"
 
@@ -190,6 +191,36 @@ TEST_F(CliTest, FailedConvertKeepsTheOldTarget) {
     EXPECT_EQ(r.status, 1);
     std::ifstream in(out);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "old");
+}
+
+TEST_F(CliTest, ConvertHoldsAFewPagesNotTheWholeDocument) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizer's own memory hides the program's";
+#endif
+    // 40 blank 12000 x 12000 fax pages: 18 MB each decoded, 720 MB for the document, a few
+    // hundred bytes each in the file.
+    formats::TIEBitmap blank;
+    ASSERT_TRUE(blank.Allocate(12000, 12000, formats::TIEPixelFormat::ie1g));
+    std::fill(blank.Pixels().begin(), blank.Pixels().end(), std::uint8_t{0xFF});
+    formats::TIOParamsVals params;
+    params.BitsPerSample = 1;
+    params.SamplesPerPixel = 1;
+    params.TIFFCompression = 4;
+    const std::string input = Path("blank40.tif");
+    SaveTiffPages({40, [&](int) { return PageRef{&blank, &params}; }, [](int) {}}, input);
+    blank.Clear();
+    for (const char* output : {"blank40-out.tif", "blank40-out.pdf"}) {
+        SCOPED_TRACE(output);
+        // GNU time's %M: the largest resident set in kilobytes, on standard error.
+        const CliResult r = RunCli("/usr/bin/time", "-f %M " + ShellQuote(PAGIMO_CLI_PATH) +
+                                   " convert " + ShellQuote(input) + " " + ShellQuote(Path(output)),
+                                   Path("stderr.txt"));
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_LT(std::stol(r.err), 250 * 1024) << "kilobytes";
+    }
+    EXPECT_EQ(TiffField(Path("blank40-out.tif"), "Image Width").size(), 40u);
+    EXPECT_EQ(testing::PdfPageSizes(Path("blank40-out.pdf")).size(), 40u);
+    EXPECT_EQ(testing::QpdfProblems(Path("blank40-out.pdf")), "");
 }
 
 TEST_F(CliTest, HelpDescribesEveryCommand) {

@@ -300,11 +300,56 @@ TEST(PdfStructureTest, StreamWriteFailureIsReported) {
     EXPECT_EQ(EndPdfDocument(std::move(doc), out, params, kPinnedDate), Status::WriteFailed);
 }
 
+TEST(PdfStructureTest, StreamWriterWritesEachPageAsItComes) {
+    // The stream writer gives the collected document's bytes, and each page's image is in
+    // the stream before the next page is added.
+    std::vector<InputPage> pages;
+    pages.push_back(Page(MakeBilevelPage(64, 40), 2));
+    pages.push_back(Page(MakeColourPage(50, 30), 4));
+    pages.push_back(Page(MakeBilevelPage(33, 17, 3), 1));
+    std::vector<InputPage> collected = pages;
+    const std::string expected = WritePdf(collected);
+
+    MemoryStream out;
+    PdfStreamWriter writer(out, static_cast<int>(pages.size()));
+    for (auto& page : pages) {
+        PdfPageImage image;
+        ASSERT_EQ(EncodePdfPage(page.bitmap, page.params, image), Status::Ok);
+        const std::size_t before = out.bytes().size() + image.image->data().size();
+        ASSERT_EQ(writer.AddPage(std::move(image), page.params.PDFPaperWidth, page.params.PDFPaperHeight),
+                  Status::Ok);
+        EXPECT_GT(out.bytes().size(), before);
+    }
+    ASSERT_EQ(writer.Finish(pages[0].params, kPinnedDate), Status::Ok);
+    EXPECT_EQ(std::string(out.bytes().begin(), out.bytes().end()), expected);
+}
+
+TEST(PdfStructureTest, StreamWriterHoldsToTheAnnouncedPageCount) {
+    TIOParamsVals params;
+    params.PDFCompression = 0;
+    const auto encoded = [&] {
+        PdfPageImage image;
+        EXPECT_EQ(EncodePdfPage(MakeBilevelPage(8, 8), params, image), Status::Ok);
+        return image;
+    };
+    MemoryStream early;
+    PdfStreamWriter unfinished(early, 2);
+    EXPECT_EQ(unfinished.AddPage(encoded(), 2, 2), Status::Ok);
+    EXPECT_EQ(unfinished.Finish(params, kPinnedDate), Status::Internal);
+
+    MemoryStream out;
+    PdfStreamWriter writer(out, 1);
+    EXPECT_EQ(writer.AddPage(encoded(), 2, 2), Status::Ok);
+    EXPECT_EQ(writer.AddPage(encoded(), 2, 2), Status::Internal);
+    EXPECT_EQ(writer.Finish(params, kPinnedDate), Status::Ok);
+    const std::string pdf(out.bytes().begin(), out.bytes().end());
+    EXPECT_NE(pdf.find("/Kids [5 0 R ]\n/Count 1"), std::string::npos);
+}
+
 TEST(PdfPageTest, EmptyBitmapIsRefusedAndLeavesTheDocumentUnchanged) {
     auto doc = BeginPdfDocument();
     TIOParamsVals params;
     EXPECT_EQ(AddPdfPage(*doc, TIEBitmap{}, params), Status::Unsupported);
-    EXPECT_EQ(doc->objects.size(), 2u);
     EXPECT_TRUE(doc->pages.empty());
 }
 

@@ -7,6 +7,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <functional>
+#include <limits>
 #include <map>
 #include <string>
 #include <vector>
@@ -479,7 +480,10 @@ TEST_F(TiffWriterTest, StripLayoutOfAnA4Page) {
 class ShortStream final : public Stream {
 public:
     explicit ShortStream(std::size_t limit) : m_limit(limit) {}
-    std::size_t read(std::span<std::uint8_t> out) override { return m_inner.read(out); }
+    std::size_t read(std::span<std::uint8_t> out) override {
+        ++m_reads;
+        return m_inner.read(out);
+    }
     std::size_t write(std::span<const std::uint8_t> data) override {
         const std::size_t room = m_limit > m_inner.position() ? m_limit - m_inner.position() : 0;
         return m_inner.write(data.first(std::min(room, data.size())));
@@ -488,10 +492,12 @@ public:
     std::uint64_t position() const override { return m_inner.position(); }
     std::uint64_t size() const override { return m_inner.size(); }
     const Bytes& bytes() const { return m_inner.bytes(); }
+    std::size_t reads() const { return m_reads; }
 
 private:
     MemoryStream m_inner;
     std::size_t m_limit;
+    std::size_t m_reads = 0;
 };
 
 TEST_F(TiffWriterTest, ShortWriteSetsTheAbortFlagAndLeavesNoDirectory) {
@@ -774,6 +780,78 @@ TEST_F(TiffWriterTest, OurReaderReadsWhatWeWrite) {
             ASSERT_TRUE(std::equal(got.Row(y), got.Row(y) + 3 * got.Width(), expected.Row(y))) << "row " << y;
         }
     }
+}
+
+// ---- Document writer -----------------------------------------------------------------------
+
+struct DocumentPage {
+    TIEBitmap bitmap;
+    int bits, samples, code;
+};
+
+std::vector<DocumentPage> documentPages() {
+    return {
+        {makeBitmap(F::ie1g, 203, 77), 1, 1, 4},
+        {makeBitmap(F::ie24RGB, 97, 61), 8, 3, 5},
+        {makeBitmap(F::ie1g, 64, 30), 1, 1, 3},
+        {makeBitmap(F::ie8g, 50, 20), 8, 1, 8},
+        {makeBitmap(F::ie24RGB, 33, 12), 8, 3, 9},
+    };
+}
+
+TEST_F(TiffWriterTest, DocumentWriterLinksEachPageWithoutReadingTheFileBack) {
+    // Appending with WriteTiffPage walks the chain written so far; the document writer
+    // remembers the last next pointer instead, and the files are the same.
+    const auto pages = documentPages();
+    MemoryStream walked;
+    ShortStream linked(std::numeric_limits<std::size_t>::max());
+    TiffDocumentWriter writer(linked);
+    bool abort = false;
+    ProgressRecord progress;
+    progress.abort = &abort;
+    for (std::size_t i = 0; i < pages.size(); ++i) {
+        TIOParamsVals a = paramsFor(pages[i].bits, pages[i].samples, pages[i].code);
+        a.ImageIndex = static_cast<int>(i);
+        TIOParamsVals b = a;
+        walked.seek(0);
+        ASSERT_EQ(WriteTiffPage(walked, i > 0, pages[i].bitmap, a, progress), static_cast<int>(i) + 1);
+        ASSERT_TRUE(writer.AddPage(pages[i].bitmap, b, progress));
+        EXPECT_EQ(b.TIFFCompression, a.TIFFCompression);
+        EXPECT_EQ(b.PhotometricInterpretation, a.PhotometricInterpretation);
+    }
+    EXPECT_FALSE(abort);
+    EXPECT_EQ(writer.PageCount(), static_cast<int>(pages.size()));
+    EXPECT_EQ(linked.reads(), 0u);
+    EXPECT_EQ(linked.bytes(), walked.bytes());
+    const std::string path = save(linked.bytes());
+    EXPECT_EQ(libtiffPages(path).size(), pages.size());
+    EXPECT_TRUE(oracle::run("tiffcp '" + path + "' '" + m_dir.file("copy.tif") + "'"));
+}
+
+TEST_F(TiffWriterTest, DocumentWriterStopsAtTheFirstPageItCannotWrite) {
+    const auto pages = documentPages();
+    bool abort = false;
+    ProgressRecord progress;
+    progress.abort = &abort;
+    TIOParamsVals params = paramsFor(pages[0].bits, pages[0].samples, pages[0].code);
+    MemoryStream first;
+    WriteTiffPage(first, false, pages[0].bitmap, params, progress);
+    // Room for the first page and a little of the second.
+    ShortStream s(first.size() + 100);
+    TiffDocumentWriter writer(s);
+    params = paramsFor(pages[0].bits, pages[0].samples, pages[0].code);
+    ASSERT_TRUE(writer.AddPage(pages[0].bitmap, params, progress));
+    params = paramsFor(pages[1].bits, pages[1].samples, pages[1].code);
+    EXPECT_FALSE(writer.AddPage(pages[1].bitmap, params, progress));
+    EXPECT_TRUE(abort);
+    abort = false;
+    params = paramsFor(pages[0].bits, pages[0].samples, pages[0].code);
+    EXPECT_FALSE(writer.AddPage(pages[0].bitmap, params, progress)) << "the file is no TIFF any more";
+    EXPECT_TRUE(abort);
+    EXPECT_EQ(writer.PageCount(), 1);
+    abort = false;
+    EXPECT_FALSE(TiffDocumentWriter(s).AddPage(TIEBitmap{}, params, progress));
+    EXPECT_TRUE(abort);
 }
 
 }  // namespace

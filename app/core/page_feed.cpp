@@ -1,0 +1,56 @@
+#include "app/core/page_feed.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "app/core/document_io.h"
+#include "app/core/file_kind.h"
+
+namespace pagimo::app {
+
+PageFeed ListFeed(PageList& pages) {
+    return {pages.ImageCount(),
+            [&pages](int i) { return PageRef{&pages.Bitmap(i), &pages.Params(i)}; },
+            [](int) {}};
+}
+
+DocumentPages::DocumentPages(const std::string& path) {
+    const bool blank = std::all_of(path.begin(), path.end(),
+                                   [](unsigned char c) { return std::isspace(c) != 0; });
+    if (blank) return;
+    if (IsTiffFamily(path)) {
+        m_tiff = std::make_unique<TiffDocument>(path);
+        m_count = m_tiff->PageCount();
+    } else if (LoadImageFile(path, m_image.bitmap, m_image.params)) {
+        m_count = 1;
+    }
+}
+
+DocumentPages::~DocumentPages() = default;
+
+Page DocumentPages::Read(int index) {
+    Page page;
+    if (m_tiff) {
+        m_tiff->ReadPage(index, page.bitmap, page.params);
+    } else {
+        // The single image is read once, at opening, and handed on.
+        page = std::move(m_image);
+    }
+    return page;
+}
+
+ReadingFeed::ReadingFeed(DocumentPages& document, std::function<void(int, Page&)> prepare)
+    : m_document(document), m_prepare(std::move(prepare)) {}
+
+PageFeed ReadingFeed::feed() {
+    return {m_document.PageCount(),
+            [this](int i) {
+                Page page = m_document.Read(i);
+                if (m_prepare) m_prepare(i, page);
+                Page& held = m_held.emplace_back(std::move(page));
+                return PageRef{&held.bitmap, &held.params};
+            },
+            [this](int) { m_held.pop_front(); }};
+}
+
+}  // namespace pagimo::app

@@ -1,0 +1,81 @@
+// Saving a document page by page: the saves ask a feed for one page after the other and
+// hand each back when they are done with it, so a document read from a file is never held
+// whole, only the pages being written.
+#pragma once
+
+#include <deque>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "app/core/page_list.h"
+#include "formats/progress.h"
+
+namespace pagimo::app {
+
+class TiffDocument;
+
+// A page being saved: the bitmap to write and its record, which the writers update.
+struct PageRef {
+    const formats::TIEBitmap* bitmap = nullptr;
+    formats::TIOParamsVals* params = nullptr;
+};
+
+// The pages of a save, asked for in order (0, 1, 2...). A page stays valid until it is
+// released; pages are released in order too.
+struct PageFeed {
+    int count = 0;
+    std::function<PageRef(int index)> take;
+    std::function<void(int index)> release;
+};
+
+// The pages of a list, as they are in it.
+PageFeed ListFeed(PageList& pages);
+
+// A document file opened for saving page by page: every page of a TIFF family file, or the
+// single image of another file. Opening throws "Cannot open file ..." as LoadDocument does;
+// a path that is empty after trimming, or a file no reader claims, has no page.
+class DocumentPages {
+public:
+    explicit DocumentPages(const std::string& path);
+    ~DocumentPages();
+    DocumentPages(const DocumentPages&) = delete;
+    DocumentPages& operator=(const DocumentPages&) = delete;
+
+    int PageCount() const { return m_count; }
+    // Reads page index (below PageCount()); throws "Cannot open file ..." when it cannot be read.
+    Page Read(int index);
+
+private:
+    std::unique_ptr<TiffDocument> m_tiff;
+    Page m_image;  // the single image of a file that is not a TIFF
+    int m_count = 0;
+};
+
+// A feed that reads each page of the document when it is taken and passes it through
+// prepare (for example PreparePdfPage) before the save sees it; a released page is freed.
+class ReadingFeed {
+public:
+    ReadingFeed(DocumentPages& document, std::function<void(int index, Page& page)> prepare);
+    PageFeed feed();
+
+private:
+    DocumentPages& m_document;
+    std::function<void(int, Page&)> m_prepare;
+    std::deque<Page> m_held;  // taken, not yet released, in page order
+};
+
+// Writes the feed's pages as one multi-page TIFF, each with its record (ImageIndex set to
+// its position), replacing the file atomically; no pages give an empty file. Progress
+// receives i x 100 / count after page i; an abort stops after that page, leaving a
+// complete file of the pages so far. Throws when the file cannot be created or written.
+void SaveTiffPages(const PageFeed& pages, const std::string& path,
+                   const formats::ProgressRecord& progress = {});
+
+// Writes the feed's pages as one PDF, each page's objects as soon as it is encoded; pages
+// are encoded on worker threads a few ahead of the one being written. Replaces the file
+// atomically; no pages give an empty file. Throws when a page cannot be encoded or the
+// file cannot be created or written.
+void SavePdfPages(const PageFeed& pages, const std::string& path);
+
+}  // namespace pagimo::app
