@@ -59,10 +59,15 @@ void MappedFile::fetch(std::size_t offset, std::size_t length) {
         while (end <= last && !m_fetched[end]) m_fetched[end++] = true;
         const std::size_t from = block * kBlock;
         const std::size_t to = std::min(m_size, end * kBlock);
+        m_runs.push_back({from, to});
+        m_fetchedBytes += to - from;
         for (std::size_t done = from; done < to;) {
             const ssize_t n = ::pread(m_fd, m_base + done, to - done, static_cast<off_t>(done));
             if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) break;  // the file ends early now: the rest stays zero
+            if (n <= 0) {
+                m_shrunk = true;  // the file ends early now: the rest stays zero
+                break;
+            }
             done += static_cast<std::size_t>(n);
         }
         block = end;
@@ -70,8 +75,12 @@ void MappedFile::fetch(std::size_t offset, std::size_t length) {
 }
 
 void MappedFile::release() {
-    if (m_base) ::madvise(m_base, m_size, MADV_DONTNEED);
-    std::fill(m_fetched.begin(), m_fetched.end(), false);
+    for (const Run& run : m_runs) {
+        ::madvise(m_base + run.from, run.to - run.from, MADV_DONTNEED);
+        for (std::size_t block = run.from / kBlock; block * kBlock < run.to; ++block) m_fetched[block] = false;
+    }
+    m_runs.clear();
+    m_fetchedBytes = 0;
 }
 
 }  // namespace pagimo::platform

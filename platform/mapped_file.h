@@ -26,15 +26,27 @@ public:
     std::span<const std::uint8_t> bytes() const { return {m_base, m_size}; }
     // Reads the blocks of [offset, offset + length) not read yet.
     void fetch(std::size_t offset, std::size_t length);
+    // True once a fetch found the file shorter than when it was opened.
+    bool shrunk() const { return m_shrunk; }
+    // Bytes of the blocks fetched and not released.
+    std::size_t fetchedBytes() const { return m_fetchedBytes; }
     // Gives the memory of every fetched block back to the system; later fetches read
     // the file again.
     void release();
 
 private:
+    struct Run {
+        std::size_t from;
+        std::size_t to;
+    };
+
     int m_fd = -1;
     std::uint8_t* m_base = nullptr;
     std::size_t m_size = 0;
     std::vector<bool> m_fetched;  // per block
+    std::vector<Run> m_runs;      // the byte ranges fetched, for release()
+    std::size_t m_fetchedBytes = 0;
+    bool m_shrunk = false;
 };
 
 }  // namespace pagimo::platform

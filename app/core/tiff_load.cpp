@@ -65,6 +65,10 @@ bool blank(const std::string& s) {
     return std::all_of(s.begin(), s.end(), [](unsigned char c) { return std::isspace(c) != 0; });
 }
 
+// File bytes kept in memory between the pages of a document: pages read one after
+// another often share blocks, and beyond this the memory goes back to the system.
+constexpr std::size_t kKeptFileBytes = std::size_t{64} << 20;
+
 struct PageCost {
     std::uint64_t backing = 0;
     std::uint64_t metadata = 0;
@@ -112,7 +116,8 @@ struct OpenTiff {
         options.budget = &budget;
         formats::ReadTiffPage(bitmap, bytes(), chain, &params, progress, options);
         cost = {budget.backingBytes - before.backingBytes, budget.metadataBytes - before.metadataBytes};
-        file.file.release();
+        if (file.file.fetchedBytes() > kKeptFileBytes) file.file.release();
+        if (file.file.shrunk()) throw Error(cannotOpenText(path, "The file was cut short while it was read."));
         if (aborted) throw Error(cannotOpenText(path, failureReason(status, budget.exhausted)));
         if (!parametersOnly && bitmap.Empty()) throw Error(noPageText(path, index));
         params.FileName = path;
