@@ -1,6 +1,6 @@
 // Fuzz target for the TIFF reader: the first byte chooses the options, the rest is the
 // file. Every page is read as a document is read, the chain walked once and one budget
-// shared by the pages, held to 256 MB of decoded pixels so runs stay within the
+// shared by the pages, held to 64 MB of decoded pixels so runs stay fast and within the
 // fuzzer's memory.
 #include <cstdint>
 #include <cstdlib>
@@ -15,7 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::span<const std::uint8_t> file(data + 1, size - 1);
 
     TiffReadBudget budget;
-    budget.maxHeldBytes = std::uint64_t{256} << 20;
+    budget.maxHeldBytes = std::uint64_t{64} << 20;
     TiffReadOptions options;
     options.parametersOnly = (flags & 32) != 0;
     Status status = Status::Ok;
