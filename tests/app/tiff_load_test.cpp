@@ -305,3 +305,49 @@ TEST(TiffLoad, AFailedAllocationIsReportedAsTooLarge) {
 
 }  // namespace
 }  // namespace pagimo::app
+
+namespace pagimo::app {
+namespace {
+
+// The parameters-only read announces the pixel format, width and height the decoded
+// page has, for files of every kind ImageMagick and tiffcp write.
+TEST(TiffLoad, ParametersOnlyReadsAnnounceTheDecodedFormat) {
+    test::TempFolder folder;
+    const struct {
+        const char* name;
+        const char* command;
+    } cases[] = {
+        {"rgb.tif", "convert -size 64x48 gradient:red-blue -type TrueColor"},
+        {"grey.tif", "convert -size 64x48 gradient:white-black -type Grayscale -depth 8"},
+        {"grey4.tif", "convert -size 64x48 gradient:white-black -type Grayscale -depth 4"},
+        {"palette.tif", "convert -size 64x48 gradient:red-blue -type Palette"},
+        {"rgba.tif", "convert -size 64x48 gradient:red-blue -alpha set -channel A -evaluate set 50%"},
+        {"rgb16.tif", "convert -size 64x48 gradient:red-blue -depth 16"},
+        {"cmyk.tif", "convert -size 64x48 gradient:red-blue -colorspace CMYK"},
+        {"jpeg.tif", "convert -size 64x48 gradient:red-blue -compress JPEG"},
+        {"tiled.tif", "convert -size 64x48 gradient:red-blue -define tiff:tile-geometry=16x16"},
+        {"planar.tif", "convert -size 64x48 gradient:red-blue -interlace Plane"},
+        {"g4.tif", "convert -size 200x120 xc:white -fill black -draw 'rectangle 10,10 60,40' "
+                   "-monochrome -compress Group4"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = folder.path(c.name);
+        ASSERT_EQ(test::Run(std::string("/usr/bin/") + c.command + " " + path), 0);
+        PageList pages;
+        LoadDocument(pages, path);
+        const TiffDocument document(path);
+        ASSERT_EQ(document.PageCount(), pages.ImageCount());
+        for (int i = 0; i < pages.ImageCount(); ++i) {
+            formats::TIOParamsVals params;
+            formats::TIEPixelFormat format{};
+            document.ReadParams(i, params, format);
+            EXPECT_EQ(format, pages.Bitmap(i).PixelFormat());
+            EXPECT_EQ(params.Width, pages.ImageWidth(i));
+            EXPECT_EQ(params.Height, pages.ImageHeight(i));
+        }
+    }
+}
+
+}  // namespace
+}  // namespace pagimo::app
