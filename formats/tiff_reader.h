@@ -28,8 +28,8 @@ struct TiffReadOptions {
     // has no conversion), also when only parameters are read.
     TIEPixelFormat* pixelFormat = nullptr;
     TiffReadLimits limits;
-    // What the reads of one file's pages may cost together; each read is on its own
-    // (with maxHeldBytes as given by default) when null.
+    // What the reads of one file's pages may cost together; when null, each read has a
+    // default budget of its own.
     TiffReadBudget* budget = nullptr;
 };
 
