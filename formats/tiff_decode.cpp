@@ -85,11 +85,32 @@ TiffFields decodedFields(const TiffFields& fields) {
     return f;
 }
 
-// The layout of fields as decodedFields gives them; fax codings hold only 1-bit rows.
+bool knownCoding(std::uint32_t compression) {
+    switch (compression) {
+    case code::None: case code::CcittHuffman: case code::CcittT4: case code::CcittT6:
+    case code::Lzw: case code::Jpeg: case code::AdobeDeflate: case code::PackBits:
+    case code::Deflate: return true;
+    default: return false;
+    }
+}
+
+// Whether the decoder handles the coding and sample arrangement: fax codings hold only
+// 1-bit rows, separate planes are read from strips of 8- or 16-bit samples only (not
+// subsampled), never from tiles.
+bool decodable(const TiffFields& f) {
+    if (isOldJpeg(f)) return true;
+    if (!knownCoding(f.compression) || (f.fax() && !f.bilevel())) return false;
+    if (f.planar != 2 || f.samplesPerPixel <= 1) return true;
+    if (f.tiled()) return false;
+    return (f.bitsPerSample == 8 || f.bitsPerSample == 16) &&
+           !(f.photometric == tiff::photometric::YCbCr && f.subsamplingH != 1);
+}
+
+// The layout of fields as decodedFields gives them, when the decoder handles them.
 Status chooseLayout(const TiffFields& f, bool native, TiffLayout& layout) {
     const Status s = ChooseTiffLayout(f, native, layout);
     if (s != Status::Ok) return s;
-    return f.fax() && !f.bilevel() ? Status::Unsupported : Status::Ok;
+    return decodable(f) ? Status::Ok : Status::Unsupported;
 }
 
 class PixelDecoder {
@@ -275,10 +296,6 @@ Status PixelDecoder::decodeOldJpeg() {
 }
 
 Status PixelDecoder::decodeStrips() {
-    if (m_f.planar == 2 && m_f.samplesPerPixel > 1) {
-        if (m_f.bitsPerSample != 8 && m_f.bitsPerSample != 16) return Status::Unsupported;
-        if (m_f.photometric == tiff::photometric::YCbCr && m_f.subsamplingH != 1) return Status::Unsupported;
-    }
     std::uint32_t y = 0;
     for (std::uint32_t band = 0; y < m_f.height; ++band) {
         const std::uint32_t rows = std::min(m_f.rowsPerStrip, m_f.height - y);
@@ -328,7 +345,6 @@ Status PixelDecoder::decodePlanarBand(std::uint32_t band, std::uint32_t y0, std:
 }
 
 Status PixelDecoder::decodeTiles() {
-    if (m_f.planar == 2 && m_f.samplesPerPixel > 1) return Status::Unsupported;
     const auto tw = static_cast<std::uint32_t>(m_f.tileWidth);
     const auto tl = static_cast<std::uint32_t>(m_f.tileLength);
     std::size_t index = 0;

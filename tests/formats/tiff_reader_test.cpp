@@ -1004,16 +1004,18 @@ TEST(TiffReaderCost, PagesTheirDataCannotHoldAreRefusedBeforeAllocating) {
     const struct {
         const char* name;
         std::vector<std::uint8_t> bytes;
+        Status status;
     } cases[] = {
-        {"strip_byte_counts_zero", test::StripsCountedAgain(true)},
-        {"overlapping_strips", test::StripsCountedAgain(false)},
-        {"old_jpeg", test::OldJpegDeclaringAHugePage()},
+        {"strip_byte_counts_zero", test::StripsCountedAgain(true), Status::Truncated},
+        {"overlapping_strips", test::StripsCountedAgain(false), Status::Truncated},
+        {"old_jpeg", test::OldJpegDeclaringAHugePage(), Status::Truncated},
+        {"unknown_coding", test::UnknownCodingHugePage(), Status::Unsupported},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_TRUE(test::WithinMemory([&] {
             const Decoded d = readPage(c.bytes);
-            return d.aborted && d.status == Status::Truncated && d.bitmap.Empty();
+            return d.aborted && d.status == c.status && d.bitmap.Empty();
         }));
     }
 }

@@ -391,6 +391,15 @@ std::vector<std::uint8_t> OldJpegDeclaringAHugePage() {
     return b.bytes();
 }
 
+std::vector<std::uint8_t> UnknownCodingHugePage() {
+    FileBuilder b;
+    const std::uint32_t strip = b.data(std::vector<std::uint8_t>(200 * 1024, 0));
+    auto page = rawPage(16384, 16384, 3, 34712, 2, strip, 200 * 1024);
+    page[2] = {258, kShort, 1, 8};
+    b.rawDirectory(page);
+    return b.bytes();
+}
+
 std::vector<std::uint8_t> PagesSharingAFaxStrip(std::uint32_t pages) {
     constexpr std::uint32_t kRows = 8192;
     FileBuilder b;

@@ -128,6 +128,9 @@ std::vector<std::uint8_t> StripsCountedAgain(bool zeroCounts);
 // A 16384 x 16384 old-style JPEG page whose interchange stream is 20 bytes (150 bytes,
 // 805 MB page).
 std::vector<std::uint8_t> OldJpegDeclaringAHugePage();
+// A 16384 x 16384 RGB page in a coding the reader has no decoder for (34712, JPEG
+// 2000), one strip of 200 KB (200 KB, 805 MB page).
+std::vector<std::uint8_t> UnknownCodingHugePage();
 // `pages` Group 4 pages of 16384 x 8192 sharing one 1 KB strip of all-white rows, a bit
 // per row (100 pages: 14 KB, 1.6 GB).
 std::vector<std::uint8_t> PagesSharingAFaxStrip(std::uint32_t pages = 100);
