@@ -55,8 +55,10 @@ TiffDirectory::TiffDirectory(TiffBytes data, bool littleEndian, std::vector<Tiff
     : m_data(data), m_little(littleEndian), m_entries(std::move(entries)) {}
 
 const TiffEntry* TiffDirectory::find(std::uint16_t tag) const {
-    for (const auto& e : m_entries) {
-        if (e.tag == tag) return &e;
+    // A plain pointer walk: this runs some forty times for every page read.
+    const TiffEntry* const end = m_entries.data() + m_entries.size();
+    for (const TiffEntry* e = m_entries.data(); e != end; ++e) {
+        if (e->tag == tag) return e;
     }
     return nullptr;
 }
