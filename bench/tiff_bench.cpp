@@ -1,8 +1,10 @@
 // TIFF codings side by side with libtiff on the same in-memory pages: Group 4 on a
 // 2480 x 3508 page of text rendered by ImageMagick at 300 dpi, LZW with the horizontal
 // predictor and PackBits on an A4 colour page (coloured text, a gradient and a
-// photo-like area), and reading a 100-page Group 4 document. Each benchmark reports the
-// coded size in the counter "bytes". bench/tiff_report.py prints the ratios.
+// photo-like area), and reading a 100-page Group 4 document. Each coding benchmark
+// reports the coded size in the counter "bytes"; bench/tiff_report.py prints the ratios.
+// Two more time the reader alone: loading 65536 one-pixel pages, and a page change in a
+// 522 MB colour document.
 #include <benchmark/benchmark.h>
 #include <tiffio.h>
 
@@ -29,6 +31,7 @@
 #include "formats/packbits.h"
 #include "formats/predictor.h"
 #include "formats/tiff_reader.h"
+#include "tests/formats/tiff_test_files.h"
 
 namespace {
 
@@ -425,8 +428,58 @@ void LoadDocument_libtiff(benchmark::State& state) {
     }
 }
 
+// --- Documents of many small pages, and one page of a large colour document -------------
+
+std::string benchFile(const std::string& name, const std::vector<std::uint8_t>& bytes) {
+    const std::string p = (std::filesystem::temp_directory_path() /
+                           ("pagimo_bench_" + std::to_string(::getpid()) + "_" + name))
+                              .string();
+    std::ofstream(p, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    return p;
+}
+
+// 65536 one-pixel pages, each directory read once per load.
+void LoadOnePixelPages_ours(benchmark::State& state) {
+    static const std::string path = benchFile("pages.tif", formats::test::OnePixelPages(65536));
+    for (auto _ : state) {
+        app::PageList pages;
+        app::LoadDocument(pages, path);
+        if (pages.ImageCount() != 65536) state.SkipWithError("document not loaded");
+    }
+}
+
+// Page 10 of a 20-page uncompressed A4 colour document of 522 MB, as a page change in
+// the main window reads it.
+void PageChange522MB_ours(benchmark::State& state) {
+    static const std::string path = [] {
+        formats::test::FileBuilder b;
+        const std::vector<std::uint8_t> strip(std::size_t{2480} * 3508 * 3, 0x80);
+        std::uint32_t previous = 0;
+        for (int i = 0; i < 20; ++i) {
+            const std::uint32_t at = b.data(strip);
+            auto entries = formats::test::PageEntries(2480, 3508, 8, at, static_cast<std::uint32_t>(strip.size()));
+            entries[2].values = {8, 8, 8};
+            entries[4].values = {PHOTOMETRIC_RGB};
+            entries[6].values = {3};
+            const std::uint32_t dir = b.directory(entries);
+            if (i > 0) b.link(previous, dir);
+            previous = dir;
+        }
+        return benchFile("colour.tif", b.bytes());
+    }();
+    for (auto _ : state) {
+        formats::TIEBitmap bitmap;
+        formats::TIOParamsVals params;
+        params.ImageIndex = 10;
+        if (app::LoadTiffPage(path, bitmap, params) != 20) state.SkipWithError("page not read");
+    }
+}
+
 }  // namespace
 
+BENCHMARK(LoadOnePixelPages_ours)->Unit(benchmark::kMillisecond);
+BENCHMARK(PageChange522MB_ours)->Unit(benchmark::kMillisecond);
 BENCHMARK(G4Encode_ours)->Unit(benchmark::kMillisecond);
 BENCHMARK(G4Encode_libtiff)->Unit(benchmark::kMillisecond);
 BENCHMARK(G4Decode_ours)->Unit(benchmark::kMillisecond);

@@ -1,6 +1,7 @@
 #include "formats/tiff_decode.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <optional>
 #include <vector>
@@ -55,20 +56,81 @@ struct Chunk {
     std::uint32_t rows = 0;
 };
 
+// A range of the file's bytes.
+struct ByteRange {
+    std::size_t offset = 0;
+    std::size_t length = 0;
+};
+
+// Bytes covered by the ranges together, each byte counted once.
+std::uint64_t coveredBytes(std::vector<ByteRange> ranges) {
+    std::sort(ranges.begin(), ranges.end(),
+              [](const ByteRange& a, const ByteRange& b) { return a.offset < b.offset; });
+    std::uint64_t covered = 0, end = 0;
+    for (const ByteRange& r : ranges) {
+        const std::uint64_t start = std::max<std::uint64_t>(r.offset, end);
+        const std::uint64_t stop = std::uint64_t{r.offset} + r.length;
+        if (stop > start) covered += stop - start;
+        end = std::max(end, stop);
+    }
+    return covered;
+}
+
+// The JPEG stream fields prepare; the photometric is then that of the decoded pixels.
+TiffFields decodedFields(const TiffFields& fields) {
+    TiffFields f = fields;
+    const bool jpeg = f.compression == code::Jpeg || isOldJpeg(f);
+    // A JPEG stream carries its colour space; libjpeg delivers YCbCr data as RGB.
+    if (jpeg && f.photometric == tiff::photometric::YCbCr) f.photometric = tiff::photometric::Rgb;
+    return f;
+}
+
+bool knownCoding(std::uint32_t compression) {
+    switch (compression) {
+    case code::None: case code::CcittHuffman: case code::CcittT4: case code::CcittT6:
+    case code::Lzw: case code::Jpeg: case code::AdobeDeflate: case code::PackBits:
+    case code::Deflate: return true;
+    default: return false;
+    }
+}
+
+// Whether the decoder handles the coding and sample arrangement: fax codings hold only
+// 1-bit rows, separate planes are read from strips of 8- or 16-bit samples only (not
+// subsampled), never from tiles.
+bool decodable(const TiffFields& f) {
+    if (isOldJpeg(f)) return true;
+    if (!knownCoding(f.compression) || (f.fax() && !f.bilevel())) return false;
+    if (f.planar != 2 || f.samplesPerPixel <= 1) return true;
+    if (f.tiled()) return false;
+    return (f.bitsPerSample == 8 || f.bitsPerSample == 16) &&
+           !(f.photometric == tiff::photometric::YCbCr && f.subsamplingH != 1);
+}
+
+// The layout of fields as decodedFields gives them, when the decoder handles them.
+Status chooseLayout(const TiffFields& f, bool native, TiffLayout& layout) {
+    const Status s = ChooseTiffLayout(f, native, layout);
+    if (s != Status::Ok) return s;
+    return decodable(f) ? Status::Ok : Status::Unsupported;
+}
+
 class PixelDecoder {
 public:
-    PixelDecoder(std::span<const std::uint8_t> data, const TiffFields& fields,
-                 const TIOParamsVals& params, const ProgressRecord& progress,
-                 const TiffReadLimits& limits, TIEBitmap& bitmap, TIEBitmap* alpha)
-        : m_data(data), m_f(fields), m_params(params), m_progress(progress),
-          m_limits(limits), m_bitmap(bitmap), m_alpha(alpha) {}
+    PixelDecoder(const TiffBytes& data, const TiffFields& fields, const TIOParamsVals& params,
+                 const ProgressRecord& progress, const TiffReadLimits& limits,
+                 TiffReadBudget& budget, TIEBitmap& bitmap, TIEBitmap* alpha)
+        : m_data(data), m_f(decodedFields(fields)), m_params(params), m_progress(progress),
+          m_limits(limits), m_budget(budget), m_bitmap(bitmap), m_alpha(alpha),
+          m_storedYCbCr(m_f.photometric != fields.photometric) {}
 
     Status run();
 
 private:
-    Status checkSizes() const;
+    Status checkSizes();
+    Status checkMemory();
     Status allocate();
+    std::optional<ByteRange> chunkRange(std::size_t index) const;
     std::optional<std::span<const std::uint8_t>> chunkData(std::size_t index) const;
+    ByteRange oldJpegRange() const;
     Status decodeOldJpeg();
     Status decodeStrips();
     Status decodePlanarBand(std::uint32_t band, std::uint32_t y0, std::uint32_t rows);
@@ -86,21 +148,23 @@ private:
                          std::uint32_t width);
     bool rowsDone(std::uint32_t rows) const;
 
-    std::span<const std::uint8_t> m_data;
+    const TiffBytes& m_data;
     TiffFields m_f;
     const TIOParamsVals& m_params;
     const ProgressRecord& m_progress;
     const TiffReadLimits& m_limits;
+    TiffReadBudget& m_budget;
     TIEBitmap& m_bitmap;
     TIEBitmap* m_alpha;
     TiffLayout m_layout;
-    bool m_storedYCbCr = false;
+    bool m_storedYCbCr;
+    std::uint64_t m_backing = 0;  // file bytes the page needs at the least
     std::optional<TiffRowConverter> m_converter;
     std::vector<std::uint8_t> m_rowBuffer;
     std::vector<std::uint8_t> m_alphaBuffer;
 };
 
-std::optional<std::span<const std::uint8_t>> PixelDecoder::chunkData(std::size_t index) const {
+std::optional<ByteRange> PixelDecoder::chunkRange(std::size_t index) const {
     const auto& offsets = m_f.tiled() && !m_f.tileOffsets.empty() ? m_f.tileOffsets : m_f.stripOffsets;
     const auto& counts = m_f.tiled() && !m_f.tileOffsets.empty() ? m_f.tileByteCounts : m_f.stripByteCounts;
     if (index >= offsets.size() || offsets[index] >= m_data.size()) return std::nullopt;
@@ -108,15 +172,35 @@ std::optional<std::span<const std::uint8_t>> PixelDecoder::chunkData(std::size_t
     const std::size_t rest = m_data.size() - offset;
     const std::size_t count =
         index < counts.size() && counts[index] != 0 && counts[index] <= rest ? counts[index] : rest;
-    return m_data.subspan(offset, count);
+    return ByteRange{offset, count};
 }
 
-Status PixelDecoder::checkSizes() const {
+std::optional<std::span<const std::uint8_t>> PixelDecoder::chunkData(std::size_t index) const {
+    const auto range = chunkRange(index);
+    if (!range) return std::nullopt;
+    return m_data.at(range->offset, range->length);
+}
+
+ByteRange PixelDecoder::oldJpegRange() const {
+    const std::size_t offset = m_f.jpegInterchangeOffset;
+    if (offset >= m_data.size()) return {offset, 0};
+    const std::size_t rest = m_data.size() - offset;
+    const std::size_t length = m_f.jpegInterchangeLength != 0 && m_f.jpegInterchangeLength <= rest
+                                   ? m_f.jpegInterchangeLength
+                                   : rest;
+    return {offset, length};
+}
+
+Status PixelDecoder::checkSizes() {
     if (m_f.width == 0 || m_f.height == 0) return Status::BadHeader;
     if (std::uint64_t{m_f.width} * m_f.height > m_limits.maxPixels) return Status::TooLarge;
-    if (isOldJpeg(m_f)) return Status::Ok;
     std::uint64_t chunks = 0, rowsStored = 0, rowBytes = 0;
-    if (m_f.tiled()) {
+    std::vector<ByteRange> ranges;
+    if (isOldJpeg(m_f)) {
+        rowsStored = m_f.height;
+        rowBytes = StoredRowBytes(m_f, m_f.width);
+        ranges.push_back(oldJpegRange());
+    } else if (m_f.tiled()) {
         if (m_f.tileWidth <= 0 || m_f.tileLength <= 0) return Status::BadHeader;
         const auto tw = static_cast<std::uint64_t>(m_f.tileWidth);
         const auto tl = static_cast<std::uint64_t>(m_f.tileLength);
@@ -130,17 +214,43 @@ Status PixelDecoder::checkSizes() const {
         rowsStored = planes * m_f.height;  // the last strip of each plane may be short
         rowBytes = StoredRowBytes(m_f, m_f.width) / planes;
     }
-    double available = 0;
     for (std::size_t i = 0; i < chunks; ++i) {
-        const auto bytes = chunkData(i);
-        if (!bytes) break;
-        available += static_cast<double>(bytes->size());
+        const auto range = chunkRange(i);
+        if (!range) break;
+        ranges.push_back(*range);
     }
-    // A size the strips or tiles cannot hold means their data is cut short or missing.
+    // A size the strips or tiles cannot hold means their data is cut short or missing;
+    // a fax row takes at least one bit.
     const double rows = static_cast<double>(rowsStored);
-    if (m_f.fax()) return available * 8 >= rows ? Status::Ok : Status::Truncated;
-    const double needed = rows * static_cast<double>(rowBytes);
-    return available * maxExpansion(m_f.compression) >= needed ? Status::Ok : Status::Truncated;
+    const double least = m_f.fax() ? rows / 8
+                                   : rows * static_cast<double>(rowBytes) / maxExpansion(m_f.compression);
+    const auto available = static_cast<double>(coveredBytes(std::move(ranges)));
+    const double fileLeft = static_cast<double>(m_data.size() - std::min<std::uint64_t>(m_budget.backingBytes, m_data.size()));
+    if (least > available || least > fileLeft) return Status::Truncated;
+    m_backing = static_cast<std::uint64_t>(std::ceil(least));
+    return Status::Ok;
+}
+
+// The bitmap, its mask, a whole-bitmap conversion and the decoded rows of the largest
+// strip or tile, against what the caller's budget still allows.
+Status PixelDecoder::checkMemory() {
+    const auto bitmapBytes = [this](TIEPixelFormat f) {
+        return std::uint64_t{RowLengthFor(static_cast<int>(m_f.width), f)} * m_f.height;
+    };
+    const std::uint64_t kept = bitmapBytes(m_layout.final) +
+                               (m_alpha && m_layout.alpha ? std::uint64_t{m_f.width} * m_f.height : 0);
+    const std::uint64_t chunkRows = m_f.tiled() ? static_cast<std::uint64_t>(m_f.tileLength)
+                                                : std::min(m_f.rowsPerStrip, m_f.height);
+    const std::uint64_t chunkWidth = m_f.tiled() ? static_cast<std::uint64_t>(m_f.tileWidth) : m_f.width;
+    const std::uint64_t peak = kept + chunkRows * StoredRowBytes(m_f, chunkWidth) +
+                               (m_layout.final != m_layout.decoded ? bitmapBytes(m_layout.decoded) : 0);
+    if (m_budget.heldBytes > m_budget.maxHeldBytes || peak > m_budget.maxHeldBytes - m_budget.heldBytes) {
+        m_budget.exhausted = true;
+        return Status::TooLarge;
+    }
+    m_budget.heldBytes += kept;
+    m_budget.backingBytes += m_backing;
+    return Status::Ok;
 }
 
 Status PixelDecoder::allocate() {
@@ -155,15 +265,11 @@ Status PixelDecoder::allocate() {
 }
 
 Status PixelDecoder::run() {
-    const bool jpeg = m_f.compression == code::Jpeg || isOldJpeg(m_f);
-    // A JPEG stream carries its colour space; libjpeg delivers YCbCr data as RGB.
-    m_storedYCbCr = jpeg && m_f.photometric == tiff::photometric::YCbCr;
-    if (m_storedYCbCr) m_f.photometric = tiff::photometric::Rgb;
-    if (const Status s = ChooseTiffLayout(m_f, m_params.NativePixelFormat, m_layout); s != Status::Ok) {
+    if (const Status s = chooseLayout(m_f, m_params.NativePixelFormat, m_layout); s != Status::Ok) {
         return s;
     }
-    if (m_f.fax() && !m_f.bilevel()) return Status::Unsupported;  // fax codes only 1-bit rows
     if (const Status s = checkSizes(); s != Status::Ok) return s;
+    if (const Status s = checkMemory(); s != Status::Ok) return s;
     if (const Status s = allocate(); s != Status::Ok) return s;
     Status status = Status::Ok;
     if (isOldJpeg(m_f)) status = decodeOldJpeg();
@@ -183,20 +289,13 @@ bool PixelDecoder::rowsDone(std::uint32_t rows) const {
 }
 
 Status PixelDecoder::decodeOldJpeg() {
-    const std::size_t offset = m_f.jpegInterchangeOffset;
-    if (offset >= m_data.size()) return Status::Truncated;
-    const std::size_t rest = m_data.size() - offset;
-    const std::size_t length = m_f.jpegInterchangeLength != 0 && m_f.jpegInterchangeLength <= rest
-                                   ? m_f.jpegInterchangeLength
-                                   : rest;
-    return decodeJpegChunk({m_data.subspan(offset, length), 0, 0, m_f.width, m_f.height});
+    const ByteRange range = oldJpegRange();
+    const auto bytes = m_data.at(range.offset, range.length);
+    if (!bytes || bytes->empty()) return Status::Truncated;
+    return decodeJpegChunk({*bytes, 0, 0, m_f.width, m_f.height});
 }
 
 Status PixelDecoder::decodeStrips() {
-    if (m_f.planar == 2 && m_f.samplesPerPixel > 1) {
-        if (m_f.bitsPerSample != 8 && m_f.bitsPerSample != 16) return Status::Unsupported;
-        if (m_f.photometric == tiff::photometric::YCbCr && m_f.subsamplingH != 1) return Status::Unsupported;
-    }
     std::uint32_t y = 0;
     for (std::uint32_t band = 0; y < m_f.height; ++band) {
         const std::uint32_t rows = std::min(m_f.rowsPerStrip, m_f.height - y);
@@ -216,7 +315,7 @@ Status PixelDecoder::decodeStrips() {
 
 Status PixelDecoder::decodePlanarBand(std::uint32_t band, std::uint32_t y0, std::uint32_t rows) {
     const std::uint32_t planes = m_f.samplesPerPixel;
-    const std::uint32_t bandsPerPlane = (m_f.height + m_f.rowsPerStrip - 1) / m_f.rowsPerStrip;
+    const std::uint64_t bandsPerPlane = (std::uint64_t{m_f.height} + m_f.rowsPerStrip - 1) / m_f.rowsPerStrip;
     const std::size_t sampleBytes = m_f.bitsPerSample / 8;
     TiffFields plane = m_f;
     plane.samplesPerPixel = 1;
@@ -224,7 +323,7 @@ Status PixelDecoder::decodePlanarBand(std::uint32_t band, std::uint32_t y0, std:
     std::vector<std::vector<std::uint8_t>> decoded(planes);
     std::uint32_t complete = rows;
     for (std::uint32_t p = 0; p < planes; ++p) {
-        const auto bytes = chunkData(std::size_t{p} * bandsPerPlane + band);
+        const auto bytes = chunkData(static_cast<std::size_t>(p * bandsPerPlane + band));
         std::uint32_t planeRows = 0;
         const Status s = bytes ? storedRows(*bytes, m_f.width, rows, planeRowBytes, decoded[p], planeRows)
                                : Status::Truncated;
@@ -246,7 +345,6 @@ Status PixelDecoder::decodePlanarBand(std::uint32_t band, std::uint32_t y0, std:
 }
 
 Status PixelDecoder::decodeTiles() {
-    if (m_f.planar == 2 && m_f.samplesPerPixel > 1) return Status::Unsupported;
     const auto tw = static_cast<std::uint32_t>(m_f.tileWidth);
     const auto tl = static_cast<std::uint32_t>(m_f.tileLength);
     std::size_t index = 0;
@@ -391,10 +489,18 @@ void PixelDecoder::place(std::uint32_t y, std::uint32_t x0, const std::uint8_t* 
 
 }  // namespace
 
-Status DecodeTiffPixels(std::span<const std::uint8_t> data, const TiffFields& fields,
+Status TiffPixelFormat(const TiffFields& fields, bool nativePixelFormat, TIEPixelFormat& format) {
+    TiffLayout layout;
+    const Status s = chooseLayout(decodedFields(fields), nativePixelFormat, layout);
+    format = s == Status::Ok ? layout.final : TIEPixelFormat::None;
+    return s;
+}
+
+Status DecodeTiffPixels(const TiffBytes& data, const TiffFields& fields,
                         const TIOParamsVals& params, const ProgressRecord& progress,
-                        const TiffReadLimits& limits, TIEBitmap& bitmap, TIEBitmap* alpha) {
-    return PixelDecoder(data, fields, params, progress, limits, bitmap, alpha).run();
+                        const TiffReadLimits& limits, TiffReadBudget& budget, TIEBitmap& bitmap,
+                        TIEBitmap* alpha) {
+    return PixelDecoder(data, fields, params, progress, limits, budget, bitmap, alpha).run();
 }
 
 }  // namespace pagimo::formats

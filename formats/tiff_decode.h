@@ -17,19 +17,40 @@ namespace pagimo::formats {
 struct TiffReadLimits {
     std::uint64_t maxPixels = std::uint64_t{1} << 28;  // width x height of a page or tile
     int maxDirectories = 65536;                         // pages counted along a chain
+    std::uint64_t maxPageMetadata = std::uint64_t{4} << 20;  // metadata bytes of one page
 };
+
+// What the pages of one file may cost together, kept by the caller across the reads of
+// its pages so that directories sharing data cannot multiply it. Every page needs at
+// least (decoded size / the coding's largest expansion) bytes of the file; together
+// the pages may not need more than the file holds, nor copy more metadata than it
+// holds. The pixels the caller keeps may not exceed maxHeldBytes.
+struct TiffReadBudget {
+    std::uint64_t maxHeldBytes = std::uint64_t{4} << 30;
+    std::uint64_t heldBytes = 0;      // bitmap and mask bytes of the pages decoded so far
+    std::uint64_t backingBytes = 0;   // file bytes those pages needed at the least
+    std::uint64_t metadataBytes = 0;  // metadata bytes copied so far
+    bool exhausted = false;           // set when a page was refused for maxHeldBytes
+};
+
+// The pixel format a decode of the fields gives; Unsupported when there is no
+// conversion for them.
+Status TiffPixelFormat(const TiffFields& fields, bool nativePixelFormat, TIEPixelFormat& format);
 
 // Decodes the pixels described by the fields (taken from a directory of `data`) into
 // bitmap, which is allocated here; alpha, when given, receives an ie8g mask when the
 // image has an alpha sample (and is cleared otherwise). Progress is reported after each
 // row and the caller's abort flag checked there. Returns Ok; TooLarge when the size
-// exceeds the limits, Truncated when it exceeds what the strips or tiles can hold
-// (nothing allocated in either case); Unsupported for a
+// exceeds the limits or the budget's maxHeldBytes, Truncated when it exceeds what the
+// strips or tiles can hold, each byte range of the file counted once, or what the file
+// has left in the budget (nothing allocated in these cases; otherwise the page is
+// charged to the budget); Unsupported for a
 // combination with no decoder or conversion; BadHeader for zero sizes or tables that do
 // not describe the image; or the first row's failure (Truncated, BadCode), in which case
 // bitmap holds the rows decoded before it (the rest zero).
-Status DecodeTiffPixels(std::span<const std::uint8_t> data, const TiffFields& fields,
+Status DecodeTiffPixels(const TiffBytes& data, const TiffFields& fields,
                         const TIOParamsVals& params, const ProgressRecord& progress,
-                        const TiffReadLimits& limits, TIEBitmap& bitmap, TIEBitmap* alpha);
+                        const TiffReadLimits& limits, TiffReadBudget& budget, TIEBitmap& bitmap,
+                        TIEBitmap* alpha);
 
 }  // namespace pagimo::formats

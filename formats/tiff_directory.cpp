@@ -1,5 +1,6 @@
 #include "formats/tiff_directory.h"
 
+#include <algorithm>
 #include <unordered_set>
 
 #include "formats/byte_cursor.h"
@@ -25,29 +26,39 @@ std::size_t TiffTypeSize(std::uint16_t type) {
     return type == 13 ? 4 : tiff::fieldTypeSize(type);
 }
 
-std::optional<TiffHeader> ReadTiffHeader(std::span<const std::uint8_t> data) {
-    if (data.size() < kHeaderBytes) return std::nullopt;
-    TiffHeader header;
-    if (data[0] == 'I' && data[1] == 'I') {
-        header.littleEndian = true;
-    } else if (data[0] == 'M' && data[1] == 'M') {
-        header.littleEndian = false;
-    } else {
-        return std::nullopt;
+TiffHeaderKind ClassifyTiffHeader(const TiffBytes& data) {
+    const auto bytes = data.at(0, kHeaderBytes);
+    if (!bytes) return TiffHeaderKind::NotTiff;
+    const std::uint8_t mark = (*bytes)[0];
+    if ((mark != 'I' && mark != 'M') || (*bytes)[1] != mark) return TiffHeaderKind::NotTiff;
+    ByteCursor cursor(*bytes, mark == 'I');
+    cursor.seek(2);
+    switch (*cursor.u16()) {
+    case 42: return TiffHeaderKind::Classic;
+    case 43: return TiffHeaderKind::BigTiff;
+    default: return TiffHeaderKind::DamagedVersion;
     }
-    ByteCursor cursor(data, header.littleEndian);
+}
+
+std::optional<TiffHeader> ReadTiffHeader(const TiffBytes& data) {
+    if (ClassifyTiffHeader(data) != TiffHeaderKind::Classic) return std::nullopt;
+    const auto bytes = *data.at(0, kHeaderBytes);
+    TiffHeader header;
+    header.littleEndian = bytes[0] == 'I';
+    ByteCursor cursor(bytes, header.littleEndian);
     cursor.seek(4);
     header.firstDirectory = *cursor.u32();
     return header;
 }
 
-TiffDirectory::TiffDirectory(std::span<const std::uint8_t> data, bool littleEndian,
-                             std::vector<TiffEntry> entries)
+TiffDirectory::TiffDirectory(TiffBytes data, bool littleEndian, std::vector<TiffEntry> entries)
     : m_data(data), m_little(littleEndian), m_entries(std::move(entries)) {}
 
 const TiffEntry* TiffDirectory::find(std::uint16_t tag) const {
-    for (const auto& e : m_entries) {
-        if (e.tag == tag) return &e;
+    // A plain pointer walk: this runs some forty times for every page read.
+    const TiffEntry* const end = m_entries.data() + m_entries.size();
+    for (const TiffEntry* e = m_entries.data(); e != end; ++e) {
+        if (e->tag == tag) return e;
     }
     return nullptr;
 }
@@ -57,7 +68,7 @@ std::optional<std::span<const std::uint8_t>> TiffDirectory::rawValue(const TiffE
     if (size == 0) return std::nullopt;
     const std::uint64_t bytes = std::uint64_t{entry.count} * size;
     if (bytes > m_data.size()) return std::nullopt;
-    return ByteCursor(m_data).at(entry.valueOffset, static_cast<std::size_t>(bytes));
+    return m_data.at(entry.valueOffset, static_cast<std::size_t>(bytes));
 }
 
 std::optional<std::span<const std::uint8_t>> TiffDirectory::rawValue(std::uint16_t tag) const {
@@ -70,8 +81,9 @@ std::optional<std::uint32_t> TiffDirectory::numberAt(const TiffEntry& entry,
                                                       std::uint32_t i) const {
     if (!isIntegerType(entry.type) || i >= entry.count) return std::nullopt;
     const std::size_t size = TiffTypeSize(entry.type);
-    ByteCursor cursor(m_data, m_little);
-    if (!cursor.seek(entry.valueOffset) || !cursor.skip(size * i)) return std::nullopt;
+    const auto value = m_data.at(entry.valueOffset + size * i, size);
+    if (!value) return std::nullopt;
+    ByteCursor cursor(*value, m_little);
     switch (size) {
     case 1: return cursor.u8();
     case 2: return cursor.u16();
@@ -111,8 +123,9 @@ std::optional<double> TiffDirectory::rational(std::uint16_t tag, std::uint32_t i
         return static_cast<double>(*v);
     }
     if ((e->type != 5 && e->type != 10) || i >= e->count) return std::nullopt;
-    ByteCursor cursor(m_data, m_little);
-    if (!cursor.seek(e->valueOffset) || !cursor.skip(std::size_t{8} * i)) return std::nullopt;
+    const auto value = m_data.at(e->valueOffset + std::size_t{8} * i, 8);
+    if (!value) return std::nullopt;
+    ByteCursor cursor(*value, m_little);
     const auto num = cursor.u32();
     const auto den = cursor.u32();
     if (!num || !den) return std::nullopt;
@@ -135,18 +148,20 @@ std::string TiffDirectory::text(std::uint16_t tag) const {
     return s;
 }
 
-std::optional<TiffDirectory> LoadTiffDirectory(std::span<const std::uint8_t> data,
-                                               bool littleEndian, std::uint32_t offset) {
-    ByteCursor cursor(data, littleEndian);
-    if (!cursor.seek(offset)) return std::nullopt;
-    const auto n = cursor.u16();
-    if (!n || std::size_t{*n} * kEntryBytes > cursor.remaining()) return std::nullopt;
-    std::vector<TiffEntry> entries(*n);
+std::optional<TiffDirectory> LoadTiffDirectory(const TiffBytes& data, bool littleEndian,
+                                               std::uint32_t offset) {
+    const auto countBytes = data.at(offset, 2);
+    if (!countBytes) return std::nullopt;
+    const std::uint16_t n = *ByteCursor(*countBytes, littleEndian).u16();
+    const auto table = data.at(std::size_t{offset} + 2, std::size_t{n} * kEntryBytes);
+    if (n == 0 || !table) return std::nullopt;
+    ByteCursor cursor(*table, littleEndian);
+    std::vector<TiffEntry> entries(n);
     for (auto& e : entries) {
         e.tag = *cursor.u16();
         e.type = *cursor.u16();
         e.count = *cursor.u32();
-        const std::size_t field = cursor.position();
+        const std::size_t field = std::size_t{offset} + 2 + cursor.position();
         const std::uint32_t value = *cursor.u32();
         const std::uint64_t bytes = std::uint64_t{e.count} * TiffTypeSize(e.type);
         e.valueOffset = bytes <= 4 ? field : value;
@@ -154,28 +169,30 @@ std::optional<TiffDirectory> LoadTiffDirectory(std::span<const std::uint8_t> dat
     return TiffDirectory(data, littleEndian, std::move(entries));
 }
 
-TiffChainResult WalkTiffChain(std::span<const std::uint8_t> data, const TiffHeader& header,
-                              int wanted, int maxDirectories) {
-    TiffChainResult result;
-    ByteCursor cursor(data, header.littleEndian);
+std::vector<std::uint32_t> WalkTiffChain(const TiffBytes& data, const TiffHeader& header,
+                                         int maxDirectories) {
+    std::vector<std::uint32_t> chain;
     std::unordered_set<std::uint32_t> visited;
     std::uint32_t offset = header.firstDirectory;
-    while (offset != 0 && result.count < maxDirectories) {
+    while (offset != 0 && chain.size() < static_cast<std::size_t>(std::max(maxDirectories, 0))) {
         visited.insert(offset);
-        if (!cursor.seek(offset)) break;
-        const auto n = cursor.u16();
-        if (!n || *n == 0) break;
-        if (result.count == wanted) result.directory = LoadTiffDirectory(data, header.littleEndian, offset);
-        if (!cursor.skip(std::size_t{*n} * kEntryBytes) || cursor.remaining() == 0) break;
-        std::uint32_t next = cursor.u32().value_or(0);
+        const auto countBytes = data.at(offset, 2);
+        if (!countBytes) break;
+        const std::uint16_t n = *ByteCursor(*countBytes, header.littleEndian).u16();
+        if (n == 0) break;
+        // The directory counts only when something follows its entries.
+        const std::size_t nextAt = std::size_t{offset} + 2 + std::size_t{n} * kEntryBytes;
+        if (nextAt >= data.size()) break;
+        const auto nextBytes = data.at(nextAt, 4);
+        std::uint32_t next = nextBytes ? *ByteCursor(*nextBytes, header.littleEndian).u32() : 0;
         if (next == offset || next >= 0x80000000u || next < kHeaderBytes || next >= data.size() ||
             visited.contains(next)) {
             next = 0;
         }
-        ++result.count;
+        chain.push_back(offset);
         offset = next;
     }
-    return result;
+    return chain;
 }
 
 }  // namespace pagimo::formats

@@ -15,14 +15,48 @@ namespace pagimo::formats {
 // Size in bytes of one value of a TIFF field type; 0 for an unknown type.
 std::size_t TiffTypeSize(std::uint16_t type);
 
+// Brings a range of a file into the bytes the reader works on, for a file held as a
+// copy filled on demand. Bytes the file no longer has stay zero.
+class TiffFetcher {
+public:
+    virtual ~TiffFetcher() = default;
+    virtual void fetch(std::size_t offset, std::size_t length) = 0;
+};
+
+// The bytes of a TIFF file, offsets counting from its first byte. Every access goes
+// through at(), which fetches the range first when the bytes are filled on demand.
+class TiffBytes {
+public:
+    TiffBytes(std::span<const std::uint8_t> data, TiffFetcher* fetcher = nullptr)
+        : m_data(data), m_fetcher(fetcher) {}
+
+    std::size_t size() const { return m_data.size(); }
+    // The n bytes at offset, or nothing when they are not all inside the file.
+    std::optional<std::span<const std::uint8_t>> at(std::size_t offset, std::size_t n) const {
+        if (offset > m_data.size() || n > m_data.size() - offset) return std::nullopt;
+        if (m_fetcher && n > 0) m_fetcher->fetch(offset, n);
+        return m_data.subspan(offset, n);
+    }
+
+private:
+    std::span<const std::uint8_t> m_data;
+    TiffFetcher* m_fetcher;
+};
+
 struct TiffHeader {
     bool littleEndian = true;
     std::uint32_t firstDirectory = 0;
 };
 
-// Reads the 8-byte header: "II" or "MM" and the first directory offset. Nothing when the
-// data is shorter than 8 bytes or the byte order mark is neither.
-std::optional<TiffHeader> ReadTiffHeader(std::span<const std::uint8_t> data);
+// What the first 8 bytes of a file are: a classic TIFF header ("II" or "MM", version
+// 42), a BigTIFF header (version 43), a byte order mark with a damaged version, or no
+// TIFF header at all.
+enum class TiffHeaderKind { Classic, BigTiff, DamagedVersion, NotTiff };
+TiffHeaderKind ClassifyTiffHeader(const TiffBytes& data);
+
+// Reads a classic header: byte order and the first directory offset. Nothing for any
+// other kind.
+std::optional<TiffHeader> ReadTiffHeader(const TiffBytes& data);
 
 // One 12-byte directory entry, converted to host order. valueOffset is where the
 // entry's values start in the file: inside the entry when they fit in 4 bytes, else the
@@ -39,10 +73,9 @@ struct TiffEntry {
 // are not all there.
 class TiffDirectory {
 public:
-    TiffDirectory(std::span<const std::uint8_t> data, bool littleEndian,
-                  std::vector<TiffEntry> entries);
+    TiffDirectory(TiffBytes data, bool littleEndian, std::vector<TiffEntry> entries);
 
-    std::span<const std::uint8_t> data() const { return m_data; }
+    const TiffBytes& data() const { return m_data; }
     bool littleEndian() const { return m_little; }
     const std::vector<TiffEntry>& entries() const { return m_entries; }
     const TiffEntry* find(std::uint16_t tag) const;
@@ -64,26 +97,21 @@ public:
 private:
     std::optional<std::uint32_t> numberAt(const TiffEntry& entry, std::uint32_t i) const;
 
-    std::span<const std::uint8_t> m_data;
+    TiffBytes m_data;
     bool m_little;
     std::vector<TiffEntry> m_entries;
 };
 
 // Loads the directory at an offset; nothing when its count or entries run past the data.
-std::optional<TiffDirectory> LoadTiffDirectory(std::span<const std::uint8_t> data,
-                                               bool littleEndian, std::uint32_t offset);
+std::optional<TiffDirectory> LoadTiffDirectory(const TiffBytes& data, bool littleEndian,
+                                               std::uint32_t offset);
 
-struct TiffChainResult {
-    int count = 0;                            // directories counted along the chain
-    std::optional<TiffDirectory> directory;   // directory number `wanted`, when loaded
-};
-
-// Walks the directory chain from the header's first directory, counting directories and
-// loading only directory number `wanted` (-1 loads none). The walk ends at a next
-// offset of 0, at a directory with no entries or past the data (not counted), at a next
-// offset that is its own directory, below the header or past the data, at an offset
-// already visited (a loop of any length), and after maxDirectories directories.
-TiffChainResult WalkTiffChain(std::span<const std::uint8_t> data, const TiffHeader& header,
-                              int wanted, int maxDirectories);
+// Walks the directory chain from the header's first directory and returns the offsets
+// of the directories counted, in chain order. The walk ends at a next offset of 0, at a
+// directory with no entries or past the data (not counted), at a next offset that is
+// its own directory, below the header or past the data, at an offset already visited (a
+// loop of any length), and after maxDirectories directories.
+std::vector<std::uint32_t> WalkTiffChain(const TiffBytes& data, const TiffHeader& header,
+                                         int maxDirectories);
 
 }  // namespace pagimo::formats

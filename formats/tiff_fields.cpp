@@ -127,7 +127,8 @@ Status ReadTiffFields(const TiffDirectory& dir, TiffFields& f) {
     return Status::Ok;
 }
 
-void SetTiffParams(const TiffDirectory& dir, const TiffFields& f, TIOParamsVals& p) {
+std::uint64_t SetTiffParams(const TiffDirectory& dir, const TiffFields& f, TIOParamsVals& p,
+                            std::uint64_t metadataAllowance) {
     namespace t = tiff::tag;
     p.BitsPerSample = static_cast<int>(std::min<std::uint32_t>(f.bitsPerSample, 0xFFFF));
     p.SamplesPerPixel = static_cast<int>(std::min<std::uint32_t>(f.samplesPerPixel, 0xFFFF));
@@ -154,7 +155,7 @@ void SetTiffParams(const TiffDirectory& dir, const TiffFields& f, TIOParamsVals&
     p.TIFFYPos = scaledInt(f.yPosition, factor, false);
     p.ColorMap.clear();
     if (f.photometric == 3) p.ColorMap = TiffColorMapEntries(f);
-    ReadTiffMetadata(dir, p);
+    return ReadTiffMetadata(dir, p, metadataAllowance);
 }
 
 }  // namespace pagimo::formats

@@ -65,7 +65,9 @@ struct TiffFields {
 // WhiteIsZero.
 Status ReadTiffFields(const TiffDirectory& dir, TiffFields& fields);
 
-// Sets the page parameters from the fields and the directory's text and metadata tags.
-void SetTiffParams(const TiffDirectory& dir, const TiffFields& fields, TIOParamsVals& params);
+// Sets the page parameters from the fields and the directory's text and metadata tags,
+// copying at most metadataAllowance bytes of metadata. Returns the metadata bytes copied.
+std::uint64_t SetTiffParams(const TiffDirectory& dir, const TiffFields& fields,
+                            TIOParamsVals& params, std::uint64_t metadataAllowance);
 
 }  // namespace pagimo::formats

@@ -31,11 +31,29 @@ struct Kept {
     std::span<const std::uint8_t> raw;
 };
 
-// The entries of a directory whose values lie in the file, those `keep` accepts.
+// The bytes the copies of one page may still take.
+class Allowance {
+public:
+    explicit Allowance(std::uint64_t bytes) : m_left(bytes) {}
+    bool take(std::uint64_t bytes) {
+        if (bytes > m_left) return false;
+        m_left -= bytes;
+        return true;
+    }
+    std::uint64_t left() const { return m_left; }
+
+private:
+    std::uint64_t m_left;
+};
+
+// The entries of a directory whose values lie in the file and fit the allowance (an
+// entry's 12 bytes and its values, padded to even), those `keep` accepts.
 template <typename Keep>
-void keepEntries(const TiffDirectory& dir, Keep keep, std::vector<Kept>& kept) {
+void keepEntries(const TiffDirectory& dir, Keep keep, Allowance& allowance, std::vector<Kept>& kept) {
     for (const auto& e : dir.entries()) {
         if (!keep(e)) continue;
+        const std::uint64_t size = std::uint64_t{e.count} * TiffTypeSize(e.type);
+        if (!allowance.take(tiff::kIfdEntrySize + (size > 4 ? size + 1 : 0))) continue;
         if (const auto raw = dir.rawValue(e)) kept.push_back({&e, *raw});
     }
 }
@@ -71,8 +89,10 @@ std::vector<std::uint8_t> rebuildIfd(const std::vector<Kept>& kept, bool littleE
     return out;
 }
 
-std::vector<std::uint8_t> block(const TiffDirectory& dir, std::uint16_t tag) {
-    const auto raw = dir.rawValue(tag);
+std::vector<std::uint8_t> block(const TiffDirectory& dir, std::uint16_t tag, Allowance& allowance) {
+    const TiffEntry* e = dir.find(tag);
+    if (!e || !allowance.take(std::uint64_t{e->count} * TiffTypeSize(e->type))) return {};
+    const auto raw = dir.rawValue(*e);
     if (!raw) return {};
     return {raw->begin(), raw->end()};
 }
@@ -80,33 +100,38 @@ std::vector<std::uint8_t> block(const TiffDirectory& dir, std::uint16_t tag) {
 // The entries of sub-directory `tag` of dir, and with `mainTags` the EXIF fields of dir
 // itself that the sub-directory does not hold. Entries pointing at further directories
 // are dropped: their offsets would mean nothing outside the file.
-std::vector<std::uint8_t> subDirectory(const TiffDirectory& dir, std::uint16_t tag, bool mainTags) {
+std::vector<std::uint8_t> subDirectory(const TiffDirectory& dir, std::uint16_t tag, bool mainTags,
+                                       Allowance& allowance) {
     const auto offset = dir.number(tag);
-    if (!offset) return {};
+    if (!offset || !allowance.take(6)) return {};
     const auto sub = LoadTiffDirectory(dir.data(), dir.littleEndian(), *offset);
     if (!sub) return {};
     std::vector<Kept> kept;
-    keepEntries(*sub, [](const TiffEntry& e) { return e.tag != kInteroperabilityIfd && e.type != 13; }, kept);
+    keepEntries(*sub, [](const TiffEntry& e) { return e.tag != kInteroperabilityIfd && e.type != 13; },
+                allowance, kept);
     if (mainTags) {
         keepEntries(dir, [&sub](const TiffEntry& e) {
             return tiff::tag::isExifMainDirectoryTag(e.tag) && !sub->has(e.tag);
-        }, kept);
+        }, allowance, kept);
     }
     return rebuildIfd(kept, dir.littleEndian());
 }
 
 }  // namespace
 
-void ReadTiffMetadata(const TiffDirectory& dir, TIOParamsVals& params) {
+std::uint64_t ReadTiffMetadata(const TiffDirectory& dir, TIOParamsVals& params,
+                               std::uint64_t allowance) {
     namespace t = tiff::tag;
+    Allowance left(allowance);
     MetadataBlocks& m = params.Metadata;
-    m.iptc = block(dir, t::Iptc);
-    m.xmp = block(dir, t::Xmp);
-    m.annotations = block(dir, t::ImagingAnnotations);
-    m.icc = block(dir, t::IccProfile);
-    m.exif = subDirectory(dir, t::ExifIfd, true);
-    m.gps = subDirectory(dir, t::GpsIfd, false);
+    m.iptc = block(dir, t::Iptc, left);
+    m.xmp = block(dir, t::Xmp, left);
+    m.annotations = block(dir, t::ImagingAnnotations, left);
+    m.icc = block(dir, t::IccProfile, left);
+    m.exif = subDirectory(dir, t::ExifIfd, true, left);
+    m.gps = subDirectory(dir, t::GpsIfd, false, left);
     params.HasEXIF = !m.exif.empty();
+    return allowance - left.left();
 }
 
 }  // namespace pagimo::formats

@@ -3,13 +3,16 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
+#include <vector>
 
 #include "formats/bitmap.h"
 #include "formats/io_params.h"
 #include "formats/progress.h"
 #include "formats/status.h"
 #include "formats/tiff_decode.h"
+#include "formats/tiff_directory.h"
 
 namespace pagimo::formats {
 
@@ -21,7 +24,13 @@ struct TiffReadOptions {
     TIEBitmap* alphaMask = nullptr;
     // When given, receives Ok, or the reason the abort flag was set.
     Status* status = nullptr;
+    // When given, receives the pixel format a decode of the page gives (None when it
+    // has no conversion), also when only parameters are read.
+    TIEPixelFormat* pixelFormat = nullptr;
     TiffReadLimits limits;
+    // What the reads of one file's pages may cost together; when null, each read has a
+    // default budget of its own.
+    TiffReadBudget* budget = nullptr;
 };
 
 // Reads directory number params->ImageIndex of the TIFF file `data` (offsets count from
@@ -29,19 +38,37 @@ struct TiffReadOptions {
 // the directory chain. With params null only the pages are counted. A page beyond the
 // chain decodes nothing and leaves bitmap and params as they were.
 //
-// Failures set the abort flag of progress and leave the count as found: not a TIFF
-// header (count 0), differing BitsPerSample values, zero width or height, sizes over the
-// limits or beyond what the strips or tiles can hold (nothing allocated), a coding or
-// sample layout with no decoder, tiles with separate planes, or a row that cannot be
-// decoded (bitmap then holds the rows before it). The decode stops after the row at
-// which the caller sets the abort flag. The progress callback receives the percentage
-// of rows done.
+// Failures set the abort flag of progress and leave the count as found: not a classic
+// TIFF header (count 0; ClassifyTiffHeader tells why), differing BitsPerSample values,
+// zero width or height, sizes over the limits or the budget or beyond what the strips
+// or tiles can hold (nothing allocated), a coding or sample layout with no decoder,
+// tiles with separate planes, or a row that cannot be decoded (bitmap then holds the
+// rows before it). The decode stops after the row at which the caller sets the abort
+// flag. The progress callback receives the percentage of rows done. A page's metadata
+// copies stay within limits.maxPageMetadata and, with the earlier pages' copies, the
+// file's size.
 int ReadTiffPage(TIEBitmap& bitmap, std::span<const std::uint8_t> data, TIOParamsVals* params,
                  const ProgressRecord& progress, const TiffReadOptions& options = {});
+
+// A file's directory chain, walked once for reading any number of its pages.
+struct TiffChain {
+    TiffHeader header;
+    std::vector<std::uint32_t> directories;  // offsets, in chain order
+    int count() const { return static_cast<int>(directories.size()); }
+};
+
+// Walks the chain of the file (WalkTiffChain); nothing when it has no classic header.
+std::optional<TiffChain> ReadTiffChain(const TiffBytes& data, const TiffReadLimits& limits = {});
+
+// ReadTiffPage on a chain walked before: the page is found by its offset.
+int ReadTiffPage(TIEBitmap& bitmap, const TiffBytes& data, const TiffChain& chain,
+                 TIOParamsVals* params, const ProgressRecord& progress,
+                 const TiffReadOptions& options = {});
 
 // True for content that starts as a TIFF file: more than 8 bytes, "II" or "MM" (with a
 // ninth byte other than 0xBA) and a first directory offset inside the data, and a first
 // directory that loads and holds ImageWidth and ImageLength.
 bool IsTiffStream(std::span<const std::uint8_t> data);
+bool IsTiffStream(const TiffBytes& data);
 
 }  // namespace pagimo::formats

@@ -11,6 +11,7 @@
 
 #include "app/cli/ocr_command.h"
 #include "app/core/document_io.h"
+#include "app/core/file_kind.h"
 #include "app/core/page_feed.h"
 #include "app/core/page_list.h"
 #include "app/core/save_scan.h"
@@ -84,14 +85,35 @@ PageList ReadDocument(const std::string& path) {
     return pages;
 }
 
+// One line of info: page number, size, pixel format, compression, resolution.
+void PrintPageInfo(std::ostream& out, int index, const formats::TIOParamsVals& p, int width,
+                   int height, formats::TIEPixelFormat format) {
+    out << index + 1 << ' ' << width << ' ' << height << ' ' << PixelFormatName(format) << ' '
+        << TiffCompressionName(p.TIFFCompression) << ' ' << p.DpiX << ' ' << p.DpiY << '\n';
+}
+
+// A TIFF document is described from its page parameters alone; other images are read.
 int RunInfo(const std::vector<std::string>& args, std::ostream& out) {
     if (args.size() != 1) throw UsageError("info takes one file");
-    const PageList pages = ReadDocument(args[0]);
+    const std::string& path = args[0];
+    if (IsTiffFamily(path)) {
+        const TiffDocument document(path);
+        if (document.PageCount() == 0) throw Error(cannotOpenText(path, "No image could be read from it."));
+        for (int i = 0; i < document.PageCount(); ++i) {
+            formats::TIOParamsVals p;
+            formats::TIEPixelFormat format{};
+            document.ReadParams(i, p, format);
+            if (format == formats::TIEPixelFormat::None) {
+                throw Error(cannotOpenText(path, "The page format is not supported."));
+            }
+            PrintPageInfo(out, i, p, p.Width, p.Height, format);
+        }
+        return 0;
+    }
+    const PageList pages = ReadDocument(path);
     for (int i = 0; i < pages.ImageCount(); ++i) {
-        const formats::TIOParamsVals& p = pages.Params(i);
-        out << i + 1 << ' ' << pages.ImageWidth(i) << ' ' << pages.ImageHeight(i) << ' '
-            << PixelFormatName(pages.Bitmap(i).PixelFormat()) << ' '
-            << TiffCompressionName(p.TIFFCompression) << ' ' << p.DpiX << ' ' << p.DpiY << '\n';
+        PrintPageInfo(out, i, pages.Params(i), pages.ImageWidth(i), pages.ImageHeight(i),
+                      pages.Bitmap(i).PixelFormat());
     }
     return 0;
 }

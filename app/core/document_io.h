@@ -18,9 +18,14 @@ namespace pagimo::app {
 int LoadTiffPage(const std::string& path, formats::TIEBitmap& bitmap,
                  formats::TIOParamsVals& params);
 
+// Whether the file's content is TIFF (formats::IsTiffStream on the bytes it needs). A
+// file that cannot be opened throws.
+bool IsTiffFile(const std::string& path);
+
 // A TIFF document opened for reading one page at a time, for the callers that stream a
-// document instead of holding every page. Failures throw pagimo::Error with the texts of
-// LoadTiffPage.
+// document instead of holding every page. The directory chain is walked once, and each
+// read takes from the file only the bytes its page needs; pages sharing data are charged
+// against one budget. Failures throw pagimo::Error with the texts of LoadTiffPage.
 class TiffDocument {
 public:
     explicit TiffDocument(const std::string& path);
@@ -35,6 +40,10 @@ public:
     void ReadPage(int index, formats::TIEBitmap& bitmap, formats::TIOParamsVals& params) const;
     // Fills params for page `index` and decodes no pixels.
     void ReadParams(int index, formats::TIOParamsVals& params) const;
+    // ReadParams, and the pixel format ReadPage would give the page (None when the
+    // page's pixels have no conversion).
+    void ReadParams(int index, formats::TIOParamsVals& params,
+                    formats::TIEPixelFormat& pixelFormat) const;
 
 private:
     struct Impl;

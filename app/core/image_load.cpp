@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/core/file_kind.h"
+#include "app/core/read_guard.h"
 #include "formats/bmp_reader.h"
 #include "formats/ico_reader.h"
 #include "formats/image_reader.h"
@@ -55,7 +56,7 @@ std::string failureReason(formats::Status status, std::string_view formatName) {
     case Status::BadHeader: return "Not a valid " + name + " file.";
     case Status::BadCode: return "The " + name + " image data is damaged.";
     case Status::Unsupported: return "This kind of " + name + " image is not supported.";
-    case Status::TooLarge: return "The image is too large.";
+    case Status::TooLarge: return kTooLargeText;
     default: return "The " + name + " file could not be read.";
     }
 }
@@ -74,17 +75,19 @@ bool LoadImageFile(const std::string& path, formats::TIEBitmap& bitmap,
     const auto* entry = std::find_if(std::begin(kReaders), std::end(kReaders),
                                      [&](const ReaderEntry& e) { return e.extension == ext; });
     if (entry == std::end(kReaders)) return false;
-    const std::vector<std::uint8_t> bytes = platform::readFileBytes(path);
-    if (bytes.empty()) throw Error(cannotOpenText(path, "The file is empty."));
-    formats::TIEBitmap image;
-    formats::TIOParamsVals read = params;
-    const formats::Status status = entry->reader(bytes, image, read, formats::ImageReadLimits{});
-    if (status != formats::Status::Ok)
-        throw Error(cannotOpenText(path, failureReason(status, entry->formatName)));
-    read.FileName = path;
-    bitmap = std::move(image);
-    params = std::move(read);
-    return true;
+    return GuardedRead(path, [&] {
+        const std::vector<std::uint8_t> bytes = platform::readFileBytes(path);
+        if (bytes.empty()) throw Error(cannotOpenText(path, "The file is empty."));
+        formats::TIEBitmap image;
+        formats::TIOParamsVals read = params;
+        const formats::Status status = entry->reader(bytes, image, read, formats::ImageReadLimits{});
+        if (status != formats::Status::Ok)
+            throw Error(cannotOpenText(path, failureReason(status, entry->formatName)));
+        read.FileName = path;
+        bitmap = std::move(image);
+        params = std::move(read);
+        return true;
+    });
 }
 
 }  // namespace pagimo::app

@@ -1,123 +1,199 @@
 // The TIFF file operations of document_io.h: one page into a view, every page of a
-// document into a page list.
+// document into a page list, a document read page by page. A file is opened once per
+// operation: its directory chain is walked once, and only the bytes a page needs are
+// read from it.
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cctype>
+#include <optional>
 #include <string_view>
 
 #include "app/core/document_io.h"
 #include "app/core/file_kind.h"
+#include "app/core/read_guard.h"
 #include "formats/tiff_reader.h"
 #include "platform/error.h"
-#include "platform/file_stream.h"
+#include "platform/mapped_file.h"
 
 namespace pagimo::app {
 
 namespace {
 
+// Decoded bytes the pages read at once may take: 4 GiB, or half of the machine's
+// memory or of the address space the process may use when that is less.
+std::uint64_t memoryBudget() {
+    std::uint64_t budget = std::uint64_t{4} << 30;
+    const long pages = ::sysconf(_SC_PHYS_PAGES);
+    const long pageSize = ::sysconf(_SC_PAGESIZE);
+    if (pages > 0 && pageSize > 0) {
+        budget = std::min(budget, static_cast<std::uint64_t>(pages) * static_cast<std::uint64_t>(pageSize) / 2);
+    }
+    struct rlimit limit {};
+    if (::getrlimit(RLIMIT_AS, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY) {
+        budget = std::min<std::uint64_t>(budget, limit.rlim_cur / 2);
+    }
+    return budget;
+}
+
+std::string headerReason(formats::TiffHeaderKind kind) {
+    switch (kind) {
+    case formats::TiffHeaderKind::BigTiff: return "BigTIFF is not supported.";
+    case formats::TiffHeaderKind::DamagedVersion: return "The file header is damaged.";
+    default: return "Not a TIFF file.";
+    }
+}
+
 // The reason shown after "Cannot open file "..."." for a read the reader aborted.
-std::string failureReason(formats::Status status, int pageCount) {
+std::string failureReason(formats::Status status, bool budgetExhausted) {
     using formats::Status;
+    if (budgetExhausted) return "The document needs more memory than is available.";
     switch (status) {
-    case Status::BadHeader:
-        return pageCount == 0 ? "Not a TIFF file." : "The page header is damaged.";
-    case Status::TooLarge: return "The image is too large.";
+    case Status::BadHeader: return "The page header is damaged.";
+    case Status::TooLarge: return kTooLargeText;
     case Status::Unsupported: return "The page format is not supported.";
     default: return "The page data is damaged.";
     }
 }
 
-struct PageRead {
-    int pageCount = 0;
-    bool aborted = false;
-    formats::Status status = formats::Status::Ok;
-};
-
-PageRead readPage(std::span<const std::uint8_t> bytes, formats::TIEBitmap& bitmap,
-                  formats::TIOParamsVals* params, bool parametersOnly = false) {
-    PageRead result;
-    formats::ProgressRecord progress;
-    progress.abort = &result.aborted;
-    formats::TiffReadOptions options;
-    options.status = &result.status;
-    options.parametersOnly = parametersOnly;
-    result.pageCount = formats::ReadTiffPage(bitmap, bytes, params, progress, options);
-    return result;
+std::string noPageText(const std::string& path, int index) {
+    return cannotOpenText(path, "The file has no page " + std::to_string(index + 1) + ".");
 }
 
 bool blank(const std::string& s) {
     return std::all_of(s.begin(), s.end(), [](unsigned char c) { return std::isspace(c) != 0; });
 }
 
+// File bytes kept in memory between the pages of a document: pages read one after
+// another often share blocks, and beyond this the memory goes back to the system.
+constexpr std::size_t kKeptFileBytes = std::size_t{64} << 20;
+
+struct PageCost {
+    std::uint64_t backing = 0;
+    std::uint64_t metadata = 0;
+};
+
+// The bytes of a file read on demand.
+struct FetchedFile final : formats::TiffFetcher {
+    explicit FetchedFile(const std::string& path) : file(path) {}
+    void fetch(std::size_t offset, std::size_t length) override { file.fetch(offset, length); }
+    formats::TiffBytes bytes() { return {file.bytes(), this}; }
+    platform::MappedFile file;
+};
+
+// An open TIFF file: bytes read on demand, the directory chain walked once, and the
+// budget its pages share.
+struct OpenTiff {
+    explicit OpenTiff(const std::string& filePath) : path(filePath), file(filePath) {
+        const auto walked = formats::ReadTiffChain(bytes());
+        if (!walked) throw Error(cannotOpenText(path, headerReason(formats::ClassifyTiffHeader(bytes()))));
+        chain = *walked;
+        budget.maxHeldBytes = memoryBudget();
+        costs.resize(chain.directories.size());
+    }
+
+    formats::TiffBytes bytes() { return file.bytes(); }
+
+    // Reads page params.ImageIndex into bitmap and params; throws when the reader fails
+    // or the page is not in the file. A page read again is not charged again.
+    void read(formats::TIEBitmap& bitmap, formats::TIOParamsVals& params, bool parametersOnly,
+              formats::TIEPixelFormat* pixelFormat = nullptr) {
+        const int index = params.ImageIndex;
+        if (index < 0 || index >= chain.count()) throw Error(noPageText(path, index));
+        PageCost& cost = costs[static_cast<std::size_t>(index)];
+        budget.backingBytes -= cost.backing;
+        budget.metadataBytes -= cost.metadata;
+        const formats::TiffReadBudget before = budget;
+        bool aborted = false;
+        formats::ProgressRecord progress;
+        progress.abort = &aborted;
+        formats::Status status = formats::Status::Ok;
+        formats::TiffReadOptions options;
+        options.status = &status;
+        options.parametersOnly = parametersOnly;
+        options.pixelFormat = pixelFormat;
+        options.budget = &budget;
+        formats::ReadTiffPage(bitmap, bytes(), chain, &params, progress, options);
+        cost = {budget.backingBytes - before.backingBytes, budget.metadataBytes - before.metadataBytes};
+        if (file.file.fetchedBytes() > kKeptFileBytes) file.file.release();
+        if (file.file.shrunk()) throw Error(cannotOpenText(path, "The file was cut short while it was read."));
+        if (aborted) throw Error(cannotOpenText(path, failureReason(status, budget.exhausted)));
+        if (!parametersOnly && bitmap.Empty()) throw Error(noPageText(path, index));
+        params.FileName = path;
+    }
+
+    std::string path;
+    FetchedFile file;
+    formats::TiffChain chain;
+    formats::TiffReadBudget budget;
+    std::vector<PageCost> costs;
+};
+
 }  // namespace
+
+struct TiffDocument::Impl {
+    explicit Impl(const std::string& path) : document(path) {}
+    OpenTiff document;
+};
+
+bool IsTiffFile(const std::string& path) {
+    FetchedFile file(path);
+    return formats::IsTiffStream(file.bytes());
+}
 
 int LoadTiffPage(const std::string& path, formats::TIEBitmap& bitmap,
                  formats::TIOParamsVals& params) {
-    const std::vector<std::uint8_t> bytes = platform::readFileBytes(path);
-    formats::TIEBitmap page;
-    formats::TIOParamsVals read = params;
-    const PageRead result = readPage(bytes, page, &read);
-    if (result.aborted) throw Error(cannotOpenText(path, failureReason(result.status, result.pageCount)));
-    if (params.ImageIndex < 0 || params.ImageIndex >= result.pageCount || page.Empty()) {
-        throw Error(cannotOpenText(path, "The file has no page " +
-                                             std::to_string(params.ImageIndex + 1) + "."));
-    }
-    read.FileName = path;
-    bitmap = std::move(page);
-    params = std::move(read);
-    return result.pageCount;
+    return GuardedRead(path, [&] {
+        OpenTiff document(path);
+        formats::TIEBitmap page;
+        formats::TIOParamsVals read = params;
+        document.read(page, read, false);
+        bitmap = std::move(page);
+        params = std::move(read);
+        return document.chain.count();
+    });
 }
 
-struct TiffDocument::Impl {
-    std::string path;
-    std::vector<std::uint8_t> bytes;
-    int pageCount = 0;
-};
-
-TiffDocument::TiffDocument(const std::string& path) : m_impl(std::make_unique<Impl>()) {
-    m_impl->path = path;
-    m_impl->bytes = platform::readFileBytes(path);
-    formats::TIEBitmap none;
-    const PageRead result = readPage(m_impl->bytes, none, nullptr);
-    if (result.aborted) throw Error(cannotOpenText(path, failureReason(result.status, result.pageCount)));
-    m_impl->pageCount = result.pageCount;
-}
+TiffDocument::TiffDocument(const std::string& path)
+    : m_impl(GuardedRead(path, [&] { return std::make_unique<Impl>(path); })) {}
 
 TiffDocument::~TiffDocument() = default;
 
-const std::string& TiffDocument::Path() const { return m_impl->path; }
+const std::string& TiffDocument::Path() const { return m_impl->document.path; }
 
-int TiffDocument::PageCount() const { return m_impl->pageCount; }
+int TiffDocument::PageCount() const { return m_impl->document.chain.count(); }
 
 void TiffDocument::ReadPage(int index, formats::TIEBitmap& bitmap,
                             formats::TIOParamsVals& params) const {
-    formats::TIOParamsVals read;
-    read.ImageIndex = index;
-    formats::TIEBitmap page;
-    const PageRead result = readPage(m_impl->bytes, page, &read);
-    if (result.aborted) {
-        throw Error(cannotOpenText(m_impl->path, failureReason(result.status, result.pageCount)));
-    }
-    if (index < 0 || index >= result.pageCount || page.Empty()) {
-        throw Error(cannotOpenText(m_impl->path, "The file has no page " + std::to_string(index + 1) + "."));
-    }
-    read.FileName = m_impl->path;
-    bitmap = std::move(page);
-    params = std::move(read);
+    GuardedRead(m_impl->document.path, [&] {
+        formats::TIOParamsVals read;
+        read.ImageIndex = index;
+        formats::TIEBitmap page;
+        // Only the page being read is held here: the caller streams the document.
+        m_impl->document.budget.heldBytes = 0;
+        m_impl->document.read(page, read, false);
+        bitmap = std::move(page);
+        params = std::move(read);
+    });
+}
+
+void TiffDocument::ReadParams(int index, formats::TIOParamsVals& params,
+                              formats::TIEPixelFormat& pixelFormat) const {
+    GuardedRead(m_impl->document.path, [&] {
+        formats::TIOParamsVals read;
+        read.ImageIndex = index;
+        formats::TIEBitmap none;
+        formats::TIEPixelFormat format = formats::TIEPixelFormat::None;
+        m_impl->document.read(none, read, true, &format);
+        params = std::move(read);
+        pixelFormat = format;
+    });
 }
 
 void TiffDocument::ReadParams(int index, formats::TIOParamsVals& params) const {
-    formats::TIOParamsVals read;
-    read.ImageIndex = index;
-    formats::TIEBitmap none;
-    const PageRead result = readPage(m_impl->bytes, none, &read, true);
-    if (result.aborted) {
-        throw Error(cannotOpenText(m_impl->path, failureReason(result.status, result.pageCount)));
-    }
-    if (index < 0 || index >= result.pageCount) {
-        throw Error(cannotOpenText(m_impl->path, "The file has no page " + std::to_string(index + 1) + "."));
-    }
-    read.FileName = m_impl->path;
-    params = std::move(read);
+    formats::TIEPixelFormat ignored{};
+    ReadParams(index, params, ignored);
 }
 
 void LoadDocument(PageList& pages, const std::string& path) {
@@ -128,25 +204,18 @@ void LoadDocument(PageList& pages, const std::string& path) {
         if (LoadImageFile(path, bitmap, params)) pages.InsertImage(std::move(bitmap), std::move(params));
         return;
     }
-    const std::vector<std::uint8_t> bytes = platform::readFileBytes(path);
-    int index = 0;
-    int count = 0;
-    do {
-        formats::TIEBitmap bitmap;
-        formats::TIOParamsVals params;
-        params.ImageIndex = index;
-        const PageRead result = readPage(bytes, bitmap, &params);
-        if (result.aborted) {
-            throw Error(cannotOpenText(path, failureReason(result.status, result.pageCount)));
+    GuardedRead(path, [&] {
+        OpenTiff document(path);
+        for (int index = 0; index < document.chain.count(); ++index) {
+            formats::TIEBitmap bitmap;
+            formats::TIOParamsVals params;
+            params.ImageIndex = index;
+            document.read(bitmap, params, false);
+            // Insertion before the selected page moves the selection on, so pages keep
+            // their file order.
+            pages.InsertImage(std::move(bitmap), std::move(params));
         }
-        count = result.pageCount;
-        if (count == 0 || bitmap.Empty()) break;
-        params.FileName = path;
-        // Insertion before the selected page moves the selection on, so pages keep
-        // their file order.
-        pages.InsertImage(std::move(bitmap), std::move(params));
-        ++index;
-    } while (index < count);
+    });
 }
 
 }  // namespace pagimo::app

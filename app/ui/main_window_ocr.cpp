@@ -8,14 +8,11 @@
 #include <QTimer>
 #include <QToolButton>
 
-#include <array>
-
+#include "app/core/document_io.h"
 #include "app/ui/aux_windows.h"
 #include "app/ui/image_view.h"
-#include "formats/tiff_directory.h"
 #include "ocr/margins.h"
 #include "ocr/ocr_run.h"
-#include "platform/file_stream.h"
 
 namespace pagimo::app {
 namespace {
@@ -33,14 +30,6 @@ public:
 private:
     bool& m_flag;
 };
-
-// Whether the file begins with a TIFF header; only its first 8 bytes are read. A file
-// that cannot be opened throws, as a failed reload should.
-bool startsWithTiffHeader(const std::string& path) {
-    platform::FileStream file(path, false);
-    std::array<std::uint8_t, 8> header{};
-    return file.read(header) == header.size() && formats::ReadTiffHeader(header).has_value();
-}
 
 }  // namespace
 
@@ -203,7 +192,7 @@ void TForm1::loadEngineText(const std::vector<QString>& keptLines, int keptSize)
 void TForm1::reloadCurrentPage() {
     const std::string& path = m_state.CurrentDocumentPath;
     m_io1.Params().ImageIndex = m_state.CurrentPage - 1;
-    if (startsWithTiffHeader(path))
+    if (IsTiffFile(path))
         m_state.PageCount = m_io1.LoadTiffPage(path);
     else
         m_state.PageCount = 0;

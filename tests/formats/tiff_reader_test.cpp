@@ -167,6 +167,20 @@ TEST_P(ToolFiles, ReadsAsLibtiffDoes) {
         EXPECT_EQ(d.bitmap.PixelFormat(), TIEPixelFormat::ie24RGB);
     }
     EXPECT_LE(maxDifference(d.bitmap, test::LibtiffRgba(file, 0)), c.tolerance);
+    // A parameters-only read announces the format a decode gives.
+    for (const bool native : {false, true}) {
+        SCOPED_TRACE(native);
+        TIEBitmap none;
+        TIOParamsVals params;
+        params.NativePixelFormat = native;
+        TiffReadOptions options;
+        options.parametersOnly = true;
+        TIEPixelFormat announced = TIEPixelFormat::None;
+        options.pixelFormat = &announced;
+        ReadTiffPage(none, bytes, &params, {}, options);
+        EXPECT_TRUE(none.Empty());
+        EXPECT_EQ(announced, readPage(bytes, 0, native).bitmap.PixelFormat());
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Tiffcp, ToolFiles, ::testing::ValuesIn(kToolCases),
@@ -909,6 +923,185 @@ TEST(TiffReader, AdjustOrientationTurnsThePageUpright) {
                 }
             }
         }
+    }
+}
+
+}  // namespace
+}  // namespace pagimo::formats
+
+namespace pagimo::formats {
+namespace {
+
+// ---- files whose cost was once far beyond their size ----
+
+// Reads every page as a document is read (chain walked once, one budget); the statuses
+// of the pages, and the pages' metadata bytes together.
+struct DocumentRead {
+    std::vector<Status> statuses;
+    std::uint64_t metadataBytes = 0;
+    bool anyPixels = false;
+};
+
+DocumentRead readDocument(const std::vector<std::uint8_t>& bytes, bool parametersOnly = false) {
+    DocumentRead read;
+    const TiffBytes file(bytes);
+    const auto chain = ReadTiffChain(file);
+    if (!chain) return read;
+    TiffReadBudget budget;
+    for (int i = 0; i < chain->count(); ++i) {
+        TIEBitmap bitmap;
+        TIOParamsVals params;
+        params.ImageIndex = i;
+        Status status = Status::Ok;
+        TiffReadOptions options;
+        options.status = &status;
+        options.budget = &budget;
+        options.parametersOnly = parametersOnly;
+        ReadTiffPage(bitmap, file, *chain, &params, {}, options);
+        read.statuses.push_back(status);
+        const MetadataBlocks& m = params.Metadata;
+        read.metadataBytes += m.iptc.size() + m.xmp.size() + m.annotations.size() + m.icc.size() +
+                              m.exif.size() + m.gps.size();
+        read.anyPixels = read.anyPixels || !bitmap.Empty();
+    }
+    return read;
+}
+
+TEST(TiffReaderCost, MetadataCopiesStayWithinTheFile) {
+    const auto exif = test::ExifEntriesCoveringTheFile();
+    EXPECT_TRUE(test::WithinMemory([&] {
+        for (const bool parametersOnly : {true, false}) {
+            TIEBitmap bitmap;
+            TIOParamsVals params;
+            TiffReadOptions options;
+            options.parametersOnly = parametersOnly;
+            ReadTiffPage(bitmap, exif, &params, {}, options);
+            // One entry of the file's size still fits; the other 7999 are left out.
+            if (!params.HasEXIF || params.Metadata.exif.size() > exif.size() + 64) return false;
+        }
+        return true;
+    }));
+    const auto shared = test::PagesSharingMetadata();
+    EXPECT_TRUE(test::WithinMemory([&] {
+        for (const bool parametersOnly : {true, false}) {
+            const DocumentRead read = readDocument(shared, parametersOnly);
+            if (read.statuses.size() != 3000 || read.metadataBytes > shared.size()) return false;
+        }
+        return true;
+    }));
+    // Blocks are kept in tag order while they fit: four blocks of 1000 bytes sharing
+    // one place in a file of 1.2 KB leave room for one copy.
+    const auto few = test::PagesSharingMetadata(1, 1000);
+    TIEBitmap bitmap;
+    TIOParamsVals params;
+    ReadTiffPage(bitmap, few, &params, {});
+    EXPECT_EQ(params.Metadata.iptc.size(), 1000u);
+    EXPECT_TRUE(params.Metadata.xmp.empty());
+    EXPECT_TRUE(params.Metadata.icc.empty());
+}
+
+TEST(TiffReaderCost, PagesTheirDataCannotHoldAreRefusedBeforeAllocating) {
+    const struct {
+        const char* name;
+        std::vector<std::uint8_t> bytes;
+        Status status;
+    } cases[] = {
+        {"strip_byte_counts_zero", test::StripsCountedAgain(true), Status::Truncated},
+        {"overlapping_strips", test::StripsCountedAgain(false), Status::Truncated},
+        {"old_jpeg", test::OldJpegDeclaringAHugePage(), Status::Truncated},
+        {"unknown_coding", test::UnknownCodingHugePage(), Status::Unsupported},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_TRUE(test::WithinMemory([&] {
+            const Decoded d = readPage(c.bytes);
+            return d.aborted && d.status == c.status && d.bitmap.Empty();
+        }));
+    }
+}
+
+// Pages sharing one strip table are charged for it once each: together they may not
+// need more data than the file holds.
+TEST(TiffReaderCost, PagesSharingAStripTableCannotMultiplyItsCost) {
+    const auto deflate = test::PagesSharingADeflateStrip();
+    EXPECT_TRUE(test::WithinMemory([&] {
+        const DocumentRead read = readDocument(deflate);
+        return read.statuses.size() == 6 && read.statuses[0] == Status::Ok &&
+               std::all_of(read.statuses.begin() + 1, read.statuses.end(),
+                           [](Status s) { return s == Status::Truncated; });
+    }));
+    const auto fax = test::PagesSharingAFaxStrip();
+    EXPECT_TRUE(test::WithinMemory([&] {
+        const DocumentRead read = readDocument(fax);
+        const auto ok = std::count(read.statuses.begin(), read.statuses.end(), Status::Ok);
+        // Each page needs a bit per row, 1 KB: no more pages than the file has kilobytes.
+        return read.statuses.size() == 100 && ok >= 1 &&
+               static_cast<std::size_t>(ok) <= fax.size() / 1024;
+    }));
+}
+
+TEST(TiffReaderCost, TheBudgetRefusesPagesBeyondItsDecodedBytes) {
+    const auto pages = test::PagesSharingADeflateStrip(1);
+    TiffReadBudget budget;
+    budget.maxHeldBytes = std::uint64_t{100} << 20;  // the page takes 104 MB
+    TIEBitmap bitmap;
+    TIOParamsVals params;
+    Status status = Status::Ok;
+    TiffReadOptions options;
+    options.status = &status;
+    options.budget = &budget;
+    bool aborted = false;
+    ProgressRecord progress;
+    progress.abort = &aborted;
+    ReadTiffPage(bitmap, pages, &params, progress, options);
+    EXPECT_TRUE(aborted);
+    EXPECT_EQ(status, Status::TooLarge);
+    EXPECT_TRUE(budget.exhausted);
+    EXPECT_TRUE(bitmap.Empty());
+}
+
+TEST(TiffReader, PlanesOfHugeRowsPerStripAreReadFromTheirOwnStrips) {
+    const auto bytes = test::PlanarWithHugeRowsPerStrip();
+    const Decoded d = readPage(bytes);
+    ASSERT_FALSE(d.aborted) << statusText(d.status);
+    ASSERT_EQ(d.bitmap.PixelFormat(), TIEPixelFormat::ie24RGB);
+    for (int y = 0; y < 3; ++y) {
+        for (int x = 0; x < 2; ++x) {
+            const std::uint8_t* p = d.bitmap.Row(y) + 3 * x;
+            EXPECT_EQ(p[0], 30);
+            EXPECT_EQ(p[1], 20);
+            EXPECT_EQ(p[2], 10);
+        }
+    }
+}
+
+TEST(TiffReader, ReadsOnlyClassicHeaders) {
+    const auto good = smallGreyFile();
+    const auto withVersion = [&](std::uint8_t version) {
+        auto bytes = good;
+        bytes[2] = version;
+        return bytes;
+    };
+    const struct {
+        const char* name;
+        std::vector<std::uint8_t> bytes;
+        TiffHeaderKind kind;
+    } cases[] = {
+        {"classic", good, TiffHeaderKind::Classic},
+        {"bigtiff", withVersion(43), TiffHeaderKind::BigTiff},
+        {"version_44", withVersion(44), TiffHeaderKind::DamagedVersion},
+        {"version_0", withVersion(0), TiffHeaderKind::DamagedVersion},
+        {"not_tiff", {'P', '4', 0, 0, 0, 0, 0, 0}, TiffHeaderKind::NotTiff},
+        {"short", {'I', 'I', 42}, TiffHeaderKind::NotTiff},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(ClassifyTiffHeader(TiffBytes(c.bytes)), c.kind);
+        const Decoded d = readPage(c.bytes);
+        const bool classic = c.kind == TiffHeaderKind::Classic;
+        EXPECT_EQ(d.aborted, !classic);
+        EXPECT_EQ(d.pages, classic ? 1 : 0);
+        EXPECT_EQ(IsTiffStream(c.bytes), classic);
     }
 }
 

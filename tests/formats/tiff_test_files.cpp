@@ -1,10 +1,14 @@
 #include "tests/formats/tiff_test_files.h"
 
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <tiffio.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cstring>
 #include <cstdlib>
 #include <filesystem>
@@ -108,6 +112,29 @@ void WriteSource(const std::string& path, const Source& s, std::uint16_t compres
         TIFFWriteScanline(tif, row.data(), y, 0);
     }
     TIFFClose(tif);
+}
+
+bool WithinMemory(const std::function<bool()>& check, std::uint64_t limitBytes) {
+    const pid_t child = ::fork();
+    if (child < 0) return false;
+    if (child == 0) {
+#if !defined(__SANITIZE_ADDRESS__)
+        const struct rlimit limit {limitBytes, limitBytes};
+        ::setrlimit(RLIMIT_AS, &limit);
+#else
+        (void)limitBytes;
+#endif
+        bool ok = false;
+        try {
+            ok = check();
+        } catch (...) {
+        }
+        std::_Exit(ok ? 0 : 1);
+    }
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 int Run(const std::string& command) { return std::system((command + " 2>/dev/null").c_str()); }
@@ -222,6 +249,23 @@ std::uint32_t FileBuilder::directory(const std::vector<Entry>& entries) {
     return at;
 }
 
+std::uint32_t FileBuilder::rawDirectory(const std::vector<RawEntry>& entries) {
+    if (m_bytes.size() % 2) m_bytes.push_back(0);
+    const auto at = static_cast<std::uint32_t>(m_bytes.size());
+    append16(static_cast<std::uint32_t>(entries.size()));
+    for (const RawEntry& e : entries) {
+        append16(e.tag);
+        append16(e.type);
+        append32(e.count);
+        append32(e.value);
+    }
+    append32(0);
+    if (!m_haveFirst) setFirst(at);
+    else if (m_lastRaw != 0) link(m_lastRaw, at);
+    m_lastRaw = at;
+    return at;
+}
+
 void FileBuilder::link(std::uint32_t at, std::uint32_t next) {
     const std::size_t lo = m_bytes[at + (m_little ? 0 : 1)], hi = m_bytes[at + (m_little ? 1 : 0)];
     const std::size_t count = lo | hi << 8;
@@ -247,6 +291,165 @@ std::vector<FileBuilder::Entry> PageEntries(std::uint32_t width, std::uint32_t h
         {278, 4, {height}, {}},
         {279, 4, {stripBytes}, {}},
     };
+}
+
+namespace {
+
+using Raw = FileBuilder::RawEntry;
+
+constexpr std::uint16_t kShort = 3, kLong = 4, kUndefined = 7;
+
+// The entries of a one-strip page (little-endian inline values).
+std::vector<Raw> rawPage(std::uint32_t width, std::uint32_t height, std::uint32_t samples,
+                         std::uint32_t compression, std::uint32_t photometric,
+                         std::uint32_t stripOffset, std::uint32_t stripBytes) {
+    return {{256, kLong, 1, width},         {257, kLong, 1, height},
+            {258, kShort, 1, samples == 1 && photometric == 0 ? 1u : 8u},
+            {259, kShort, 1, compression},  {262, kShort, 1, photometric},
+            {273, kLong, 1, stripOffset},   {277, kShort, 1, samples},
+            {278, kLong, 1, height},        {279, kLong, 1, stripBytes}};
+}
+
+void patch32(std::vector<std::uint8_t>& bytes, std::size_t at, std::uint32_t v) {
+    for (std::size_t i = 0; i < 4; ++i) bytes[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
+}
+
+std::vector<std::uint8_t> longs(const std::vector<std::uint32_t>& values) {
+    std::vector<std::uint8_t> out(values.size() * 4);
+    for (std::size_t i = 0; i < values.size(); ++i) patch32(out, 4 * i, values[i]);
+    return out;
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> ExifEntriesCoveringTheFile(std::uint32_t entries) {
+    FileBuilder b;
+    const std::uint32_t strip = b.data({0x80, 0});
+    // The EXIF directory as a block: the entries' counts are set to the file's size below.
+    std::vector<std::uint8_t> exif(2 + std::size_t{entries} * 12 + 4, 0);
+    exif[0] = static_cast<std::uint8_t>(entries);
+    exif[1] = static_cast<std::uint8_t>(entries >> 8);
+    for (std::uint32_t i = 0; i < entries; ++i) {
+        const std::size_t at = 2 + std::size_t{i} * 12;
+        exif[at] = static_cast<std::uint8_t>(1000 + i);
+        exif[at + 1] = static_cast<std::uint8_t>((1000 + i) >> 8);
+        exif[at + 2] = kUndefined;
+    }
+    const std::uint32_t exifAt = b.data(exif);
+    auto page = rawPage(1, 1, 1, 1, 1, strip, 1);
+    page.push_back({34665, kLong, 1, exifAt});
+    b.rawDirectory(page);
+    std::vector<std::uint8_t> bytes = b.bytes();
+    for (std::uint32_t i = 0; i < entries; ++i) {
+        patch32(bytes, exifAt + 2 + std::size_t{i} * 12 + 4, static_cast<std::uint32_t>(bytes.size()));
+    }
+    return bytes;
+}
+
+std::vector<std::uint8_t> PagesSharingMetadata(std::uint32_t pages, std::uint32_t blockBytes) {
+    FileBuilder b;
+    const std::uint32_t strip = b.data({0x80, 0});
+    const std::uint32_t block = b.data(std::vector<std::uint8_t>(blockBytes, 0x20));
+    for (std::uint32_t i = 0; i < pages; ++i) {
+        auto page = rawPage(1, 1, 1, 1, 1, strip, 1);
+        page.insert(page.begin(), {700, 1, blockBytes, block});
+        page.push_back({32932, kUndefined, blockBytes, block});
+        page.push_back({33723, kUndefined, blockBytes, block});
+        page.push_back({34675, kUndefined, blockBytes, block});
+        b.rawDirectory(page);
+    }
+    return b.bytes();
+}
+
+std::vector<std::uint8_t> StripsCountedAgain(bool zeroCounts) {
+    constexpr std::uint32_t kSide = 16384;
+    FileBuilder b;
+    const std::uint32_t data = b.data(std::vector<std::uint8_t>(48 * 1024, 0));
+    const std::uint32_t rest = 48 * 1024;
+    const std::uint32_t offsets = b.data(longs(std::vector<std::uint32_t>(kSide, data)));
+    const std::uint32_t counts = b.data(longs(std::vector<std::uint32_t>(kSide, zeroCounts ? 0 : rest)));
+    auto page = rawPage(kSide, kSide, 3, 8, 2, offsets, counts);
+    page[2] = {258, kShort, 1, 8};
+    page[5].count = kSide;
+    page[7].value = 1;
+    page[8] = {279, kLong, kSide, counts};
+    b.rawDirectory(page);
+    return b.bytes();
+}
+
+std::vector<std::uint8_t> OldJpegDeclaringAHugePage() {
+    FileBuilder b;
+    std::vector<std::uint8_t> stream = {0xFF, 0xD8, 0xFF, 0xC0, 0, 11, 8, 0x40, 0, 0x40, 0, 1, 1, 0x11, 0};
+    stream.resize(20, 0);
+    const std::uint32_t at = b.data(stream);
+    auto page = rawPage(16384, 16384, 3, 6, 6, at, 20);
+    page[2] = {258, kShort, 1, 8};
+    page.push_back({512, kShort, 1, 1});
+    page.push_back({513, kLong, 1, at});
+    page.push_back({514, kLong, 1, 20});
+    b.rawDirectory(page);
+    return b.bytes();
+}
+
+std::vector<std::uint8_t> UnknownCodingHugePage() {
+    FileBuilder b;
+    const std::uint32_t strip = b.data(std::vector<std::uint8_t>(200 * 1024, 0));
+    auto page = rawPage(16384, 16384, 3, 34712, 2, strip, 200 * 1024);
+    page[2] = {258, kShort, 1, 8};
+    b.rawDirectory(page);
+    return b.bytes();
+}
+
+std::vector<std::uint8_t> PagesSharingAFaxStrip(std::uint32_t pages) {
+    constexpr std::uint32_t kRows = 8192;
+    FileBuilder b;
+    // Every row codes as one vertical-0 bit against the white row above it.
+    const std::uint32_t strip = b.data(std::vector<std::uint8_t>(kRows / 8, 0xFF));
+    for (std::uint32_t i = 0; i < pages; ++i) b.rawDirectory(rawPage(16384, kRows, 1, 4, 0, strip, kRows / 8));
+    return b.bytes();
+}
+
+std::vector<std::uint8_t> PagesSharingADeflateStrip(std::uint32_t pages) {
+    constexpr std::uint32_t kSide = 5900;
+    const std::vector<std::uint8_t> zeros(std::size_t{kSide} * kSide * 3, 0);
+    uLongf size = compressBound(static_cast<uLong>(zeros.size()));
+    std::vector<std::uint8_t> coded(size);
+    compress2(coded.data(), &size, zeros.data(), static_cast<uLong>(zeros.size()), 9);
+    coded.resize(size);
+    FileBuilder b;
+    const std::uint32_t strip = b.data(coded);
+    for (std::uint32_t i = 0; i < pages; ++i) {
+        auto page = rawPage(kSide, kSide, 3, 8, 2, strip, static_cast<std::uint32_t>(coded.size()));
+        page[2] = {258, kShort, 1, 8};
+        b.rawDirectory(page);
+    }
+    return b.bytes();
+}
+
+std::vector<std::uint8_t> OnePixelPages(std::uint32_t pages) {
+    FileBuilder b;
+    for (std::uint32_t i = 0; i < pages; ++i) {
+        const std::uint32_t strip = b.data({static_cast<std::uint8_t>(i), 0});
+        b.rawDirectory(rawPage(1, 1, 1, 1, 1, strip, 1));
+    }
+    return b.bytes();
+}
+
+std::vector<std::uint8_t> PlanarWithHugeRowsPerStrip() {
+    FileBuilder b;
+    std::vector<std::uint8_t> planes;
+    for (const int v : {10, 20, 30}) planes.insert(planes.end(), 6, static_cast<std::uint8_t>(v));
+    const std::uint32_t data = b.data(planes);
+    const std::uint32_t offsets = b.data(longs({data, data + 6, data + 12}));
+    const std::uint32_t counts = b.data(longs({6, 6, 6}));
+    auto page = rawPage(2, 3, 3, 1, 2, offsets, counts);
+    page[2] = {258, kShort, 1, 8};
+    page[5].count = 3;
+    page[7].value = 0xFFFFFFFEu;
+    page[8] = {279, kLong, 3, counts};
+    page.push_back({284, kShort, 1, 2});
+    b.rawDirectory(page);
+    return b.bytes();
 }
 
 }  // namespace pagimo::formats::test
