@@ -58,6 +58,10 @@ TForm1::TForm1(std::string firstArgument, Prompts prompts, QWidget* parent)
       m_mview(new app::TImageEnMView(this)), m_mio(*m_mview) {
     setObjectName("Form1");
     setWindowTitle("Pagimo Multipage Tiff Imaging Tools");
+    // The buttons' captions fit their fixed sizes at the desktop's small dialog font.
+    QFont small = font();
+    small.setPixelSize(11);
+    setFont(small);
     auto* shape = app::named(new QFrame(this), "Shape1");
     app::setBackground(shape, kToolBarColour);
     place(shape, {8, 8, 565, 93}, kLeft | kTop | kRight);
