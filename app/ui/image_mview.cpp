@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstdint>
 #include <unordered_set>
@@ -25,49 +26,55 @@ constexpr int kPageInset = 4;   // between a thumbnail's box and the page drawn 
 // Thumbnails kept for pages out of sight, so scrolling back does not draw them again.
 constexpr std::size_t kThumbnailBudget = std::size_t{16} << 20;
 
-// White pixels among bits [from, to) of a bilevel row.
-int whiteBits(const std::uint8_t* row, int from, int to) {
-    const auto bitsFrom = [](int bit) { return static_cast<std::uint8_t>(0xFFu >> bit); };
-    const int first = from >> 3;
-    const int last = (to - 1) >> 3;
-    const std::uint8_t head = bitsFrom(from & 7);
-    const auto tail = static_cast<std::uint8_t>(0xFFu << (7 - ((to - 1) & 7)));
-    if (first == last) return std::popcount(static_cast<unsigned>(row[first] & head & tail));
-    int white = std::popcount(static_cast<unsigned>(row[first] & head)) +
-                std::popcount(static_cast<unsigned>(row[last] & tail));
-    for (int b = first + 1; b < last; ++b) white += std::popcount(static_cast<unsigned>(row[b]));
-    return white;
-}
+// White pixels (set bits) of each byte value.
+constexpr std::array<std::uint8_t, 256> kWhiteBits = [] {
+    std::array<std::uint8_t, 256> counts{};
+    for (unsigned v = 0; v < 256; ++v) counts[v] = static_cast<std::uint8_t>(std::popcount(v));
+    return counts;
+}();
 
 // Bounds of the source pixels averaged into each of `out` target pixels.
 std::vector<int> cuts(int source, int out) {
     std::vector<int> bounds(static_cast<std::size_t>(out) + 1);
-    for (int i = 0; i <= out; ++i)
-        bounds[static_cast<std::size_t>(i)] =
-            static_cast<int>(static_cast<long long>(i) * source / out);
+    for (int i = 0; i < out; ++i)
+        bounds[static_cast<std::size_t>(i)] = static_cast<int>(static_cast<long long>(i) * source / out);
+    bounds.back() = source;
     return bounds;
 }
 
 // Box-filter reduction of a bilevel page to grey: each target pixel is the share of white
-// among the source pixels it covers.
+// among the source pixels it covers. The rows of a target row are summed per stored byte
+// first; a byte shared by two target pixels is split between them by its bits' share.
 QImage reduceBilevel(const TIEBitmap& page, int width, int height) {
     QImage image(width, height, QImage::Format_Grayscale8);
     const std::vector<int> xs = cuts(page.Width(), width);
     const std::vector<int> ys = cuts(page.Height(), height);
-    std::vector<int> white(static_cast<std::size_t>(width));
+    const std::size_t bytes = (static_cast<std::size_t>(page.Width()) + 7) / 8;
+    // The last byte's padding bits are not pixels.
+    const auto lastMask = static_cast<std::uint8_t>(0xFFu << ((8 - page.Width() % 8) % 8));
+    std::vector<int> white(bytes);
     for (int oy = 0; oy < height; ++oy) {
         std::fill(white.begin(), white.end(), 0);
         const int y0 = ys[static_cast<std::size_t>(oy)];
         const int y1 = std::max(ys[static_cast<std::size_t>(oy) + 1], y0 + 1);
         for (int y = y0; y < y1; ++y) {
             const std::uint8_t* row = page.Row(y);
-            for (std::size_t ox = 0; ox < white.size(); ++ox)
-                white[ox] += whiteBits(row, xs[ox], std::max(xs[ox + 1], xs[ox] + 1));
+            for (std::size_t b = 0; b + 1 < bytes; ++b) white[b] += kWhiteBits[row[b]];
+            white[bytes - 1] += kWhiteBits[row[bytes - 1] & lastMask];
         }
         uchar* out = image.scanLine(oy);
-        for (std::size_t ox = 0; ox < white.size(); ++ox) {
-            const int covered = std::max(xs[ox + 1] - xs[ox], 1) * (y1 - y0);
-            out[ox] = static_cast<uchar>(255 * white[ox] / covered);
+        for (int ox = 0; ox < width; ++ox) {
+            const int x0 = xs[static_cast<std::size_t>(ox)];
+            const int x1 = std::max(xs[static_cast<std::size_t>(ox) + 1], x0 + 1);
+            // Eighths of white pixels over the bytes the target pixel overlaps.
+            long long eighths = 0;
+            for (int b = x0 / 8; b <= (x1 - 1) / 8; ++b) {
+                const int overlap = std::min(x1, 8 * b + 8) - std::max(x0, 8 * b);
+                const int pixels = std::min(8, page.Width() - 8 * b);
+                eighths += static_cast<long long>(white[static_cast<std::size_t>(b)]) * overlap * 8 / pixels;
+            }
+            const long long covered = 8LL * (x1 - x0) * (y1 - y0);
+            out[ox] = static_cast<uchar>(std::min<long long>(255, 255 * eighths / covered));
         }
     }
     return image;

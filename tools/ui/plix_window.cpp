@@ -37,13 +37,17 @@ std::string trimmed(const std::string& text) {
 
 class TForm1::LoopScope {
 public:
+    // The strip is drawn again when the loop ends: following the loop page by page would
+    // draw a new thumbnail for every page, several times the work of the loop itself.
     explicit LoopScope(TForm1& form) : m_form(form) {
         m_form.m_busy = true;
         m_form.setCommandsEnabled(false);
+        m_form.m_mview->setUpdatesEnabled(false);
     }
     ~LoopScope() {
         m_form.m_busy = false;
         m_form.setCommandsEnabled(true);
+        m_form.m_mview->setUpdatesEnabled(true);
     }
     LoopScope(const LoopScope&) = delete;
     LoopScope& operator=(const LoopScope&) = delete;
