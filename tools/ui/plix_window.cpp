@@ -14,6 +14,7 @@
 #include "app/ui/ui_helpers.h"
 #include "platform/error.h"
 #include "tools/core/coverage.h"
+#include "tools/core/document_size.h"
 #include "tools/core/page_operations.h"
 
 namespace pagimo::plix {
@@ -191,6 +192,7 @@ void TForm1::loadDocument() {
     // Without a document there is nothing to read, and the count stays as it was.
     if (m_documentPath.empty()) return;
     try {
+        tools::checkDocumentFits(m_documentPath, tools::documentMemoryBudget());
         m_mio.LoadDocument(m_documentPath);
         m_loadIncomplete = false;
         showPageCount();
