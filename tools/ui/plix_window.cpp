@@ -207,6 +207,8 @@ void TForm1::Timer1Timer() {
     m_timer1->stop();
     m_label1->setText("Loading Pages, Please Wait....");
     QCoreApplication::processEvents();
+    // The window may have been closed meanwhile.
+    if (m_closing) return;
     loadDocument();
     m_label1->setText(" ");
     if (m_mview->ImageCount() >= 1) m_mview->SelectImage(0);
@@ -247,7 +249,8 @@ void TForm1::Button1Click() {
     try {
         startProgress();
         tools::rotateAllPages(m_mview->Pages(), 180, [this](int page) {
-            // The page before has just been turned.
+            // The page before has just been turned into new pixels: its old thumbnail goes
+            // before the freed pixels' address can come back for another page.
             if (page > 0) m_mview->UpdateImage(page - 1);
             return letEventsThrough(page);
         });
