@@ -5,7 +5,7 @@
 //   both report ms_per_page (the document is loaded again outside the timing).
 // - Load_window: the window's first timer tick (every page into the strip, the visible
 //   thumbnails drawn); Load_document: LoadDocument alone; Load_libtiff: libtiff reading
-//   and decoding the same pages in one run.
+//   and decoding the same pages in one run; Thumbnail_A4: one thumbnail of a page.
 // `plix_bench --memory DOCUMENT` instead loads DOCUMENT into the window, draws it and
 // prints the peak and current resident memory in kB (an empty DOCUMENT gives the
 // window's own share). bench/plix_report.py runs both and prints the table.
@@ -162,6 +162,13 @@ void Load_libtiff(benchmark::State& state) {
     }
 }
 
+// One thumbnail of a text page at the strip's size in the window as it opens.
+void Thumbnail_A4(benchmark::State& state) {
+    const formats::TIEBitmap page = tools::test::textPage(0);
+    for (auto _ : state) benchmark::DoNotOptimize(app::thumbnailOf(page, 170, 199));
+}
+
+BENCHMARK(Thumbnail_A4)->Unit(benchmark::kMillisecond);
 BENCHMARK(RemoveBlank_core)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(RemoveBlank_window)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(Load_window)->Unit(benchmark::kMillisecond)->Iterations(5);

@@ -45,7 +45,8 @@ def main():
     print(f"{'LoadDocument of the 200 pages (ms)':52} {ours:10.1f}")
     print(f"{'  ratio to libtiff':52} {ours / libtiff:10.2f}  <= 1.00")
     print(f"{'window: first tick, pages in the strip, drawn (ms)':52} {window:10.1f}")
-    print(f"{'  of which window and thumbnails (ms)':52} {window - ours:10.1f}")
+    print(f"{'  ratio to libtiff':52} {window / libtiff:10.2f}")
+    print(f"{'one thumbnail of an A4 text page (ms)':52} {ms('Thumbnail_A4'):10.2f}")
     if ours > libtiff:
         misses.append("loading")
 
