@@ -5,6 +5,7 @@
 #include <QEventLoop>
 #include <QProgressBar>
 #include <QTimer>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <signal.h>
@@ -337,6 +338,24 @@ TEST_F(PlixTest, AnUnreadableDocumentIsNotReplaced) {
     EXPECT_TRUE(m_errors[0].startsWith("Cannot create file \"")) << m_errors[0].toStdString();
     EXPECT_EQ(m_terminated, 0);
     EXPECT_EQ(fileBytes(m_document), before);
+}
+
+TEST_F(PlixTest, AnImageFileOfAnotherKindIsShownButNotReplacedByATiff) {
+    const fs::path photo = m_folder / "photo.png";
+    ASSERT_EQ(std::system(("/usr/bin/convert -size 400x300 xc:white -fill black -draw 'rectangle 50,50 350,250' '" +
+                           photo.string() + "'")
+                              .c_str()),
+              0);
+    const std::string before = fileBytes(photo);
+    start(photo.string());
+    EXPECT_EQ(m_form->Mview()->ImageCount(), 1);
+    EXPECT_EQ(label("Label2"), "1 Pages");
+    click("BitBtn1");
+    ASSERT_EQ(m_errors.size(), 1u);
+    EXPECT_TRUE(m_errors[0].startsWith("Cannot create file \"" + QString::fromStdString(photo.string()) + "\". "))
+        << m_errors[0].toStdString();
+    EXPECT_EQ(m_terminated, 0);
+    EXPECT_EQ(fileBytes(photo), before);
 }
 
 TEST_F(PlixTest, CoverageDiagnosticOnADoubleClick) {

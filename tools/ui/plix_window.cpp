@@ -11,6 +11,7 @@
 #include <QTimer>
 #include <algorithm>
 
+#include "app/core/file_kind.h"
 #include "app/ui/ui_helpers.h"
 #include "platform/error.h"
 #include "tools/core/coverage.h"
@@ -310,6 +311,10 @@ void TForm1::BitBtn1Click() {
         if (m_loadIncomplete) {
             throw Error(cannotCreateText(m_documentPath,
                                          "The document could not be read completely, so it is left as it is."));
+        }
+        // Pages are written as TIFF: a file of another kind keeps its own format.
+        if (!m_documentPath.empty() && !app::IsTiffFamily(m_documentPath)) {
+            throw Error(cannotCreateText(m_documentPath, "Only TIFF documents are written back, so it is left as it is."));
         }
         m_mio.SaveTiffDocument(m_documentPath);
     } catch (const std::exception& failure) {
