@@ -1,0 +1,269 @@
+#include "app/ui/image_mview.h"
+
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollBar>
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cstdint>
+#include <unordered_set>
+#include <vector>
+
+#include "app/core/document_io.h"
+#include "app/ui/image_view.h"
+
+namespace pagimo::app {
+
+using formats::TIEBitmap;
+using formats::TIEPixelFormat;
+
+namespace {
+
+constexpr int kSpacing = 6;     // between thumbnails and around the row
+constexpr int kPageInset = 4;   // between a thumbnail's box and the page drawn in it
+// Thumbnails kept for pages out of sight, so scrolling back does not draw them again.
+constexpr std::size_t kThumbnailBudget = std::size_t{16} << 20;
+
+// White pixels (set bits) of each byte value.
+constexpr std::array<std::uint8_t, 256> kWhiteBits = [] {
+    std::array<std::uint8_t, 256> counts{};
+    for (unsigned v = 0; v < 256; ++v) counts[v] = static_cast<std::uint8_t>(std::popcount(v));
+    return counts;
+}();
+
+// Bounds of the source pixels averaged into each of `out` target pixels.
+std::vector<int> cuts(int source, int out) {
+    std::vector<int> bounds(static_cast<std::size_t>(out) + 1);
+    for (int i = 0; i < out; ++i)
+        bounds[static_cast<std::size_t>(i)] = static_cast<int>(static_cast<long long>(i) * source / out);
+    bounds.back() = source;
+    return bounds;
+}
+
+// Box-filter reduction of a bilevel page to grey: each target pixel is the share of white
+// among the source pixels it covers. The rows of a target row are summed per stored byte
+// first; a byte shared by two target pixels is split between them by its bits' share.
+QImage reduceBilevel(const TIEBitmap& page, int width, int height) {
+    QImage image(width, height, QImage::Format_Grayscale8);
+    const std::vector<int> xs = cuts(page.Width(), width);
+    const std::vector<int> ys = cuts(page.Height(), height);
+    const std::size_t bytes = (static_cast<std::size_t>(page.Width()) + 7) / 8;
+    // The last byte's padding bits are not pixels.
+    const auto lastMask = static_cast<std::uint8_t>(0xFFu << ((8 - page.Width() % 8) % 8));
+    std::vector<int> white(bytes);
+    for (int oy = 0; oy < height; ++oy) {
+        std::fill(white.begin(), white.end(), 0);
+        const int y0 = ys[static_cast<std::size_t>(oy)];
+        const int y1 = std::max(ys[static_cast<std::size_t>(oy) + 1], y0 + 1);
+        for (int y = y0; y < y1; ++y) {
+            const std::uint8_t* row = page.Row(y);
+            for (std::size_t b = 0; b + 1 < bytes; ++b) white[b] += kWhiteBits[row[b]];
+            white[bytes - 1] += kWhiteBits[row[bytes - 1] & lastMask];
+        }
+        uchar* out = image.scanLine(oy);
+        for (int ox = 0; ox < width; ++ox) {
+            const int x0 = xs[static_cast<std::size_t>(ox)];
+            const int x1 = std::max(xs[static_cast<std::size_t>(ox) + 1], x0 + 1);
+            // Eighths of white pixels over the bytes the target pixel overlaps.
+            long long eighths = 0;
+            for (int b = x0 / 8; b <= (x1 - 1) / 8; ++b) {
+                const int overlap = std::min(x1, 8 * b + 8) - std::max(x0, 8 * b);
+                const int pixels = std::min(8, page.Width() - 8 * b);
+                eighths += static_cast<long long>(white[static_cast<std::size_t>(b)]) * overlap * 8 / pixels;
+            }
+            const long long covered = 8LL * (x1 - x0) * (y1 - y0);
+            out[ox] = static_cast<uchar>(std::min<long long>(255, 255 * eighths / covered));
+        }
+    }
+    return image;
+}
+
+}  // namespace
+
+QImage thumbnailOf(const TIEBitmap& page, int width, int height) {
+    if (page.Empty() || width <= 0 || height <= 0) return {};
+    const double scale = std::min(static_cast<double>(width) / page.Width(),
+                                  static_cast<double>(height) / page.Height());
+    const int outWidth = std::clamp(static_cast<int>(page.Width() * scale + 0.5), 1, width);
+    const int outHeight = std::clamp(static_cast<int>(page.Height() * scale + 0.5), 1, height);
+    if (page.PixelFormat() == TIEPixelFormat::ie1g && scale < 1.0)
+        return reduceBilevel(page, outWidth, outHeight);
+    return toQImage(page).scaled(outWidth, outHeight, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+}
+
+TImageEnMView::TImageEnMView(QWidget* parent) : QAbstractScrollArea(parent) {
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setFocusPolicy(Qt::StrongFocus);
+    viewport()->setAutoFillBackground(true);
+    m_pages.setOnChanged([this] { pagesChanged(); });
+}
+
+void TImageEnMView::SetThumbWidth(int width) {
+    if (width == m_thumbWidth) return;
+    m_thumbWidth = width;
+    layoutScrollBar();
+    viewport()->update();
+}
+
+void TImageEnMView::SetThumbHeight(int height) {
+    if (height == m_thumbHeight) return;
+    m_thumbHeight = height;
+    viewport()->update();
+}
+
+void TImageEnMView::SetSelectionColor(const QColor& colour) {
+    m_selectionColour = colour;
+    viewport()->update();
+}
+
+void TImageEnMView::SetSelectionWidth(int width) {
+    m_selectionWidth = width;
+    viewport()->update();
+}
+
+void TImageEnMView::SetThumbnailsBorderColor(const QColor& colour) {
+    m_borderColour = colour;
+    viewport()->update();
+}
+
+void TImageEnMView::UpdateImage(int i) {
+    if (i >= 0 && i < ImageCount()) dropThumbnail(m_pages.Bitmap(i).Pixels().data());
+    dropUnusedThumbnails();
+    viewport()->update();
+}
+
+QRect TImageEnMView::ThumbRect(int i) const {
+    const int x = kSpacing + i * (m_thumbWidth + kSpacing) - horizontalScrollBar()->value();
+    return {x, kSpacing, m_thumbWidth, m_thumbHeight};
+}
+
+int TImageEnMView::ImageAt(const QPoint& point) const {
+    const int x = point.x() + horizontalScrollBar()->value() - kSpacing;
+    if (x < 0) return -1;
+    const int i = x / (m_thumbWidth + kSpacing);
+    if (i >= ImageCount() || !ThumbRect(i).contains(point)) return -1;
+    return i;
+}
+
+void TImageEnMView::pagesChanged() {
+    const bool countChanged = ImageCount() != m_lastCount;
+    const bool selectionChanged = SelectedIndex() != m_lastSelected;
+    m_lastCount = ImageCount();
+    m_lastSelected = SelectedIndex();
+    if (countChanged) {
+        dropUnusedThumbnails();
+        layoutScrollBar();
+    }
+    if (selectionChanged) scrollToSelected();
+    viewport()->update();
+}
+
+void TImageEnMView::layoutScrollBar() {
+    const int content = kSpacing + ImageCount() * (m_thumbWidth + kSpacing);
+    QScrollBar* bar = horizontalScrollBar();
+    bar->setRange(0, std::max(0, content - viewport()->width()));
+    bar->setPageStep(viewport()->width());
+    bar->setSingleStep(m_thumbWidth + kSpacing);
+}
+
+void TImageEnMView::scrollToSelected() {
+    const int i = SelectedIndex();
+    if (i < 0) return;
+    const QRect box = ThumbRect(i);
+    QScrollBar* bar = horizontalScrollBar();
+    if (box.left() < kSpacing) bar->setValue(bar->value() + box.left() - kSpacing);
+    else if (box.right() + kSpacing >= viewport()->width())
+        bar->setValue(bar->value() + box.right() + kSpacing + 1 - viewport()->width());
+}
+
+void TImageEnMView::userSelect(int index) {
+    if (index < 0 || index >= ImageCount()) return;
+    SelectImage(index);
+    emit ImageSelect(index);
+}
+
+void TImageEnMView::resizeEvent(QResizeEvent* event) {
+    QAbstractScrollArea::resizeEvent(event);
+    layoutScrollBar();
+}
+
+void TImageEnMView::mousePressEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton) userSelect(ImageAt(event->position().toPoint()));
+}
+
+void TImageEnMView::keyPressEvent(QKeyEvent* event) {
+    const int from = std::max(SelectedIndex(), 0);
+    switch (event->key()) {
+        case Qt::Key_Left: userSelect(from - 1); break;
+        case Qt::Key_Right: userSelect(SelectedIndex() < 0 ? 0 : from + 1); break;
+        case Qt::Key_Home: userSelect(0); break;
+        case Qt::Key_End: userSelect(ImageCount() - 1); break;
+        default: QAbstractScrollArea::keyPressEvent(event);
+    }
+}
+
+void TImageEnMView::paintEvent(QPaintEvent*) {
+    QPainter painter(viewport());
+    const int first = std::max(0, (horizontalScrollBar()->value() - kSpacing) / (m_thumbWidth + kSpacing));
+    for (int i = first; i < ImageCount(); ++i) {
+        const QRect box = ThumbRect(i);
+        if (box.left() > viewport()->width()) break;
+        const QImage& image = thumbnail(i);
+        const QRect inner = box.adjusted(kPageInset, kPageInset, -kPageInset, -kPageInset);
+        QRect place(QPoint(), image.size());
+        place.moveCenter(inner.center());
+        painter.drawImage(place.topLeft(), image);
+        painter.setPen(m_borderColour);
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRect(place.adjusted(-1, -1, 0, 0));
+        if (i == SelectedIndex()) {
+            const int half = m_selectionWidth / 2;
+            painter.setPen(QPen(m_selectionColour, m_selectionWidth, Qt::SolidLine, Qt::SquareCap,
+                                Qt::MiterJoin));
+            painter.drawRect(box.adjusted(half, half, -half - 1, -half - 1));
+        }
+    }
+}
+
+const QImage& TImageEnMView::thumbnail(int i) {
+    const void* key = m_pages.Bitmap(i).Pixels().data();
+    const int width = m_thumbWidth - 2 * kPageInset;
+    const int height = m_thumbHeight - 2 * kPageInset;
+    auto found = std::find_if(m_thumbnails.begin(), m_thumbnails.end(), [&](const Thumbnail& t) {
+        return t.key == key && t.width == width && t.height == height;
+    });
+    if (found == m_thumbnails.end()) {
+        dropThumbnail(key);
+        m_thumbnails.push_front({key, width, height, thumbnailOf(m_pages.Bitmap(i), width, height)});
+        // The new thumbnail stays even when it alone is over the budget.
+        while (m_thumbnails.size() > 1 && cachedBytes() > kThumbnailBudget) m_thumbnails.pop_back();
+    } else if (found != m_thumbnails.begin()) {
+        m_thumbnails.splice(m_thumbnails.begin(), m_thumbnails, found);
+    }
+    return m_thumbnails.front().image;
+}
+
+void TImageEnMView::dropThumbnail(const void* key) {
+    m_thumbnails.remove_if([key](const Thumbnail& t) { return t.key == key; });
+}
+
+void TImageEnMView::dropUnusedThumbnails() {
+    std::unordered_set<const void*> keys;
+    for (int i = 0; i < ImageCount(); ++i) keys.insert(m_pages.Bitmap(i).Pixels().data());
+    m_thumbnails.remove_if([&keys](const Thumbnail& t) { return keys.count(t.key) == 0; });
+}
+
+std::size_t TImageEnMView::cachedBytes() const {
+    std::size_t bytes = 0;
+    for (const Thumbnail& t : m_thumbnails) bytes += static_cast<std::size_t>(t.image.sizeInBytes());
+    return bytes;
+}
+
+void TImageEnMIO::LoadDocument(const std::string& path) { app::LoadDocument(m_view.Pages(), path); }
+
+void TImageEnMIO::SaveTiffDocument(const std::string& path) { app::SaveTiffDocument(m_view.Pages(), path); }
+
+}  // namespace pagimo::app

@@ -1,0 +1,72 @@
+#!/usr/bin/env python3
+"""Runs plix_bench and prints the page tools' figures on a 200-page bilevel A4 document.
+
+Usage: bench/plix_report.py [path/to/plix_bench] [extra benchmark arguments...]
+The default binary is build/bench/bin/plix_bench (configure with --preset bench).
+Times are wall-clock medians of five runs of five iterations (the window's loops wait for
+events, which CPU time would not count).
+Goals: blank removal at most 1 ms per page; loading at most libtiff's decoding time plus
+the thumbnails; the memory the loaded document adds at most its decoded pages + 20 %.
+"""
+import json
+import os
+import subprocess
+import sys
+
+
+def run_json(binary, *args):
+    out = subprocess.run([binary, *args], check=True, stdout=subprocess.PIPE).stdout
+    return json.loads(out)
+
+
+def main():
+    root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+    args = sys.argv[1:]
+    binary = args.pop(0) if args and not args[0].startswith("-") else os.path.join(
+        root, "build", "bench", "bin", "plix_bench")
+    results = {b["run_name"].split("/")[0]: b for b in run_json(
+        binary, "--benchmark_format=json", "--benchmark_repetitions=5",
+        "--benchmark_report_aggregates_only=true", *args)["benchmarks"]
+        if b.get("aggregate_name") == "median"}
+    misses = []
+
+    def ms(name):
+        return results[name]["real_time"]
+
+    print(f"{'measure':52} {'value':>10}  goal")
+    for name, label in (("RemoveBlank_core", "remove blank pages, page list (ms per page)"),
+                        ("RemoveBlank_window", "remove blank pages, window (ms per page)")):
+        per_page = results[name]["ms_per_page"]
+        print(f"{label:52} {per_page:10.3f}  <= 1.000  ({results[name]['removed']:.0f} removed)")
+        if per_page > 1.0:
+            misses.append(label)
+    ours, libtiff, window = ms("Load_document"), ms("Load_libtiff"), ms("Load_window")
+    print(f"{'libtiff reads and decodes the 200 pages (ms)':52} {libtiff:10.1f}")
+    print(f"{'LoadDocument of the 200 pages (ms)':52} {ours:10.1f}")
+    print(f"{'  ratio to libtiff':52} {ours / libtiff:10.2f}  <= 1.00")
+    print(f"{'window: first tick, pages in the strip, drawn (ms)':52} {window:10.1f}")
+    print(f"{'  ratio to libtiff':52} {window / libtiff:10.2f}")
+    print(f"{'one thumbnail of an A4 text page (ms)':52} {ms('Thumbnail_A4'):10.2f}")
+    if ours > libtiff:
+        misses.append("loading")
+
+    document = subprocess.run([binary, "--write-document"], check=True,
+                              stdout=subprocess.PIPE, text=True).stdout.strip()
+    try:
+        loaded = run_json(binary, "--memory", document)
+        empty = run_json(binary, "--memory", "")
+    finally:
+        os.remove(document)
+    added = loaded["peak_kb"] - empty["peak_kb"]
+    print(f"{'decoded pages at 1 bit per pixel (MB)':52} {loaded['page_kb'] / 1024:10.1f}")
+    print(f"{'peak memory, window empty (MB)':52} {empty['peak_kb'] / 1024:10.1f}")
+    print(f"{'peak memory, document loaded (MB)':52} {loaded['peak_kb'] / 1024:10.1f}")
+    print(f"{'  added by the document, to its decoded pages':52} {added / loaded['page_kb']:10.2f}  <= 1.20")
+    if added > 1.2 * loaded["page_kb"]:
+        misses.append("memory")
+    print()
+    print("goals met" if not misses else "goals missed: " + "; ".join(misses))
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,73 @@
+#include "tests/tools/plix_fixture.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <regex>
+
+namespace pagimo::plix::testing {
+
+std::vector<TiffinfoPage> tiffinfoPages(const fs::path& path) {
+    std::string text;
+    if (FILE* pipe = ::popen(("tiffinfo '" + path.string() + "' 2>/dev/null").c_str(), "r")) {
+        char buffer[4096];
+        for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) text.append(buffer, got);
+        ::pclose(pipe);
+    }
+    std::vector<TiffinfoPage> pages;
+    const std::regex line(R"(Image Width: (\d+) Image Length: (\d+)|Bits/Sample: (\d+)|)"
+                          R"(Samples/Pixel: (\d+)|Compression Scheme: ([^\n]+)|=== TIFF directory)");
+    for (std::sregex_iterator it(text.begin(), text.end(), line), end; it != end; ++it) {
+        const std::smatch& m = *it;
+        if (m.str(0).starts_with("===")) pages.emplace_back();
+        if (pages.empty()) continue;
+        TiffinfoPage& page = pages.back();
+        if (m[1].matched) page.width = std::stoi(m.str(1)), page.height = std::stoi(m.str(2));
+        if (m[3].matched) page.bitsPerSample = std::stoi(m.str(3));
+        if (m[4].matched) page.samplesPerPixel = std::stoi(m.str(4));
+        if (m[5].matched) page.compression = m.str(5);
+    }
+    return pages;
+}
+
+void PlixTest::SetUp() {
+    std::string pattern = (fs::temp_directory_path() / "plix-test-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    m_folder = pattern;
+    m_document = m_folder / "document.tif";
+}
+
+void PlixTest::TearDown() {
+    m_form.reset();
+    fs::remove_all(m_folder);
+}
+
+void PlixTest::start(const std::optional<std::string>& argument) {
+    Prompts prompts;
+    prompts.confirm = [this](QWidget*, const QString& title, const QString& text) {
+        m_questions.push_back(title + "|" + text);
+        if (m_confirmAnswers.empty()) return false;
+        const bool ok = m_confirmAnswers.front();
+        m_confirmAnswers.pop_front();
+        return ok;
+    };
+    prompts.showMessage = [this](QWidget*, const QString& text) { m_messages.push_back(text); };
+    prompts.showError = [this](QWidget*, const QString& text) { m_errors.push_back(text); };
+    prompts.terminate = [this] { ++m_terminated; };
+    m_form = std::make_unique<TForm1>(argument.value_or(""), prompts);
+    m_form->show();
+    m_form->Timer1Timer();
+}
+
+QPushButton* PlixTest::button(const char* name) const {
+    auto* found = m_form->findChild<QPushButton*>(name);
+    EXPECT_NE(found, nullptr) << name;
+    return found;
+}
+
+QString PlixTest::label(const char* name) const {
+    auto* found = m_form->findChild<QLabel*>(name);
+    EXPECT_NE(found, nullptr) << name;
+    return found != nullptr ? found->text() : QString();
+}
+
+}  // namespace pagimo::plix::testing

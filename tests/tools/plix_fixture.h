@@ -1,0 +1,59 @@
+// A fixture that starts the page tools window on a document in a private folder, with
+// message boxes the test answers and records, and libtiff's tiffinfo as the judge of the
+// file written back.
+#pragma once
+
+#include <QLabel>
+#include <QPushButton>
+#include <deque>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "tools/ui/plix_window.h"
+
+namespace pagimo::plix::testing {
+
+namespace fs = std::filesystem;
+
+// One page of a TIFF file as tiffinfo reports it.
+struct TiffinfoPage {
+    int width = 0;
+    int height = 0;
+    int bitsPerSample = 0;
+    int samplesPerPixel = 0;
+    std::string compression;
+};
+
+// The pages of a TIFF file according to tiffinfo (none for an empty or unreadable file).
+std::vector<TiffinfoPage> tiffinfoPages(const fs::path& path);
+
+class PlixTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // Creates the window with `argument` as the first command-line argument (none when
+    // nullopt), shows it and runs the timer's first tick.
+    void start(const std::optional<std::string>& argument);
+
+    QPushButton* button(const char* name) const;
+    void click(const char* name) const { button(name)->click(); }
+    QString label(const char* name) const;
+    app::PageList& pages() const { return m_form->Mview()->Pages(); }
+
+    fs::path m_folder;
+    fs::path m_document;
+    std::unique_ptr<TForm1> m_form;
+
+    std::deque<bool> m_confirmAnswers;
+    std::vector<QString> m_questions;  // "title|text"
+    std::vector<QString> m_messages;
+    std::vector<QString> m_errors;
+    int m_terminated = 0;
+};
+
+}  // namespace pagimo::plix::testing

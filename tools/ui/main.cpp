@@ -1,0 +1,18 @@
+// plix: the page tools program, started with the path of the document to edit as its
+// first argument.
+#include <QApplication>
+#include <string>
+
+#include "app/ui/ui_helpers.h"
+#include "tools/ui/plix_window.h"
+
+int main(int argc, char** argv) {
+    // Taken before Qt reads its own options from the command line, byte for byte.
+    const std::string document = argc > 1 ? argv[1] : "";
+    QApplication app(argc, argv);
+    QApplication::setApplicationName("Pagimo Multipage Tiff Imaging Tools");
+    pagimo::plix::TForm1 form(document, pagimo::plix::Prompts::system());
+    pagimo::app::centreOnScreen(form);
+    form.show();
+    return QApplication::exec();
+}

@@ -1,0 +1,109 @@
+// The page tools window: every page of one TIFF document in a thumbnail strip, commands
+// to turn, clean and delete pages and to remove blank pages, and the two ways out: write
+// the document back, or discard the changes.
+#pragma once
+
+#include <QWidget>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "app/ui/image_mview.h"
+#include "tools/ui/prompts.h"
+
+class QLabel;
+class QProgressBar;
+class QPushButton;
+class QTimer;
+
+namespace pagimo::plix {
+
+class TForm1 : public QWidget {
+    Q_OBJECT
+public:
+    // `firstArgument` is the program's first command-line argument (empty when none); the
+    // document is loaded on Timer1's first tick.
+    TForm1(std::string firstArgument, Prompts prompts, QWidget* parent = nullptr);
+    ~TForm1() override;
+
+    app::TImageEnMView* Mview() const { return m_mview; }
+    app::TImageEnMIO& MIO() { return m_mio; }
+    const std::string& DocumentPath() const { return m_documentPath; }
+    int Threshold() const { return m_threshold; }
+    // Whether a page loop (turning all pages, removing blank pages) is running.
+    bool Busy() const { return m_busy; }
+
+    // Ink coverage of the selected page (page 0 when none is selected); the strip must
+    // hold a page.
+    int get_coverage();
+    // Shows the coverage of the selected page beside the threshold.
+    void ReadCoverage();
+
+    // For tests: called each time a page loop has let pending events through.
+    void setOnEventsLetThrough(std::function<void()> hook) { m_onEventsLetThrough = std::move(hook); }
+
+public slots:
+    void FormCreate();
+    void FormResize();
+    void Timer1Timer();
+    void MviewImageSelect(int index);
+    void Button3Click();
+    void Button1Click();
+    void Button6Click();
+    void Button8Click();
+    void Button5Click();
+    void Button2Click();
+    void Button9Click();
+    void BitBtn1Click();
+    void BitBtn2Click();
+    void Label1DblClick();
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    // How a control follows the window's edges when the window is resized.
+    enum Anchor { kLeft = 1, kTop = 2, kRight = 4, kBottom = 8 };
+    struct Placed {
+        QWidget* widget;
+        QRect design;
+        int anchors;
+    };
+    // Blocks every command but "Exit and Discard Changes" while a page loop runs.
+    class LoopScope;
+
+    QPushButton* button(const char* name, const QString& caption, const QRect& place, int anchors,
+                        void (TForm1::*slot)());
+    QLabel* label(const char* name, const QString& caption, const QRect& place);
+    void place(QWidget* widget, const QRect& design, int anchors);
+    void setCommandsEnabled(bool enabled);
+    void loadDocument();
+    void showPageCount();
+    void startProgress();
+    // The loops' step before page `page`: status text, progress, pending events. False
+    // when the loop must stop because the window is closing.
+    bool letEventsThrough(int page);
+    void rotateSelected(double angle);
+
+    std::string m_firstArgument;
+    Prompts m_prompts;
+    std::string m_documentPath;
+    int m_threshold = 0;
+    app::TImageEnMView* m_mview = nullptr;
+    app::TImageEnMIO m_mio;
+    QLabel* m_label1 = nullptr;
+    QLabel* m_label2 = nullptr;
+    QProgressBar* m_bar1 = nullptr;
+    QTimer* m_timer1 = nullptr;
+    std::vector<Placed> m_placed;
+    std::vector<QWidget*> m_commands;
+    bool m_busy = false;
+    bool m_closing = false;
+    // The document on disk was not read completely: writing the strip back would lose pages.
+    bool m_loadIncomplete = false;
+    std::function<void()> m_onEventsLetThrough;
+};
+
+}  // namespace pagimo::plix
