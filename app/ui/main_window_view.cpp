@@ -7,6 +7,7 @@
 #include <QToolButton>
 #include <QUrl>
 
+#include "app/core/document_io.h"
 #include "app/ui/aux_windows.h"
 #include "app/ui/image_view.h"
 #include "app/ui/scan_windows.h"
@@ -21,6 +22,15 @@ constexpr double kZoomOutLimit = 2.0;
 
 // The open command's TIFF test: the exact endings "tif" or "tiff".
 bool namesTiff(const QString& name) { return name.endsWith("tif") || name.endsWith("tiff"); }
+
+// The pages a TIFF document holds now; 0 when it cannot be read.
+int documentPageCount(const std::string& path) {
+    try {
+        return TiffDocument(path).PageCount();
+    } catch (const std::exception&) {
+        return 0;
+    }
+}
 
 }  // namespace
 
@@ -74,7 +84,10 @@ void TForm1::showPage(int page) {
         m_view->Deselect();
         writePageLabel();
     } catch (const std::exception&) {
-        // A page that cannot be read leaves the view as it was.
+        // A page that cannot be read leaves the view as it was, unless another program
+        // (the page tools) shortened the document below it: then its last page shows.
+        const int count = documentPageCount(m_state.CurrentDocumentPath);
+        if (count > 0 && count < page) showPage(count);
     }
 }
 

@@ -192,11 +192,19 @@ TEST_F(GuiTest, PageButtonsRereadTheFileAndItsCount) {
     click("SpeedButton1");
     EXPECT_EQ(pageLabel(), "Page 5 of 5");
     EXPECT_EQ(view()->Bitmap().Width(), pageWidth(5));
-    // And shrinks it to two: the page read fails, the label stays, the count is kept.
+    // And shrinks it to two: the page wanted is gone, so the last page shows with the
+    // new count, and the page buttons work from there.
     makeTiff(m_root / "doc.tif", 2);
     click("SpeedButton2");
-    EXPECT_EQ(m_state.CurrentPage, 4);
-    EXPECT_EQ(pageLabel(), "Page 5 of 5");
+    EXPECT_EQ(m_state.CurrentPage, 2);
+    EXPECT_EQ(pageLabel(), "Page 2 of 2");
+    EXPECT_EQ(view()->Bitmap().Width(), pageWidth(2));
+    click("SpeedButton2");
+    EXPECT_EQ(pageLabel(), "Page 1 of 2");
+    // A document that can no longer be read at all leaves the view and label as they were.
+    std::filesystem::remove(m_root / "doc.tif");
+    click("SpeedButton1");
+    EXPECT_EQ(pageLabel(), "Page 1 of 2");
     EXPECT_TRUE(m_errors.empty());
 }
 
