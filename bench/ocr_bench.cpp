@@ -8,6 +8,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <system_error>
 
 #include "app/core/document_io.h"
 #include "ocr/margins.h"
@@ -22,13 +23,14 @@ namespace fs = std::filesystem;
 struct Fixture {
     formats::TIEBitmap page;
     formats::TIOParamsVals params;
+    fs::path dir;  // removed at exit with the work folder in it
     std::string workFolder;
     std::string engineText;  // what the engine wrote for the page, replayed by OwnShare
 
     Fixture() {
         const std::string bin = PAGIMO_BIN_DIR;
         app::LoadTiffPage(bin + "/test.tif", page, params);
-        const fs::path dir = fs::temp_directory_path() / ("pagimo_ocr_bench_" + std::to_string(::getpid()));
+        dir = fs::temp_directory_path() / ("pagimo_ocr_bench_" + std::to_string(::getpid()));
         fs::create_directories(dir);
         const platform::WorkFolders folders = platform::prepareWorkFolders(dir.string(), ::getuid());
         platform::copyEngine(bin + "/ocr", folders);
@@ -39,6 +41,12 @@ struct Fixture {
         std::ifstream in(workFolder + "/" + ocr::kEngineOutputName, std::ios::binary);
         engineText.assign(std::istreambuf_iterator<char>(in), {});
     }
+    ~Fixture() {
+        std::error_code ignored;
+        fs::remove_all(dir, ignored);
+    }
+    Fixture(const Fixture&) = delete;
+    Fixture& operator=(const Fixture&) = delete;
 };
 
 Fixture& fixture() {
