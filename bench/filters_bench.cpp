@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "bench/page_files.h"
 #include "formats/pixel_convert.h"
 #include "ocr/bmp_writer.h"
 #include "ocr/image_proc.h"
@@ -30,16 +31,16 @@ struct Pages {
 };
 
 // The page files named on the command line.
-std::string gTextPath, gPhotoPath;
+pagimo::bench::PageFiles gPages;
 
 Pages readPages() {
     Pages pages;
-    pages.leptBilevel = pixRead(gTextPath.c_str());
-    pages.leptColour = pixRead(gPhotoPath.c_str());
+    pages.leptBilevel = pixRead(gPages.text.c_str());
+    pages.leptColour = pixRead(gPages.photo.c_str());
     if (!pages.leptColour || !pages.leptBilevel || pixGetDepth(pages.leptBilevel) != 1 ||
         pixGetDepth(pages.leptColour) != 32) {
-        std::fprintf(stderr, "cannot read the pages %s and %s\n", gTextPath.c_str(),
-                     gPhotoPath.c_str());
+        std::fprintf(stderr, "cannot read the pages %s and %s\n", gPages.text.c_str(),
+                     gPages.photo.c_str());
         std::exit(1);
     }
     const int w = pixGetWidth(pages.leptColour);
@@ -180,14 +181,9 @@ BENCHMARK_CAPTURE(PaintMargins, colour, true)->Unit(benchmark::kMillisecond);
 BENCHMARK(OneBitBmpToMemory)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: filters_bench [benchmark options] TEXT.pbm PHOTO.ppm "
-                             "(pages from bench/pages.py)\n");
-        return 2;
-    }
-    gTextPath = argv[1];
-    gPhotoPath = argv[2];
+    const auto files = pagimo::bench::InitWithPageFiles(argc, argv);
+    if (!files) return 2;
+    gPages = *files;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;

@@ -68,7 +68,7 @@ def engine_on_inputs(pairs):
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
-    parser.add_argument("--pairs", type=int, default=5)
+    parser.add_argument("--pairs", type=int, default=10)
     args = parser.parse_args()
     build.ensure("ocr_bench", "pagimo-cli", "pagimo_assets", "pagimo_engine_files")
     times = in_process_times()

@@ -27,6 +27,9 @@ TIME = "/usr/bin/time"  # GNU time (Debian package time)
 # {out} with a fresh file of the given extension for every run.
 CASES = [
     ("info, 500 G4 pages", "text500", ["info", "{in}"], "tiffinfo", ["tiffinfo", "{in}"], ""),
+    # Ours decodes every page to report it; tiffinfo -D also reads every page's data.
+    ("info, 500 G4 pages", "text500", ["info", "{in}"], "tiffinfo -D",
+     ["tiffinfo", "-D", "{in}"], ""),
     ("PDF, 20 G4 pages, 1 strip", "text20_1strip", ["convert", "{in}", "{out}"],
      "tiff2pdf", ["tiff2pdf", "-o", "{out}", "{in}"], ".pdf"),
     ("PDF, 20 G4 pages, 1 strip", "text20_1strip", ["convert", "{in}", "{out}"],

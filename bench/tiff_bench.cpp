@@ -11,7 +11,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -24,6 +23,7 @@
 
 #include "app/core/document_io.h"
 #include "app/core/page_list.h"
+#include "bench/page_files.h"
 #include "formats/ccitt_decoder.h"
 #include "formats/ccitt_encoder.h"
 #include "formats/lzw_decoder.h"
@@ -66,15 +66,15 @@ Page readNetpbm(const std::string& path) {
 }
 
 // The page files named on the command line.
-std::string gTextPath, gPhotoPath;
+pagimo::bench::PageFiles gPages;
 
 const Page& textPage() {
-    static const Page page = readNetpbm(gTextPath);
+    static const Page page = readNetpbm(gPages.text);
     return page;
 }
 
 const Page& colourPage() {
-    static const Page page = readNetpbm(gPhotoPath);
+    static const Page page = readNetpbm(gPages.photo);
     return page;
 }
 
@@ -433,14 +433,9 @@ BENCHMARK(LoadDocument_libtiff)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
     TIFFSetWarningHandler(nullptr);
-    benchmark::Initialize(&argc, argv);
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: tiff_bench [benchmark options] TEXT.pbm PHOTO.ppm "
-                             "(pages from bench/pages.py)\n");
-        return 2;
-    }
-    gTextPath = argv[1];
-    gPhotoPath = argv[2];
+    const auto files = pagimo::bench::InitWithPageFiles(argc, argv);
+    if (!files) return 2;
+    gPages = *files;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     std::filesystem::remove(
