@@ -75,12 +75,15 @@ const Pages& pages() {
     return p;
 }
 
-// Runs filter on a fresh copy of source each round, the copy made outside the timing.
+// Runs filter on a fresh copy of source each round; the copy is made, and the previous
+// round's result released, outside the timing.
 template <typename Filter>
 void OnFreshCopy(benchmark::State& state, const TIEBitmap& source, Filter filter) {
+    TIEBitmap page;
     for (auto _ : state) {
         state.PauseTiming();
-        TIEBitmap page = source;
+        page = TIEBitmap();
+        page = source;
         state.ResumeTiming();
         filter(page);
         benchmark::DoNotOptimize(page.Row(0));
