@@ -12,8 +12,10 @@ Usage: bench/pages.py [DIR]   makes the pages and prints their black share and L
 import concurrent.futures
 import os
 import random
+import shutil
 import subprocess
 import sys
+import tempfile
 import textwrap
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
@@ -93,20 +95,20 @@ def tiff(inputs, output, *options):
     run(["tiffcp", *options] + inputs + [output])
 
 
-def make(data=DEFAULT_DATA):
-    """Makes the pages and documents once; returns a dict of their paths."""
-    data = os.path.join(data, "v" + VERSION)
-    os.makedirs(data, exist_ok=True)
-    p = lambda name: os.path.join(data, name)
-    texts = [p("text%02d.pbm" % i) for i in range(TEXT_PAGES)]
+def paths_in(folder):
+    p = lambda name: os.path.join(folder, name)
     photos = [p("photo%d.ppm" % i) for i in range(PHOTO_PAGES)]
-    paths = {
-        "text_page": texts[0], "photo_page": photos[0],
+    return {
+        "texts": [p("text%02d.pbm" % i) for i in range(TEXT_PAGES)], "photo_ppms": photos,
+        "text_page": p("text00.pbm"), "photo_page": photos[0],
         "text20_1strip": p("text20-g4-1strip.tif"), "text20_2strips": p("text20-g4-2strips.tif"),
-        "text500": p("text500-g4.tif"), "photo5": p("photo5-raw.tif"), "photo_ppms": photos,
+        "text500": p("text500-g4.tif"), "photo5": p("photo5-raw.tif"),
     }
-    if os.path.exists(p("complete")):
-        return paths
+
+
+def make_in(folder):
+    paths = paths_in(folder)
+    texts, photos = paths["texts"], paths["photo_ppms"]
     jobs = [(text_page, t, 100 + i) for i, t in enumerate(texts)]
     jobs += [(photo_page, f, 500 + 7 * i) for i, f in enumerate(photos)]
     with concurrent.futures.ThreadPoolExecutor(4) as pool:
@@ -125,8 +127,25 @@ def make(data=DEFAULT_DATA):
     tiff(photo_tifs, paths["photo5"], "-c", "none", "-r", "71")
     for single in singles:
         os.remove(single)
-    open(p("complete"), "w").close()
-    return paths
+
+
+def make(data=DEFAULT_DATA):
+    """Makes the pages and documents once; returns a dict of their paths. They are made in
+    a private folder that is then renamed into place, so runs at once never share one
+    half made."""
+    folder = os.path.join(data, "v" + VERSION)
+    if not os.path.isdir(folder):
+        os.makedirs(data, exist_ok=True)
+        scratch = tempfile.mkdtemp(prefix="making-", dir=data)
+        try:
+            make_in(scratch)
+            os.rename(scratch, folder)
+        except OSError:
+            if not os.path.isdir(folder):
+                raise
+        finally:
+            shutil.rmtree(scratch, ignore_errors=True)
+    return paths_in(folder)
 
 
 def black_share(pbm):
@@ -138,20 +157,18 @@ def black_share(pbm):
     return sum(bin(b).count("1") for b in bits) / (WIDTH * HEIGHT)  # row padding is 0 at 2480
 
 
-def lzw_ratio(ppm, scratch):
+def lzw_ratio(ppm):
     """LZW with predictor (tiffcp -c lzw:2, 71-row strips) size / raw size of one page."""
-    raw, coded = scratch + ".raw.tif", scratch + ".lzw.tif"
-    run([MAGICK, ppm, "-compress", "None", raw])
-    tiff([raw], coded, "-c", "lzw:2", "-r", "71")
-    ratio = os.path.getsize(coded) / os.path.getsize(raw)
-    os.remove(raw)
-    os.remove(coded)
-    return ratio
+    with tempfile.TemporaryDirectory(prefix="pagimo_pages_") as scratch:
+        raw, coded = os.path.join(scratch, "raw.tif"), os.path.join(scratch, "lzw.tif")
+        run([MAGICK, ppm, "-compress", "None", raw])
+        tiff([raw], coded, "-c", "lzw:2", "-r", "71")
+        return os.path.getsize(coded) / os.path.getsize(raw)
 
 
-def describe(paths, scratch):
+def describe(paths):
     text = black_share(paths["text_page"])
-    photo = lzw_ratio(paths["photo_page"], scratch)
+    photo = lzw_ratio(paths["photo_page"])
     return ("pages: A4 300 dpi %dx%d; text page %.1f %% black; photo page LZW+predictor "
             "%.0f %% of raw (tiffcp -c lzw:2)" % (WIDTH, HEIGHT, 100 * text, 100 * photo))
 
@@ -160,7 +177,7 @@ def main():
     paths = make(sys.argv[1] if len(sys.argv) > 1 else DEFAULT_DATA)
     for key, value in paths.items():
         print("%-15s %s" % (key, value if isinstance(value, str) else " ".join(value)))
-    print(describe(paths, os.path.join(os.path.dirname(paths["text_page"]), "ratio")))
+    print(describe(paths))
 
 
 if __name__ == "__main__":

@@ -26,7 +26,7 @@ def main():
     build.ensure("tiff_bench", "filters_bench", "ocr_bench", "pagimo-cli", "pagimo_assets",
                  "pagimo_engine_files")
     paths = pages.make()
-    print(pages.describe(paths, os.path.join(os.path.dirname(paths["text_page"]), "ratio")))
+    print(pages.describe(paths))
     status = 0
     for title, script in REPORTS:
         print("\n== %s ==" % title, flush=True)
