@@ -23,8 +23,9 @@ ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 HEIGHT = pages.HEIGHT
 TIME = "/usr/bin/time"  # GNU time (Debian package time)
 
-# (work, input key, our arguments, peer, peer's command); {in} and {out} are filled in,
-# {out} with a fresh file of the given extension for every run.
+# (work, input key, our arguments, peer, peer's command, output extension); {in} and
+# {out} are filled in, {out} with a fresh file of that extension for every run (none
+# when the extension is empty: the output is the standard output, thrown away).
 CASES = [
     ("info, 500 G4 pages", "text500", ["info", "{in}"], "tiffinfo", ["tiffinfo", "{in}"], ""),
     # Ours decodes every page to report it; tiffinfo -D also reads every page's data.
