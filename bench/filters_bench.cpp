@@ -1,15 +1,17 @@
-// Filters, rotation and the BMP writer on a dense 300 dpi text page (2480 x 3508), bilevel
-// and colour, beside Leptonica's operations of the same kind on the same page.
+// Filters, rotation and the BMP writer on the A4 300 dpi pages of bench/pages.py (a
+// letter of rendered text, about 4 % black, and a procedural photograph), beside
+// Leptonica's operations of the same kind on the same pages:
+//   filters_bench [benchmark options] TEXT.pbm PHOTO.ppm
+// Operations that change the page in place start each round from a fresh copy made
+// outside the timing; Leptonica's make a fresh output image each round.
 #include <benchmark/benchmark.h>
 #include <leptonica/allheaders.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
-#include <random>
 #include <string>
 
+#include "bench/page_files.h"
 #include "formats/pixel_convert.h"
 #include "ocr/bmp_writer.h"
 #include "ocr/image_proc.h"
@@ -20,7 +22,6 @@ namespace {
 
 using pagimo::formats::TIEBitmap;
 using pagimo::formats::TIEPixelFormat;
-namespace fs = std::filesystem;
 
 struct Pages {
     TIEBitmap bilevel;
@@ -29,48 +30,25 @@ struct Pages {
     PIX* leptColour = nullptr;
 };
 
-// About 70 lines of 40-pixel text with light speckle, as a scanned page would have.
-std::string pageText() {
-    const char* words[] = {"the", "quick", "brown", "fox", "jumps", "over", "lazy", "dog",
-                           "page", "scanner", "document", "capture", "text", "engine",
-                           "recognition", "margin", "noise", "filter", "rotation", "bitmap",
-                           "header", "colour", "threshold", "pixel", "1974,", "(sic)"};
-    std::mt19937 rng(1);
-    std::string text;
-    for (int line = 0; line < 68; ++line) {
-        std::string l;
-        while (l.size() < 88) l += std::string(words[rng() % std::size(words)]) + " ";
-        text += l + (line + 1 < 68 ? "\\n" : "");
-    }
-    return text;
-}
+// The page files named on the command line.
+pagimo::bench::PageFiles gPages;
 
-Pages renderPages() {
-    const fs::path dir = fs::temp_directory_path() / ("pagimo_filters_bench_" + std::to_string(::getpid()));
-    fs::create_directories(dir);
-    const std::string colour = (dir / "colour.ppm").string();
-    const std::string bilevel = (dir / "bilevel.pbm").string();
-    const std::string render =
-        "/usr/bin/convert -size 2480x3508 xc:'#f3eedb' -font DejaVu-Sans -pointsize 40 "
-        "-fill '#1c2250' -annotate +150+190 '" + pageText() +
-        "' -attenuate 0.15 +noise Impulse -depth 8 ppm:" + colour +
-        " && /usr/bin/convert " + colour + " -colorspace gray -threshold 55% pbm:" + bilevel;
-    if (std::system(render.c_str()) != 0) {
-        std::fprintf(stderr, "rendering the page with ImageMagick failed\n");
+Pages readPages() {
+    Pages pages;
+    pages.leptBilevel = pixRead(gPages.text.c_str());
+    pages.leptColour = pixRead(gPages.photo.c_str());
+    if (!pages.leptColour || !pages.leptBilevel || pixGetDepth(pages.leptBilevel) != 1 ||
+        pixGetDepth(pages.leptColour) != 32) {
+        std::fprintf(stderr, "cannot read the pages %s and %s\n", gPages.text.c_str(),
+                     gPages.photo.c_str());
         std::exit(1);
     }
-    Pages pages;
-    pages.leptColour = pixRead(colour.c_str());
-    PIX* bits = pixRead(bilevel.c_str());
-    fs::remove_all(dir);
-    if (!pages.leptColour || !bits) std::exit(1);
-    pages.leptBilevel = pixConvertTo1(bits, 128);
-    pixDestroy(&bits);
-
     const int w = pixGetWidth(pages.leptColour);
     const int h = pixGetHeight(pages.leptColour);
+    const int bw = pixGetWidth(pages.leptBilevel);
+    const int bh = pixGetHeight(pages.leptBilevel);
     if (!pages.colour.Allocate(w, h, TIEPixelFormat::ie24RGB) ||
-        !pages.bilevel.Allocate(w, h, TIEPixelFormat::ie1g))
+        !pages.bilevel.Allocate(bw, bh, TIEPixelFormat::ie1g))
         std::exit(1);
     for (int y = 0; y < h; ++y) {
         std::uint8_t* rgb = pages.colour.Row(y);
@@ -80,6 +58,10 @@ Pages renderPages() {
             rgb[0] = static_cast<std::uint8_t>(b);
             rgb[1] = static_cast<std::uint8_t>(g);
             rgb[2] = static_cast<std::uint8_t>(r);
+        }
+    }
+    for (int y = 0; y < bh; ++y) {
+        for (int x = 0; x < bw; ++x) {
             l_uint32 black = 0;
             pixGetPixel(pages.leptBilevel, x, y, &black);
             pages.bilevel.SetBit(x, y, black == 0);
@@ -89,17 +71,37 @@ Pages renderPages() {
 }
 
 const Pages& pages() {
-    static const Pages p = renderPages();
+    static const Pages p = readPages();
     return p;
 }
 
-void Rotate(benchmark::State& state, bool colour, double angle) {
-    TIEBitmap page = colour ? pages().colour : pages().bilevel;
-    pagimo::ocr::TImageEnProc proc(&page);
+// Runs filter on a fresh copy of source each round; the copy is made, and the previous
+// round's result released, outside the timing.
+template <typename Filter>
+void OnFreshCopy(benchmark::State& state, const TIEBitmap& source, Filter filter) {
+    TIEBitmap page;
     for (auto _ : state) {
-        proc.Rotate(angle);
+        state.PauseTiming();
+        page = TIEBitmap();
+        page = source;
+        state.ResumeTiming();
+        filter(page);
         benchmark::DoNotOptimize(page.Row(0));
     }
+}
+
+// Runs operation through the processing component on a fresh copy each round.
+template <typename Operation>
+void ProcOnFreshCopy(benchmark::State& state, const TIEBitmap& source, Operation operation) {
+    OnFreshCopy(state, source, [&](TIEBitmap& page) {
+        pagimo::ocr::TImageEnProc proc(&page);
+        operation(proc);
+    });
+}
+
+void Rotate(benchmark::State& state, bool colour, double angle) {
+    ProcOnFreshCopy(state, colour ? pages().colour : pages().bilevel,
+                    [angle](pagimo::ocr::TImageEnProc& p) { p.Rotate(angle); });
 }
 
 void LeptRotate90(benchmark::State& state, bool colour, int direction) {
@@ -111,27 +113,13 @@ void LeptRotate90(benchmark::State& state, bool colour, int direction) {
     }
 }
 
-// Operations that change or replace the page start each round from a fresh copy.
-template <typename Filter>
-void OnFreshCopy(benchmark::State& state, const TIEBitmap& source, Filter filter) {
-    TIEBitmap page;
-    for (auto _ : state) {
-        state.PauseTiming();
-        page = source;
-        state.ResumeTiming();
-        pagimo::ocr::TImageEnProc proc(&page);
-        filter(proc);
-        benchmark::DoNotOptimize(page.Row(0));
-    }
-}
-
 void RemoveNoise3(benchmark::State& state) {
-    OnFreshCopy(state, pages().bilevel,
-                [](pagimo::ocr::TImageEnProc& p) { p.RemoveNoise(3, false); });
+    ProcOnFreshCopy(state, pages().bilevel,
+                    [](pagimo::ocr::TImageEnProc& p) { p.RemoveNoise(3, false); });
 }
 
 void RemoveIsolated3x3(benchmark::State& state) {
-    OnFreshCopy(state, pages().bilevel, [](pagimo::ocr::TImageEnProc& p) {
+    ProcOnFreshCopy(state, pages().bilevel, [](pagimo::ocr::TImageEnProc& p) {
         for (int i = 0; i < 3; ++i) p.RemoveIsolatedPixels(0, 3);
     });
 }
@@ -144,8 +132,8 @@ void BilevelConversion(benchmark::State& state) {
 }
 
 void ConvertToBWThreshold128(benchmark::State& state) {
-    OnFreshCopy(state, pages().colour,
-                [](pagimo::ocr::TImageEnProc& p) { p.ConvertToBWThreshold(128); });
+    ProcOnFreshCopy(state, pages().colour,
+                    [](pagimo::ocr::TImageEnProc& p) { p.ConvertToBWThreshold(128); });
 }
 
 void LeptLuminanceThreshold(benchmark::State& state) {
@@ -159,11 +147,8 @@ void LeptLuminanceThreshold(benchmark::State& state) {
 }
 
 void PaintMargins(benchmark::State& state, bool colour) {
-    TIEBitmap page = colour ? pages().colour : pages().bilevel;
-    for (auto _ : state) {
-        pagimo::ocr::paintMargins(page);
-        benchmark::DoNotOptimize(page.Row(0));
-    }
+    OnFreshCopy(state, colour ? pages().colour : pages().bilevel,
+                [](TIEBitmap& page) { pagimo::ocr::paintMargins(page); });
 }
 
 void OneBitBmpToMemory(benchmark::State& state) {
@@ -198,4 +183,11 @@ BENCHMARK_CAPTURE(PaintMargins, bilevel, false)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(PaintMargins, colour, true)->Unit(benchmark::kMillisecond);
 BENCHMARK(OneBitBmpToMemory)->Unit(benchmark::kMillisecond);
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    const auto files = pagimo::bench::InitWithPageFiles(argc, argv);
+    if (!files) return 2;
+    gPages = *files;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

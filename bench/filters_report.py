@@ -1,17 +1,16 @@
 #!/usr/bin/env python3
-"""Builds and runs the filters benchmark and prints our times beside Leptonica's.
+"""Builds and runs the filters benchmark on the pages of bench/pages.py and prints our
+times beside Leptonica's: CPU times, medians of five repetitions.
 
-Usage: bench/filters_report.py [build-folder]   (default: build/bench)
-The folder is configured with -DPAGIMO_BENCH=ON -DCMAKE_BUILD_TYPE=Release when it has no
-build yet; the benchmark runs pinned to one core when taskset is available.
+Usage: bench/filters_report.py [extra benchmark arguments...]
 """
 import json
 import os
-import shutil
 import subprocess
 import sys
 
-ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+import build
+import pages
 
 # (our benchmark, Leptonica's twin)
 PAIRS = [
@@ -32,33 +31,24 @@ ABSOLUTE = [
 ]
 
 
-def build(folder):
-    if not os.path.exists(os.path.join(folder, "CMakeCache.txt")):
-        subprocess.run(["cmake", "-S", ROOT, "-B", folder, "-DPAGIMO_BENCH=ON",
-                        "-DCMAKE_BUILD_TYPE=Release", "-DPAGIMO_GUI=OFF", "-DPAGIMO_TESTS=OFF"],
-                       check=True, stdout=subprocess.DEVNULL)
-    subprocess.run(["cmake", "--build", folder, "--target", "filters_bench", "-j6"],
-                   check=True, stdout=subprocess.DEVNULL)
-
-
-def run(folder):
-    command = [os.path.join(folder, "bin", "filters_bench"), "--benchmark_format=json",
-               "--benchmark_min_time=1"]
-    if shutil.which("taskset"):
-        command = ["taskset", "-c", "0"] + command
+def run():
+    paths = pages.make()
+    command = [os.path.join(build.BIN, "filters_bench"), "--benchmark_format=json",
+               "--benchmark_repetitions=5", "--benchmark_report_aggregates_only=true",
+               *sys.argv[1:], paths["text_page"], paths["photo_page"]]
     result = subprocess.run(command, check=True, capture_output=True, text=True)
     times = {}
     for b in json.loads(result.stdout)["benchmarks"]:
+        if b.get("aggregate_name") != "median":
+            continue
         scale = {"ns": 1e-6, "us": 1e-3, "ms": 1.0, "s": 1e3}[b["time_unit"]]
-        times[b["name"]] = b["cpu_time"] * scale
+        times[b["run_name"]] = b["cpu_time"] * scale
     return times
 
 
 def main():
-    folder = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else
-                             os.path.join(ROOT, "build", "bench"))
-    build(folder)
-    times = run(folder)
+    build.ensure("filters_bench")
+    times = run()
     failed = False
     print(f"{'operation':28} {'ours ms':>9} {'Leptonica':<26} {'lept ms':>9} {'ratio':>6}")
     for ours, theirs in PAIRS:

@@ -36,6 +36,8 @@ struct Fixture {
         const std::vector<std::uint8_t> text = workFolder.readFile(ocr::kEngineOutputName);
         engineText.assign(text.begin(), text.end());
     }
+    Fixture(const Fixture&) = delete;
+    Fixture& operator=(const Fixture&) = delete;
 };
 
 Fixture& fixture() {

@@ -1,30 +1,103 @@
 #!/usr/bin/env python3
-"""Runs the OCR benchmark and prints the run's total, the engine's time and our share."""
+"""One OCR run on page 1 of the sample document: the run's total, the engine's time and
+our share, where our share counts both our own steps and the engine time our input adds.
+
+The second part runs the engine alone, in alternating rounds, on the engine input of a
+real `pagimo-cli ocr` run (margins painted, clean-up level 1, our BMP), on the original
+page (page 1 of the sample document as libtiff's tiffcp extracts it) and, to split the
+difference, on the page's pixels alone in our BMP (`pagimo-cli convert --page 1`); the
+difference of the medians between the run's input and the original page is engine time
+our input costs. The engine runs with
+OMP_THREAD_LIMIT=1 throughout, so the machine's other load disturbs it less.
+
+Usage: bench/ocr_report.py [--rounds N]
+"""
+import argparse
 import json
 import os
+import shutil
+import statistics
 import subprocess
 import sys
+import tempfile
+import time
 
-ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-BUILD = os.path.join(ROOT, "build", "bench")
+import build
+
+ENV = dict(os.environ, OMP_THREAD_LIMIT="1")
+
+
+def in_process_times():
+    out = subprocess.run([os.path.join(build.BIN, "ocr_bench"), "--benchmark_format=json"],
+                         check=True, capture_output=True, text=True, env=ENV).stdout
+    return {b["name"].split("/iterations")[0].replace("/real_time", ""): b["real_time"]
+            for b in json.loads(out)["benchmarks"]}
+
+
+def engine_seconds(folder, image):
+    start = time.perf_counter()
+    subprocess.run(["./tesseract", image, "out"], cwd=folder, check=True,
+                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                   env=dict(ENV, TESSDATA_PREFIX=os.path.join(folder, "tessdata")))
+    return time.perf_counter() - start
+
+
+def engine_on_inputs(rounds):
+    """Median engine ms on our engine input, on the original page, on its pixels as BMP."""
+    temp = tempfile.mkdtemp(prefix="pagimo_ocr_report_")
+    try:
+        sample = os.path.join(build.BIN, "test.tif")
+        cli = os.path.join(build.BIN, "pagimo-cli")
+        subprocess.run([cli, "ocr", sample], check=True, stdout=subprocess.DEVNULL,
+                       env=dict(ENV, TEMP=temp))
+        inputs = [os.path.join(root, "input.bmp") for root, _, files in os.walk(temp)
+                  if "input.bmp" in files]
+        if len(inputs) != 1:
+            sys.exit("ocr_report: the OCR run left no engine input")
+        folder = os.path.dirname(inputs[0])
+        subprocess.run(["tiffcp", sample + ",0", os.path.join(folder, "original.tif")],
+                       check=True, stderr=subprocess.DEVNULL)
+        subprocess.run([cli, "convert", sample, os.path.join(folder, "pixels.bmp"), "--page",
+                        "1"], check=True)
+        images = ("input.bmp", "original.tif", "pixels.bmp")
+        times = {image: [] for image in images}
+        for image in images:  # warm-up
+            engine_seconds(folder, image)
+        for i in range(rounds):
+            for image in (images if i % 2 == 0 else images[::-1]):
+                times[image].append(engine_seconds(folder, image))
+        return [1000 * statistics.median(times[image]) for image in images]
+    finally:
+        shutil.rmtree(temp)
 
 
 def main():
-    subprocess.run(["cmake", "-S", ROOT, "-B", BUILD, "-DCMAKE_BUILD_TYPE=Release",
-                    "-DPAGIMO_BENCH=ON", "-DPAGIMO_TESTS=OFF"], check=True, stdout=subprocess.DEVNULL)
-    subprocess.run(["cmake", "--build", BUILD, "--target", "ocr_bench", "pagimo_assets",
-                    "pagimo_engine_files", f"-j{os.cpu_count()}"], check=True, stdout=subprocess.DEVNULL)
-    out = subprocess.run([os.path.join(BUILD, "bin", "ocr_bench"), "--benchmark_format=json"],
-                         check=True, capture_output=True, text=True).stdout
-    times = {b["name"].split("/iterations")[0].replace("/real_time", ""): b["real_time"]
-             for b in json.loads(out)["benchmarks"]}
+    parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
+    parser.add_argument("--rounds", type=int, default=10)
+    args = parser.parse_args()
+    build.ensure("ocr_bench", "pagimo-cli", "pagimo_assets", "pagimo_engine_files")
+    times = in_process_times()
+    on_ours, on_original, on_pixels = engine_on_inputs(args.rounds)
+    added = on_ours - on_original
+
     engine = times["BM_OcrEngine"]
-    print(f"{'clean-up level':<16}{'total ms':>10}{'engine ms':>11}{'our ms':>9}{'our share':>11}")
+    print(f"{'clean-up level':<16}{'total ms':>10}{'engine ms':>11}{'own ms':>9}{'own share':>11}")
     for level in (1, 3):
         own = times[f"BM_OcrOwnShare/{level}"]
         total = times[f"BM_OcrTotal/{level}"]
         print(f"{level:<16}{total:>10.1f}{engine:>11.1f}{own:>9.1f}{100 * own / engine:>10.2f}%")
-    print("goal: our share at most 3% of the engine's time at level 1")
+    print()
+    share = lambda ms: f"({100 * (ms - on_original) / on_original:+.1f} %)"
+    print(f"engine alone, medians of {args.rounds} alternating runs each:")
+    print(f"  on the original page (TIFF)        {on_original:8.1f} ms")
+    print(f"  on its pixels as our BMP           {on_pixels:8.1f} ms  {share(on_pixels)}")
+    print(f"  on our engine input (run, level 1) {on_ours:8.1f} ms  {share(on_ours)}")
+    own = times["BM_OcrOwnShare/1"]
+    cost = own + added
+    print(f"our cost at level 1: {own:.1f} ms own steps {added:+.1f} ms engine time our input "
+          f"adds = {cost:.1f} ms, {100 * cost / on_original:.1f} % of the engine on the "
+          f"original page")
+    print("goal: our cost at most 3% of the engine's time at level 1")
 
 
 if __name__ == "__main__":

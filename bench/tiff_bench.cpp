@@ -1,21 +1,22 @@
-// TIFF codings side by side with libtiff on the same in-memory pages: Group 4 on a
-// 2480 x 3508 page of text rendered by ImageMagick at 300 dpi, LZW with the horizontal
-// predictor and PackBits on an A4 colour page (coloured text, a gradient and a
-// photo-like area), and reading a 100-page Group 4 document. Each coding benchmark
-// reports the coded size in the counter "bytes"; bench/tiff_report.py prints the ratios.
-// Two more time the reader alone: loading 65536 one-pixel pages, and a page change in a
-// 522 MB colour document.
+// TIFF codings side by side with libtiff on the same in-memory pages: Group 4 on an A4
+// 300 dpi letter of rendered text (about 4 % black), LZW with the horizontal predictor and
+// PackBits on an A4 procedural photograph, and reading a 100-page Group 4 document. The
+// pages come from bench/pages.py:
+//   tiff_bench [benchmark options] TEXT.pbm PHOTO.ppm
+// Encoders of both sides code a fresh copy of the page (made outside the timing) into a
+// fresh output buffer; decoders decode into a fresh buffer. Each benchmark reports the
+// coded size in the counter "bytes". bench/tiff_report.py prints the ratios. Two more time
+// the reader alone: loading 65536 one-pixel pages, and a page change in a 522 MB colour
+// document.
 #include <benchmark/benchmark.h>
 #include <tiffio.h>
 
 #include <algorithm>
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <random>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -24,6 +25,7 @@
 
 #include "app/core/document_io.h"
 #include "app/core/page_list.h"
+#include "bench/page_files.h"
 #include "formats/ccitt_decoder.h"
 #include "formats/ccitt_encoder.h"
 #include "formats/lzw_decoder.h"
@@ -49,19 +51,6 @@ struct Page {
     }
 };
 
-std::string pageText(int lines) {
-    const char* words[] = {"the",      "quick",   "brown", "fox",   "jumps",    "over",
-                           "lazy",     "dog",     "scan",  "page",  "document", "capture",
-                           "fax",      "group",   "four",  "text",  "engine",   "recognition"};
-    std::mt19937 rng(1);
-    std::string text;
-    for (int line = 0; line < lines; ++line) {
-        for (int w = 0; w < 12; ++w) text += std::string(words[rng() % 18]) + " ";
-        text += "\n";
-    }
-    return text;
-}
-
 Page readNetpbm(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     Page page;
@@ -79,33 +68,16 @@ Page readNetpbm(const std::string& path) {
     return page;
 }
 
-// Renders a page with ImageMagick once per run.
-Page render(const std::string& arguments, const std::string& extension) {
-    const std::string path = (std::filesystem::temp_directory_path() /
-                              ("pagimo_bench_" + std::to_string(::getpid()) + extension))
-                                 .string();
-    const std::string command = "/usr/bin/convert " + arguments + " " + path;
-    if (std::system(command.c_str()) != 0) throw std::runtime_error("convert failed");
-    Page page = readNetpbm(path);
-    std::filesystem::remove(path);
-    return page;
-}
+// The page files named on the command line.
+pagimo::bench::PageFiles gPages;
 
 const Page& textPage() {
-    static const Page page = render("-size 2480x3508 xc:white -density 300 -font DejaVu-Serif "
-                                    "-pointsize 11 -fill black -annotate +150+220 '" +
-                                        pageText(55) + "' -threshold 50% -monochrome",
-                                    ".pbm");
+    static const Page page = readNetpbm(gPages.text);
     return page;
 }
 
 const Page& colourPage() {
-    static const Page page = render(
-        "-size 2480x3508 xc:white \\( -size 2000x1400 -seed 7 plasma:orange-navy -blur 0x1 \\) "
-        "-geometry +240+1900 -composite \\( -size 2000x300 gradient:crimson-gold \\) "
-        "-geometry +240+1500 -composite -density 300 -font DejaVu-Sans -pointsize 11 "
-        "-fill darkgreen -annotate +150+220 '" + pageText(25) + "' -depth 8",
-        ".ppm");
+    static const Page page = readNetpbm(gPages.photo);
     return page;
 }
 
@@ -168,25 +140,31 @@ void setPageFields(TIFF* tif, const Page& page, std::uint16_t compression, std::
     TIFFSetField(tif, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
 }
 
-// Writes the page with libtiff in strips of rowsPerStrip rows; returns the coded bytes.
-std::size_t libtiffWrite(MemoryFile& file, const Page& page, std::uint16_t compression,
-                         std::uint32_t rowsPerStrip, std::vector<std::uint8_t>& scratch) {
+// Writes pixels (a copy of the page that libtiff may code in place, as the predictor
+// does) with libtiff in strips of rowsPerStrip rows; returns the coded bytes.
+std::size_t libtiffWrite(MemoryFile& file, const Page& page, std::vector<std::uint8_t>& pixels,
+                         std::uint16_t compression, std::uint32_t rowsPerStrip) {
     TIFF* tif = openMemory(file, "w");
     setPageFields(tif, page, compression, rowsPerStrip);
     std::size_t coded = 0;
     const std::size_t stripBytes = page.rowBytes() * rowsPerStrip;
     for (std::uint32_t strip = 0; strip * rowsPerStrip < page.height; ++strip) {
         const std::size_t offset = strip * stripBytes;
-        const std::size_t n = std::min(stripBytes, page.pixels.size() - offset);
-        // libtiff may code in place (the predictor), so it gets a copy as ours does.
-        scratch.assign(page.pixels.begin() + static_cast<std::ptrdiff_t>(offset),
-                       page.pixels.begin() + static_cast<std::ptrdiff_t>(offset + n));
-        TIFFWriteEncodedStrip(tif, strip, scratch.data(), static_cast<tmsize_t>(n));
+        const std::size_t n = std::min(stripBytes, pixels.size() - offset);
+        TIFFWriteEncodedStrip(tif, strip, pixels.data() + offset, static_cast<tmsize_t>(n));
     }
     for (tstrip_t s = 0; s < TIFFNumberOfStrips(tif); ++s)
         coded += static_cast<std::size_t>(TIFFGetStrileByteCount(tif, s));
     TIFFClose(tif);
     return coded;
+}
+
+// A fresh copy of the page for one encode, made outside the timing.
+std::vector<std::uint8_t> freshCopy(benchmark::State& state, const Page& page) {
+    state.PauseTiming();
+    std::vector<std::uint8_t> copy = page.pixels;
+    state.ResumeTiming();
+    return copy;
 }
 
 // Reads every strip of the current directory into out.
@@ -198,27 +176,31 @@ void libtiffReadStrips(TIFF* tif, std::vector<std::uint8_t>& out) {
         TIFFReadEncodedStrip(tif, s, out.data() + s * stripSize, static_cast<tmsize_t>(stripSize));
 }
 
-// One libtiff encode of the page per iteration.
+// One libtiff encode of a fresh page copy into a fresh file per iteration.
 void libtiffEncode(benchmark::State& state, const Page& page, std::uint16_t compression,
                    std::uint32_t rowsPerStrip) {
-    MemoryFile file;
-    std::vector<std::uint8_t> scratch;
     std::size_t coded = 0;
     for (auto _ : state) {
-        file.data.clear();
-        coded = libtiffWrite(file, page, compression, rowsPerStrip, scratch);
+        std::vector<std::uint8_t> pixels = freshCopy(state, page);
+        MemoryFile file;
+        coded = libtiffWrite(file, page, pixels, compression, rowsPerStrip);
+        benchmark::DoNotOptimize(file.data.data());
     }
     state.counters["bytes"] = static_cast<double>(coded);
 }
 
-// One libtiff decode of the page per iteration, checked against the page.
+// One libtiff decode of the page into a fresh buffer per iteration, checked against the page.
 void libtiffDecode(benchmark::State& state, const Page& page, std::uint16_t compression,
                    std::uint32_t rowsPerStrip) {
     MemoryFile file;
-    std::vector<std::uint8_t> scratch, out;
-    libtiffWrite(file, page, compression, rowsPerStrip, scratch);
+    std::vector<std::uint8_t> pixels = page.pixels, out;
+    libtiffWrite(file, page, pixels, compression, rowsPerStrip);
     TIFF* tif = openMemory(file, "rm");
-    for (auto _ : state) libtiffReadStrips(tif, out);
+    for (auto _ : state) {
+        out = std::vector<std::uint8_t>();
+        libtiffReadStrips(tif, out);
+        benchmark::DoNotOptimize(out.data());
+    }
     TIFFClose(tif);
     out.resize(page.pixels.size());
     if (out != page.pixels) state.SkipWithError("decoded page differs");
@@ -234,14 +216,16 @@ formats::FaxEncodeOptions g4Options() {
 
 void G4Encode_ours(benchmark::State& state) {
     const Page& page = textPage();
-    std::vector<std::uint8_t> out;
+    std::size_t coded = 0;
     for (auto _ : state) {
-        out.clear();
-        formats::encodeFaxStrip(page.pixels, page.rowBytes(), page.width, page.height,
-                                g4Options(), out);
+        const std::vector<std::uint8_t> pixels = freshCopy(state, page);
+        std::vector<std::uint8_t> out;
+        formats::encodeFaxStrip(pixels, page.rowBytes(), page.width, page.height, g4Options(),
+                                out);
         benchmark::DoNotOptimize(out.data());
+        coded = out.size();
     }
-    state.counters["bytes"] = static_cast<double>(out.size());
+    state.counters["bytes"] = static_cast<double>(coded);
 }
 
 void G4Encode_libtiff(benchmark::State& state) {
@@ -250,13 +234,13 @@ void G4Encode_libtiff(benchmark::State& state) {
 
 void G4Decode_ours(benchmark::State& state) {
     const Page& page = textPage();
-    std::vector<std::uint8_t> coded;
+    std::vector<std::uint8_t> coded, out;
     formats::encodeFaxStrip(page.pixels, page.rowBytes(), page.width, page.height, g4Options(),
                             coded);
-    std::vector<std::uint8_t> out(page.pixels.size());
     formats::FaxDecodeOptions options;
     options.sense = formats::FaxPixelSense::BlackIsOne;
     for (auto _ : state) {
+        out = std::vector<std::uint8_t>(page.pixels.size());
         const auto r = formats::decodeFaxStrip(coded, page.width, page.height, options, {}, out,
                                                page.rowBytes());
         benchmark::DoNotOptimize(r.rowsDecoded);
@@ -270,18 +254,18 @@ void G4Decode_libtiff(benchmark::State& state) {
 
 // --- LZW with the horizontal predictor, PackBits ---------------------------------------
 
-// The page in LZW strips of kColourRowsPerStrip rows, each row differenced first.
-std::vector<std::vector<std::uint8_t>> oursLzwStrips(const Page& page) {
+// pixels (a copy of the page, differenced in place) in LZW strips of kColourRowsPerStrip
+// rows, as the TIFF writer lays a colour page.
+std::vector<std::vector<std::uint8_t>> oursLzwStrips(const Page& page,
+                                                     std::vector<std::uint8_t>& pixels) {
     formats::LzwEncoder encoder;
     const std::size_t rowBytes = page.rowBytes();
     std::vector<std::vector<std::uint8_t>> strips;
-    std::vector<std::uint8_t> row;
     for (std::uint32_t y0 = 0; y0 < page.height; y0 += kColourRowsPerStrip) {
         std::vector<std::uint8_t>& out = strips.emplace_back();
         encoder.begin(out);
         for (std::uint32_t y = y0; y < std::min(page.height, y0 + kColourRowsPerStrip); ++y) {
-            row.assign(page.pixels.begin() + static_cast<std::ptrdiff_t>(y * rowBytes),
-                       page.pixels.begin() + static_cast<std::ptrdiff_t>((y + 1) * rowBytes));
+            const auto row = std::span(pixels).subspan(y * rowBytes, rowBytes);
             formats::ApplyHorizontalPredictor(row, 3, 8);
             encoder.encode(row, out);
         }
@@ -294,8 +278,9 @@ void LzwEncode_ours(benchmark::State& state) {
     const Page& page = colourPage();
     std::size_t coded = 0;
     for (auto _ : state) {
+        std::vector<std::uint8_t> pixels = freshCopy(state, page);
         coded = 0;
-        for (const auto& strip : oursLzwStrips(page)) coded += strip.size();
+        for (const auto& strip : oursLzwStrips(page, pixels)) coded += strip.size();
     }
     state.counters["bytes"] = static_cast<double>(coded);
 }
@@ -307,9 +292,11 @@ void LzwEncode_libtiff(benchmark::State& state) {
 void LzwDecode_ours(benchmark::State& state) {
     const Page& page = colourPage();
     const std::size_t rowBytes = page.rowBytes();
-    const std::vector<std::vector<std::uint8_t>> strips = oursLzwStrips(page);
-    std::vector<std::uint8_t> image(page.pixels.size()), strip;
+    std::vector<std::uint8_t> pixels = page.pixels, image;
+    const std::vector<std::vector<std::uint8_t>> strips = oursLzwStrips(page, pixels);
     for (auto _ : state) {
+        image = std::vector<std::uint8_t>(page.pixels.size());
+        std::vector<std::uint8_t> strip;
         std::size_t offset = 0;
         for (const auto& coded : strips) {
             const std::size_t expected = std::min(rowBytes * kColourRowsPerStrip, image.size() - offset);
@@ -331,14 +318,16 @@ void LzwDecode_libtiff(benchmark::State& state) {
 void PackBitsEncode_ours(benchmark::State& state) {
     const Page& page = colourPage();
     const std::size_t rowBytes = page.rowBytes();
-    std::vector<std::uint8_t> out;
+    std::size_t coded = 0;
     for (auto _ : state) {
-        out.clear();
+        const std::vector<std::uint8_t> pixels = freshCopy(state, page);
+        std::vector<std::uint8_t> out;
         for (std::uint32_t y = 0; y < page.height; ++y)
-            formats::PackBitsEncode(std::span(page.pixels).subspan(y * rowBytes, rowBytes), out);
+            formats::PackBitsEncode(std::span(pixels).subspan(y * rowBytes, rowBytes), out);
         benchmark::DoNotOptimize(out.data());
+        coded = out.size();
     }
-    state.counters["bytes"] = static_cast<double>(out.size());
+    state.counters["bytes"] = static_cast<double>(coded);
 }
 
 void PackBitsEncode_libtiff(benchmark::State& state) {
@@ -497,7 +486,9 @@ BENCHMARK(LoadDocument_libtiff)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
     TIFFSetWarningHandler(nullptr);
-    benchmark::Initialize(&argc, argv);
+    const auto files = pagimo::bench::InitWithPageFiles(argc, argv);
+    if (!files) return 2;
+    gPages = *files;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     std::filesystem::remove(

@@ -1,37 +1,38 @@
 #!/usr/bin/env python3
-"""Runs tiff_bench and prints our time / libtiff's time for each operation, and our coded
-size / libtiff's for the codings that produce bytes.
+"""Builds and runs tiff_bench on the pages of bench/pages.py and prints our time /
+libtiff's time for each operation, and our coded size / libtiff's for the codings that
+produce bytes.
 
-Usage: bench/tiff_report.py [path/to/tiff_bench] [extra benchmark arguments...]
-The default binary is build/bench/bin/tiff_bench (configure with -DPAGIMO_BENCH=ON).
-Times are CPU times (less disturbed by other load on the machine than wall times).
-Goals: every time ratio <= 1.00, every size ratio <= 1.01.
+Usage: bench/tiff_report.py [extra benchmark arguments...]
+Times are CPU times (less disturbed by other load on the machine than wall times),
+medians of five repetitions. Goals: every time ratio <= 1.00, every size ratio <= 1.01.
 """
 import json
 import os
 import subprocess
 import sys
 
+import build
+import pages
+
 OPERATIONS = [
     ("G4Encode", "Group 4 encode, text page"),
     ("G4Decode", "Group 4 decode, text page"),
-    ("LzwEncode", "LZW + predictor encode, colour page"),
-    ("LzwDecode", "LZW + predictor decode, colour page"),
-    ("PackBitsEncode", "PackBits encode, colour page"),
+    ("LzwEncode", "LZW + predictor encode, photo page"),
+    ("LzwDecode", "LZW + predictor decode, photo page"),
+    ("PackBitsEncode", "PackBits encode, photo page"),
     ("ReadPage100", "read page 100 of 100 (G4)"),
     ("LoadDocument", "load all 100 pages (G4)"),
 ]
 
 
 def main():
-    root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-    args = sys.argv[1:]
-    binary = args.pop(0) if args and not args[0].startswith("-") else os.path.join(
-        root, "build", "bench", "bin", "tiff_bench")
-    # Medians of five repetitions: single runs of the longer cases vary by several percent.
-    out = subprocess.run([binary, "--benchmark_format=json", "--benchmark_repetitions=5",
-                          "--benchmark_report_aggregates_only=true", *args], check=True,
-                         stdout=subprocess.PIPE).stdout
+    build.ensure("tiff_bench")
+    paths = pages.make()
+    out = subprocess.run([os.path.join(build.BIN, "tiff_bench"), "--benchmark_format=json",
+                          "--benchmark_repetitions=5", "--benchmark_report_aggregates_only=true",
+                          *sys.argv[1:], paths["text_page"], paths["photo_page"]],
+                         check=True, stdout=subprocess.PIPE).stdout
     results = {b["run_name"]: b for b in json.loads(out)["benchmarks"]
                if b.get("aggregate_name") == "median"}
 
