@@ -15,7 +15,9 @@ namespace pagimo::platform {
 
 namespace {
 
-constexpr std::size_t kBlock = std::size_t{1} << 16;
+// One memory page: a directory of a few hundred bytes costs one small read, and the ranges a
+// strip covers are read in one call.
+constexpr std::size_t kBlock = 4096;
 
 }  // namespace
 
