@@ -20,10 +20,8 @@ struct LoadedManager {
     DSMENTRYPROC entry = nullptr;
 };
 
-// Loads folder/kManagerLibraryName and looks up "DSM_Entry". Refuses (false, with the
-// reason in why) a folder or file that is a symbolic link, is owned by someone other
-// than the user or root, or can be written by its group or others. The file checked is
-// the file loaded: it is opened once and loaded through its descriptor.
+// Loads folder/kManagerLibraryName (only from a folder and file nobody else can change,
+// see OpenTrustedLibrary) and looks up "DSM_Entry"; false with the reason in why.
 bool LoadManagerLibrary(const std::string& folder, LoadedManager& out, std::string& why);
 
 void UnloadManagerLibrary(void* library);

@@ -95,7 +95,8 @@ StripResult CopyBuffer(const TW_IMAGEMEMXFER& strip, std::span<const std::uint8_
     if (page.Empty() || !depthOk || page.PixelFormat() != PageFormatFor(bits, at.keepNativeFormat))
         return StripResult::Damaged;
     const bool oneBit = bits == 1;
-    const std::uint64_t available = std::min<std::uint64_t>(strip.BytesWritten, data.size());
+    if (strip.BytesWritten > data.size()) return StripResult::Damaged;
+    const std::uint64_t available = strip.BytesWritten;
     const auto width = static_cast<std::uint64_t>(page.Width());
     const std::uint64_t x0 = strip.XOffset;
     std::uint64_t columns = x0 < width ? std::min<std::uint64_t>(strip.Columns, width - x0) : 0;

@@ -26,8 +26,9 @@ formats::TIEPixelFormat PageFormatFor(int bitsPerPixel, bool keepNativeFormat);
 // k x BytesPerRow) into page: 1 bit copied bit by bit; 8-bit grey as ie8g bytes (native)
 // or three equal bytes (ie24RGB); 16-bit grey as values or their upper byte three
 // times; 24-bit red, green, blue as blue, green, red; 48-bit as 6 bytes or the upper
-// bytes in reverse order. Only what lies inside both the page and the bytes actually
-// written (BytesWritten, at most data's size) is copied.
+// bytes in reverse order. Only what lies inside the page is copied. A strip whose
+// BytesWritten exceeds data's size, whose rows do not fit in BytesWritten, or whose
+// BytesPerRow is shorter than its row is damaged and copies nothing.
 enum class StripResult {
     Complete,       // every row and pixel landed on the page
     ClippedToPage,  // rows or pixels beyond the page's edges were left out

@@ -25,6 +25,7 @@ bool startsWithIgnoringCase(const std::string& text, const std::string& prefix) 
 
 void finish(TIETWainParams& params, TwainSession& s) {
     s.CloseAll();
+    params.LastSessionState = s.state;
     if (params.Host.RestoreActiveWindow) params.Host.RestoreActiveWindow();
 }
 

@@ -417,6 +417,7 @@ void FetchCapabilities(TIETWainParams& params) {
         for (auto* setting : params.DoubleSettings()) setting->ClearChangeMarks();
     }
     s.CloseAll();
+    params.LastSessionState = s.state;
     if (params.Host.RestoreActiveWindow) params.Host.RestoreActiveWindow();
 }
 
@@ -456,8 +457,8 @@ void negotiateMechanism(TwainSession& s, bool pixelTypeResult) {
         s.transferMode = TransferMode::Native;
         return;
     }
-    int current = TWSX_NATIVE;
-    if (!GetOneUINT16(s, ICAP_XFERMECH, current) || current != TWSX_MEMORY)
+    TIEIntegerList mechanism;
+    if (!GetUINT16asInteger(s, ICAP_XFERMECH, mechanism) || mechanism.Current() != TWSX_MEMORY)
         s.transferMode = TransferMode::Native;
 }
 

@@ -1,6 +1,7 @@
 #include "scan/twain_io.h"
 
 #include "scan/twain_acquire.h"
+#include "scan/twain_caps.h"
 #include "scan/twain_log.h"
 
 namespace pagimo::scan {
@@ -10,6 +11,14 @@ TwainPageIO::TwainPageIO(app::PageList* pages) : m_pages(pages), m_params(true) 
 std::string TwainPageIO::SourceNames(int i) { return SourceName(m_params, i); }
 int TwainPageIO::SourceCount() { return scan::SourceCount(m_params); }
 bool TwainPageIO::ChooseSource() { return scan::ChooseSource(m_params); }
+
+TIETWainParams& TwainPageIO::Capabilities() {
+    if (!m_params.CapabilitiesRead) {
+        FetchCapabilities(m_params);
+        m_params.CapabilitiesRead = true;
+    }
+    return m_params;
+}
 
 formats::TIOParamsVals* TwainPageIO::addPage(formats::TIEBitmap& bitmap) {
     bool handled = false;

@@ -18,6 +18,9 @@ public:
     explicit TwainPageIO(app::PageList* pages);
 
     TIETWainParams& TWainParams() { return m_params; }
+    // The parameters with the current source's capability settings, read from the
+    // source first when they have not been read yet.
+    TIETWainParams& Capabilities();
 
     // ProductName of source i (read from the manager the first time); empty when i is
     // not below the count.

@@ -81,6 +81,8 @@ public:
     std::string ManagerFolder;
     TwainHost Host;
     TwainDsmCache DsmCache;
+    // The protocol state the latest operation ended in (1 when it closed everything).
+    int LastSessionState = 1;
 
     // The twelve settings, for clearing their marks together.
     std::array<TIEIntegerList*, 4> IntegerSettings();

@@ -1,5 +1,6 @@
 // Transferring the pending pages: the image description, the native, memory and file
 // transfers, and the pending-transfers protocol between pages.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -132,7 +133,9 @@ private:
         m_s.DS(DG_IMAGE, DAT_IMAGENATIVEXFER, MSG_GET, &handle);
         const TW_UINT16 code = m_s.lastReturnCode;
         if (code != TWRC_XFERDONE) {
+            // Nothing of the page arrived: there is no partial page to hand over.
             TwainHandleFree(handle);
+            m_page.Clear();
             return ended(code);
         }
         const std::size_t size = TwainHandleSize(handle);
@@ -173,12 +176,25 @@ private:
         return copyStrip(record, buffer);
     }
 
+    // The rows below the last strip that arrived are paper: white.
+    void whitenMissingRows() {
+        if (m_page.Empty()) return;
+        if (m_rowsReached == 0) {
+            m_page.Clear();  // nothing arrived
+            return;
+        }
+        for (int y = static_cast<int>(std::min<std::int64_t>(m_rowsReached, m_page.Height()));
+             y < m_page.Height(); ++y)
+            std::memset(m_page.Row(y), 0xFF, m_page.RowLength());
+    }
+
     bool copyStrip(const TW_IMAGEMEMXFER& record, std::span<const std::uint8_t> bytes) {
         StripPlacement at;
         at.top = static_cast<std::int64_t>(record.YOffset) - static_cast<std::int64_t>(m_firstY);
         at.bitsPerPixel = m_info.BitsPerPixel;
         at.keepNativeFormat = m_s.keepNativeFormat;
         const StripResult r = CopyBuffer(record, bytes, at, m_page);
+        m_rowsReached = std::max<std::int64_t>(m_rowsReached, at.top + record.Rows);
         if (r == StripResult::Damaged) {
             log("strip at YOffset " + std::to_string(record.YOffset) + " (BytesPerRow " +
                 std::to_string(record.BytesPerRow) + ", Rows " + std::to_string(record.Rows) +
@@ -194,11 +210,9 @@ private:
         m_s.progress.report(static_cast<int>(done * 100 / static_cast<std::uint64_t>(m_info.ImageLength)));
     }
 
-    // After the last strip of a page of unknown size: the size is known now.
+    // After the last strip of a page of unknown size the size is known. The description
+    // is read before MSG_ENDXFER, while it still describes this page.
     bool assembleStrips() {
-        TW_PENDINGXFERS pending{};
-        if (m_s.DS(DG_CONTROL, DAT_PENDINGXFERS, MSG_ENDXFER, &pending))
-            m_s.state = pending.Count != 0 ? 6 : 5;
         if (!imageInfo() || !m_sizeKnown) return false;
         for (const Strip& strip : m_strips)
             if (!copyStrip(strip.record, strip.bytes)) return false;
@@ -209,6 +223,7 @@ private:
         log("buffered transfer mode");
         m_strips.clear();
         m_stripBytes = 0;
+        m_rowsReached = 0;
         const std::uint32_t size = bufferSize();
         const bool asHandle = m_s.params().UseMemoryHandle;
         TW_HANDLE handle = TwainHandleAlloc(size);
@@ -285,6 +300,7 @@ private:
         TwainHandleFree(handle);
         m_strips.clear();
         if (outcome == Outcome::Damaged) m_page.Clear();
+        if (outcome == Outcome::Cancelled || outcome == Outcome::Failed) whitenMissingRows();
         return outcome;
     }
 
@@ -306,7 +322,10 @@ private:
         m_s.DS(DG_CONTROL, DAT_SETUPFILEXFER, MSG_SET, &setup);
         m_s.DS(DG_IMAGE, DAT_IMAGEFILEXFER, MSG_GET, nullptr);
         const TW_UINT16 code = m_s.lastReturnCode;
-        if (code != TWRC_XFERDONE) return ended(code);
+        if (code != TWRC_XFERDONE) {
+            m_page.Clear();
+            return ended(code);
+        }
         log("TWRC_XFERDONE");
         m_s.state = 7;
         const formats::Status status = ReadTransferFile(file.Path(), m_page);
@@ -354,6 +373,7 @@ private:
     std::uint32_t m_firstY = 0;
     std::vector<Strip> m_strips;
     std::size_t m_stripBytes = 0;
+    std::int64_t m_rowsReached = 0;
 };
 
 }  // namespace

@@ -1,0 +1,62 @@
+#include "scan/trusted_library.h"
+
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+
+namespace pagimo::scan {
+
+namespace {
+
+// Owned by the user or root and writable by nobody else.
+bool trustedOwnerAndMode(const struct stat& st) {
+    const bool owner = st.st_uid == geteuid() || st.st_uid == 0;
+    return owner && (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+}
+
+}  // namespace
+
+std::string RunningProgramFolder() {
+    std::array<char, 4096> path{};
+    const ssize_t n = readlink("/proc/self/exe", path.data(), path.size() - 1);
+    if (n <= 0) return {};
+    const std::string exe(path.data(), static_cast<std::size_t>(n));
+    const std::size_t slash = exe.rfind('/');
+    return slash == std::string::npos ? std::string{} : exe.substr(0, slash + 1);
+}
+
+void* OpenTrustedLibrary(const std::string& folder, const std::string& file, std::string& why) {
+    struct stat st {};
+    if (lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+        why = "no folder " + folder;
+        return nullptr;
+    }
+    if (!trustedOwnerAndMode(st)) {
+        why = "folder " + folder + " can be changed by others";
+        return nullptr;
+    }
+    const std::string path = folder + (folder.ends_with('/') ? "" : "/") + file;
+    const int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+        why = "no library " + path;
+        return nullptr;
+    }
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || !trustedOwnerAndMode(st)) {
+        close(fd);
+        why = "library " + path + " can be changed by others";
+        return nullptr;
+    }
+    const std::string byDescriptor = "/proc/self/fd/" + std::to_string(fd);
+    void* library = dlopen(byDescriptor.c_str(), RTLD_NOW | RTLD_LOCAL);
+    close(fd);
+    if (library == nullptr) {
+        const char* error = dlerror();
+        why = "cannot load " + path + ": " + (error ? error : "unknown error");
+    }
+    return library;
+}
+
+}  // namespace pagimo::scan
