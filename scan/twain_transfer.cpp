@@ -7,6 +7,7 @@
 
 #include "scan/file_transfer.h"
 #include "scan/native_dib.h"
+#include "scan/page_checks.h"
 #include "scan/strip_copy.h"
 #include "scan/twain_caps.h"
 #include "scan/twain_log.h"
@@ -35,10 +36,6 @@ struct Strip {
 void log(const std::string& text) { TwainLog("  IETW_XferReadyMulti : " + text); }
 
 int roundDpi(TW_FIX32 v) { return static_cast<int>(std::lround(Fix32ToDouble(v))); }
-
-void invertBits(TIEBitmap& page) {
-    for (std::uint8_t& b : page.Pixels()) b = static_cast<std::uint8_t>(~b);
-}
 
 class PageTransfer {
 public:
@@ -340,7 +337,7 @@ private:
 
     void deliver() {
         if (m_page.Empty() || !m_s.pageCallback) return;
-        if (m_page.PixelFormat() == TIEPixelFormat::ie1g && m_s.reversedFlavour) invertBits(m_page);
+        if (m_s.reversedFlavour) InvertBilevelPage(m_page);
         formats::TIOParamsVals* params = m_s.pageCallback(m_page);
         m_page.Clear();
         if (params == nullptr) return;
