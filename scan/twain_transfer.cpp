@@ -37,6 +37,11 @@ void log(const std::string& text) { TwainLog("  IETW_XferReadyMulti : " + text);
 
 int roundDpi(TW_FIX32 v) { return static_cast<int>(std::lround(Fix32ToDouble(v))); }
 
+bool holdable(int width, int height, formats::TIEPixelFormat format) {
+    const std::size_t row = formats::RowLengthFor(width, format);
+    return row != 0 && static_cast<std::size_t>(height) <= formats::kMaxBitmapBytes / row;
+}
+
 class PageTransfer {
 public:
     explicit PageTransfer(TwainSession& s) : m_s(s) {}
@@ -86,8 +91,13 @@ private:
             m_s.IETW_AbortAllPendingXfers();
             return false;
         }
-        if (!m_page.Allocate(m_info.ImageWidth, m_info.ImageLength,
-                             PageFormatFor(m_info.BitsPerPixel, m_s.keepNativeFormat))) {
+        // Native and file transfers bring their own bitmap: only check that the page
+        // could be held. Memory strips are copied straight into the page made here.
+        const formats::TIEPixelFormat format = PageFormatFor(m_info.BitsPerPixel, m_s.keepNativeFormat);
+        const bool fits = m_s.transferMode == TransferMode::Memory
+                              ? m_page.Allocate(m_info.ImageWidth, m_info.ImageLength, format)
+                              : holdable(m_info.ImageWidth, m_info.ImageLength, format);
+        if (!fits) {
             log("image of " + std::to_string(m_info.ImageWidth) + " x " +
                 std::to_string(m_info.ImageLength) + " pixels is too large, batch ended");
             m_s.IETW_AbortAllPendingXfers();
