@@ -106,17 +106,14 @@ StripResult CopyBuffer(const TW_IMAGEMEMXFER& strip, std::span<const std::uint8_
     if (rowBytes(columns, bits) > perRow) return StripResult::Damaged;
     const std::uint64_t need = rowBytes(columns, bits);
     if (strip.Rows > 0 && (strip.Rows - 1) * perRow + need > available) return StripResult::Damaged;
-    bool outside = clipped;
-    for (std::uint64_t k = 0; k < strip.Rows; ++k) {
-        const std::int64_t y = at.top + static_cast<std::int64_t>(k);
-        if (y < 0 || y >= page.Height()) {
-            outside = true;
-            continue;
-        }
-        const std::uint64_t start = k * perRow;
-        if (columns == 0) continue;
-        const std::uint8_t* in = data.data() + start;
-        std::uint8_t* out = page.Row(static_cast<int>(y));
+    // Only the strip's rows that fall on the page are visited.
+    const std::int64_t rows = static_cast<std::int64_t>(strip.Rows);
+    const std::int64_t firstRow = std::clamp<std::int64_t>(-at.top, 0, rows);
+    const std::int64_t endRow = std::clamp<std::int64_t>(page.Height() - at.top, firstRow, rows);
+    const bool outside = clipped || firstRow > 0 || endRow < rows;
+    for (std::int64_t k = firstRow; k < endRow && columns > 0; ++k) {
+        const std::uint8_t* in = data.data() + static_cast<std::uint64_t>(k) * perRow;
+        std::uint8_t* out = page.Row(static_cast<int>(at.top + k));
         if (oneBit) {
             copyBits(in, out, static_cast<std::size_t>(x0), static_cast<std::size_t>(columns));
         } else {

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 extern "C" {
 
@@ -472,4 +473,9 @@ inline void TwainHandleFree(TW_HANDLE handle) {
     if (handle == nullptr) return;
     static_cast<twain_memory::HandleHeader*>(handle)->magic = 0;
     std::free(handle);
+}
+
+// An identity's ProductName as text (the field need not be zero-terminated).
+inline std::string TwainProductName(const TW_IDENTITY& id) {
+    return std::string(id.ProductName, strnlen(id.ProductName, sizeof id.ProductName));
 }

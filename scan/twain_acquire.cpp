@@ -11,10 +11,6 @@ namespace pagimo::scan {
 
 namespace {
 
-std::string productName(const TW_IDENTITY& id) {
-    return std::string(id.ProductName, strnlen(id.ProductName, sizeof id.ProductName));
-}
-
 bool startsWithIgnoringCase(const std::string& text, const std::string& prefix) {
     if (prefix.size() > text.size()) return false;
     return std::equal(prefix.begin(), prefix.end(), text.begin(), [](char a, char b) {
@@ -30,21 +26,22 @@ void finish(TIETWainParams& params, TwainSession& s) {
 }
 
 void selectByName(TIETWainParams& params, const std::string& name) {
-    const int count = SourceCount(params);
-    for (int i = 0; i < count; ++i) {
-        if (!startsWithIgnoringCase(productName(params.SourceNames[static_cast<std::size_t>(i)]), name))
-            continue;
-        if (i != params.CurrentSourceIndex) {
-            params.CurrentSourceIndex = i;
-            params.CapabilitiesRead = false;
-            FetchCapabilities(params);
-            params.CapabilitiesRead = true;
-        }
-        return;
-    }
+    const int i = SourceIndexStartingWith(params, name);
+    if (i < 0 || i == params.CurrentSourceIndex) return;
+    params.CurrentSourceIndex = i;
+    params.CapabilitiesRead = false;
+    FetchCapabilities(params);
+    params.CapabilitiesRead = true;
 }
 
 }  // namespace
+
+int SourceIndexStartingWith(TIETWainParams& params, const std::string& prefix) {
+    const int count = SourceCount(params);
+    for (int i = 0; i < count; ++i)
+        if (startsWithIgnoringCase(SourceName(params, i), prefix)) return i;
+    return -1;
+}
 
 void ListSources(TIETWainParams& params) {
     TwainLog("ListSources");
@@ -71,7 +68,7 @@ int SourceCount(TIETWainParams& params) {
 
 std::string SourceName(TIETWainParams& params, int i) {
     if (i < 0 || i >= SourceCount(params)) return {};
-    return productName(params.SourceNames[static_cast<std::size_t>(i)]);
+    return TwainProductName(params.SourceNames[static_cast<std::size_t>(i)]);
 }
 
 bool ChooseSource(TIETWainParams& params) {
@@ -83,7 +80,7 @@ bool ChooseSource(TIETWainParams& params) {
     if (s.IETW_LoadSourceManager() && s.IETW_OpenSourceManager()) {
         TW_IDENTITY id{};
         chosen = s.Mgr(DG_CONTROL, DAT_IDENTITY, MSG_USERSELECT, &id);
-        if (chosen) name = productName(id);
+        if (chosen) name = TwainProductName(id);
     }
     const bool managerOpened = s.state >= 3;
     finish(params, s);

@@ -19,6 +19,10 @@ void ListSources(TIETWainParams& params);
 std::string SourceName(TIETWainParams& params, int i);
 int SourceCount(TIETWainParams& params);
 
+// Index of the first source whose name starts with prefix, compared without regard to
+// case (reading the list the first time); -1 when none does.
+int SourceIndexStartingWith(TIETWainParams& params, const std::string& prefix);
+
 // The manager's selection dialog. The name it returns (empty when cancelled) selects the
 // first source whose name starts with it, compared without regard to case; a change of
 // source reads the new source's capabilities at once. Returns the dialog's success.

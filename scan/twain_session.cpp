@@ -33,10 +33,6 @@ TW_IDENTITY applicationIdentity(const TIETWainParams& params, bool acquisition) 
     return id;
 }
 
-std::string productName(const TW_IDENTITY& id) {
-    return std::string(id.ProductName, strnlen(id.ProductName, sizeof id.ProductName));
-}
-
 void logOk(const char* step, bool ok) {
     TwainLog(std::string("  ") + step + (ok ? " : Ok" : " : FAILED!"));
 }
@@ -140,7 +136,7 @@ bool TwainSession::IETW_OpenSource(const std::string& name) {
     if (!name.empty()) {
         Mgr(DG_CONTROL, DAT_IDENTITY, MSG_GETFIRST, &sourceId);
         while (lastReturnCode == TWRC_SUCCESS) {
-            if (productName(sourceId) == name) break;
+            if (TwainProductName(sourceId) == name) break;
             sourceId = TW_IDENTITY{};
             Mgr(DG_CONTROL, DAT_IDENTITY, MSG_GETNEXT, &sourceId);
         }

@@ -1,7 +1,5 @@
 #include "app/cli/scan_command.h"
 
-#include <algorithm>
-#include <cctype>
 #include <charconv>
 #include <chrono>
 #include <optional>
@@ -13,6 +11,7 @@
 #include "app/core/save_scan.h"
 #include "platform/error.h"
 #include "scan/page_checks.h"
+#include "scan/twain_acquire.h"
 #include "scan/twain_io.h"
 #include "scan/twain_session.h"
 
@@ -92,21 +91,13 @@ bool endsWith(const std::string& text, std::string_view suffix) {
            text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
 }
 
-bool startsWithIgnoringCase(const std::string& text, const std::string& prefix) {
-    return prefix.size() <= text.size() &&
-           std::equal(prefix.begin(), prefix.end(), text.begin(), [](char a, char b) {
-               return std::tolower(static_cast<unsigned char>(a)) ==
-                      std::tolower(static_cast<unsigned char>(b));
-           });
-}
-
 // Index of the source: the name itself, else the first name it begins.
 int findSource(scan::TwainPageIO& io, const std::string& name) {
     const int count = io.SourceCount();
     for (int i = 0; i < count; ++i)
         if (io.SourceNames(i) == name) return i;
-    for (int i = 0; i < count; ++i)
-        if (startsWithIgnoringCase(io.SourceNames(i), name)) return i;
+    const int byPrefix = scan::SourceIndexStartingWith(io.TWainParams(), name);
+    if (byPrefix >= 0) return byPrefix;
     throw Error("No scanner source is named \"" + name + "\".");
 }
 

@@ -7,10 +7,6 @@ namespace pagimo::scan::manager {
 
 namespace {
 
-std::string productName(const TW_IDENTITY& id) {
-    return std::string(id.ProductName, strnlen(id.ProductName, sizeof id.ProductName));
-}
-
 bool isCapabilityQuery(TW_UINT16 msg) {
     return msg == MSG_GET || msg == MSG_GETCURRENT || msg == MSG_GETDEFAULT ||
            msg == MSG_QUERYSUPPORT;
@@ -110,7 +106,7 @@ TW_UINT16 SourceManager::identityTriplet(TW_UINT16 msg, TW_IDENTITY* id) {
         if (all.empty()) return fail(TWCC_NODS);
         *id = all.front();
         for (const TW_IDENTITY& candidate : all)
-            if (productName(candidate) == m_chosenName) *id = candidate;
+            if (TwainProductName(candidate) == m_chosenName) *id = candidate;
         return TWRC_SUCCESS;
     }
     case MSG_USERSELECT: return userSelect(id);
@@ -126,8 +122,8 @@ TW_UINT16 SourceManager::userSelect(TW_IDENTITY* id) {
     std::vector<std::string> names;
     int current = 0;
     for (const TW_IDENTITY& candidate : all) {
-        if (productName(candidate) == m_chosenName) current = static_cast<int>(names.size());
-        names.push_back(productName(candidate));
+        if (TwainProductName(candidate) == m_chosenName) current = static_cast<int>(names.size());
+        names.push_back(TwainProductName(candidate));
     }
     const int chosen = m_dialog ? m_dialog->Choose(names, current, nullptr) : -2;
     if (chosen == -1) return TWRC_CANCEL;
@@ -139,11 +135,11 @@ TW_UINT16 SourceManager::userSelect(TW_IDENTITY* id) {
 
 TW_UINT16 SourceManager::openSource(TW_IDENTITY* id) {
     if (!m_open.empty()) return fail(TWCC_MAXCONNECTIONS);
-    std::string wanted = productName(*id);
+    std::string wanted = TwainProductName(*id);
     if (wanted.empty()) {
         TW_IDENTITY fallback{};
         if (identityTriplet(MSG_GETDEFAULT, &fallback) != TWRC_SUCCESS) return TWRC_FAILURE;
-        wanted = productName(fallback);
+        wanted = TwainProductName(fallback);
     }
     for (const auto& provider : m_providers) {
         std::vector<TW_IDENTITY> offered;
@@ -153,7 +149,7 @@ TW_UINT16 SourceManager::openSource(TW_IDENTITY* id) {
             continue;
         }
         for (const TW_IDENTITY& candidate : offered) {
-            if (productName(candidate) != wanted) continue;
+            if (TwainProductName(candidate) != wanted) continue;
             std::unique_ptr<DataSource> source;
             try {
                 source = provider->Open(candidate);
