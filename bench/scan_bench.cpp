@@ -4,9 +4,12 @@
 // own time ("source_ms"), and the time of a plain copy of the page's bytes into a new
 // buffer in the same run ("copy_ms"). bench/scan_report.py prints the ratio ours / copy.
 // Pages are dropped by the page handler once delivered, so 50 colour pages do not have
-// to stay in memory.
+// to stay in memory. Every page-sized block is mapped afresh (a fixed mmap threshold), as
+// it is when a program keeps its pages, so that freed pages are not reused for the next
+// one on one side of the comparison and not on the other.
 #include <benchmark/benchmark.h>
 #include <dlfcn.h>
+#include <malloc.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -19,6 +22,7 @@
 
 #include "app/core/page_list.h"
 #include "scan/twain_io.h"
+#include "scan/twain_session.h"
 
 namespace {
 
@@ -104,4 +108,10 @@ BENCHMARK(ColourMemory)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

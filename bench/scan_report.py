@@ -26,7 +26,7 @@ def main():
         root, "build", "bench", "bin", "scan_bench")
     out = subprocess.run([binary, "--benchmark_format=json", *args], check=True,
                          capture_output=True, text=True).stdout
-    results = {b["name"]: b for b in json.loads(out)["benchmarks"]}
+    results = {b["name"].split("/")[0]: b for b in json.loads(out)["benchmarks"]}
     print(f"{'pages':18} {'page MB':>8} {'source ms':>10} {'ours ms':>8} {'copy ms':>8} {'ours/copy':>9}")
     for name, label in ROWS:
         b = results.get(name)

@@ -23,6 +23,15 @@ std::size_t pageBytesPerPixel(TIEPixelFormat f) {
 }
 
 void copyBits(const std::uint8_t* in, std::uint8_t* out, std::size_t x0, std::size_t n) {
+    if (x0 % 8 == 0) {
+        // Byte-aligned: whole bytes at once, then the bits of a last partial byte.
+        std::memcpy(out + x0 / 8, in, n / 8);
+        if (n % 8 == 0) return;
+        const auto mask = static_cast<std::uint8_t>(0xFF00u >> (n % 8));
+        std::uint8_t& last = out[(x0 + n) / 8];
+        last = static_cast<std::uint8_t>((last & ~mask) | (in[n / 8] & mask));
+        return;
+    }
     for (std::size_t i = 0; i < n; ++i) {
         const bool bit = (in[i >> 3] & (0x80u >> (i & 7))) != 0;
         const std::size_t x = x0 + i;
@@ -84,12 +93,14 @@ TIEPixelFormat PageFormatFor(int bitsPerPixel, bool keepNativeFormat) {
 
 StripResult CopyBuffer(const TW_IMAGEMEMXFER& strip, std::span<const std::uint8_t> data,
                        const StripPlacement& at, TIEBitmap& page) {
-    TwainLog("CopyBuffer compression=" + std::to_string(strip.Compression) +
-             " BytesPerRow=" + std::to_string(strip.BytesPerRow) +
-             " Columns=" + std::to_string(strip.Columns) + " Rows=" + std::to_string(strip.Rows) +
-             " XOffset=" + std::to_string(strip.XOffset) +
-             " YOffset=" + std::to_string(strip.YOffset) +
-             " BytesWritten=" + std::to_string(strip.BytesWritten));
+    if (TwainLogging()) {
+        TwainLog("CopyBuffer compression=" + std::to_string(strip.Compression) +
+                 " BytesPerRow=" + std::to_string(strip.BytesPerRow) +
+                 " Columns=" + std::to_string(strip.Columns) + " Rows=" + std::to_string(strip.Rows) +
+                 " XOffset=" + std::to_string(strip.XOffset) +
+                 " YOffset=" + std::to_string(strip.YOffset) +
+                 " BytesWritten=" + std::to_string(strip.BytesWritten));
+    }
     const int bits = at.bitsPerPixel;
     const bool depthOk = bits == 1 || bits == 8 || bits == 16 || bits == 24 || bits == 48;
     if (page.Empty() || !depthOk || page.PixelFormat() != PageFormatFor(bits, at.keepNativeFormat))

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 extern "C" {
 
@@ -479,3 +480,23 @@ inline void TwainHandleFree(TW_HANDLE handle) {
 inline std::string TwainProductName(const TW_IDENTITY& id) {
     return std::string(id.ProductName, strnlen(id.ProductName, sizeof id.ProductName));
 }
+
+// The bytes of a container, written field after field into a zero-filled block of the
+// container's size; a field that would pass the end is left out.
+class TwainContainerBytes {
+public:
+    explicit TwainContainerBytes(std::size_t size) : m_bytes(size, 0) {}
+    template <typename T>
+    TwainContainerBytes& put(T value) {
+        if (sizeof(T) <= m_bytes.size() - m_at) {
+            std::memcpy(m_bytes.data() + m_at, &value, sizeof(T));
+            m_at += sizeof(T);
+        }
+        return *this;
+    }
+    std::vector<std::uint8_t> take() { return std::move(m_bytes); }
+
+private:
+    std::vector<std::uint8_t> m_bytes;
+    std::size_t m_at = 0;
+};

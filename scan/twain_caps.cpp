@@ -157,17 +157,8 @@ bool sendContainer(TwainSession& s, TW_UINT16 capability, TW_UINT16 conType,
     return ok;
 }
 
-template <typename T>
-void put(std::vector<std::uint8_t>& bytes, T value) {
-    const auto* p = reinterpret_cast<const std::uint8_t*>(&value);
-    bytes.insert(bytes.end(), p, p + sizeof(T));
-}
-
 std::vector<std::uint8_t> oneValue(TW_UINT16 type, std::uint32_t slot) {
-    std::vector<std::uint8_t> bytes;
-    put(bytes, type);
-    put(bytes, slot);
-    return bytes;
+    return TwainContainerBytes(sizeof(TW_ONEVALUE)).put(type).put(slot).take();
 }
 
 std::uint32_t fixSlot(double v) {
@@ -188,20 +179,16 @@ bool readable(TwainSession& s, TW_UINT16 capability) {
 template <typename T>
 std::vector<std::uint8_t> enumeration(TW_UINT16 type, const TIECapabilityList<T>& setting,
                                       std::uint32_t (*slot)(T)) {
-    std::vector<std::uint8_t> bytes;
-    put(bytes, type);
-    put(bytes, static_cast<std::uint32_t>(setting.Count()));
+    const std::size_t item = type == TWTY_UINT16 ? 2 : 4;
+    TwainContainerBytes bytes(std::max(sizeof(TW_ENUMERATION), 14 + item * setting.Count()));
     const long index = setting.IndexOfCurrent();
-    put(bytes, index < 0 ? 0xFFFFFFFFu : static_cast<std::uint32_t>(index));
-    put(bytes, std::uint32_t{0});
+    bytes.put(type).put(static_cast<std::uint32_t>(setting.Count()));
+    bytes.put(index < 0 ? 0xFFFFFFFFu : static_cast<std::uint32_t>(index)).put(std::uint32_t{0});
     for (T v : setting.Items()) {
-        const std::uint32_t s = slot(v);
-        if (type == TWTY_UINT16) put(bytes, static_cast<std::uint16_t>(s));
-        else put(bytes, s);
+        if (type == TWTY_UINT16) bytes.put(static_cast<std::uint16_t>(slot(v)));
+        else bytes.put(slot(v));
     }
-    // The header's fixed part is 14 bytes, the record 16: pad an empty list.
-    if (bytes.size() < sizeof(TW_ENUMERATION)) bytes.resize(sizeof(TW_ENUMERATION), 0);
-    return bytes;
+    return bytes.take();
 }
 
 std::uint32_t uint16Slot(int v) { return static_cast<std::uint16_t>(v); }
@@ -321,14 +308,10 @@ bool SetDoubleAsFIX32Capability(TwainSession& s, TW_UINT16 capability,
         result = sendContainer(s, capability, TWON_ENUMERATION,
                                enumeration(TWTY_FIX32, setting, fix32Slot));
     if (setting.Changed(ChangeMark::Range)) {
-        std::vector<std::uint8_t> bytes;
-        put(bytes, TWTY_FIX32);
-        put(bytes, fixSlot(setting.Minimum()));
-        put(bytes, fixSlot(setting.Maximum()));
-        put(bytes, fixSlot(setting.Step()));
-        put(bytes, std::uint32_t{0});
-        put(bytes, fixSlot(setting.Current()));
-        result = sendContainer(s, capability, TWON_RANGE, bytes);
+        TwainContainerBytes range(sizeof(TW_RANGE));
+        range.put(TWTY_FIX32).put(fixSlot(setting.Minimum())).put(fixSlot(setting.Maximum()));
+        range.put(fixSlot(setting.Step())).put(std::uint32_t{0}).put(fixSlot(setting.Current()));
+        result = sendContainer(s, capability, TWON_RANGE, range.take());
     }
     if (setting.Changed(ChangeMark::Current))
         result = sendContainer(s, capability, TWON_ONEVALUE,

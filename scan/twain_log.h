@@ -11,6 +11,9 @@ namespace pagimo::scan {
 void SetTwainLogFile(std::string path);
 const std::string& TwainLogFile();
 
+// Whether a log file is set: callers skip building costly messages otherwise.
+inline bool TwainLogging() { return !TwainLogFile().empty(); }
+
 // Appends "date time : message" to the log file when one is set.
 void TwainLog(std::string_view message);
 

@@ -33,7 +33,9 @@ struct Strip {
     std::vector<std::uint8_t> bytes;
 };
 
-void log(const std::string& text) { TwainLog("  IETW_XferReadyMulti : " + text); }
+void log(std::string_view text) {
+    if (TwainLogging()) TwainLog(std::string("  IETW_XferReadyMulti : ").append(text));
+}
 
 int roundDpi(TW_FIX32 v) { return static_cast<int>(std::lround(Fix32ToDouble(v))); }
 

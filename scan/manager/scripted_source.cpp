@@ -51,12 +51,6 @@ std::uint32_t fixSlot(double v) {
     return slot;
 }
 
-template <typename T>
-void put(std::vector<std::uint8_t>& b, T v) {
-    const auto* p = reinterpret_cast<const std::uint8_t*>(&v);
-    b.insert(b.end(), p, p + sizeof(T));
-}
-
 // A container answer of MSG_GET.
 TW_HANDLE handleOf(const std::vector<std::uint8_t>& bytes) {
     TW_HANDLE h = TwainHandleAlloc(bytes.size());
@@ -65,24 +59,19 @@ TW_HANDLE handleOf(const std::vector<std::uint8_t>& bytes) {
 }
 
 std::vector<std::uint8_t> oneValue(TW_UINT16 type, std::uint32_t slot) {
-    std::vector<std::uint8_t> b;
-    put(b, type);
-    put(b, slot);
-    return b;
+    return TwainContainerBytes(sizeof(TW_ONEVALUE)).put(type).put(slot).take();
 }
 
 std::vector<std::uint8_t> enumeration(TW_UINT16 type, const std::vector<std::uint32_t>& items,
                                       std::uint32_t current) {
-    std::vector<std::uint8_t> b;
-    put(b, type);
-    put(b, static_cast<std::uint32_t>(items.size()));
-    put(b, current);
-    put(b, std::uint32_t{0});
+    const std::size_t item = type == TWTY_FIX32 ? 4 : 2;
+    TwainContainerBytes b(14 + item * items.size());
+    b.put(type).put(static_cast<std::uint32_t>(items.size())).put(current).put(std::uint32_t{0});
     for (std::uint32_t v : items) {
-        if (type == TWTY_FIX32) put(b, v);
-        else put(b, static_cast<std::uint16_t>(v));
+        if (type == TWTY_FIX32) b.put(v);
+        else b.put(static_cast<std::uint16_t>(v));
     }
-    return b;
+    return b.take();
 }
 
 // The value a MSG_SET container carries: a one-value's item, or an enumeration's item
@@ -263,11 +252,12 @@ private:
             if (!m_def.feeder) return std::nullopt;
             return flag(m_autoFeed);
         case CAP_CAPTION: {
-            std::vector<std::uint8_t> b;
-            put(b, TWTY_STR255);
-            b.resize(2 + 256, 0);
-            std::memcpy(b.data() + 2, m_def.caption.data(), std::min<std::size_t>(m_def.caption.size(), 255));
-            return b;
+            TW_STR255 text{};
+            std::memcpy(text, m_def.caption.data(), std::min<std::size_t>(m_def.caption.size(), 255));
+            TwainContainerBytes b(2 + sizeof text);
+            b.put(TWTY_STR255);
+            for (char c : text) b.put(c);
+            return b.take();
         }
         default: return std::nullopt;
         }
@@ -280,10 +270,10 @@ private:
             // A source that says -1 keeps saying it until a value is set.
             return oneValue(TWTY_FIX32, fixSlot(m_resolutionSet ? perUnit(current) : r.front()));
         case ResolutionKind::Range: {
-            std::vector<std::uint8_t> b;
-            put(b, TWTY_FIX32);
-            for (double v : {r[0], r[1], r[2], r[0], perUnit(current)}) put(b, fixSlot(v));
-            return b;
+            TwainContainerBytes b(sizeof(TW_RANGE));
+            b.put(TWTY_FIX32);
+            for (double v : {r[0], r[1], r[2], r[0], perUnit(current)}) b.put(fixSlot(v));
+            return b.take();
         }
         case ResolutionKind::Enumeration: break;
         }
