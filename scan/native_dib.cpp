@@ -99,8 +99,8 @@ void convertRow(const DibLayout& l, std::span<const std::uint8_t> dib, const std
     case 4:
     case 8:
         for (std::size_t x = 0; x < w; ++x) {
-            const std::size_t index =
-                l.bits == 8 ? in[x] : ((in[x / 2] >> ((x & 1) ? 0 : 4)) & 0x0F);
+            const unsigned packed = in[l.bits == 8 ? x : x / 2];
+            const std::size_t index = l.bits == 8 ? packed : ((packed >> ((x & 1) ? 0u : 4u)) & 0x0Fu);
             if (index >= l.tableCount) {
                 std::memset(out + 3 * x, 0, 3);
                 continue;

@@ -138,7 +138,10 @@ const AcquireCase kCases[] = {
      }},
     {"a one-value resolution of -1 is held as 300",
      "[source]\nname = Minus\nresolution = -1\n[page]\n", {0, 300, TransferMode::Native}, true, 1,
-     [](ScanRig& rig, const ScriptFolder&) { EXPECT_EQ(rig.pages.ImageWidth(0), 600); }},
+     [](ScanRig& rig, const ScriptFolder&) {
+         EXPECT_EQ(rig.params().XResolution.Items(), std::vector<double>{300});
+         EXPECT_EQ(rig.pages.ImageWidth(0), 600);
+     }},
     {"pixel type 5 is sent as 2", "[source]\nname = Types\n[page]\n", {5, 100, TransferMode::Native},
      true, 1,
      [](ScanRig& rig, const ScriptFolder& f) {
@@ -263,6 +266,26 @@ TEST(Acquisition, SecondAcquisitionSendsTheSameValuesWithoutReadingAgain) {
     EXPECT_EQ(CountOf(second, "ENUMERATION"), 0u);
     EXPECT_EQ(rig.pages.ImageCount(), 2);
     EXPECT_EQ(testing::ManagerOpenCount(rig.params()), 0);
+}
+
+TEST(Acquisition, MemoryBufferGivenAsAPointerServesAsWell) {
+    ScriptFolder folder("[source]\nname = Pointer\nstrip-rows = 5\n[page]\npixels = 20 23\ncontent = checker 4\n");
+    ScanRig rig;
+    Apply(rig, {1, 100, TransferMode::Memory});
+    rig.params().UseMemoryHandle = false;
+    EXPECT_TRUE(rig.io.AcquirePages());
+    ASSERT_EQ(rig.pages.ImageCount(), 1);
+    EXPECT_EQ(rig.pages.Bitmap(0).Row(22)[0], 255);
+    EXPECT_EQ(rig.pages.Bitmap(0).Row(22)[3 * 4], 0);
+}
+
+TEST(Acquisition, TheLogIsWrittenOnlyWhenAFileIsSet) {
+    ScriptFolder folder("[source]\nname = Quiet\n[page]\n");
+    SetTwainLogFile({});
+    ScanRig rig;
+    Apply(rig, {0, 100, TransferMode::Memory});
+    EXPECT_TRUE(rig.io.AcquirePages());
+    EXPECT_EQ(folder.Log(), "");
 }
 
 TEST(Acquisition, DroppedPageLeavesTheOtherPagesParameters) {
