@@ -17,21 +17,23 @@ std::string ManagerFolder(const std::string& configured) {
 
 bool LoadManagerLibrary(const std::string& folder, LoadedManager& out, std::string& why) {
     out = {};
-    void* library = OpenTrustedLibrary(folder, kManagerLibraryName, why);
-    if (library == nullptr) return false;
-    void* entry = dlsym(library, "DSM_Entry");
+    TrustedLibrary library = OpenTrustedLibrary(folder, kManagerLibraryName, why);
+    if (library.handle == nullptr) return false;
+    void* entry = dlsym(library.handle, "DSM_Entry");
     if (entry == nullptr) {
-        dlclose(library);
+        CloseTrustedLibrary(library);
         why = std::string("no DSM_Entry in ") + kManagerLibraryName;
         return false;
     }
-    out.library = library;
+    out.library = library.handle;
+    out.fd = library.fd;
     out.entry = reinterpret_cast<DSMENTRYPROC>(entry);
     return true;
 }
 
-void UnloadManagerLibrary(void* library) {
-    if (library != nullptr) dlclose(library);
+void UnloadManagerLibrary(void* library, int fd) {
+    TrustedLibrary loaded{library, fd};
+    CloseTrustedLibrary(loaded);
 }
 
 }  // namespace pagimo::scan

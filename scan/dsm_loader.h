@@ -17,6 +17,7 @@ std::string ManagerFolder(const std::string& configured);
 
 struct LoadedManager {
     void* library = nullptr;
+    int fd = -1;  // kept open while the library is loaded
     DSMENTRYPROC entry = nullptr;
 };
 
@@ -24,6 +25,6 @@ struct LoadedManager {
 // see OpenTrustedLibrary) and looks up "DSM_Entry"; false with the reason in why.
 bool LoadManagerLibrary(const std::string& folder, LoadedManager& out, std::string& why);
 
-void UnloadManagerLibrary(void* library);
+void UnloadManagerLibrary(void* library, int fd);
 
 }  // namespace pagimo::scan

@@ -28,35 +28,43 @@ std::string RunningProgramFolder() {
     return slash == std::string::npos ? std::string{} : exe.substr(0, slash + 1);
 }
 
-void* OpenTrustedLibrary(const std::string& folder, const std::string& file, std::string& why) {
+TrustedLibrary OpenTrustedLibrary(const std::string& folder, const std::string& file,
+                                  std::string& why) {
     struct stat st {};
     if (lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
         why = "no folder " + folder;
-        return nullptr;
+        return {};
     }
     if (!trustedOwnerAndMode(st)) {
         why = "folder " + folder + " can be changed by others";
-        return nullptr;
+        return {};
     }
     const std::string path = folder + (folder.ends_with('/') ? "" : "/") + file;
     const int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) {
         why = "no library " + path;
-        return nullptr;
+        return {};
     }
     if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || !trustedOwnerAndMode(st)) {
         close(fd);
         why = "library " + path + " can be changed by others";
-        return nullptr;
+        return {};
     }
     const std::string byDescriptor = "/proc/self/fd/" + std::to_string(fd);
-    void* library = dlopen(byDescriptor.c_str(), RTLD_NOW | RTLD_LOCAL);
-    close(fd);
-    if (library == nullptr) {
+    void* handle = dlopen(byDescriptor.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (handle == nullptr) {
+        close(fd);
         const char* error = dlerror();
         why = "cannot load " + path + ": " + (error ? error : "unknown error");
+        return {};
     }
-    return library;
+    return {handle, fd};
+}
+
+void CloseTrustedLibrary(TrustedLibrary& library) {
+    if (library.handle != nullptr) dlclose(library.handle);
+    if (library.fd >= 0) close(library.fd);
+    library = {};
 }
 
 }  // namespace pagimo::scan

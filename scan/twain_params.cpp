@@ -7,7 +7,7 @@ namespace pagimo::scan {
 TIETWainParams::TIETWainParams(bool feederDefaults)
     : FeederEnabled(feederDefaults), AutoFeed(feederDefaults), DuplexEnabled(feederDefaults) {}
 
-TIETWainParams::~TIETWainParams() { UnloadManagerLibrary(DsmCache.library); }
+TIETWainParams::~TIETWainParams() { UnloadManagerLibrary(DsmCache.library, DsmCache.libraryFd); }
 
 std::array<TIEIntegerList*, 4> TIETWainParams::IntegerSettings() {
     return {&PixelType, &BitDepth, &Orientation, &SupportedSizes};

@@ -29,6 +29,7 @@ struct TwainHost {
 // the next and released when the parameters are destroyed.
 struct TwainDsmCache {
     void* library = nullptr;
+    int libraryFd = -1;
     DSMENTRYPROC entry = nullptr;
     TW_HANDLE proxy = nullptr;
     bool hasProxy = false;

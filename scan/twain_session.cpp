@@ -88,6 +88,7 @@ bool TwainSession::IETW_LoadSourceManager() {
             return false;
         }
         cache.library = loaded.library;
+        cache.libraryFd = loaded.fd;
         cache.entry = loaded.entry;
     }
     state = 2;

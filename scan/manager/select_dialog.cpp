@@ -2,7 +2,10 @@
 
 #include <dlfcn.h>
 
+#include <cstdint>
+#include <fstream>
 #include <iostream>
+#include <sstream>
 
 #include "scan/trusted_library.h"
 
@@ -12,22 +15,30 @@ namespace {
 
 using SelectFn = int (*)(const char* const*, int, int, void*);
 
-// Folder of the library this code is in, with a trailing "/".
+// Folder of the library this code is in, with a trailing "/". The library may have been
+// loaded through a file descriptor, so its file is looked up among the process's
+// mappings, where the kernel names the file itself.
 std::string ownFolder() {
-    Dl_info info{};
-    if (dladdr(reinterpret_cast<void*>(&MakeSelectionDialog), &info) == 0 || info.dli_fname == nullptr)
-        return {};
-    const std::string path = info.dli_fname;
-    const std::size_t slash = path.rfind('/');
-    return slash == std::string::npos ? std::string{} : path.substr(0, slash + 1);
+    const auto self = reinterpret_cast<std::uintptr_t>(&MakeSelectionDialog);
+    std::ifstream maps("/proc/self/maps");
+    for (std::string line; std::getline(maps, line);) {
+        std::istringstream fields(line);
+        std::string range, perms, offset, device, inode, path;
+        fields >> range >> perms >> offset >> device >> inode >> path;
+        const std::size_t dash = range.find('-');
+        if (dash == std::string::npos || path.empty() || path[0] != '/') continue;
+        const auto start = std::stoull(range.substr(0, dash), nullptr, 16);
+        const auto end = std::stoull(range.substr(dash + 1), nullptr, 16);
+        if (self < start || self >= end) continue;
+        return path.substr(0, path.rfind('/') + 1);
+    }
+    return {};
 }
 
 class ManagerDialog : public SelectionDialog {
 public:
     explicit ManagerDialog(const ScriptedProvider* script) : m_script(script) {}
-    ~ManagerDialog() override {
-        if (m_plugin != nullptr) dlclose(m_plugin);
-    }
+    ~ManagerDialog() override { CloseTrustedLibrary(m_plugin); }
 
     int Choose(const std::vector<std::string>& names, int current, TW_HANDLE parent) override {
         if (m_script != nullptr && m_script->Script().hasSelect) {
@@ -46,19 +57,19 @@ public:
 
 private:
     SelectFn plugin() {
-        if (m_plugin == nullptr && !m_tried) {
+        if (m_plugin.handle == nullptr && !m_tried) {
             m_tried = true;
             std::string why;
             m_plugin = OpenTrustedLibrary(ownFolder(), kSelectPluginName, why);
-            if (m_plugin == nullptr) std::cerr << "pagimo source manager: " << why << '\n';
+            if (m_plugin.handle == nullptr) std::cerr << "pagimo source manager: " << why << '\n';
         }
-        return m_plugin == nullptr
+        return m_plugin.handle == nullptr
                    ? nullptr
-                   : reinterpret_cast<SelectFn>(dlsym(m_plugin, "PagimoTwainSelect"));
+                   : reinterpret_cast<SelectFn>(dlsym(m_plugin.handle, "PagimoTwainSelect"));
     }
 
     const ScriptedProvider* m_script;
-    void* m_plugin = nullptr;
+    TrustedLibrary m_plugin;
     bool m_tried = false;
 };
 
