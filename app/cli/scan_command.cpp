@@ -103,9 +103,13 @@ int findSource(scan::TwainPageIO& io, const std::string& name) {
 
 void configure(scan::TwainPageIO& io, const ScanOptions& o) {
     scan::TIETWainParams& p = io.TWainParams();
-    p.Host.ProcessEvents = [] {
+    // Without its own dialog a source that offers nothing for a minute is given up, so
+    // a script never waits for ever; with the dialog the user may take their time.
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    const bool patient = o.showUI;
+    p.Host.ProcessEvents = [giveUp, patient] {
         std::this_thread::sleep_for(std::chrono::microseconds(100));
-        return true;
+        return patient || std::chrono::steady_clock::now() < giveUp;
     };
     if (o.source) p.CurrentSourceIndex = findSource(io, *o.source);
     io.Capabilities();

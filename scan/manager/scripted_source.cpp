@@ -14,6 +14,7 @@
 
 #include "app/core/document_io.h"
 #include "formats/pixel_convert.h"
+#include "scan/manager/container_bytes.h"
 #include "scan/manager/page_render.h"
 
 namespace pagimo::scan::manager {
@@ -33,90 +34,6 @@ TW_IDENTITY identityOf(const ScriptSource& s) {
     std::strncpy(id.ProductFamily, s.family.c_str(), 33);
     std::strncpy(id.ProductName, s.name.c_str(), 33);
     return id;
-}
-
-TW_FIX32 toFix(double v) {
-    const auto n = static_cast<std::int32_t>(std::lround(v * 65536.0));
-    return {static_cast<TW_INT16>(n >> 16), static_cast<TW_UINT16>(static_cast<std::uint32_t>(n) & 0xFFFF)};
-}
-double fromFix(std::uint32_t slot) {
-    TW_FIX32 f;
-    std::memcpy(&f, &slot, 4);
-    return f.Whole + f.Frac / 65536.0;
-}
-std::uint32_t fixSlot(double v) {
-    const TW_FIX32 f = toFix(v);
-    std::uint32_t slot;
-    std::memcpy(&slot, &f, 4);
-    return slot;
-}
-
-// A container answer of MSG_GET.
-TW_HANDLE handleOf(const std::vector<std::uint8_t>& bytes) {
-    TW_HANDLE h = TwainHandleAlloc(bytes.size());
-    if (h != nullptr) std::memcpy(TwainHandleLock(h), bytes.data(), bytes.size());
-    return h;
-}
-
-std::vector<std::uint8_t> oneValue(TW_UINT16 type, std::uint32_t slot) {
-    return TwainContainerBytes(sizeof(TW_ONEVALUE)).put(type).put(slot).take();
-}
-
-std::vector<std::uint8_t> enumeration(TW_UINT16 type, const std::vector<std::uint32_t>& items,
-                                      std::uint32_t current) {
-    const std::size_t item = type == TWTY_FIX32 ? 4 : 2;
-    TwainContainerBytes b(14 + item * items.size());
-    b.put(type).put(static_cast<std::uint32_t>(items.size())).put(current).put(std::uint32_t{0});
-    for (std::uint32_t v : items) {
-        if (type == TWTY_FIX32) b.put(v);
-        else b.put(static_cast<std::uint16_t>(v));
-    }
-    return b.take();
-}
-
-// The value a MSG_SET container carries: a one-value's item, or an enumeration's item
-// at CurrentIndex; item types UINT16, BOOL or FIX32. nullopt when malformed.
-std::optional<double> setValue(const TW_CAPABILITY& cap) {
-    const std::size_t size = TwainHandleSize(cap.hContainer);
-    const auto* d = static_cast<const std::uint8_t*>(TwainHandleLock(cap.hContainer));
-    if (d == nullptr || size < 6) return std::nullopt;
-    TW_UINT16 type;
-    std::memcpy(&type, d, 2);
-    const std::size_t item = type == TWTY_FIX32 ? 4 : 2;
-    if (type != TWTY_FIX32 && type != TWTY_UINT16 && type != TWTY_BOOL) return std::nullopt;
-    std::size_t at = 2;
-    if (cap.ConType == TWON_ENUMERATION) {
-        if (size < 14) return std::nullopt;
-        std::uint32_t count, current;
-        std::memcpy(&count, d + 2, 4);
-        std::memcpy(&current, d + 6, 4);
-        if (current >= count || count > (size - 14) / item) return std::nullopt;
-        at = 14 + current * item;
-    } else if (cap.ConType == TWON_RANGE) {
-        if (size < sizeof(TW_RANGE)) return std::nullopt;
-        at = 18;
-    } else if (cap.ConType != TWON_ONEVALUE) {
-        return std::nullopt;
-    }
-    std::uint32_t slot = 0;
-    std::memcpy(&slot, d + at, item);
-    return type == TWTY_FIX32 ? fromFix(slot) : static_cast<double>(slot);
-}
-
-std::string hex4(unsigned v) {
-    char text[8];
-    std::snprintf(text, sizeof text, "%04X", v & 0xFFFF);
-    return text;
-}
-
-std::string conName(TW_UINT16 c) {
-    switch (c) {
-    case TWON_ONEVALUE: return "ONEVALUE";
-    case TWON_ENUMERATION: return "ENUMERATION";
-    case TWON_RANGE: return "RANGE";
-    case TWON_ARRAY: return "ARRAY";
-    default: return "CONTAINER" + std::to_string(c);
-    }
 }
 
 class ScriptedSource : public DataSource {
@@ -221,26 +138,26 @@ private:
     double fromUnit(double v) const { return m_units == 1 ? v * 2.54 : v; }
 
     std::optional<std::vector<std::uint8_t>> containerFor(TW_UINT16 cap) const {
-        auto flag = [](bool v) { return oneValue(TWTY_BOOL, v ? 1u : 0u); };
+        auto flag = [](bool v) { return OneValue(TWTY_BOOL, v ? 1u : 0u); };
         switch (cap) {
-        case ICAP_UNITS: return enumeration(TWTY_UINT16, {0, 1}, static_cast<std::uint32_t>(m_units));
+        case ICAP_UNITS: return Enumeration(TWTY_UINT16, {0, 1}, static_cast<std::uint32_t>(m_units));
         case ICAP_PIXELTYPE: {
             std::vector<std::uint32_t> items(m_def.pixelTypes.begin(), m_def.pixelTypes.end());
             const auto at = std::find(items.begin(), items.end(), static_cast<std::uint32_t>(m_pixelType));
-            return enumeration(TWTY_UINT16, items, static_cast<std::uint32_t>(at - items.begin()));
+            return Enumeration(TWTY_UINT16, items, static_cast<std::uint32_t>(at - items.begin()));
         }
         case ICAP_XRESOLUTION:
         case ICAP_YRESOLUTION: return resolution(cap == ICAP_XRESOLUTION ? m_dpiX : m_dpiY);
-        case ICAP_PIXELFLAVOR: return oneValue(TWTY_UINT16, m_def.vanilla ? TWPF_VANILLA : TWPF_CHOCOLATE);
-        case ICAP_COMPRESSION: return oneValue(TWTY_UINT16, TWCP_NONE);
-        case ICAP_PLANARCHUNKY: return oneValue(TWTY_UINT16, TWPC_CHUNKY);
+        case ICAP_PIXELFLAVOR: return OneValue(TWTY_UINT16, m_def.vanilla ? TWPF_VANILLA : TWPF_CHOCOLATE);
+        case ICAP_COMPRESSION: return OneValue(TWTY_UINT16, TWCP_NONE);
+        case ICAP_PLANARCHUNKY: return OneValue(TWTY_UINT16, TWPC_CHUNKY);
         case ICAP_XFERMECH: {
             std::vector<std::uint32_t> items(m_def.mechanisms.begin(), m_def.mechanisms.end());
             const auto at = std::find(items.begin(), items.end(), static_cast<std::uint32_t>(m_mechanism));
-            return enumeration(TWTY_UINT16, items, static_cast<std::uint32_t>(at - items.begin()));
+            return Enumeration(TWTY_UINT16, items, static_cast<std::uint32_t>(at - items.begin()));
         }
-        case ICAP_PHYSICALWIDTH: return oneValue(TWTY_FIX32, fixSlot(m_units == 1 ? 21.59 : 8.5));
-        case ICAP_PHYSICALHEIGHT: return oneValue(TWTY_FIX32, fixSlot(m_units == 1 ? 35.56 : 14));
+        case ICAP_PHYSICALWIDTH: return OneValue(TWTY_FIX32, Fix32Slot(m_units == 1 ? 21.59 : 8.5));
+        case ICAP_PHYSICALHEIGHT: return OneValue(TWTY_FIX32, Fix32Slot(m_units == 1 ? 35.56 : 14));
         case CAP_INDICATORS: return flag(m_indicators);
         case CAP_FEEDERENABLED:
             if (!m_def.feeder) return std::nullopt;
@@ -268,11 +185,11 @@ private:
         switch (m_def.resolutionKind) {
         case ResolutionKind::OneValue:
             // A source that says -1 keeps saying it until a value is set.
-            return oneValue(TWTY_FIX32, fixSlot(m_resolutionSet ? perUnit(current) : r.front()));
+            return OneValue(TWTY_FIX32, Fix32Slot(m_resolutionSet ? perUnit(current) : r.front()));
         case ResolutionKind::Range: {
             TwainContainerBytes b(sizeof(TW_RANGE));
             b.put(TWTY_FIX32);
-            for (double v : {r[0], r[1], r[2], r[0], perUnit(current)}) b.put(fixSlot(v));
+            for (double v : {r[0], r[1], r[2], r[0], perUnit(current)}) b.put(Fix32Slot(v));
             return b.take();
         }
         case ResolutionKind::Enumeration: break;
@@ -280,15 +197,15 @@ private:
         std::vector<std::uint32_t> items;
         std::uint32_t index = 0;
         for (std::size_t i = 0; i < r.size(); ++i) {
-            items.push_back(fixSlot(r[i]));
+            items.push_back(Fix32Slot(r[i]));
             if (std::fabs(r[i] - perUnit(current)) < 0.01) index = static_cast<std::uint32_t>(i);
         }
-        return enumeration(TWTY_FIX32, items, index);
+        return Enumeration(TWTY_FIX32, items, index);
     }
 
     TW_UINT16 capability(TW_UINT16 msg, TW_CAPABILITY& cap, TW_UINT16& condition) {
         if (msg == MSG_GET || msg == MSG_GETCURRENT || msg == MSG_GETDEFAULT) {
-            log("CAP GET " + hex4(cap.Cap));
+            log("CAP GET " + Hex4(cap.Cap));
             const auto bytes = containerFor(cap.Cap);
             if (!bytes) {
                 condition = TWCC_CAPUNSUPPORTED;
@@ -302,7 +219,7 @@ private:
                                   m_def.resolutionKind == ResolutionKind::Range
                               ? TWON_RANGE
                               : TWON_ONEVALUE;
-            cap.hContainer = handleOf(*bytes);
+            cap.hContainer = HandleOf(*bytes);
             if (cap.hContainer == nullptr) {
                 condition = TWCC_LOWMEMORY;
                 return TWRC_FAILURE;
@@ -313,8 +230,8 @@ private:
             condition = TWCC_CAPBADOPERATION;
             return TWRC_FAILURE;
         }
-        const auto value = setValue(cap);
-        log("CAP SET " + hex4(cap.Cap) + " " + conName(cap.ConType) + " " +
+        const auto value = SetValue(cap);
+        log("CAP SET " + Hex4(cap.Cap) + " " + ContainerName(cap.ConType) + " " +
             (value ? std::to_string(*value) : "?"));
         if (!value || !containerFor(cap.Cap)) {
             condition = value ? TWCC_CAPUNSUPPORTED : TWCC_BADVALUE;
@@ -427,8 +344,8 @@ private:
     // ---- transfers ----
     TW_UINT16 imageInfo(TW_IMAGEINFO& info, TW_UINT16& condition) {
         info = TW_IMAGEINFO{};
-        info.XResolution = toFix(dpi(m_dpiX));
-        info.YResolution = toFix(dpi(m_dpiY));
+        info.XResolution = ToFix32(dpi(m_dpiX));
+        info.YResolution = ToFix32(dpi(m_dpiY));
         const int b = bits();
         info.BitsPerPixel = static_cast<TW_INT16>(b);
         info.SamplesPerPixel = b == 24 ? 3 : 1;
@@ -469,7 +386,7 @@ private:
         if (const auto end = faultEnding(condition)) return *end;
         if (!render()) return lowMemory(condition);
         const auto dib = PackedDib(m_page, page().fault == PageFault::BadDib ? 1000 : 0);
-        handle = handleOf(dib);
+        handle = HandleOf(dib);
         if (handle == nullptr) return lowMemory(condition);
         m_pageDone = true;
         return TWRC_XFERDONE;
