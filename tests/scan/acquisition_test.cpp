@@ -3,10 +3,12 @@
 // back in state 1 and the manager holds nothing open.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 #include <iostream>
 #include <string>
 
+#include "app/core/document_io.h"
 #include "scan/twain_acquire.h"
 #include "tests/scan/scan_run.h"
 
@@ -286,6 +288,29 @@ TEST(Acquisition, TheLogIsWrittenOnlyWhenAFileIsSet) {
     Apply(rig, {0, 100, TransferMode::Memory});
     EXPECT_TRUE(rig.io.AcquirePages());
     EXPECT_EQ(folder.Log(), "");
+}
+
+TEST(Acquisition, PageContentDrawnFromAnImageFile) {
+    ScriptFolder folder("");
+    // A 2 x 1 picture: red on the left, blue on the right.
+    app::PageList picture;
+    formats::TIEBitmap image;
+    ASSERT_TRUE(image.Allocate(2, 1, TIEPixelFormat::ie24RGB));
+    const std::uint8_t pixels[] = {0, 0, 255, 255, 0, 0};
+    std::memcpy(image.Row(0), pixels, sizeof pixels);
+    picture.InsertImage(image, {});
+    const std::string path = folder.Dir() + "/picture.tif";
+    app::SaveTiffDocument(picture, path);
+    folder.Write("[source]\nname = Picture\n[page]\npixels = 8 4\ncontent = image " + path + "\n");
+    ScanRig rig;
+    Apply(rig, {2, 100, TransferMode::Memory});
+    EXPECT_TRUE(rig.io.AcquirePages());
+    ASSERT_EQ(rig.pages.ImageCount(), 1);
+    const std::uint8_t* row = rig.pages.Bitmap(0).Row(3);
+    EXPECT_EQ(row[2], 255) << "red at the left";
+    EXPECT_EQ(row[0], 0);
+    EXPECT_EQ(row[3 * 7], 255) << "blue at the right";
+    EXPECT_EQ(row[3 * 7 + 2], 0);
 }
 
 TEST(Acquisition, DroppedPageLeavesTheOtherPagesParameters) {
