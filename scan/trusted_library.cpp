@@ -2,19 +2,33 @@
 
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
+#include <cstring>
 
 namespace pagimo::scan {
 
 namespace {
 
+// The user's private group: the user's own primary group, named as the user, with no
+// other members. Group write there is write by the user alone (the usual umask 002).
+bool privateGroup(gid_t gid) {
+    if (gid != getegid()) return false;
+    const struct passwd* user = getpwuid(geteuid());
+    const struct group* group = getgrgid(gid);
+    return user != nullptr && group != nullptr && std::strcmp(user->pw_name, group->gr_name) == 0 &&
+           (group->gr_mem == nullptr || group->gr_mem[0] == nullptr);
+}
+
 // Owned by the user or root and writable by nobody else.
 bool trustedOwnerAndMode(const struct stat& st) {
     const bool owner = st.st_uid == geteuid() || st.st_uid == 0;
-    return owner && (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+    const bool groupSafe = (st.st_mode & S_IWGRP) == 0 || privateGroup(st.st_gid);
+    return owner && groupSafe && (st.st_mode & S_IWOTH) == 0;
 }
 
 }  // namespace

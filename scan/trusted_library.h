@@ -16,7 +16,8 @@ struct TrustedLibrary {
 
 // dlopen of folder/file. Refuses (no handle, with the reason in why) a folder or file
 // that is a symbolic link, is owned by someone other than the user or root, or can be
-// written by its group or others. The file checked is the file loaded: it is opened once
+// written by others or by a group other than the user's private one (a group of the
+// user's name with no other members, as umask 002 leaves files). The file checked is the file loaded: it is opened once
 // and loaded through its descriptor.
 TrustedLibrary OpenTrustedLibrary(const std::string& folder, const std::string& file, std::string& why);
 

@@ -1,7 +1,10 @@
 // Acquisitions against the manager library, one scripted source per case: every corner
 // of the listing, choosing, enabling and transferring. After each case the session is
 // back in state 1 and the manager holds nothing open.
+#include <grp.h>
 #include <gtest/gtest.h>
+#include <pwd.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <functional>
@@ -389,6 +392,30 @@ TEST(Acquisition, AManagerFolderOthersCanWriteIsRefused) {
     rig.params().ManagerFolder = shared;
     EXPECT_EQ(rig.io.SourceCount(), 0);
     EXPECT_NE(folder.Log().find("can be changed by others"), std::string::npos);
+}
+
+TEST(Acquisition, AManagerFolderWritableByTheUsersPrivateGroupIsUsed) {
+    ScriptFolder folder("[source]\nname = Seen\n[page]\n");
+    const std::string own = folder.Dir() + "/own";
+    std::filesystem::create_directory(own);
+    std::filesystem::copy_file(std::string(PAGIMO_TWAIN_DIR) + "/libpagimo-twain-dsm.so",
+                               own + "/libpagimo-twain-dsm.so");
+    std::filesystem::permissions(own, std::filesystem::perms::group_write,
+                                 std::filesystem::perm_options::add);
+    ScanRig rig;
+    rig.params().ManagerFolder = own;
+    const struct group* group = getgrgid(getegid());
+    const struct passwd* user = getpwuid(geteuid());
+    const bool isPrivate = group != nullptr && user != nullptr &&
+                           std::string(group->gr_name) == user->pw_name && group->gr_mem[0] == nullptr;
+    EXPECT_EQ(rig.io.SourceCount(), isPrivate ? 1 : 0);
+    // A group of other members may not write it.
+    const struct group* shared = getgrnam("users");
+    if (shared == nullptr || shared->gr_gid == getegid() || chown(own.c_str(), geteuid(), shared->gr_gid) != 0)
+        GTEST_SKIP() << "no other group to hand the folder to";
+    ScanRig other;
+    other.params().ManagerFolder = own;
+    EXPECT_EQ(other.io.SourceCount(), 0);
 }
 
 TEST(Acquisition, SourceNamesAreReadOnceAndAnIndexBeyondThemOpensTheDefault) {
