@@ -380,14 +380,20 @@ TEST(Acquisition, NoManagerLibraryMeansNoSourcesAndNoPages) {
     EXPECT_EQ(rig.params().LastSessionState, 1);
 }
 
+// A copy of the manager library in folder/name, the folder given the extra permission.
+std::string ManagerCopy(const ScriptFolder& folder, const std::string& name,
+                        std::filesystem::perms extra) {
+    const std::string dir = folder.Dir() + "/" + name;
+    std::filesystem::create_directory(dir);
+    std::filesystem::copy_file(std::string(PAGIMO_TWAIN_DIR) + "/libpagimo-twain-dsm.so",
+                               dir + "/libpagimo-twain-dsm.so");
+    std::filesystem::permissions(dir, extra, std::filesystem::perm_options::add);
+    return dir;
+}
+
 TEST(Acquisition, AManagerFolderOthersCanWriteIsRefused) {
     ScriptFolder folder("[source]\nname = Unseen\n[page]\n");
-    const std::string shared = folder.Dir() + "/shared";
-    std::filesystem::create_directory(shared);
-    std::filesystem::copy_file(std::string(PAGIMO_TWAIN_DIR) + "/libpagimo-twain-dsm.so",
-                               shared + "/libpagimo-twain-dsm.so");
-    std::filesystem::permissions(shared, std::filesystem::perms::others_write,
-                                 std::filesystem::perm_options::add);
+    const std::string shared = ManagerCopy(folder, "shared", std::filesystem::perms::others_write);
     ScanRig rig;
     rig.params().ManagerFolder = shared;
     EXPECT_EQ(rig.io.SourceCount(), 0);
@@ -396,12 +402,7 @@ TEST(Acquisition, AManagerFolderOthersCanWriteIsRefused) {
 
 TEST(Acquisition, AManagerFolderWritableByTheUsersPrivateGroupIsUsed) {
     ScriptFolder folder("[source]\nname = Seen\n[page]\n");
-    const std::string own = folder.Dir() + "/own";
-    std::filesystem::create_directory(own);
-    std::filesystem::copy_file(std::string(PAGIMO_TWAIN_DIR) + "/libpagimo-twain-dsm.so",
-                               own + "/libpagimo-twain-dsm.so");
-    std::filesystem::permissions(own, std::filesystem::perms::group_write,
-                                 std::filesystem::perm_options::add);
+    const std::string own = ManagerCopy(folder, "own", std::filesystem::perms::group_write);
     ScanRig rig;
     rig.params().ManagerFolder = own;
     const struct group* group = getgrgid(getegid());
