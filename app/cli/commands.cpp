@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "app/cli/ocr_command.h"
+#include "app/cli/scan_command.h"
 #include "app/core/document_io.h"
 #include "app/core/file_kind.h"
 #include "app/core/page_feed.h"
@@ -226,7 +227,7 @@ int RunConvert(const std::vector<std::string>& args, std::ostream&) {
     return 0;
 }
 
-constexpr std::array<Command, 3> kCommands{{
+constexpr std::array<Command, 4> kCommands{{
     {"info", "FILE",
      "Prints one line per page: page number (from 1), width, height, pixel format,\n"
      "the TIFF compression the page was read with (none for other formats), DpiX, DpiY.",
@@ -244,6 +245,7 @@ constexpr std::array<Command, 3> kCommands{{
      "C is one of none, mh, g3, g3-2d, g4, lzw, packbits, deflate, jpeg.",
      RunConvert},
     kOcrCommand,
+    kScanCommand,
 }};
 
 const Command* FindCommand(std::string_view name) {

@@ -169,7 +169,7 @@ TEST_F(CliTest, FailuresGiveOneLineNamingTheFile) {
         {"convert " + doc + " " + ShellQuote(Path("o.bmp")) + " --page 0", 2, "--page"},
         {"convert " + doc + " " + ShellQuote(Path("o.tif")) + " --fast", 2, "unknown option --fast"},
         {"convert " + doc, 2, "an input and an output"},
-        {"scan", 2, "unknown command \"scan\""},
+        {"print", 2, "unknown command \"print\""},
         {"", 2, "no command"},
     };
     for (const auto& c : cases) {

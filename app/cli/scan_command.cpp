@@ -1,0 +1,174 @@
+#include "app/cli/scan_command.h"
+
+#include <charconv>
+#include <chrono>
+#include <optional>
+#include <ostream>
+#include <thread>
+
+#include "app/core/document_io.h"
+#include "app/core/page_list.h"
+#include "app/core/save_scan.h"
+#include "platform/error.h"
+#include "scan/page_checks.h"
+#include "scan/twain_acquire.h"
+#include "scan/twain_io.h"
+#include "scan/twain_session.h"
+
+namespace pagimo::app::cli {
+
+namespace {
+
+struct ScanOptions {
+    std::string output;
+    bool list = false;
+    std::optional<std::string> source;
+    int resolution = 200;
+    bool colour = false;
+    bool feeder = false;
+    bool showUI = false;
+    bool inverse = false;
+    scan::TransferMode transfer = scan::TransferMode::Native;
+};
+
+int parseResolution(const std::string& text) {
+    int value = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (ec != std::errc{} || end != text.data() + text.size() || value < 1 || value > 9600)
+        throw UsageError("--resolution needs dots per inch from 1 to 9600, not \"" + text + "\"");
+    return value;
+}
+
+scan::TransferMode parseTransfer(const std::string& text) {
+    if (text == "native") return scan::TransferMode::Native;
+    if (text == "memory") return scan::TransferMode::Memory;
+    if (text == "file") return scan::TransferMode::File;
+    throw UsageError("--transfer is native, memory or file, not \"" + text + "\"");
+}
+
+ScanOptions parseScan(const std::vector<std::string>& args) {
+    ScanOptions o;
+    std::vector<std::string> files;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        const bool takesValue = a == "--source" || a == "--resolution" || a == "--mode" || a == "--transfer";
+        if (takesValue && i + 1 >= args.size()) throw UsageError(a + " needs a value");
+        if (a == "--list") {
+            o.list = true;
+        } else if (a == "--source") {
+            o.source = args[++i];
+        } else if (a == "--resolution") {
+            o.resolution = parseResolution(args[++i]);
+        } else if (a == "--mode") {
+            const std::string& mode = args[++i];
+            if (mode != "bw" && mode != "colour") throw UsageError("--mode is bw or colour, not \"" + mode + "\"");
+            o.colour = mode == "colour";
+        } else if (a == "--transfer") {
+            o.transfer = parseTransfer(args[++i]);
+        } else if (a == "--feeder") {
+            o.feeder = true;
+        } else if (a == "--show-ui") {
+            o.showUI = true;
+        } else if (a == "--inverse") {
+            o.inverse = true;
+        } else if (a.size() > 2 && a.compare(0, 2, "--") == 0) {
+            throw UsageError("unknown option " + a);
+        } else {
+            files.push_back(a);
+        }
+    }
+    if (o.list) {
+        if (!files.empty()) throw UsageError("scan --list takes no file");
+        return o;
+    }
+    if (files.size() != 1) throw UsageError("scan takes one output file");
+    o.output = files[0];
+    return o;
+}
+
+bool endsWith(const std::string& text, std::string_view suffix) {
+    return text.size() >= suffix.size() &&
+           text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
+}
+
+// Index of the source: the name itself, else the first name it begins.
+int findSource(scan::TwainPageIO& io, const std::string& name) {
+    const int count = io.SourceCount();
+    for (int i = 0; i < count; ++i)
+        if (io.SourceNames(i) == name) return i;
+    const int byPrefix = scan::SourceIndexStartingWith(io.TWainParams(), name);
+    if (byPrefix >= 0) return byPrefix;
+    throw Error("No scanner source is named \"" + name + "\".");
+}
+
+void configure(scan::TwainPageIO& io, const ScanOptions& o) {
+    scan::TIETWainParams& p = io.TWainParams();
+    // Without its own dialog a source that offers nothing for a minute is given up, so
+    // a script never waits for ever; with the dialog the user may take their time.
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    const bool patient = o.showUI;
+    p.Host.ProcessEvents = [giveUp, patient] {
+        std::this_thread::sleep_for(std::chrono::microseconds(100));
+        return patient || std::chrono::steady_clock::now() < giveUp;
+    };
+    if (o.source) p.CurrentSourceIndex = findSource(io, *o.source);
+    io.Capabilities();
+    p.PixelType.SetCurrent(o.colour ? 2 : 0);
+    p.XResolution.SetCurrent(o.resolution);
+    p.YResolution.SetCurrent(o.resolution);
+    p.ShowSourceUI = o.showUI;
+    p.UseMemoryXfer = o.transfer == scan::TransferMode::Memory;
+    p.UseFileXfer = o.transfer == scan::TransferMode::File;
+    p.FeederEnabled = o.feeder;
+    p.AutoFeed = o.feeder;
+}
+
+// The pages as the scan window's Save stores them; PDF pages get the PDF page box, and
+// colour pages LZW there too.
+void write(PageList& pages, const std::string& output, bool pdf) {
+    for (int i = 0; i < pages.ImageCount(); ++i) {
+        if (!pdf) {
+            PrepareScannedTiffPage(pages, i);
+            continue;
+        }
+        const bool bilevel = StoresAsBilevel(pages.Bitmap(i));
+        PreparePdfPage(pages, i);
+        if (!bilevel) pages.Params(i).PDFCompression = 5;
+    }
+    if (pdf) {
+        SavePdfDocument(pages, output);
+    } else {
+        SaveTiffDocument(pages, output);
+    }
+}
+
+}  // namespace
+
+int RunScan(const std::vector<std::string>& args, std::ostream& out) {
+    const ScanOptions o = parseScan(args);
+    PageList pages;
+    scan::TwainPageIO io(&pages);
+    if (o.list) {
+        for (int i = 0; i < io.SourceCount(); ++i) out << io.SourceNames(i) << '\n';
+        return 0;
+    }
+    const bool pdf = endsWith(o.output, ".pdf");
+    if (!pdf && !endsWith(o.output, ".tif") && !endsWith(o.output, ".tiff"))
+        throw UsageError("the output file must end in .tif, .tiff or .pdf: " + o.output);
+    configure(io, o);
+    const std::string sourceName = io.SourceNames(io.TWainParams().CurrentSourceIndex);
+    if (scan::IsWiaSourceName(sourceName)) {
+        io.OnAcquireBitmap = [](formats::TIEBitmap& page, bool& handled) {
+            handled = scan::IsBlackPage(page);
+        };
+    }
+    if (o.inverse) {
+        io.OnAfterAcquireBitmap = [&pages](int index) { scan::InvertBilevelPage(pages.Bitmap(index)); };
+    }
+    io.AcquirePages();
+    if (pages.ImageCount() == 0) throw Error("No page was scanned.");
+    write(pages, o.output, pdf);
+    return 0;
+}
+
+}  // namespace pagimo::app::cli

@@ -1,0 +1,38 @@
+// The scan command of pagimo-cli: an acquisition through the source manager, the pages
+// prepared as the scan window saves them, written as TIFF or PDF.
+#pragma once
+
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+#include "app/cli/commands.h"
+
+namespace pagimo::app::cli {
+
+// Runs "scan OUT [--list] [--source NAME] [--resolution DPI] [--mode bw|colour]
+// [--feeder] [--show-ui] [--transfer native|memory|file] [--inverse]". --list prints one
+// source name a line and scans nothing. Otherwise one acquisition from the source (the
+// first whose name is NAME, else the first whose name starts with NAME without regard to
+// case; by default the first source); pages that a source named like "WIA" delivers
+// black are dropped, --inverse inverts bilevel pages; grey-only pages are stored as
+// bilevel Group 4, colour pages as LZW, in OUT (.tif, .tiff or .pdf). Throws UsageError
+// for a bad command line and pagimo::Error when nothing was scanned or OUT cannot be
+// written (no file is written then).
+int RunScan(const std::vector<std::string>& args, std::ostream& out);
+
+inline constexpr Command kScanCommand{
+    "scan",
+    "OUT [--list] [--source NAME] [--resolution DPI] [--mode bw|colour] [--feeder] [--show-ui] "
+    "[--transfer native|memory|file] [--inverse]",
+    "Scans pages from a scanner source and writes them to OUT (.tif, .tiff or .pdf):\n"
+    "grey-only pages as bilevel Group 4, colour pages as LZW. --list prints the\n"
+    "sources, one name a line, and needs no OUT. --source picks a source by name\n"
+    "(default: the first); --resolution sets the dots per inch (default 200); --mode bw\n"
+    "(default) or colour; --feeder scans from the document feeder until it is empty;\n"
+    "--show-ui lets the source show its own dialog; --transfer chooses how the pages\n"
+    "come over (default native); --inverse inverts bilevel pages. Pages that a source\n"
+    "named like \"WIA\" delivers all black are dropped.",
+    RunScan};
+
+}  // namespace pagimo::app::cli
