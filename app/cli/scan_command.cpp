@@ -24,7 +24,8 @@ struct ScanOptions {
     bool list = false;
     std::optional<std::string> source;
     int resolution = 200;
-    bool colour = false;
+    int pixelType = 0;  // bw 0, grey 1, colour 2
+    std::optional<scan::TwainFrame> area;  // inches
     bool feeder = false;
     bool showUI = false;
     bool inverse = false;
@@ -39,6 +40,23 @@ int parseResolution(const std::string& text) {
     return value;
 }
 
+// "LEFT,TOP,RIGHT,BOTTOM" in millimetres from the scan surface's corner, as inches.
+scan::TwainFrame parseArea(const std::string& text) {
+    double mm[4];
+    const char* at = text.data();
+    const char* end = text.data() + text.size();
+    for (int i = 0; i < 4; ++i) {
+        const auto r = std::from_chars(at, end, mm[i]);
+        const bool separatorOk = i == 3 ? r.ptr == end : (r.ptr != end && *r.ptr == ',');
+        if (r.ec != std::errc{} || !separatorOk || mm[i] < 0 || mm[i] > 10000)
+            throw UsageError("--area needs LEFT,TOP,RIGHT,BOTTOM in millimetres, not \"" + text + "\"");
+        at = r.ptr + 1;
+    }
+    if (mm[2] <= mm[0] || mm[3] <= mm[1])
+        throw UsageError("--area needs RIGHT above LEFT and BOTTOM above TOP, not \"" + text + "\"");
+    return {mm[0] / 25.4, mm[1] / 25.4, mm[2] / 25.4, mm[3] / 25.4};
+}
+
 scan::TransferMode parseTransfer(const std::string& text) {
     if (text == "native") return scan::TransferMode::Native;
     if (text == "memory") return scan::TransferMode::Memory;
@@ -51,7 +69,8 @@ ScanOptions parseScan(const std::vector<std::string>& args) {
     std::vector<std::string> files;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
-        const bool takesValue = a == "--source" || a == "--resolution" || a == "--mode" || a == "--transfer";
+        const bool takesValue = a == "--source" || a == "--resolution" || a == "--mode" || a == "--transfer" ||
+                                a == "--area";
         if (takesValue && i + 1 >= args.size()) throw UsageError(a + " needs a value");
         if (a == "--list") {
             o.list = true;
@@ -61,8 +80,11 @@ ScanOptions parseScan(const std::vector<std::string>& args) {
             o.resolution = parseResolution(args[++i]);
         } else if (a == "--mode") {
             const std::string& mode = args[++i];
-            if (mode != "bw" && mode != "colour") throw UsageError("--mode is bw or colour, not \"" + mode + "\"");
-            o.colour = mode == "colour";
+            if (mode != "bw" && mode != "grey" && mode != "colour")
+                throw UsageError("--mode is bw, grey or colour, not \"" + mode + "\"");
+            o.pixelType = mode == "bw" ? 0 : mode == "grey" ? 1 : 2;
+        } else if (a == "--area") {
+            o.area = parseArea(args[++i]);
         } else if (a == "--transfer") {
             o.transfer = parseTransfer(args[++i]);
         } else if (a == "--feeder") {
@@ -113,7 +135,11 @@ void configure(scan::TwainPageIO& io, const ScanOptions& o) {
     };
     if (o.source) p.CurrentSourceIndex = findSource(io, *o.source);
     io.Capabilities();
-    p.PixelType.SetCurrent(o.colour ? 2 : 0);
+    p.PixelType.SetCurrent(o.pixelType);
+    if (o.area) {
+        p.AcquireFrameEnabled = true;
+        p.AcquireFrame = *o.area;
+    }
     p.XResolution.SetCurrent(o.resolution);
     p.YResolution.SetCurrent(o.resolution);
     p.ShowSourceUI = o.showUI;

@@ -22,7 +22,7 @@ public:
                             TW_UINT16& condition) = 0;
 };
 
-// A family of sources (the scripted test sources; later the scanner devices).
+// A family of sources (the scripted test sources, the SANE devices).
 class SourceProvider {
 public:
     virtual ~SourceProvider() = default;
@@ -31,6 +31,8 @@ public:
     // Opens the source named by identity (an entry of List()); null when it cannot be
     // opened.
     virtual std::unique_ptr<DataSource> Open(const TW_IDENTITY& identity) = 0;
+    // The manager closed: a provider that keeps its list for one manager session drops it.
+    virtual void ManagerClosed() {}
 };
 
 // The manager's selection dialog.

@@ -35,10 +35,28 @@ std::string ownFolder() {
     return {};
 }
 
+// The dialog plugin, opened on first use and kept for the rest of the run.
+class DialogPlugin {
+public:
+    ~DialogPlugin() { CloseTrustedLibrary(m_plugin); }
+    void* symbol(const char* name) {
+        if (m_plugin.handle == nullptr && !m_tried) {
+            m_tried = true;
+            std::string why;
+            m_plugin = OpenTrustedLibrary(ownFolder(), kSelectPluginName, why);
+            if (m_plugin.handle == nullptr) std::cerr << "pagimo source manager: " << why << '\n';
+        }
+        return m_plugin.handle == nullptr ? nullptr : dlsym(m_plugin.handle, name);
+    }
+
+private:
+    TrustedLibrary m_plugin;
+    bool m_tried = false;
+};
+
 class ManagerDialog : public SelectionDialog {
 public:
     explicit ManagerDialog(const ScriptedProvider* script) : m_script(script) {}
-    ~ManagerDialog() override { CloseTrustedLibrary(m_plugin); }
 
     int Choose(const std::vector<std::string>& names, int current, TW_HANDLE parent) override {
         if (m_script != nullptr && m_script->Script().hasSelect) {
@@ -48,7 +66,7 @@ public:
                 if (names[i] == wanted) return static_cast<int>(i);
             return -2;
         }
-        const SelectFn select = plugin();
+        const auto select = reinterpret_cast<SelectFn>(DialogPluginSymbol("PagimoTwainSelect"));
         if (select == nullptr) return -2;
         std::vector<const char*> texts;
         for (const auto& n : names) texts.push_back(n.c_str());
@@ -56,24 +74,15 @@ public:
     }
 
 private:
-    SelectFn plugin() {
-        if (m_plugin.handle == nullptr && !m_tried) {
-            m_tried = true;
-            std::string why;
-            m_plugin = OpenTrustedLibrary(ownFolder(), kSelectPluginName, why);
-            if (m_plugin.handle == nullptr) std::cerr << "pagimo source manager: " << why << '\n';
-        }
-        return m_plugin.handle == nullptr
-                   ? nullptr
-                   : reinterpret_cast<SelectFn>(dlsym(m_plugin.handle, "PagimoTwainSelect"));
-    }
-
     const ScriptedProvider* m_script;
-    TrustedLibrary m_plugin;
-    bool m_tried = false;
 };
 
 }  // namespace
+
+void* DialogPluginSymbol(const char* name) {
+    static DialogPlugin plugin;
+    return plugin.symbol(name);
+}
 
 std::unique_ptr<SelectionDialog> MakeSelectionDialog(const ScriptedProvider* script) {
     return std::make_unique<ManagerDialog>(script);

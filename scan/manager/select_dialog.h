@@ -14,6 +14,10 @@ namespace pagimo::scan::manager {
 // void* parent), returning the chosen index, -1 for a cancel, -2 when it cannot show.
 inline constexpr const char* kSelectPluginName = "libpagimo-twain-select.so";
 
+// An entry point of the dialog plugin (opened on first use); null when the plugin or
+// the entry point is missing.
+void* DialogPluginSymbol(const char* name);
+
 // script: consulted for a scripted answer at each selection; may be null.
 std::unique_ptr<SelectionDialog> MakeSelectionDialog(const ScriptedProvider* script);
 

@@ -81,6 +81,7 @@ TW_UINT16 SourceManager::managerTriplet(TW_IDENTITY* origin, TW_UINT32 dg, TW_UI
     if (dat == DAT_PARENT && msg == MSG_CLOSEDSM) {
         if (!m_managerOpen || !m_open.empty()) return fail(TWCC_SEQERROR);
         m_managerOpen = false;
+        for (const auto& provider : m_providers) provider->ManagerClosed();
         return TWRC_SUCCESS;
     }
     if (dat == DAT_IDENTITY) {

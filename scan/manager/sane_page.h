@@ -1,0 +1,26 @@
+// Reading one image from a SANE device after sane_start: every frame of it (three
+// passes for devices that send red, green and blue apart), into the protocol's memory
+// layout of the scripted pages, so that native and memory transfers cut it alike.
+#pragma once
+
+#include <sane/sane.h>
+
+#include <cstddef>
+#include <string>
+
+#include "scan/manager/page_render.h"
+
+namespace pagimo::scan::manager {
+
+// Largest image kept, in bytes of page rows; a device that sends more (an endless page
+// of unknown length) fails with SANE_STATUS_NO_MEM.
+inline constexpr std::size_t kMaxSanePageBytes = std::size_t{768} << 20;
+
+// Reads until the last frame's end. The padding of bytes_per_line is skipped, 16-bit
+// samples keep their upper byte, 1-bit grey becomes 1 = white unless vanilla (SANE sends
+// 1 = black), and a page of unknown length (lines = -1) is read to its end. Rows the
+// device announced but did not send are white. Anything but SANE_STATUS_GOOD leaves out
+// unspecified; why then says what went wrong in words.
+SANE_Status ReadSaneImage(SANE_Handle handle, bool vanilla, RenderedPage& out, std::string& why);
+
+}  // namespace pagimo::scan::manager
