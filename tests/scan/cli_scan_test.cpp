@@ -149,7 +149,9 @@ TEST_F(CliScan, FailuresWriteNoFileAndSayWhy) {
         {"[source]\nname = Closer\ndialog = close\n", "--show-ui", 1, "No page was scanned."},
         {"[source]\nname = Zero\n[page]\nfault = zero-width\n", "", 1, "No page was scanned."},
         {"[source]\nname = A\n", "--source Nobody", 1, "No scanner source is named \"Nobody\"."},
-        {"[source]\nname = A\n", "--mode grey", 2, "--mode is bw or colour"},
+        {"[source]\nname = A\n", "--mode gray", 2, "--mode is bw, grey or colour"},
+        {"[source]\nname = A\n", "--area 0,0,10", 2, "--area needs LEFT,TOP,RIGHT,BOTTOM"},
+        {"[source]\nname = A\n", "--area 10,0,5,5", 2, "--area needs RIGHT above LEFT"},
         {"[source]\nname = A\n", "--resolution 0", 2, "--resolution needs dots per inch"},
         {"[source]\nname = A\n", "--transfer fax", 2, "--transfer is native, memory or file"},
     };

@@ -1,0 +1,149 @@
+// pagimo-cli scan on SANE's test backend, beside scanimage on the same device with the
+// same options: the listing, the pages pixel for pixel (the paper white on our side),
+// the feeder's batch, slow and small reads, and a device that fails during a batch.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "app/core/document_io.h"
+#include "tests/app/cli_run.h"
+#include "tests/scan/sane_rig.h"
+
+namespace pagimo::scan {
+namespace {
+
+using pagimo::testing::ShellQuote;
+using testing::ReadPnm;
+using testing::Samples;
+using testing::SaneTestConfig;
+
+constexpr const char* kTest0 = "Noname frontend-tester (test:0)";
+
+struct Page {
+    Samples samples;
+    int dpiX = 0, dpiY = 0;
+};
+
+std::vector<Page> ReadTiff(const std::string& path) {
+    std::vector<Page> pages;
+    for (int i = 0;; ++i) {
+        formats::TIEBitmap bitmap;
+        formats::TIOParamsVals params;
+        params.ImageIndex = i;
+        const int count = app::LoadTiffPage(path, bitmap, params);
+        pages.push_back({testing::FromBitmap(bitmap), params.DpiX, params.DpiY});
+        if (i + 1 >= count) return pages;
+    }
+}
+
+class SaneCli : public ::testing::Test {
+protected:
+    // Runs "pagimo-cli scan OUT arguments" on the configuration; environment: more
+    // variables for the run.
+    app::CliResult Scan(const std::string& output, const std::string& arguments,
+                        const std::string& environment = {}) {
+        return app::RunCli(PAGIMO_CLI_PATH, "scan " + (output.empty() ? "" : ShellQuote(Out(output))) + " " + arguments,
+                           Out("err.txt"), config.Environment() + " " + environment);
+    }
+    std::string Out(const std::string& name) const { return config.Dir() + "/" + name; }
+    SaneTestConfig config;
+};
+
+TEST_F(SaneCli, ListsEveryDeviceAsASource) {
+    const auto result = Scan("", "--list");
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.out, "Noname frontend-tester (test:0)\nNoname frontend-tester (test:1)\n");
+}
+
+TEST_F(SaneCli, PagesEqualWhatScanimageWritesForTheSameOptions) {
+    struct Row {
+        const char* mode;  // ours
+        const char* sane;  // scanimage's
+        int dpi;
+        const char* transfer;
+        std::map<std::string, std::string> settings;
+    };
+    const std::map<std::string, std::string> pattern = {{"test-picture", "\"Color pattern\""}};
+    const std::map<std::string, std::string> slow = {{"test-picture", "\"Color pattern\""}, {"read-limit", "true"},
+                                                     {"read-limit-size", "777"}, {"read-delay", "true"},
+                                                     {"read-delay-duration", "1000"}};
+    const Row rows[] = {
+        {"bw", "--mode Gray --depth 1", 200, "native", pattern},
+        {"bw", "--mode Gray --depth 1", 300, "memory", pattern},
+        {"bw", "--mode Gray --depth 1", 300, "native", {{"test-picture", "Grid"}}},
+        {"grey", "--mode Gray --depth 8", 200, "memory", pattern},
+        {"grey", "--mode Gray --depth 8", 300, "native", pattern},
+        {"colour", "--mode Color --depth 8", 200, "native", pattern},
+        {"colour", "--mode Color --depth 8", 300, "memory", pattern},
+        {"bw", "--mode Gray --depth 1", 300, "memory", slow},
+        {"colour", "--mode Color --depth 8", 200, "native", slow},
+    };
+    for (const Row& r : rows) {
+        config.Write(r.settings);
+        const std::string what = std::string(r.mode) + " " + std::to_string(r.dpi) + " dpi " + r.transfer +
+                                 (r.settings.count("read-limit") != 0 ? " with small slow reads" : "");
+        const std::string dpi = std::to_string(r.dpi);
+        ASSERT_EQ(config.Scanimage("-d test:0 " + std::string(r.sane) + " --resolution " + dpi +
+                                       " -l 2 -t 3 -x 30 -y 20",
+                                   Out("reference.pnm")),
+                  0);
+        const Samples reference = ReadPnm(Out("reference.pnm"));
+        const auto result = Scan("scan.tif", "--source " + ShellQuote(kTest0) + " --mode " + r.mode +
+                                                 " --resolution " + dpi + " --area 2,3,32,23 --transfer " + r.transfer);
+        ASSERT_EQ(result.status, 0) << what << ": " << result.err;
+        const auto pages = ReadTiff(Out("scan.tif"));
+        ASSERT_EQ(pages.size(), 1u) << what;
+        const Samples& got = pages[0].samples;
+        // Grey pages are stored as the scan window saves them: thresholded at 128.
+        const Samples expected = std::string(r.mode) == "grey" ? testing::Thresholded(reference) : reference;
+        EXPECT_EQ(got.width, expected.width) << what;
+        EXPECT_EQ(got.height, expected.height) << what;
+        EXPECT_EQ(got.kind, expected.kind) << what;
+        EXPECT_TRUE(got == expected) << what << ": the pixels differ";
+        EXPECT_EQ(pages[0].dpiX, r.dpi) << what;
+        EXPECT_EQ(pages[0].dpiY, r.dpi) << what;
+    }
+}
+
+TEST_F(SaneCli, TheFeederGivesItsTenPagesAndTheFlatbedOne) {
+    const std::string small = "--source " + ShellQuote(kTest0) + " --resolution 50 --area 0,0,20,20";
+    auto result = Scan("feeder.tif", small + " --feeder");
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(ReadTiff(Out("feeder.tif")).size(), 10u);
+    result = Scan("flatbed.tif", small);
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(ReadTiff(Out("flatbed.tif")).size(), 1u);
+}
+
+TEST_F(SaneCli, ADeviceFailingDuringABatchKeepsTheEarlierPagesAndSaysWhy) {
+    struct Row {
+        const char* status;
+        const char* message;
+    };
+    const Row rows[] = {{"SANE_STATUS_JAMMED", "Document feeder jammed"},
+                        {"SANE_STATUS_COVER_OPEN", "Scanner cover is open"},
+                        {"SANE_STATUS_IO_ERROR", "Error during device I/O"}};
+    const std::string small = "--source " + ShellQuote(kTest0) + " --resolution 50 --area 0,0,20,20 --feeder";
+    for (const Row& r : rows) {
+        // The third page's reads fail: two pages scanned before it stay.
+        const std::string jam = "LD_PRELOAD=" + ShellQuote(PAGIMO_SANE_JAM_SHIM) +
+                                " ASAN_OPTIONS=verify_asan_link_order=0 PAGIMO_TEST_JAM_AT=3 PAGIMO_TEST_JAM_STATUS=" +
+                                r.status;
+        auto result = Scan("jam.tif", small, jam);
+        ASSERT_EQ(result.status, 0) << r.status << ": " << result.err;
+        EXPECT_EQ(ReadTiff(Out("jam.tif")).size(), 2u) << r.status;
+        EXPECT_NE(result.err.find(std::string("page 3: ") + r.message), std::string::npos) << result.err;
+    }
+    // Failing from the first page, nothing is scanned and the command says so.
+    config.Write({{"read-status-code", "\"SANE_STATUS_IO_ERROR\""}});
+    const auto result = Scan("none.tif", small);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_NE(result.err.find("page 1: Error during device I/O"), std::string::npos) << result.err;
+    EXPECT_NE(result.err.find("No page was scanned."), std::string::npos) << result.err;
+    EXPECT_FALSE(std::filesystem::exists(Out("none.tif")));
+}
+
+}  // namespace
+}  // namespace pagimo::scan
