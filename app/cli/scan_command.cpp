@@ -26,6 +26,7 @@ struct ScanOptions {
     int resolution = 200;
     int pixelType = 0;  // bw 0, grey 1, colour 2
     std::optional<scan::TwainFrame> area;  // inches
+    int pages = 0;  // the batch stops after this many pages; 0: when the source ends it
     bool feeder = false;
     bool showUI = false;
     bool inverse = false;
@@ -37,6 +38,14 @@ int parseResolution(const std::string& text) {
     const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
     if (ec != std::errc{} || end != text.data() + text.size() || value < 1 || value > 9600)
         throw UsageError("--resolution needs dots per inch from 1 to 9600, not \"" + text + "\"");
+    return value;
+}
+
+int parsePages(const std::string& text) {
+    int value = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (ec != std::errc{} || end != text.data() + text.size() || value < 1)
+        throw UsageError("--pages needs a count of at least 1, not \"" + text + "\"");
     return value;
 }
 
@@ -70,7 +79,7 @@ ScanOptions parseScan(const std::vector<std::string>& args) {
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
         const bool takesValue = a == "--source" || a == "--resolution" || a == "--mode" || a == "--transfer" ||
-                                a == "--area";
+                                a == "--area" || a == "--pages";
         if (takesValue && i + 1 >= args.size()) throw UsageError(a + " needs a value");
         if (a == "--list") {
             o.list = true;
@@ -85,6 +94,8 @@ ScanOptions parseScan(const std::vector<std::string>& args) {
             o.pixelType = mode == "bw" ? 0 : mode == "grey" ? 1 : 2;
         } else if (a == "--area") {
             o.area = parseArea(args[++i]);
+        } else if (a == "--pages") {
+            o.pages = parsePages(args[++i]);
         } else if (a == "--transfer") {
             o.transfer = parseTransfer(args[++i]);
         } else if (a == "--feeder") {
@@ -188,9 +199,10 @@ int RunScan(const std::vector<std::string>& args, std::ostream& out) {
             handled = scan::IsBlackPage(page);
         };
     }
-    if (o.inverse) {
-        io.OnAfterAcquireBitmap = [&pages](int index) { scan::InvertBilevelPage(pages.Bitmap(index)); };
-    }
+    io.OnAfterAcquireBitmap = [&](int index) {
+        if (o.inverse) scan::InvertBilevelPage(pages.Bitmap(index));
+        if (o.pages > 0 && pages.ImageCount() >= o.pages) io.AbortRequest = true;
+    };
     io.AcquirePages();
     if (pages.ImageCount() == 0) throw Error("No page was scanned.");
     write(pages, o.output, pdf);

@@ -11,7 +11,8 @@
 namespace pagimo::app::cli {
 
 // Runs "scan OUT [--list] [--source NAME] [--resolution DPI] [--mode bw|grey|colour]
-// [--area L,T,R,B] [--feeder] [--show-ui] [--transfer native|memory|file] [--inverse]".
+// [--area L,T,R,B] [--feeder] [--pages N] [--show-ui] [--transfer native|memory|file]
+// [--inverse]".
 // --list prints one source name a line and scans nothing. Otherwise one acquisition from the source (the
 // first whose name is NAME, else the first whose name starts with NAME without regard to
 // case; by default the first source); pages that a source named like "WIA" delivers
@@ -24,7 +25,7 @@ int RunScan(const std::vector<std::string>& args, std::ostream& out);
 inline constexpr Command kScanCommand{
     "scan",
     "OUT [--list] [--source NAME] [--resolution DPI] [--mode bw|grey|colour] [--area L,T,R,B] "
-    "[--feeder] [--show-ui] "
+    "[--feeder] [--pages N] [--show-ui] "
     "[--transfer native|memory|file] [--inverse]",
     "Scans pages from a scanner source and writes them to OUT (.tif, .tiff or .pdf):\n"
     "grey-only pages as bilevel Group 4, colour pages as LZW. --list prints the\n"
@@ -32,6 +33,7 @@ inline constexpr Command kScanCommand{
     "(default: the first); --resolution sets the dots per inch (default 200); --mode bw\n"
     "(default), grey or colour; --area the scan area in millimetres from the surface's\n"
     "corner (default: the source's); --feeder scans from the document feeder until it is empty;\n"
+    "--pages stops the batch after N pages;\n"
     "--show-ui lets the source show its own dialog; --transfer chooses how the pages\n"
     "come over (default native); --inverse inverts bilevel pages. Pages that a source\n"
     "named like \"WIA\" delivers all black are dropped.",

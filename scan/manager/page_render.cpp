@@ -79,43 +79,63 @@ bool RenderPage(const ScriptPage& page, int width, int height, int bits, bool va
     return true;
 }
 
-std::vector<std::uint8_t> PackedDib(const RenderedPage& page, int extraRows) {
-    const std::uint32_t colours = page.bits == 1 ? 2 : page.bits == 8 ? 256 : 0;
-    std::vector<std::uint8_t> out;
-    out.reserve(40 + 4 * colours + page.rows.size());
-    put32(out, 40);
-    put32(out, static_cast<std::uint32_t>(page.width));
-    put32(out, static_cast<std::uint32_t>(page.height + extraRows));
-    put16(out, 1);
-    put16(out, static_cast<std::uint16_t>(page.bits));
-    put32(out, 0);  // uncompressed
-    put32(out, static_cast<std::uint32_t>(page.rows.size()));
-    put32(out, 11811);  // 300 dpi in pixels per metre
-    put32(out, 11811);
-    put32(out, colours);
-    put32(out, 0);
+namespace {
+
+std::uint32_t dibColours(const RenderedPage& page) { return page.bits == 1 ? 2 : page.bits == 8 ? 256 : 0; }
+
+}  // namespace
+
+std::size_t PackedDibSize(const RenderedPage& page) {
+    return 40 + 4 * std::size_t{dibColours(page)} + page.rows.size();
+}
+
+void WritePackedDib(const RenderedPage& page, int extraRows, std::uint8_t* out) {
+    const std::uint32_t colours = dibColours(page);
+    std::vector<std::uint8_t> head;
+    head.reserve(40 + 4 * colours);
+    put32(head, 40);
+    put32(head, static_cast<std::uint32_t>(page.width));
+    put32(head, static_cast<std::uint32_t>(page.height + extraRows));
+    put16(head, 1);
+    put16(head, static_cast<std::uint16_t>(page.bits));
+    put32(head, 0);  // uncompressed
+    put32(head, static_cast<std::uint32_t>(page.rows.size()));
+    put32(head, 11811);  // 300 dpi in pixels per metre
+    put32(head, 11811);
+    put32(head, colours);
+    put32(head, 0);
     for (std::uint32_t i = 0; i < colours; ++i) {
         const auto v = static_cast<std::uint8_t>(colours == 2 ? i * 255 : i);
-        out.insert(out.end(), {v, v, v, 0});
+        head.insert(head.end(), {v, v, v, 0});
     }
-    for (int y = page.height - 1; y >= 0; --y) {
+    std::memcpy(out, head.data(), head.size());
+    out += head.size();
+    const auto w = static_cast<std::size_t>(page.width);
+    for (int y = page.height - 1; y >= 0; --y, out += page.stride) {
         const std::uint8_t* row = page.rows.data() + static_cast<std::size_t>(y) * page.stride;
-        if (page.bits == 24) {
-            for (int x = 0; x < page.width; ++x) {
-                const std::uint8_t* p = row + 3 * static_cast<std::size_t>(x);
-                out.insert(out.end(), {p[2], p[1], p[0]});
-            }
-            out.resize(out.size() + (page.stride - 3 * static_cast<std::size_t>(page.width)), 0);
-        } else {
-            out.insert(out.end(), row, row + page.stride);
+        if (page.bits != 24) {
+            std::memcpy(out, row, page.stride);
+            continue;
         }
+        // Red, green, blue become the bitmap's blue, green, red; the padding stays zero.
+        for (std::size_t x = 0; x < 3 * w; x += 3) {
+            out[x] = row[x + 2];
+            out[x + 1] = row[x + 1];
+            out[x + 2] = row[x];
+        }
+        std::memset(out + 3 * w, 0, page.stride - 3 * w);
     }
+}
+
+std::vector<std::uint8_t> PackedDib(const RenderedPage& page, int extraRows) {
+    std::vector<std::uint8_t> out(PackedDibSize(page));
+    WritePackedDib(page, extraRows, out.data());
     return out;
 }
 
 std::vector<std::uint8_t> BmpFile(const RenderedPage& page) {
     const std::vector<std::uint8_t> dib = PackedDib(page);
-    const std::uint32_t colours = page.bits == 1 ? 2 : page.bits == 8 ? 256 : 0;
+    const std::uint32_t colours = dibColours(page);
     std::vector<std::uint8_t> out{'B', 'M'};
     put32(out, static_cast<std::uint32_t>(14 + dib.size()));
     put32(out, 0);

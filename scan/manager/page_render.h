@@ -28,6 +28,9 @@ bool RenderPage(const ScriptPage& page, int width, int height, int bits, bool va
 // The page as a packed device-independent bitmap (40-byte header, colour table for 1
 // and 8 bits, rows bottom-up). extraRows: rows the header claims beyond those present.
 std::vector<std::uint8_t> PackedDib(const RenderedPage& page, int extraRows = 0);
+// The same written straight into out, which holds PackedDibSize(page) bytes.
+std::size_t PackedDibSize(const RenderedPage& page);
+void WritePackedDib(const RenderedPage& page, int extraRows, std::uint8_t* out);
 
 // The page as a BMP file: a 14-byte file header before the packed bitmap.
 std::vector<std::uint8_t> BmpFile(const RenderedPage& page);

@@ -59,11 +59,17 @@ void convertRow(const FrameLayout& f, const std::uint8_t* in, bool vanilla, std:
     const auto ppl = static_cast<std::size_t>(f.p.pixels_per_line);
     if (f.p.depth == 1) {
         const std::size_t n = (ppl + 7) / 8;
-        if (vanilla) {
-            std::memcpy(row, in, n);
-        } else {
-            for (std::size_t i = 0; i < n; ++i) row[i] = static_cast<std::uint8_t>(~in[i]);
+        std::memcpy(row, in, n);
+        if (vanilla) return;
+        // SANE's 1 = black becomes the page's 1 = white, eight bytes at a time.
+        std::size_t i = 0;
+        for (; i + 8 <= n; i += 8) {
+            std::uint64_t v;
+            std::memcpy(&v, row + i, 8);
+            v = ~v;
+            std::memcpy(row + i, &v, 8);
         }
+        for (; i < n; ++i) row[i] = static_cast<std::uint8_t>(~row[i]);
         return;
     }
     const std::size_t samples = f.p.format == SANE_FRAME_RGB ? 3 * ppl : ppl;

@@ -602,7 +602,8 @@ private:
     TW_UINT16 nativeTransfer(TW_HANDLE& handle, TW_UINT16& condition) {
         handle = nullptr;
         if (!readImage(condition)) return TWRC_FAILURE;
-        handle = HandleOf(PackedDib(m_image));
+        handle = TwainHandleAlloc(PackedDibSize(m_image));
+        if (handle != nullptr) WritePackedDib(m_image, 0, static_cast<std::uint8_t*>(TwainHandleLock(handle)));
         if (handle == nullptr) {
             condition = TWCC_LOWMEMORY;
             return TWRC_FAILURE;
