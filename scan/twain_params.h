@@ -23,6 +23,11 @@ struct TwainHost {
     std::function<void()> RestoreActiveWindow;
     // The window given to the manager and to the source's dialog as parent (the proxy).
     TW_HANDLE ProxyWindow = nullptr;
+    // What the manager says it is doing while the program waits on it, for a status line:
+    // "Searching for scanners..." while it lists the scanners (which may take seconds
+    // with network scanners), then an empty text. Called inside the manager's calls, on
+    // the calling thread; a window repaints its status line from here.
+    std::function<void(const std::string&)> Status;
 };
 
 // The manager library, its entry point and the proxy window, kept from one operation to

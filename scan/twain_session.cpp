@@ -1,5 +1,7 @@
 #include "scan/twain_session.h"
 
+#include <dlfcn.h>
+
 #include <algorithm>
 #include <cstring>
 
@@ -31,6 +33,19 @@ TW_IDENTITY applicationIdentity(const TIETWainParams& params, bool acquisition) 
     setName(id.ProductFamily, acquisition ? params.AppProductFamily : " ");
     setName(id.ProductName, acquisition ? params.AppProductName : " ");
     return id;
+}
+
+// Passes the manager's status texts to the host, when the manager offers them.
+void connectStatus(TIETWainParams& params) {
+    using StatusFn = void (*)(const char*, void*);
+    using SetStatusFn = void (*)(StatusFn, void*);
+    const auto set = reinterpret_cast<SetStatusFn>(dlsym(params.DsmCache.library, "PagimoDsmSetStatusCallback"));
+    if (set == nullptr) return;
+    if (!params.Host.Status) {
+        set(nullptr, nullptr);
+        return;
+    }
+    set([](const char* text, void* host) { static_cast<TwainHost*>(host)->Status(text); }, &params.Host);
 }
 
 void logOk(const char* step, bool ok) {
@@ -92,6 +107,7 @@ bool TwainSession::IETW_LoadSourceManager() {
         cache.entry = loaded.entry;
     }
     state = 2;
+    connectStatus(m_params);
     logOk("IETW_LoadSourceManager", true);
     return true;
 }

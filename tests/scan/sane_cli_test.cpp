@@ -44,8 +44,11 @@ protected:
     // variables for the run.
     app::CliResult Scan(const std::string& output, const std::string& arguments,
                         const std::string& environment = {}) {
+        // The shim keeps SANE loaded to the end (see sane_jam_shim.cpp).
+        const std::string shim = "LD_PRELOAD=" + ShellQuote(PAGIMO_SANE_JAM_SHIM) +
+                                 " ASAN_OPTIONS=verify_asan_link_order=0 ";
         return app::RunCli(PAGIMO_CLI_PATH, "scan " + (output.empty() ? "" : ShellQuote(Out(output))) + " " + arguments,
-                           Out("err.txt"), config.Environment() + " " + environment);
+                           Out("err.txt"), config.Environment() + " " + shim + environment);
     }
     std::string Out(const std::string& name) const { return config.Dir() + "/" + name; }
     SaneTestConfig config;
@@ -128,9 +131,7 @@ TEST_F(SaneCli, ADeviceFailingDuringABatchKeepsTheEarlierPagesAndSaysWhy) {
     const std::string small = "--source " + ShellQuote(kTest0) + " --resolution 50 --area 0,0,20,20 --feeder";
     for (const Row& r : rows) {
         // The third page's reads fail: two pages scanned before it stay.
-        const std::string jam = "LD_PRELOAD=" + ShellQuote(PAGIMO_SANE_JAM_SHIM) +
-                                " ASAN_OPTIONS=verify_asan_link_order=0 PAGIMO_TEST_JAM_AT=3 PAGIMO_TEST_JAM_STATUS=" +
-                                r.status;
+        const std::string jam = std::string("PAGIMO_TEST_JAM_AT=3 PAGIMO_TEST_JAM_STATUS=") + r.status;
         auto result = Scan("jam.tif", small, jam);
         ASSERT_EQ(result.status, 0) << r.status << ": " << result.err;
         EXPECT_EQ(ReadTiff(Out("jam.tif")).size(), 2u) << r.status;

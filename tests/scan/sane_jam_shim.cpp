@@ -1,7 +1,13 @@
-// A jam for the tests, made by SANE's test backend itself: preloaded into pagimo-cli,
-// this sets the device's "read-return-value" option to the status named by
-// PAGIMO_TEST_JAM_STATUS just before the sane_start numbered PAGIMO_TEST_JAM_AT, so the
-// reads of that page fail while the pages before it scanned normally.
+// Preloaded into pagimo-cli by the SANE tests.
+//
+// It keeps libsane and the test backend loaded for the whole run: SANE keeps its
+// configuration path in a static block that unloading the library orphans, which leak
+// checkers would report as the program's leak.
+//
+// And it makes a jam with SANE's test backend itself: it sets the device's
+// "read-return-value" option to the status named by PAGIMO_TEST_JAM_STATUS just before
+// the sane_start numbered PAGIMO_TEST_JAM_AT, so the reads of that page fail while the
+// pages before it scanned normally.
 #include <dlfcn.h>
 #include <sane/sane.h>
 
@@ -12,6 +18,11 @@
 namespace {
 
 int g_starts = 0;
+
+__attribute__((constructor)) void keepSaneLoaded() {
+    dlopen("libsane.so.1", RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
+    dlopen(PAGIMO_SANE_TEST_BACKEND, RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
+}
 
 void jam(SANE_Handle h, const char* status) {
     for (SANE_Int i = 1;; ++i) {

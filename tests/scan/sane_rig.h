@@ -3,6 +3,7 @@
 // scanimage as the oracle, and the images of both sides as one comparable form.
 #pragma once
 
+#include <dlfcn.h>
 #include <stdlib.h>
 
 #include <cstdint>
@@ -112,6 +113,12 @@ inline Samples Thresholded(const Samples& grey) {
 class SaneTestConfig {
 public:
     static SaneTestConfig& Shared() {
+        // SANE keeps its configuration path in a static block that unloading its
+        // libraries orphans: they stay loaded, so leak checkers see it held.
+        static void* const sane = dlopen("libsane.so.1", RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
+        static void* const backend = dlopen(PAGIMO_SANE_TEST_BACKEND, RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
+        (void)sane;
+        (void)backend;
         static SaneTestConfig config;
         return config;
     }
