@@ -10,6 +10,8 @@ namespace pagimo::scan::manager {
 namespace {
 
 constexpr std::size_t kReadChunk = 256 * 1024;
+// A device answering this many reads in a row with no data and no end is given up.
+constexpr int kMaxEmptyReads = 1'000'000;
 
 // How one frame's rows land in the page.
 struct FrameLayout {
@@ -110,6 +112,7 @@ SANE_Status readFrame(SANE_Handle handle, const FrameLayout& f, bool first, bool
     std::vector<std::uint8_t> partial;  // a line split between two reads
     partial.reserve(bpl);
     std::size_t y = 0;
+    int empty = 0;
     auto putRow = [&](const std::uint8_t* line) {
         const bool growing = first && f.p.lines < 0;
         if (!growing && y >= static_cast<std::size_t>(page.height)) return;  // beyond the announced height
@@ -127,6 +130,12 @@ SANE_Status readFrame(SANE_Handle handle, const FrameLayout& f, bool first, bool
             return status;
         }
         const auto n = static_cast<std::size_t>(std::clamp<SANE_Int>(length, 0, static_cast<SANE_Int>(chunk.size())));
+        if (n != 0) {
+            empty = 0;
+        } else if (++empty > kMaxEmptyReads) {
+            why = "the device sends neither data nor an end";
+            return SANE_STATUS_IO_ERROR;
+        }
         std::size_t at = 0;
         if (!partial.empty()) {
             const std::size_t take = std::min(bpl - partial.size(), n);
