@@ -1,5 +1,6 @@
 #include "scan/manager/container_bytes.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -69,6 +70,31 @@ std::optional<double> SetValue(const TW_CAPABILITY& cap) {
     std::uint32_t slot = 0;
     std::memcpy(&slot, d + at, item);
     return type == TWTY_FIX32 ? FromFix32Slot(slot) : static_cast<double>(slot);
+}
+
+TW_UINT16 AnswerCapability(TW_CAPABILITY& cap, TW_UINT16 conType, const std::vector<std::uint8_t>& bytes,
+                           TW_UINT16& condition) {
+    cap.ConType = conType;
+    cap.hContainer = HandleOf(bytes);
+    if (cap.hContainer != nullptr) return TWRC_SUCCESS;
+    condition = TWCC_LOWMEMORY;
+    return TWRC_FAILURE;
+}
+
+std::optional<double> RequestedValue(const TW_CAPABILITY& cap, bool offered, TW_UINT16& condition) {
+    const auto value = SetValue(cap);
+    if (value && offered) return value;
+    condition = value ? TWCC_CAPUNSUPPORTED : TWCC_BADVALUE;
+    return std::nullopt;
+}
+
+StripBuffer StripBufferOf(const TW_IMAGEMEMXFER& x) {
+    const bool asHandle = (x.Memory.Flags & TWMF_HANDLE) != 0;
+    StripBuffer b;
+    b.bytes = static_cast<std::uint8_t*>(asHandle ? TwainHandleLock(x.Memory.TheMem) : x.Memory.TheMem);
+    b.capacity = x.Memory.Length;
+    if (asHandle) b.capacity = std::min(b.capacity, TwainHandleSize(x.Memory.TheMem));
+    return b;
 }
 
 std::string Hex4(unsigned v) {

@@ -29,6 +29,24 @@ std::vector<std::uint8_t> Enumeration(TW_UINT16 type, const std::vector<std::uin
 // malformed (every length is checked against the handle's size).
 std::optional<double> SetValue(const TW_CAPABILITY& cap);
 
+// Answers MSG_GET: a new handle with the container's bytes in cap. TWRC_FAILURE with
+// TWCC_LOWMEMORY when memory runs out.
+TW_UINT16 AnswerCapability(TW_CAPABILITY& cap, TW_UINT16 conType, const std::vector<std::uint8_t>& bytes,
+                           TW_UINT16& condition);
+
+// The value a MSG_SET asks for (SetValue), for a capability the source offers;
+// nullopt with the condition: TWCC_BADVALUE for a malformed container, else
+// TWCC_CAPUNSUPPORTED.
+std::optional<double> RequestedValue(const TW_CAPABILITY& cap, bool offered, TW_UINT16& condition);
+
+// The application's buffer of a memory transfer and the bytes it holds (the smaller of
+// its Length and its handle's size); null when there is none.
+struct StripBuffer {
+    std::uint8_t* bytes = nullptr;
+    std::size_t capacity = 0;
+};
+StripBuffer StripBufferOf(const TW_IMAGEMEMXFER& x);
+
 std::string Hex4(unsigned v);
 // "ONEVALUE", "ENUMERATION", ... for the trace.
 std::string ContainerName(TW_UINT16 c);

@@ -382,59 +382,53 @@ private:
                 condition = TWCC_CAPUNSUPPORTED;
                 return TWRC_FAILURE;
             }
-            cap.ConType = answer->conType;
-            cap.hContainer = HandleOf(answer->bytes);
-            if (cap.hContainer == nullptr) {
-                condition = TWCC_LOWMEMORY;
-                return TWRC_FAILURE;
-            }
-            return TWRC_SUCCESS;
+            return AnswerCapability(cap, answer->conType, answer->bytes, condition);
         }
         if (msg != MSG_SET) {
             condition = TWCC_CAPBADOPERATION;
             return TWRC_FAILURE;
         }
-        const auto value = SetValue(cap);
-        if (!value || !answerFor(cap.Cap)) {
-            condition = value ? TWCC_CAPUNSUPPORTED : TWCC_BADVALUE;
-            return TWRC_FAILURE;
-        }
-        return setCapability(cap.Cap, *value, condition);
+        const auto value = RequestedValue(cap, answerFor(cap.Cap).has_value(), condition);
+        const auto taken = value ? apply(cap.Cap, *value) : std::nullopt;
+        if (taken) return *taken;
+        if (value) condition = TWCC_BADVALUE;
+        return TWRC_FAILURE;
     }
 
-    TW_UINT16 setCapability(TW_UINT16 cap, double value, TW_UINT16& condition) {
-        const auto bad = [&] {
-            condition = TWCC_BADVALUE;
-            return TWRC_FAILURE;
-        };
+    // Takes a value the application sets; nullopt for one the device cannot take.
+    std::optional<TW_UINT16> apply(TW_UINT16 cap, double value) {
         const int whole = static_cast<int>(std::lround(value));
         switch (cap) {
         case ICAP_PIXELTYPE:
-            if (std::find(m_pixelTypes.begin(), m_pixelTypes.end(), whole) == m_pixelTypes.end()) return bad();
+            if (std::find(m_pixelTypes.begin(), m_pixelTypes.end(), whole) == m_pixelTypes.end()) return std::nullopt;
             m_pixelType = whole;
             return TWRC_SUCCESS;
         case ICAP_XRESOLUTION:
         case ICAP_YRESOLUTION: {
-            if (value <= 0) return bad();
+            if (value <= 0) return std::nullopt;
             const double snapped = m_resolutions.snap(value);
             (cap == ICAP_XRESOLUTION ? m_dpiX : m_dpiY) = snapped;
             return std::fabs(snapped - value) > 1e-3 ? TWRC_CHECKSTATUS : TWRC_SUCCESS;
         }
-        case ICAP_UNITS: return whole == TWUN_INCHES ? TWRC_SUCCESS : bad();
+        case ICAP_UNITS:
+            if (whole != TWUN_INCHES) return std::nullopt;
+            return TWRC_SUCCESS;
         case ICAP_PIXELFLAVOR:
-            if (whole != TWPF_CHOCOLATE && whole != TWPF_VANILLA) return bad();
+            if (whole != TWPF_CHOCOLATE && whole != TWPF_VANILLA) return std::nullopt;
             m_vanilla = whole == TWPF_VANILLA;
             return TWRC_SUCCESS;
         case ICAP_COMPRESSION:
-        case ICAP_PLANARCHUNKY: return whole == 0 ? TWRC_SUCCESS : bad();
+        case ICAP_PLANARCHUNKY:
+            if (whole != 0) return std::nullopt;
+            return TWRC_SUCCESS;
         case ICAP_XFERMECH:
-            if (whole != TWSX_NATIVE && whole != TWSX_MEMORY) return bad();
+            if (whole != TWSX_NATIVE && whole != TWSX_MEMORY) return std::nullopt;
             m_mechanism = whole;
             return TWRC_SUCCESS;
         case CAP_INDICATORS: m_indicators = whole != 0; return TWRC_SUCCESS;
         case CAP_FEEDERENABLED: m_feederEnabled = whole != 0; return TWRC_SUCCESS;
         case CAP_AUTOFEED: m_autoFeed = whole != 0; return TWRC_SUCCESS;
-        default: condition = TWCC_CAPBADOPERATION; return TWRC_FAILURE;
+        default: return std::nullopt;
         }
     }
 
@@ -622,10 +616,7 @@ private:
 
     TW_UINT16 memoryTransfer(TW_IMAGEMEMXFER& x, TW_UINT16& condition) {
         if (!readImage(condition)) return TWRC_FAILURE;
-        const bool asHandle = (x.Memory.Flags & TWMF_HANDLE) != 0;
-        auto* buffer = static_cast<std::uint8_t*>(asHandle ? TwainHandleLock(x.Memory.TheMem) : x.Memory.TheMem);
-        std::size_t capacity = x.Memory.Length;
-        if (asHandle) capacity = std::min(capacity, TwainHandleSize(x.Memory.TheMem));
+        const auto [buffer, capacity] = StripBufferOf(x);
         const std::size_t stride = m_image.stride;
         if (buffer == nullptr || capacity < stride) {
             condition = TWCC_BADVALUE;

@@ -211,7 +211,7 @@ private:
                 condition = TWCC_CAPUNSUPPORTED;
                 return TWRC_FAILURE;
             }
-            cap.ConType = cap.Cap == ICAP_UNITS || cap.Cap == ICAP_PIXELTYPE || cap.Cap == ICAP_XFERMECH ||
+            const TW_UINT16 conType = cap.Cap == ICAP_UNITS || cap.Cap == ICAP_PIXELTYPE || cap.Cap == ICAP_XFERMECH ||
                                   ((cap.Cap == ICAP_XRESOLUTION || cap.Cap == ICAP_YRESOLUTION) &&
                                    m_def.resolutionKind == ResolutionKind::Enumeration)
                               ? TWON_ENUMERATION
@@ -219,24 +219,17 @@ private:
                                   m_def.resolutionKind == ResolutionKind::Range
                               ? TWON_RANGE
                               : TWON_ONEVALUE;
-            cap.hContainer = HandleOf(*bytes);
-            if (cap.hContainer == nullptr) {
-                condition = TWCC_LOWMEMORY;
-                return TWRC_FAILURE;
-            }
-            return TWRC_SUCCESS;
+            return AnswerCapability(cap, conType, *bytes, condition);
         }
         if (msg != MSG_SET) {
             condition = TWCC_CAPBADOPERATION;
             return TWRC_FAILURE;
         }
-        const auto value = SetValue(cap);
+        const auto asked = SetValue(cap);
         log("CAP SET " + Hex4(cap.Cap) + " " + ContainerName(cap.ConType) + " " +
-            (value ? std::to_string(*value) : "?"));
-        if (!value || !containerFor(cap.Cap)) {
-            condition = value ? TWCC_CAPUNSUPPORTED : TWCC_BADVALUE;
-            return TWRC_FAILURE;
-        }
+            (asked ? std::to_string(*asked) : "?"));
+        const auto value = RequestedValue(cap, containerFor(cap.Cap).has_value(), condition);
+        if (!value) return TWRC_FAILURE;
         return setCapability(cap.Cap, *value, condition);
     }
 
@@ -410,10 +403,7 @@ private:
         if (m_strips >= totalStrips / 2 || totalStrips == 1) {
             if (const auto end = faultEnding(condition)) return *end;
         }
-        const bool asHandle = (x.Memory.Flags & TWMF_HANDLE) != 0;
-        auto* buffer = static_cast<std::uint8_t*>(asHandle ? TwainHandleLock(x.Memory.TheMem) : x.Memory.TheMem);
-        std::size_t capacity = x.Memory.Length;
-        if (asHandle) capacity = std::min(capacity, TwainHandleSize(x.Memory.TheMem));
+        const auto [buffer, capacity] = StripBufferOf(x);
         if (buffer == nullptr || capacity < m_page.stride) {
             condition = TWCC_BADVALUE;
             return TWRC_FAILURE;
