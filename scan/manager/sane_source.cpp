@@ -121,7 +121,7 @@ public:
         readDevice();
     }
     ~SaneSource() override {
-        endBatch();
+        cancelDevice();
         sane_close(m_handle);
     }
     SaneSource(const SaneSource&) = delete;
@@ -460,8 +460,8 @@ private:
 
     // ---- enabling, the dialog and events ----
     TW_UINT16 userInterface(TW_UINT16 msg, const TW_USERINTERFACE& ui) {
+        cancelDevice();
         if (msg == MSG_DISABLEDS) {
-            endBatch();
             m_enabled = false;
             return TWRC_SUCCESS;
         }
@@ -543,10 +543,19 @@ private:
             complain(m_startStatus == SANE_STATUS_NO_DOCS ? "no document in the feeder" : sane_strstatus(m_startStatus));
     }
 
+    // Ends the batch: no more pages. The device is told (sane_cancel) when the source
+    // is disabled or closed, after the last page has been handed over rather than
+    // right at its end: SANE's test backend stops its reader thread in sane_cancel, and
+    // stopping it while it still winds down from the page has been seen to hang.
     void endBatch() {
-        if (m_scanning) sane_cancel(m_handle);
+        m_cancelDue = m_cancelDue || m_scanning;
         m_scanning = false;
         m_haveImage = false;
+    }
+    void cancelDevice() {
+        endBatch();
+        if (m_cancelDue) sane_cancel(m_handle);
+        m_cancelDue = false;
     }
 
     void complain(const std::string& why) const {
@@ -679,6 +688,7 @@ private:
 
     bool m_enabled = false, m_posted = false, m_closePosted = false, m_closeWanted = false;
     bool m_scanning = false, m_haveImage = false;
+    bool m_cancelDue = false;  // sane_start was called since the last sane_cancel
     SANE_Status m_startStatus = SANE_STATUS_GOOD;
     int m_pages = 0;
     RenderedPage m_image;
