@@ -4,12 +4,14 @@
 #include <sane/saneopts.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
 #include <optional>
+#include <thread>
 #include <utility>
 
 #include "scan/manager/container_bytes.h"
@@ -71,6 +73,8 @@ constexpr std::size_t kNameChars = sizeof(TW_STR32) - 1;
 // A feeder that never says it is empty still ends its batch.
 constexpr int kMaxFeederPages = 9999;
 constexpr double kMmPerInch = 25.4;
+// How long a backend's reader thread is given to exit after an image's end.
+constexpr auto kReaderWindDown = std::chrono::milliseconds(100);
 
 // The condition code an application reads for a failed SANE call.
 TW_UINT16 conditionFor(SANE_Status status) {
@@ -554,7 +558,12 @@ private:
     }
     void cancelDevice() {
         endBatch();
-        if (m_cancelDue) sane_cancel(m_handle);
+        if (!m_cancelDue) return;
+        // Backends that read through a thread (SANE's test backend among them) stop it
+        // in sane_cancel; stopping it while it still exits after the image's end can
+        // leave a lock of the program loader held. The reader is given a moment.
+        std::this_thread::sleep_until(m_imageEnd + kReaderWindDown);
+        sane_cancel(m_handle);
         m_cancelDue = false;
     }
 
@@ -582,6 +591,7 @@ private:
             return false;
         }
         m_haveImage = true;
+        m_imageEnd = std::chrono::steady_clock::now();
         m_row = 0;
         return true;
     }
@@ -689,6 +699,7 @@ private:
     bool m_enabled = false, m_posted = false, m_closePosted = false, m_closeWanted = false;
     bool m_scanning = false, m_haveImage = false;
     bool m_cancelDue = false;  // sane_start was called since the last sane_cancel
+    std::chrono::steady_clock::time_point m_imageEnd;  // the last image's end
     SANE_Status m_startStatus = SANE_STATUS_GOOD;
     int m_pages = 0;
     RenderedPage m_image;

@@ -3,6 +3,7 @@
 // the feeder's batch, slow and small reads, and a device that fails during a batch.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <map>
 #include <string>
 #include <vector>
@@ -44,9 +45,12 @@ protected:
     // variables for the run.
     app::CliResult Scan(const std::string& output, const std::string& arguments,
                         const std::string& environment = {}) {
-        // The shim keeps SANE loaded to the end (see sane_jam_shim.cpp).
+        // The shim keeps SANE loaded to the end (see sane_jam_shim.cpp); the test
+        // backend's own lost buffers are not ours.
         const std::string shim = "LD_PRELOAD=" + ShellQuote(PAGIMO_SANE_JAM_SHIM) +
-                                 " ASAN_OPTIONS=verify_asan_link_order=0 ";
+                                 " ASAN_OPTIONS=verify_asan_link_order=0 LSAN_OPTIONS=suppressions=" +
+                                 ShellQuote(Out("lsan.txt")) + " ";
+        std::ofstream(Out("lsan.txt")) << "leak:libsane-test.so\n";
         return app::RunCli(PAGIMO_CLI_PATH, "scan " + (output.empty() ? "" : ShellQuote(Out(output))) + " " + arguments,
                            Out("err.txt"), config.Environment() + " " + shim + environment);
     }
