@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
-#include <thread>
 #include <vector>
 
 namespace pagimo::scan::manager {
@@ -190,7 +189,6 @@ SANE_Status ReadSaneImage(SANE_Handle handle, bool vanilla, RenderedPage& out, s
         status = readFrame(handle, f, first, vanilla, out, why);
         if (status != SANE_STATUS_GOOD) return status;
         if (f.p.last_frame) return SANE_STATUS_GOOD;
-        std::this_thread::sleep_for(kReaderWindDown);
         status = sane_start(handle);
         if (status != SANE_STATUS_GOOD) {
             why = sane_strstatus(status);

@@ -5,20 +5,12 @@
 
 #include <sane/sane.h>
 
-#include <chrono>
 #include <cstddef>
 #include <string>
 
 #include "scan/manager/page_render.h"
 
 namespace pagimo::scan::manager {
-
-// How long a backend's reader thread is given to exit after an image's (or a colour
-// pass's) end before the next sane_start or sane_cancel. Backends that read through a
-// thread (SANE's test backend among them) stop the last one there, and stopping a
-// thread in the middle of its exit can leave a lock of the C library held, which hangs
-// the next thread start for good.
-inline constexpr std::chrono::milliseconds kReaderWindDown{10};
 
 // Largest image kept, in bytes of page rows; a device that sends more (an endless page
 // of unknown length) fails with SANE_STATUS_NO_MEM.

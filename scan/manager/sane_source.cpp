@@ -73,6 +73,8 @@ constexpr std::size_t kNameChars = sizeof(TW_STR32) - 1;
 // A feeder that never says it is empty still ends its batch.
 constexpr int kMaxFeederPages = 9999;
 constexpr double kMmPerInch = 25.4;
+// How long a backend's reader thread is given to exit after an image's end.
+constexpr auto kReaderWindDown = std::chrono::milliseconds(100);
 
 // The condition code an application reads for a failed SANE call.
 TW_UINT16 conditionFor(SANE_Status status) {
@@ -539,7 +541,6 @@ private:
     // ---- the batch ----
     void startPage() {
         m_haveImage = false;
-        if (m_pages > 0) std::this_thread::sleep_until(m_imageEnd + kReaderWindDown);
         m_startStatus = sane_start(m_handle);
         m_scanning = true;
         if (m_startStatus != SANE_STATUS_GOOD && !(m_startStatus == SANE_STATUS_NO_DOCS && m_pages > 0))
@@ -547,8 +548,9 @@ private:
     }
 
     // Ends the batch: no more pages. The device is told (sane_cancel) when the source
-    // is disabled or closed, after the last page has been handed over and its reader
-    // has had its moment (kReaderWindDown).
+    // is disabled or closed, after the last page has been handed over rather than
+    // right at its end: SANE's test backend stops its reader thread in sane_cancel, and
+    // stopping it while it still winds down from the page has been seen to hang.
     void endBatch() {
         m_cancelDue = m_cancelDue || m_scanning;
         m_scanning = false;
@@ -557,6 +559,9 @@ private:
     void cancelDevice() {
         endBatch();
         if (!m_cancelDue) return;
+        // Backends that read through a thread (SANE's test backend among them) stop it
+        // in sane_cancel; stopping it while it still exits after the image's end can
+        // leave a lock of the program loader held. The reader is given a moment.
         std::this_thread::sleep_until(m_imageEnd + kReaderWindDown);
         sane_cancel(m_handle);
         m_cancelDue = false;
