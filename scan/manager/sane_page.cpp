@@ -1,6 +1,7 @@
 #include "scan/manager/sane_page.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -12,6 +13,10 @@ namespace {
 constexpr std::size_t kReadChunk = 256 * 1024;
 // A device answering this many reads in a row with no data and no end is given up.
 constexpr int kMaxEmptyReads = 1'000'000;
+// A frame of known length keeps its last bytes unread until the backend's reader
+// thread has ended (see backend_threads.h); they fit in any pipe.
+constexpr std::size_t kHeldBack = 4096;
+constexpr auto kReaderEnd = std::chrono::seconds(1);
 
 // How one frame's rows land in the page.
 struct FrameLayout {
@@ -95,8 +100,8 @@ void convertRow(const FrameLayout& f, const std::uint8_t* in, bool vanilla, std:
 }
 
 // Reads one frame to its end, row by row into the page.
-SANE_Status readFrame(SANE_Handle handle, const FrameLayout& f, bool first, bool vanilla,
-                      RenderedPage& page, std::string& why) {
+SANE_Status readFrame(SANE_Handle handle, BackendThreads& threads, const FrameLayout& f, bool first,
+                      bool vanilla, RenderedPage& page, std::string& why) {
     const auto bpl = static_cast<std::size_t>(f.p.bytes_per_line);
     const std::uint8_t white = vanilla && page.bits == 1 ? 0x00 : 0xFF;
     if (first && f.p.lines > 0) {
@@ -113,6 +118,9 @@ SANE_Status readFrame(SANE_Handle handle, const FrameLayout& f, bool first, bool
     partial.reserve(bpl);
     std::size_t y = 0;
     int empty = 0;
+    const std::size_t total = f.p.lines > 0 ? static_cast<std::size_t>(f.p.lines) * bpl : 0;
+    std::size_t received = 0;
+    bool held = total > 0;  // the last bytes wait for the reader's end
     auto putRow = [&](const std::uint8_t* line) {
         const bool growing = first && f.p.lines < 0;
         if (!growing && y >= static_cast<std::size_t>(page.height)) return;  // beyond the announced height
@@ -121,15 +129,25 @@ SANE_Status readFrame(SANE_Handle handle, const FrameLayout& f, bool first, bool
         ++y;
     };
     for (;;) {
+        std::size_t ask = chunk.size();
+        if (held) {
+            const std::size_t left = total > received ? total - received : 0;
+            if (left > kHeldBack) {
+                ask = std::min(ask, left - kHeldBack);
+            } else {
+                threads.Await(BackendThreads::Until::Ended, kReaderEnd);
+                held = false;
+            }
+        }
         SANE_Int length = 0;
-        const SANE_Status status =
-            sane_read(handle, chunk.data(), static_cast<SANE_Int>(chunk.size()), &length);
+        const SANE_Status status = sane_read(handle, chunk.data(), static_cast<SANE_Int>(ask), &length);
         if (status == SANE_STATUS_EOF) break;
         if (status != SANE_STATUS_GOOD) {
             why = sane_strstatus(status);
             return status;
         }
-        const auto n = static_cast<std::size_t>(std::clamp<SANE_Int>(length, 0, static_cast<SANE_Int>(chunk.size())));
+        const auto n = static_cast<std::size_t>(std::clamp<SANE_Int>(length, 0, static_cast<SANE_Int>(ask)));
+        received += n;
         if (n != 0) {
             empty = 0;
         } else if (++empty > kMaxEmptyReads) {
@@ -163,7 +181,8 @@ SANE_Status readFrame(SANE_Handle handle, const FrameLayout& f, bool first, bool
 
 }  // namespace
 
-SANE_Status ReadSaneImage(SANE_Handle handle, bool vanilla, RenderedPage& out, std::string& why) {
+SANE_Status ReadSaneImage(SANE_Handle handle, BackendThreads& threads, bool vanilla, RenderedPage& out,
+                          std::string& why) {
     out = RenderedPage{};
     out.height = -1;
     for (bool first = true;; first = false) {
@@ -186,10 +205,10 @@ SANE_Status ReadSaneImage(SANE_Handle handle, bool vanilla, RenderedPage& out, s
             const std::size_t row = out.bits == 1 ? (w + 7) / 8 : w * static_cast<std::size_t>(out.bits / 8);
             out.stride = (row + 3) / 4 * 4;
         }
-        status = readFrame(handle, f, first, vanilla, out, why);
+        status = readFrame(handle, threads, f, first, vanilla, out, why);
         if (status != SANE_STATUS_GOOD) return status;
         if (f.p.last_frame) return SANE_STATUS_GOOD;
-        status = sane_start(handle);
+        status = threads.Start(handle);
         if (status != SANE_STATUS_GOOD) {
             why = sane_strstatus(status);
             return status;

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <string>
 
+#include "scan/manager/backend_threads.h"
 #include "scan/manager/page_render.h"
 
 namespace pagimo::scan::manager {
@@ -16,11 +17,13 @@ namespace pagimo::scan::manager {
 // of unknown length) fails with SANE_STATUS_NO_MEM.
 inline constexpr std::size_t kMaxSanePageBytes = std::size_t{768} << 20;
 
-// Reads until the last frame's end. The padding of bytes_per_line is skipped, 16-bit
+// Reads until the last frame's end; threads made the first frame's sane_start and
+// makes those of the next frames. The padding of bytes_per_line is skipped, 16-bit
 // samples keep their upper byte, 1-bit grey becomes 1 = white unless vanilla (SANE sends
 // 1 = black), and a page of unknown length (lines = -1) is read to its end. Rows the
 // device announced but did not send are white. Anything but SANE_STATUS_GOOD leaves out
 // unspecified; why then says what went wrong in words.
-SANE_Status ReadSaneImage(SANE_Handle handle, bool vanilla, RenderedPage& out, std::string& why);
+SANE_Status ReadSaneImage(SANE_Handle handle, BackendThreads& threads, bool vanilla, RenderedPage& out,
+                          std::string& why);
 
 }  // namespace pagimo::scan::manager

@@ -11,7 +11,6 @@
 #include <cstring>
 #include <iostream>
 #include <optional>
-#include <thread>
 #include <utility>
 
 #include "scan/manager/container_bytes.h"
@@ -73,8 +72,8 @@ constexpr std::size_t kNameChars = sizeof(TW_STR32) - 1;
 // A feeder that never says it is empty still ends its batch.
 constexpr int kMaxFeederPages = 9999;
 constexpr double kMmPerInch = 25.4;
-// How long a backend's reader thread is given to exit after an image's end.
-constexpr auto kReaderWindDown = std::chrono::milliseconds(100);
+// How long a backend's reader thread is given to end or block before a cancel.
+constexpr auto kReaderQuiet = std::chrono::seconds(1);
 
 // The condition code an application reads for a failed SANE call.
 TW_UINT16 conditionFor(SANE_Status status) {
@@ -125,7 +124,7 @@ public:
         readDevice();
     }
     ~SaneSource() override {
-        cancelDevice();
+        endBatch();
         sane_close(m_handle);
     }
     SaneSource(const SaneSource&) = delete;
@@ -464,7 +463,7 @@ private:
 
     // ---- enabling, the dialog and events ----
     TW_UINT16 userInterface(TW_UINT16 msg, const TW_USERINTERFACE& ui) {
-        cancelDevice();
+        endBatch();
         if (msg == MSG_DISABLEDS) {
             m_enabled = false;
             return TWRC_SUCCESS;
@@ -541,30 +540,20 @@ private:
     // ---- the batch ----
     void startPage() {
         m_haveImage = false;
-        m_startStatus = sane_start(m_handle);
+        m_startStatus = m_threads.Start(m_handle);
         m_scanning = true;
         if (m_startStatus != SANE_STATUS_GOOD && !(m_startStatus == SANE_STATUS_NO_DOCS && m_pages > 0))
             complain(m_startStatus == SANE_STATUS_NO_DOCS ? "no document in the feeder" : sane_strstatus(m_startStatus));
     }
 
-    // Ends the batch: no more pages. The device is told (sane_cancel) when the source
-    // is disabled or closed, after the last page has been handed over rather than
-    // right at its end: SANE's test backend stops its reader thread in sane_cancel, and
-    // stopping it while it still winds down from the page has been seen to hang.
+    // Ends the batch: no more pages, and the device is told.
     void endBatch() {
-        m_cancelDue = m_cancelDue || m_scanning;
+        if (m_scanning) {
+            m_threads.Await(BackendThreads::Until::EndedOrAsleep, kReaderQuiet);
+            sane_cancel(m_handle);
+        }
         m_scanning = false;
         m_haveImage = false;
-    }
-    void cancelDevice() {
-        endBatch();
-        if (!m_cancelDue) return;
-        // Backends that read through a thread (SANE's test backend among them) stop it
-        // in sane_cancel; stopping it while it still exits after the image's end can
-        // leave a lock of the program loader held. The reader is given a moment.
-        std::this_thread::sleep_until(m_imageEnd + kReaderWindDown);
-        sane_cancel(m_handle);
-        m_cancelDue = false;
     }
 
     void complain(const std::string& why) const {
@@ -582,7 +571,7 @@ private:
         SANE_Status status = m_startStatus;
         std::string why = sane_strstatus(status);
         if (status == SANE_STATUS_GOOD) {
-            status = ReadSaneImage(m_handle, m_vanilla, m_image, why);
+            status = ReadSaneImage(m_handle, m_threads, m_vanilla, m_image, why);
             if (status != SANE_STATUS_GOOD) complain(why);
         }
         if (status != SANE_STATUS_GOOD) {
@@ -591,7 +580,6 @@ private:
             return false;
         }
         m_haveImage = true;
-        m_imageEnd = std::chrono::steady_clock::now();
         m_row = 0;
         return true;
     }
@@ -698,8 +686,7 @@ private:
 
     bool m_enabled = false, m_posted = false, m_closePosted = false, m_closeWanted = false;
     bool m_scanning = false, m_haveImage = false;
-    bool m_cancelDue = false;  // sane_start was called since the last sane_cancel
-    std::chrono::steady_clock::time_point m_imageEnd;  // the last image's end
+    BackendThreads m_threads;
     SANE_Status m_startStatus = SANE_STATUS_GOOD;
     int m_pages = 0;
     RenderedPage m_image;

@@ -47,8 +47,9 @@ SANE_Status ReadOne(RenderedPage& page, std::string& why) {
     SANE_Handle h = nullptr;
     SANE_Status status = sane_open("test:0", &h);
     if (status == SANE_STATUS_GOOD) {
-        status = sane_start(h);
-        if (status == SANE_STATUS_GOOD) status = ReadSaneImage(h, false, page, why);
+        BackendThreads threads;
+        status = threads.Start(h);
+        if (status == SANE_STATUS_GOOD) status = ReadSaneImage(h, threads, false, page, why);
         sane_cancel(h);
         sane_close(h);
     }
