@@ -45,9 +45,9 @@ protected:
     // variables for the run.
     app::CliResult Scan(const std::string& output, const std::string& arguments,
                         const std::string& environment = {}) {
-        // The shim keeps SANE loaded to the end (see sane_jam_shim.cpp); the test
+        // The shim keeps SANE loaded to the end (see sane_test_shim.cpp); the test
         // backend's own lost buffers are not ours.
-        const std::string shim = "LD_PRELOAD=" + ShellQuote(PAGIMO_SANE_JAM_SHIM) +
+        const std::string shim = "LD_PRELOAD=" + ShellQuote(PAGIMO_SANE_TEST_SHIM) +
                                  " ASAN_OPTIONS=verify_asan_link_order=0 LSAN_OPTIONS=suppressions=" +
                                  ShellQuote(Out("lsan.txt")) + " ";
         std::ofstream(Out("lsan.txt")) << "leak:libsane-test.so\n";

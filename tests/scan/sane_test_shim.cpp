@@ -8,6 +8,9 @@
 // "read-return-value" option to the status named by PAGIMO_TEST_JAM_STATUS just before
 // the sane_start numbered PAGIMO_TEST_JAM_AT, so the reads of that page fail while the
 // pages before it scanned normally.
+//
+// deferred_cancel.cpp, linked in beside it, keeps the backend's threads from being
+// cancelled asynchronously.
 #include <dlfcn.h>
 #include <sane/sane.h>
 
