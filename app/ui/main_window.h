@@ -132,6 +132,9 @@ public slots:
     void About2Click();
     void ScanSettings1Click();
     void Exit1Click();
+    // A language of the "Language" menu ticked or unticked; false (nothing stored) when
+    // that would leave no language.
+    bool LanguageToggled(const std::string& code, bool on);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -155,6 +158,11 @@ private:
     QWidget* buildTextTools(QWidget* parent);
     void buildTextPane();
     void buildMenus();
+    void buildLanguageMenu(QMenu* ocrMenu);
+    void fillLanguageMenu();
+    std::vector<std::string> languageFolders() const;
+    // The languages ticked in the "Language" menu, as stored; empty: English.
+    std::vector<std::string> chosenLanguages();
     QToolButton* toolButton(QWidget* parent, const char* name, const char* iconName,
                             const QString& hint, void (TForm1::*slot)());
     void showPage(int page);
@@ -171,6 +179,7 @@ private:
     void setMemoLines(const std::vector<QString>& lines);
     void prepareEngineInput(bool cropped);
     void runEngine();
+    ocr::EngineLanguages engineLanguages();
     void loadEngineText(const std::vector<QString>& kept, int keptSize);
     void reloadCurrentPage();
 
@@ -185,6 +194,7 @@ private:
     QLabel* m_pageLabel = nullptr;
     QLabel* m_statusText = nullptr;
     QMenu* m_popup = nullptr;
+    QMenu* m_languageMenu = nullptr;
     QTimer* m_timer1 = nullptr;
     FileRequest m_od1;
     FileRequest m_save1;
