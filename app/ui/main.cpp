@@ -1,6 +1,7 @@
 // pagimo: shows the splash unless the first argument is "nosplash", creates every window
 // once and runs the event loop until "Exit" or the main window closes.
 #include <QApplication>
+#include <QIcon>
 #include <QThread>
 #include <QTimer>
 #include <cstdlib>
@@ -27,6 +28,9 @@ void showSplash() {
 int main(int argc, char** argv) {
     const bool noSplash = argc > 1 && std::strcmp(argv[1], "nosplash") == 0;
     QApplication app(argc, argv);
+    // The menu entry's name and icon (cmake/PagimoInstall.cmake installs both).
+    QGuiApplication::setDesktopFileName("pagimo");
+    QApplication::setWindowIcon(QIcon::fromTheme("pagimo", QIcon(":/pagimo.svg")));
     if (!noSplash) showSplash();
     QApplication::setApplicationName("Tarnvik Pagimo");
 
