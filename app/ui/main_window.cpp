@@ -95,6 +95,7 @@ TForm1::TForm1(ProgramState& state, Shell& shell, QWidget* parent)
     m_timer1 = named(new QTimer(this), "Timer1");
     m_timer1->setInterval(1500);
     wireOcr();
+    buildDesktopHabits();
     m_splitter->setSizes({344, 787 - 45 - 6 - 344});
     resize(787, 526 + menuBar()->sizeHint().height());
     FormCreate();
@@ -347,11 +348,16 @@ void TForm1::FormCreate() {
 // The splitter is resized exactly when the window is, after the window's layout gave it
 // its new width; its own handler then keeps the sizes set here.
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == m_splitter && event->type() == QEvent::Resize) FormResize();
+    if (watched == m_splitter && event->type() == QEvent::Resize) {
+        FormResize();
+        applyStoredSplitter();
+    }
+    if (textPaneKeepsKey(watched, event) || textPaneTakesDrop(watched, event)) return true;
     return QMainWindow::eventFilter(watched, event);
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {
+    saveWindowPlace();
     QMainWindow::closeEvent(event);
     QCoreApplication::quit();
 }

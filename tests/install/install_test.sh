@@ -44,6 +44,18 @@ export TEMP="$work/temp" XDG_CONFIG_HOME="$work/config" HOME="$work" OMP_THREAD_
 cd "$work"
 QT_QPA_PLATFORM=offscreen PAGIMO_EXIT_AFTER_SHOW=1 "$prefix/bin/pagimo" nosplash ||
   fail "pagimo did not start"
+# A document named on the command line is opened (and so heads the recent documents),
+# after "nosplash" or alone, given relative to the start folder or as a file address.
+settings="$work/config/Tarnvik/pagimo/settings.conf"
+cp "$app/test.tif" "$work/first scan.tif"
+cp "$app/test.tif" "$work/second.tif"
+for start in "nosplash|first scan.tif|$work/first scan.tif" "|file://$work/second.tif|$work/second.tif"; do
+  IFS='|' read -r splash argument opened <<<"$start"
+  QT_QPA_PLATFORM=offscreen PAGIMO_EXIT_AFTER_SHOW=1 "$prefix/bin/pagimo" $splash "$argument" ||
+    fail "pagimo $splash $argument did not start"
+  grep -q "^recentDocuments=string:${opened//\/\\}" "$settings" ||
+    fail "pagimo $splash $argument did not open $opened: $(grep recent "$settings")"
+done
 text=$("$prefix/bin/pagimo-cli" ocr "$app/test.tif" --rejection 0) || fail "pagimo-cli ocr failed"
 grep -q "A Short History of the Printed Page" <<<"$text" || fail "sample not recognised: $text"
 text=$("$prefix/bin/pagimo-cli" ocr "$app/test.tif" --rejection 0 --lang deu+eng 2>"$work/err") ||
