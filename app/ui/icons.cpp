@@ -33,8 +33,12 @@ void useIconTheme() {
     if (QIcon::themeName().isEmpty() || QIcon::themeName() == "hicolor") QIcon::setThemeName("Adwaita");
 }
 
+// Both sizes of the bundled picture, so a screen of device pixel ratio 2 gets the one
+// drawn at its pixels instead of the small one magnified.
 QIcon themedIcon(const char* name) {
-    const QIcon bundled(QStringLiteral(":/icons/%1.png").arg(QLatin1String(name)));
+    QIcon bundled;
+    bundled.addFile(QStringLiteral(":/icons/%1.png").arg(QLatin1String(name)));
+    bundled.addFile(QStringLiteral(":/icons/%1@2x.png").arg(QLatin1String(name)));
     if (ownPicture(name)) return bundled;
     return QIcon::fromTheme(QLatin1String(name), bundled);
 }

@@ -10,7 +10,8 @@ namespace pagimo::app {
 // offscreen platform knows no theme of its own). Safe to call more than once.
 void useIconTheme();
 
-// The theme's icon of that name, or the bundled ":/icons/<name>.png". The view tools,
+// The theme's icon of that name, or the bundled ":/icons/<name>.png" with its twice as
+// large "<name>@2x.png". The view tools,
 // page arrows and copy buttons always get the bundled picture.
 QIcon themedIcon(const char* name);
 

@@ -42,6 +42,10 @@ const QColor kPaper(0xff, 0xff, 0xff);
 const QColor kPaperEdge(0x45, 0x4f, 0x5a);
 const QColor kTextLine(0x37, 0x47, 0x4f);
 
+// The tool pictures are 32 x 32 and drawn once more at twice the pixels ("name@2x.png")
+// for screens of device pixel ratio 2.
+int gScale = 1;
+
 bool save(const QImage& image, const QDir& folder, const QString& name) {
     const bool ok = image.save(folder.filePath(name + ".png"));
     if (!ok) std::fprintf(stderr, "cannot write %s\n", qPrintable(folder.filePath(name)));
@@ -49,10 +53,11 @@ bool save(const QImage& image, const QDir& folder, const QString& name) {
 }
 
 QImage glyphIcon(const Glyph& glyph) {
-    QImage image(32, 32, QImage::Format_ARGB32);
+    QImage image(32 * gScale, 32 * gScale, QImage::Format_ARGB32);
     image.fill(Qt::transparent);
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
+    p.scale(gScale, gScale);
     QPainterPath page;
     page.moveTo(5, 2);
     page.lineTo(21, 2);
@@ -74,10 +79,11 @@ QImage glyphIcon(const Glyph& glyph) {
 
 // A 32 x 32 picture on a transparent ground, drawn anti-aliased by draw.
 QImage drawn(const std::function<void(QPainter&)>& draw) {
-    QImage image(32, 32, QImage::Format_ARGB32);
+    QImage image(32 * gScale, 32 * gScale, QImage::Format_ARGB32);
     image.fill(Qt::transparent);
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
+    p.scale(gScale, gScale);
     draw(p);
     return image;
 }
@@ -241,14 +247,19 @@ int main(int argc, char** argv) {
     }
     const QDir folder(QString::fromLocal8Bit(argv[1]));
     bool ok = true;
-    for (const Glyph& glyph : kGlyphs) ok = save(glyphIcon(glyph), folder, glyph.name) && ok;
-    const std::pair<QImage, const char*> shapes[] = {
-        {magnifier(true), "zoom-in"},     {magnifier(false), "zoom-out"},
-        {fitPage(), "zoom-fit-best"},     {fitWidth(), "zoom-original"},
-        {pageArrow(false), "go-previous"}, {pageArrow(true), "go-next"},
-        {copyText(true), "edit-copy-all"}, {copyText(false), "edit-copy"},
-    };
-    for (const auto& [image, name] : shapes) ok = save(image, folder, name) && ok;
+    for (const int scale : {1, 2}) {
+        gScale = scale;
+        const QString suffix = scale == 1 ? "" : "@2x";
+        for (const Glyph& glyph : kGlyphs) ok = save(glyphIcon(glyph), folder, glyph.name + suffix) && ok;
+        const std::pair<QImage, const char*> shapes[] = {
+            {magnifier(true), "zoom-in"},     {magnifier(false), "zoom-out"},
+            {fitPage(), "zoom-fit-best"},     {fitWidth(), "zoom-original"},
+            {pageArrow(false), "go-previous"}, {pageArrow(true), "go-next"},
+            {copyText(true), "edit-copy-all"}, {copyText(false), "edit-copy"},
+        };
+        for (const auto& [image, name] : shapes) ok = save(image, folder, name + suffix) && ok;
+    }
+    gScale = 1;
     ok = save(banner(), folder, "banner") && ok;
     ok = save(splashSmall(), folder, "splash_small") && ok;
     ok = save(selectionTip(), folder, "selection_tip") && ok;
