@@ -3,6 +3,9 @@
 #pragma once
 
 #include <QIcon>
+#include <QPixmap>
+#include <QSize>
+#include <QString>
 
 namespace pagimo::app {
 
@@ -14,5 +17,9 @@ void useIconTheme();
 // large "<name>@2x.png". The view tools,
 // page arrows and copy buttons always get the bundled picture.
 QIcon themedIcon(const char* name);
+
+// A bundled picture (":/icons/<name>.png", with its "<name>@2x.png") at size, with the
+// pixels of the screens the program shows windows on.
+QPixmap bundledPicture(const QString& resource, const QSize& size);
 
 }  // namespace pagimo::app

@@ -179,7 +179,7 @@ QWidget* TForm1::buildUpperRow(QWidget* parent) {
 
 QWidget* TForm1::buildLowerRow(QWidget* parent) {
     auto* lower = named(new QLabel(parent), "Image_toolbar");
-    lower->setPixmap(QPixmap(":/icons/toolbar_background.png"));
+    lower->setPixmap(bundledPicture(":/icons/toolbar_background.png", QSize(64, 33)));
     lower->setScaledContents(true);
     lower->setFixedHeight(33);
     auto* row = new QHBoxLayout(lower);

@@ -42,8 +42,8 @@ const QColor kPaper(0xff, 0xff, 0xff);
 const QColor kPaperEdge(0x45, 0x4f, 0x5a);
 const QColor kTextLine(0x37, 0x47, 0x4f);
 
-// The tool pictures are 32 x 32 and drawn once more at twice the pixels ("name@2x.png")
-// for screens of device pixel ratio 2.
+// Every picture is drawn once more at twice the pixels ("name@2x.png") for screens of
+// device pixel ratio 2.
 int gScale = 1;
 
 bool save(const QImage& image, const QDir& folder, const QString& name) {
@@ -175,8 +175,9 @@ QImage copyText(bool all) {
 }
 
 QImage banner() {
-    QImage image(300, 53, QImage::Format_RGB32);
+    QImage image(300 * gScale, 53 * gScale, QImage::Format_RGB32);
     QPainter p(&image);
+    p.scale(gScale, gScale);
     p.setRenderHint(QPainter::Antialiasing);
     QLinearGradient fill(0, 0, 300, 0);
     fill.setColorAt(0, QColor(0x1c, 0x3d, 0x6e));
@@ -196,9 +197,10 @@ QImage banner() {
 }
 
 QImage splashSmall() {
-    QImage image(37, 37, QImage::Format_ARGB32);
+    QImage image(37 * gScale, 37 * gScale, QImage::Format_ARGB32);
     image.fill(Qt::white);
     QPainter p(&image);
+    p.scale(gScale, gScale);
     p.setRenderHint(QPainter::Antialiasing);
     p.setBrush(QColor(0x4a, 0x7b, 0xc4));
     p.setPen(Qt::NoPen);
@@ -211,9 +213,10 @@ QImage splashSmall() {
 
 // A page with lines of text in two columns and a selection box drawn round one of them.
 QImage selectionTip() {
-    QImage image(205, 172, QImage::Format_RGB32);
+    QImage image(205 * gScale, 172 * gScale, QImage::Format_RGB32);
     image.fill(QColor(0xee, 0xee, 0xee));
     QPainter p(&image);
+    p.scale(gScale, gScale);
     p.fillRect(QRect(20, 8, 165, 156), Qt::white);
     p.setPen(QColor(0x99, 0x99, 0x99));
     p.drawRect(QRect(20, 8, 165, 156));
@@ -228,8 +231,9 @@ QImage selectionTip() {
 }
 
 QImage toolbarBackground() {
-    QImage image(64, 33, QImage::Format_RGB32);
+    QImage image(64 * gScale, 33 * gScale, QImage::Format_RGB32);
     QPainter p(&image);
+    p.scale(gScale, gScale);
     QLinearGradient fill(0, 0, 0, 33);
     fill.setColorAt(0, QColor(0xe6, 0xe6, 0xec));
     fill.setColorAt(1, QColor(0xc8, 0xc8, 0xd2));
@@ -258,11 +262,10 @@ int main(int argc, char** argv) {
             {copyText(true), "edit-copy-all"}, {copyText(false), "edit-copy"},
         };
         for (const auto& [image, name] : shapes) ok = save(image, folder, name + suffix) && ok;
+        ok = save(banner(), folder, "banner" + suffix) && ok;
+        ok = save(splashSmall(), folder, "splash_small" + suffix) && ok;
+        ok = save(selectionTip(), folder, "selection_tip" + suffix) && ok;
+        ok = save(toolbarBackground(), folder, "toolbar_background" + suffix) && ok;
     }
-    gScale = 1;
-    ok = save(banner(), folder, "banner") && ok;
-    ok = save(splashSmall(), folder, "splash_small") && ok;
-    ok = save(selectionTip(), folder, "selection_tip") && ok;
-    ok = save(toolbarBackground(), folder, "toolbar_background") && ok;
     return ok ? 0 : 1;
 }

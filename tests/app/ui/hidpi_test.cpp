@@ -89,6 +89,26 @@ TEST_F(HighDpiWindow, ToolPicturesHavePixelsForTheScreen) {
     }
 }
 
+// The pictures of the About, splash and selection tip windows and the tool bar's ground
+// come with the screen's pixels too.
+TEST_F(HighDpiWindow, WindowPicturesHavePixelsForTheScreen) {
+    start(false);
+    const std::pair<QWidget*, const char*> pictures[] = {
+        {m_windows->Form2.get(), "Image1"}, {m_windows->Form3.get(), "Image1"},
+        {m_windows->Form3.get(), "Image2"}, {m_windows->Form4.get(), "Image1"},
+        {m_form1, "Image_toolbar"}};
+    for (const auto& [window, name] : pictures) {
+        SCOPED_TRACE(window->objectName().toStdString() + " " + name);
+        auto* label = window->findChild<QLabel*>(name);
+        ASSERT_NE(label, nullptr);
+        const QPixmap picture = label->pixmap();
+        EXPECT_EQ(picture.devicePixelRatio(), 2.0);
+        if (std::string(name) != "Image_toolbar") {
+            EXPECT_EQ(picture.deviceIndependentSize().toSize(), label->size());
+        }
+    }
+}
+
 // The controls of the main window at its start size keep at least the room their text
 // asks for; a tool button of fixed size, the width of its caption and the height of its
 // picture and caption.
