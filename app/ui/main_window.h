@@ -195,6 +195,7 @@ private:
     std::vector<std::string> languageFolders() const;
     // The languages ticked in the "Language" menu, as stored; empty: English.
     std::vector<std::string> chosenLanguages();
+    std::vector<std::string> tickedLanguages(const std::vector<std::string>& installed);
     QToolButton* toolButton(QWidget* parent, const char* name, const char* iconName,
                             const QString& hint, void (TForm1::*slot)());
     void showPage(int page);

@@ -35,12 +35,22 @@ void TForm1::buildLanguageMenu(QMenu* ocrMenu) {
     fillLanguageMenu();
 }
 
+// The chosen languages that have data, or English: the languages a run recognises.
+std::vector<std::string> TForm1::tickedLanguages(const std::vector<std::string>& installed) {
+    std::vector<std::string> ticked = chosenLanguages();
+    std::erase_if(ticked, [&](const std::string& code) {
+        return std::find(installed.begin(), installed.end(), code) == installed.end();
+    });
+    if (ticked.empty()) ticked.push_back(ocr::kDefaultLanguage);
+    return ticked;
+}
+
 void TForm1::fillLanguageMenu() {
     m_languageMenu->clear();
-    std::vector<std::string> chosen = chosenLanguages();
-    if (chosen.empty()) chosen.push_back(ocr::kDefaultLanguage);
+    const std::vector<std::string> installed = ocr::installedLanguages(languageFolders(), ::geteuid());
+    const std::vector<std::string> chosen = tickedLanguages(installed);
     std::vector<std::pair<QString, std::string>> items;
-    for (const std::string& code : ocr::installedLanguages(languageFolders(), ::geteuid()))
+    for (const std::string& code : installed)
         items.emplace_back(QString::fromStdString(ocr::languageName(code)), code);
     std::sort(items.begin(), items.end(),
               [](const auto& a, const auto& b) { return a.first.localeAwareCompare(b.first) < 0; });
@@ -59,9 +69,11 @@ void TForm1::fillLanguageMenu() {
     }
 }
 
+// A stored language whose data has gone (not in the menu) leaves the choice with the
+// next change.
 bool TForm1::LanguageToggled(const std::string& code, bool on) {
-    std::vector<std::string> chosen = chosenLanguages();
-    if (chosen.empty()) chosen.push_back(ocr::kDefaultLanguage);
+    std::vector<std::string> chosen =
+        tickedLanguages(ocr::installedLanguages(languageFolders(), ::geteuid()));
     std::erase(chosen, code);
     if (on) chosen.push_back(code);
     if (chosen.empty()) return false;

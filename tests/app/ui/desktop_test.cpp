@@ -76,6 +76,9 @@ TEST_F(GuiTest, MissingLanguageDataIsNamedBeforeTheRun) {
     ASSERT_FALSE(m_messages.empty());
     EXPECT_EQ(m_messages.front(),
               "The language data of xyz (xyz) is not installed: English is used instead.");
+    // Not in the menu, it leaves the choice with the next change there.
+    languageItem(m_form1, "deu")->trigger();
+    EXPECT_EQ(storedLanguages(), "deu+eng");
 }
 
 class DesktopTest : public GuiTest {
