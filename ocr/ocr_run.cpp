@@ -1,5 +1,8 @@
 #include "ocr/ocr_run.h"
 
+#include <unistd.h>
+
+#include <filesystem>
 #include <string_view>
 
 #include "formats/stream.h"
@@ -70,6 +73,24 @@ void applyMargins(formats::TIEBitmap& page, bool selection) {
         paintMargins(page);
 }
 
+EngineLanguages engineLanguages(const LanguagePlan& plan, const platform::WorkFolder& workFolder) {
+    if (plan.defaultOnly()) return {};
+    if (!plan.folder.empty()) return {joinLanguages(plan.codes), plan.folder};
+    const std::string copies = workFolder.privateSubfolder("tessdata");
+    if (copies.empty())
+        throw Error(cannotCreateText(workFolder.path() + "/tessdata", "No private folder for the language data."));
+    for (const std::string& file : plan.files) {
+        const std::filesystem::path source(file);
+        std::error_code error;
+        std::filesystem::copy_file(source, std::filesystem::path(copies) / source.filename(),
+                                   std::filesystem::copy_options::overwrite_existing, error);
+        if (error) throw Error(cannotCreateText(copies + "/" + source.filename().string(), error.message()));
+    }
+    // Relative to the engine's current folder, which it enters by the work folder's
+    // descriptor: the copies made here, even should the path name another folder later.
+    return {joinLanguages(plan.codes), "tessdata"};
+}
+
 OcrResult runOcr(formats::TIEBitmap page, formats::TIOParamsVals params,
                  const OcrSettings& settings, platform::WorkFolder& workFolder) {
     if (settings.cleanupLevel > 0) {
@@ -79,8 +100,11 @@ OcrResult runOcr(formats::TIEBitmap page, formats::TIOParamsVals params,
         cleanupStep(proc, settings.cleanupLevel);
     }
     writeEngineInput(workFolder, page, params);
+    const LanguagePlan plan = planLanguages(settings.languages, settings.languageFolders, ::geteuid());
     OcrResult result;
-    result.engine = RunTesseract(workFolder, settings.engineFolder, settings.engineWait);
+    result.missingLanguages = plan.missing;
+    result.engine = RunTesseract(workFolder, settings.engineFolder, settings.engineWait,
+                                 engineLanguages(plan, workFolder));
     try {
         result.lines = readEngineText(workFolder, settings.rejectionLevel);
     } catch (const Error&) {

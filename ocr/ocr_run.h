@@ -11,6 +11,7 @@
 #include "formats/bitmap.h"
 #include "formats/io_params.h"
 #include "ocr/image_proc.h"
+#include "ocr/languages.h"
 #include "ocr/tesseract_ocr.h"
 
 namespace pagimo::ocr {
@@ -36,24 +37,34 @@ void writeEngineInput(platform::WorkFolder& workFolder, const formats::TIEBitmap
 // file ..." when the file is missing.
 std::vector<std::string> readEngineText(const platform::WorkFolder& workFolder, int rejectionLevel);
 
+// What the engine is given for plan: nothing for English alone; the plan's folder when
+// one holds every language; else copies of the data files in the work folder's private
+// "tessdata", named relative to the work folder (the engine's current folder, entered
+// by descriptor). Throws pagimo::Error "Cannot
+// create file ..." when a copy cannot be made.
+EngineLanguages engineLanguages(const LanguagePlan& plan, const platform::WorkFolder& workFolder);
+
 struct OcrSettings {
     int cleanupLevel = 1;
     int rejectionLevel = 1;
     bool selection = false;   // a rectangle cut from a page: margins go around it
     std::string engineFolder;  // the installation's "ocr": "tesseract" and "tessdata"
     std::chrono::milliseconds engineWait = kEngineWait;
+    std::vector<std::string> languages;        // recognition languages; empty: English
+    std::vector<std::string> languageFolders;  // where their data may come from (languageFolders())
 };
 
 struct OcrResult {
     EngineOutcome engine = EngineOutcome::CouldNotStart;
     std::optional<std::vector<std::string>> lines;  // empty when "output.txt" was missing
+    std::vector<std::string> missingLanguages;      // asked for without data: English instead
 };
 
 // The margins of the clean-up: painted over a whole page, added around a selection.
 void applyMargins(formats::TIEBitmap& page, bool selection);
 
 // The whole run on a copy of the page in workFolder: margins and clean-up when the level
-// is above 0, the engine input, the engine, and its text.
+// is above 0, the engine input, the engine with the planned languages, and its text.
 OcrResult runOcr(formats::TIEBitmap page, formats::TIOParamsVals params,
                  const OcrSettings& settings, platform::WorkFolder& workFolder);
 

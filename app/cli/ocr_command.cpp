@@ -7,6 +7,7 @@
 #include <charconv>
 #include <cstdlib>
 #include <filesystem>
+#include <iostream>
 #include <limits>
 #include <optional>
 #include <ostream>
@@ -28,6 +29,7 @@ struct OcrOptions {
     int cleanupLevel = 1;
     int rejectionLevel = 1;
     std::optional<std::array<int, 4>> rect;  // x, y, width, height
+    std::vector<std::string> languages;      // empty: English
 };
 
 // The whole of text as an integer from min to max, or nullopt.
@@ -63,12 +65,19 @@ std::array<int, 4> parseRect(const std::string& text) {
     return rect;
 }
 
+std::vector<std::string> parseLanguages(const std::string& text) {
+    std::vector<std::string> codes = ocr::splitLanguages(text);
+    if (codes.empty() || !std::all_of(codes.begin(), codes.end(), ocr::validLanguageCode))
+        throw UsageError("--lang needs language codes joined by \"+\" (deu+eng), not \"" + text + "\"");
+    return codes;
+}
+
 OcrOptions parseOcr(const std::vector<std::string>& args) {
     OcrOptions o;
     std::vector<std::string> files;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
-        if (a == "--page" || a == "--cleanup" || a == "--rejection" || a == "--rect") {
+        if (a == "--page" || a == "--cleanup" || a == "--rejection" || a == "--rect" || a == "--lang") {
             if (i + 1 == args.size()) throw UsageError(a + " needs a value");
             const std::string& value = args[++i];
             if (a == "--page") {
@@ -79,6 +88,8 @@ OcrOptions parseOcr(const std::vector<std::string>& args) {
                 o.cleanupLevel = parseLevel(a, value);
             } else if (a == "--rejection") {
                 o.rejectionLevel = parseLevel(a, value);
+            } else if (a == "--lang") {
+                o.languages = parseLanguages(value);
             } else {
                 o.rect = parseRect(value);
             }
@@ -134,8 +145,12 @@ int RunOcr(const std::vector<std::string>& args, std::ostream& out) {
     settings.rejectionLevel = o.rejectionLevel;
     settings.selection = o.rect.has_value();
     settings.engineFolder = programFolder() + "ocr";
+    settings.languages = o.languages;
+    settings.languageFolders = ocr::languageFolders(settings.engineFolder);
     platform::WorkFolder folder = oneRunFolder();
     const ocr::OcrResult result = ocr::runOcr(std::move(page), params, settings, folder);
+    if (!result.missingLanguages.empty())
+        std::cerr << "pagimo-cli: " << ocr::missingLanguagesText(result.missingLanguages) << '\n';
     switch (result.engine) {
     case ocr::EngineOutcome::CouldNotStart:
         throw Error("OCR Error: the OCR engine could not be started (" + settings.engineFolder +

@@ -7,6 +7,7 @@
 #include <QTextBlock>
 #include <QTimer>
 #include <QToolButton>
+#include <unistd.h>
 
 #include "app/core/document_io.h"
 #include "app/ui/aux_windows.h"
@@ -167,8 +168,22 @@ void TForm1::runEngine() {
     m_state.WorkFolder = m_workFolder.path();
     letEventsThrough();
     const std::string engineFolder = m_state.ProgramFolder + "ocr";
-    if (ocr::RunTesseract(m_workFolder, engineFolder, m_engineWait) == ocr::EngineOutcome::CouldNotStart)
+    if (ocr::RunTesseract(m_workFolder, engineFolder, m_engineWait, engineLanguages()) ==
+        ocr::EngineOutcome::CouldNotStart)
         m_shell.showWarning(this, "Error", "OCR Error");
+}
+
+// The chosen languages; one without data is named and English takes its place.
+ocr::EngineLanguages TForm1::engineLanguages() {
+    const ocr::LanguagePlan plan = ocr::planLanguages(chosenLanguages(), languageFolders(), ::geteuid());
+    if (!plan.missing.empty())
+        m_shell.showMessage(this, QString::fromStdString(ocr::missingLanguagesText(plan.missing)));
+    try {
+        return ocr::engineLanguages(plan, m_workFolder);
+    } catch (const std::exception& failure) {
+        showFailure(failure);
+        return {};
+    }
 }
 
 void TForm1::loadEngineText(const std::vector<QString>& keptLines, int keptSize) {

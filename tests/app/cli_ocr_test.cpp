@@ -189,6 +189,36 @@ TEST_F(CliOcrTest, StandInEngines) {
     }
 }
 
+// The languages asked for reach the engine, with the system's data (Debian's
+// tesseract-ocr-deu); one without data is named and English takes its place.
+TEST_F(CliOcrTest, LanguagesReachTheEngine) {
+    const fs::path root = s_dir / "languages";
+    fs::create_directories(root / "program/ocr/tessdata");
+    fs::create_directories(root / "temp");
+    fs::copy_file(PAGIMO_CLI_PATH, root / "program/pagimo-cli");
+    std::ofstream(root / "program/ocr/tesseract")
+        << "#!/bin/sh\nprintf '%s|' \"$@\" > output.txt; echo \"$TESSDATA_PREFIX\" >> output.txt\n";
+    fs::permissions(root / "program/ocr/tesseract", fs::perms::owner_all);
+    const std::string own = (root / "program/ocr/tessdata").string();
+    const std::pair<const char*, std::string> cases[] = {
+        {"", "input.bmp|output|" + own + "\n"},
+        {" --lang eng", "input.bmp|output|" + own + "\n"},
+        {" --lang deu+eng", "input.bmp|output|-l|deu+eng|/usr/share/tesseract-ocr/5/tessdata\n"},
+        {" --lang xyz", "input.bmp|output|" + own + "\n"},
+    };
+    for (const auto& [option, out] : cases) {
+        SCOPED_TRACE(option);
+        const CliResult r = Cli("ocr --rejection 0 " + ShellQuote(Path("doc.tif")) + option,
+                                (root / "temp").string(), (root / "program/pagimo-cli").string());
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.out, out);
+        EXPECT_EQ(r.err, std::string(option) == " --lang xyz"
+                             ? "pagimo-cli: The language data of xyz (xyz) is not installed: "
+                               "English is used instead.\n"
+                             : "");
+    }
+}
+
 // Another user has put a "Tarnvik" folder of their own into the shared temp folder, with
 // an engine and an engine output waiting: neither is used.
 TEST_F(CliOcrTest, FolderPlantedByAnotherUserIsNeverUsed) {
@@ -232,7 +262,10 @@ TEST_F(CliOcrTest, BadCommandLinesAreUsageErrors) {
         {"a.tif --rect 0,0,0,5", "--rect needs X,Y,W,H"},
         {"a.tif --rect -1,0,5,5", "--rect needs X,Y,W,H"},
         {"a.tif --rect 1,,2,3", "--rect needs X,Y,W,H"},
-        {"a.tif --lang eng", "unknown option --lang"},
+        {"a.tif --lang", "--lang needs a value"},
+        {"a.tif --lang +", "--lang needs language codes"},
+        {"a.tif --lang ../tmp/x+eng", "--lang needs language codes"},
+        {"a.tif --language eng", "unknown option --language"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.arguments);

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -60,9 +62,12 @@ protected:
     }
 
     static std::string recognise(const formats::TIEBitmap& page, int cleanupLevel,
-                                 bool selection = false) {
+                                 bool selection = false,
+                                 const std::vector<std::string>& languages = {}) {
         OcrSettings settings;
         settings.engineFolder = std::string(PAGIMO_BIN_DIR) + "/ocr";
+        settings.languages = languages;
+        settings.languageFolders = languageFolders(settings.engineFolder);
         settings.cleanupLevel = cleanupLevel;
         settings.rejectionLevel = 0;
         settings.selection = selection;
@@ -144,6 +149,62 @@ TEST_F(OcrEndToEnd, CleanupHelpsOnASpeckledPage) {
     std::printf("specks: character error rate %.2f%% at level 0, %.2f%% at level 2\n",
                 100 * rate0, 100 * rate2);
     EXPECT_LT(rate2, rate0);
+}
+
+// The words of a text as written, split at white space, with the punctuation at their
+// ends removed (letters outside ASCII stay in their word).
+std::vector<std::string> tokensOf(const std::string& text) {
+    std::vector<std::string> tokens;
+    std::string token;
+    const auto flush = [&] {
+        while (!token.empty() && std::ispunct(static_cast<unsigned char>(token.back()))) token.pop_back();
+        while (!token.empty() && std::ispunct(static_cast<unsigned char>(token.front()))) token.erase(0, 1);
+        if (!token.empty()) tokens.push_back(token);
+        token.clear();
+    };
+    for (const char c : text) {
+        if (std::isspace(static_cast<unsigned char>(c)))
+            flush();
+        else
+            token += c;
+    }
+    flush();
+    return tokens;
+}
+
+// A page with a German and an English paragraph: recognised as German and English, the
+// German words with umlauts and sharp s are read right far more often than in English alone.
+TEST_F(OcrEndToEnd, SecondLanguageReadsItsOwnLetters) {
+    const std::string german =
+        "Die Größe der Übungsräume muß für fünfzehn Schüler genügen. Während der Prüfung "
+        "dürfen keine Bücher geöffnet werden. Äußerst wichtige Grüße schicken wir heute "
+        "an die Bürgermeisterin, deren Straße morgen früh gesperrt wird.";
+    const std::string english =
+        "The size of the rooms must suit fifteen pupils. During the examination no books "
+        "may be opened. We send very important greetings to the mayor today.";
+    const formats::TIEBitmap page = assets::toBilevel(assets::renderTextPage(
+        "Zweisprachige Seite", QString::fromStdString(german + "\n\n" + english)));
+    std::vector<std::string> germanWords;
+    for (const std::string& word : tokensOf(german))
+        if (std::any_of(word.begin(), word.end(), [](char c) { return static_cast<unsigned char>(c) > 127; }))
+            germanWords.push_back(word);
+    const auto wordErrorRate = [&](const std::string& recognised) {
+        const std::vector<std::string> read = tokensOf(recognised);
+        const std::set<std::string> readSet(read.begin(), read.end());
+        const auto lost = std::count_if(germanWords.begin(), germanWords.end(),
+                                        [&](const std::string& w) { return readSet.count(w) == 0; });
+        return static_cast<double>(lost) / static_cast<double>(germanWords.size());
+    };
+    const std::string inEnglish = recognise(page, 1);
+    const std::string inBoth = recognise(page, 1, false, {"deu", "eng"});
+    const double englishRate = wordErrorRate(inEnglish);
+    const double bothRate = wordErrorRate(inBoth);
+    std::printf("%zu German words with umlauts or sharp s: %.0f%% wrong in English alone, %.0f%% "
+                "in German and English\n", germanWords.size(), 100 * englishRate, 100 * bothRate);
+    EXPECT_LT(bothRate, englishRate) << inBoth;
+    EXPECT_LE(bothRate, 0.15) << inBoth;
+    EXPECT_LE(test::characterErrorRate(inBoth, "Zweisprachige Seite\n" + german + "\n" + english), 0.03)
+        << inBoth;
 }
 
 }  // namespace
