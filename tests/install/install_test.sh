@@ -63,6 +63,6 @@ text=$("$prefix/bin/pagimo-cli" ocr "$app/test.tif" --rejection 0 --lang deu+eng
   fail "pagimo-cli ocr --lang deu+eng failed: $(cat "$work/err")"
 grep -q "Printed Page" <<<"$text" || fail "sample not recognised in deu+eng: $text"
 [[ ! -s "$work/err" ]] || fail "unexpected message: $(cat "$work/err")"
-"$prefix/bin/pagimo-cli" scan "$work/scan.tif" --list >/dev/null 2>"$work/err" ||
+"$prefix/bin/pagimo-cli" scan --list >/dev/null 2>"$work/err" ||
   fail "pagimo-cli scan --list found no source manager: $(cat "$work/err")"
 echo "installation in $prefix is whole"
