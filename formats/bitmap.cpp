@@ -66,6 +66,7 @@ void TIEBitmap::Clear() {
     m_rowLength = 0;
     std::vector<std::uint8_t>().swap(m_pixels);
     m_palette = {};
+    m_source.reset();
 }
 
 }  // namespace pagimo::formats

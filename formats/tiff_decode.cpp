@@ -9,6 +9,7 @@
 #include "formats/bit_order.h"
 #include "formats/ccitt_decoder.h"
 #include "formats/deflate.h"
+#include "formats/fax_source.h"
 #include "formats/jpeg_codec.h"
 #include "formats/lzw_decoder.h"
 #include "formats/packbits.h"
@@ -136,6 +137,8 @@ private:
     Status decodePlanarBand(std::uint32_t band, std::uint32_t y0, std::uint32_t rows);
     Status decodeTiles();
     Status decodeChunk(const Chunk& chunk);
+    Status decodeFaxRows(const Chunk& chunk, FaxCoding coding);
+    void keepFaxSource();
     Status decodeJpegChunk(const Chunk& chunk);
     Status decodeBytes(std::span<const std::uint8_t> in, std::size_t expected,
                        std::vector<std::uint8_t>& out) const;
@@ -159,6 +162,7 @@ private:
     TiffLayout m_layout;
     bool m_storedYCbCr;
     std::uint64_t m_backing = 0;  // file bytes the page needs at the least
+    bool m_cleanFax = false;      // the last fax strip decoded without damage
     std::optional<TiffRowConverter> m_converter;
     std::vector<std::uint8_t> m_rowBuffer;
     std::vector<std::uint8_t> m_alphaBuffer;
@@ -280,7 +284,33 @@ Status PixelDecoder::run() {
     if (m_layout.final != m_layout.decoded && !ConvertPixelFormat(m_bitmap, m_layout.final)) {
         return Status::TooLarge;
     }
+    if (status == Status::Ok && !m_progress.aborted()) keepFaxSource();
     return status;
+}
+
+// Keeps the strip with the bitmap when the page is its clean decode and a PDF page can
+// declare its coding as it stands: one strip of Group 4, or of Group 3 with every row
+// after its EOL and no fill bits before them (T4Options bit 2), its byte count given.
+void PixelDecoder::keepFaxSource() {
+    FaxCoding coding{};
+    if (!m_cleanFax || m_f.tiled() || m_f.rowsPerStrip < m_f.height ||
+        !faxCodingForTiff(m_f.compression, m_f.t4Options, coding) ||
+        coding == FaxCoding::ModifiedHuffman || (m_f.t4Options & 4u) != 0 ||
+        m_f.stripByteCounts.empty()) {
+        return;
+    }
+    const auto range = chunkRange(0);
+    if (!range || range->length != m_f.stripByteCounts[0]) return;
+    const auto bytes = m_data.at(range->offset, range->length);
+    if (!bytes) return;
+    auto source = std::make_shared<FaxSource>();
+    source->coding = coding;
+    source->blackIs1 = m_f.photometric != tiff::photometric::WhiteIsZero;
+    source->width = static_cast<int>(m_f.width);
+    source->height = static_cast<int>(m_f.height);
+    source->data.assign(bytes->begin(), bytes->end());
+    if (m_f.fillOrder == 2) ReverseBitsInPlace(source->data);
+    m_bitmap.SetSource(std::move(source));
 }
 
 bool PixelDecoder::rowsDone(std::uint32_t rows) const {
@@ -417,8 +447,43 @@ Status PixelDecoder::storedRows(std::span<const std::uint8_t> in, std::uint32_t 
     return s;
 }
 
+// A fax strip is decoded straight into the bitmap's rows, in the pixel sense that needs
+// no conversion: WhiteIsZero data as the bitmap's 1 = white, any other photometric with
+// the stored bits (fax black = 1). Progress and the abort flag are then taken row by row;
+// rows after the one at which the caller aborts are cleared again.
+Status PixelDecoder::decodeFaxRows(const Chunk& chunk, FaxCoding coding) {
+    FaxDecodeOptions options;
+    options.coding = coding;
+    options.fillOrder = m_f.fillOrder == 2 ? FaxFillOrder::LsbFirst : FaxFillOrder::MsbFirst;
+    options.sense = m_f.photometric == tiff::photometric::WhiteIsZero ? FaxPixelSense::WhiteIsOne
+                                                                       : FaxPixelSense::BlackIsOne;
+    const std::uint32_t rows = std::min(chunk.rows, m_f.height - chunk.y0);
+    const std::size_t stride = m_bitmap.RowLength();
+    const std::span<std::uint8_t> pixels = m_bitmap.Pixels().subspan(chunk.y0 * stride);
+    const FaxDecodeResult r = decodeFaxStrip(chunk.data, m_f.width, rows, options, {}, pixels, stride);
+    if (r.status != Status::Ok) return r.status;
+    m_cleanFax = r.damagedRows == 0 && r.warnings.empty() && r.rowsDecoded == rows &&
+                 (coding == FaxCoding::Group4 || r.rowsWithoutEol == 0);
+    // Bits past the width are 0 in every ie1g bitmap, whatever the sense painted there.
+    const std::size_t last = (m_f.width - 1) / 8;
+    const auto keep = static_cast<std::uint8_t>(0xFFu << (7 - (m_f.width - 1) % 8));
+    for (std::uint32_t i = 0; i < rows; ++i) pixels[i * stride + last] &= keep;
+    for (std::uint32_t i = 0; i < rows; ++i) {
+        if (!rowsDone(chunk.y0 + i + 1)) {
+            std::fill(pixels.begin() + static_cast<std::ptrdiff_t>((i + 1) * stride),
+                      pixels.begin() + static_cast<std::ptrdiff_t>(rows * stride), std::uint8_t{0});
+            break;
+        }
+    }
+    return Status::Ok;
+}
+
 Status PixelDecoder::decodeChunk(const Chunk& chunk) {
     if (m_f.compression == code::Jpeg) return decodeJpegChunk(chunk);
+    FaxCoding coding{};
+    if (!m_f.tiled() && faxCodingForTiff(m_f.compression, m_f.t4Options, coding)) {
+        return decodeFaxRows(chunk, coding);
+    }
     const std::uint64_t rowBytes = StoredRowBytes(m_f, chunk.width);
     std::vector<std::uint8_t> rows;
     std::uint32_t complete = 0;
