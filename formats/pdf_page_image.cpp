@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "formats/ccitt_encoder.h"
+#include "formats/channel_order.h"
 #include "formats/fax_source.h"
 #include "formats/jpeg_codec.h"
 #include "formats/lzw_encoder.h"
@@ -32,11 +33,7 @@ std::span<const std::uint8_t> StoredRow(const TIEBitmap& bitmap, int y, std::siz
     const std::uint8_t* src = bitmap.Row(y);
     if (bitmap.PixelFormat() == TIEPixelFormat::ie1g) return {src, bytesPerRow};
     scratch.resize(bytesPerRow);
-    for (std::size_t x = 0; x < bytesPerRow; x += 3, src += 3) {
-        scratch[x] = src[2];
-        scratch[x + 1] = src[1];
-        scratch[x + 2] = src[0];
-    }
+    SwapRedBlue(src, 3, scratch.data(), 3, bytesPerRow / 3);
     return scratch;
 }
 
