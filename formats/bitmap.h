@@ -5,7 +5,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <new>
 #include <span>
+#include <utility>
 #include <vector>
 
 namespace pagimo::formats {
@@ -40,6 +42,27 @@ using Palette256 = std::array<PaletteEntry, 256>;
 
 struct FaxSource;
 
+// Allocator of pixel bytes whose default construction leaves them as they are, so that a
+// buffer about to be overwritten is not cleared first.
+template <typename T>
+struct OverwriteAllocator : std::allocator<T> {
+    template <typename U>
+    struct rebind {
+        using other = OverwriteAllocator<U>;
+    };
+    OverwriteAllocator() = default;
+    template <typename U>
+    OverwriteAllocator(const OverwriteAllocator<U>&) noexcept {}
+    template <typename U>
+    void construct(U* p) noexcept {
+        ::new (static_cast<void*>(p)) U;
+    }
+    template <typename U, typename... Args>
+    void construct(U* p, Args&&... args) {
+        ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+    }
+};
+
 // Largest pixel buffer a bitmap accepts (1 GiB); larger requests fail instead of
 // exhausting memory.
 inline constexpr std::size_t kMaxBitmapBytes = std::size_t{1} << 30;
@@ -56,6 +79,9 @@ public:
     // leaves the bitmap empty when the size is not positive or the buffer would exceed
     // kMaxBitmapBytes.
     [[nodiscard]] bool Allocate(int width, int height, TIEPixelFormat format);
+    // Allocate without clearing the pixels, for a caller that writes every byte of every
+    // row (padding included) before anyone reads them.
+    [[nodiscard]] bool AllocateForOverwrite(int width, int height, TIEPixelFormat format);
     void Clear();
 
     int Width() const { return m_width; }
@@ -120,7 +146,7 @@ private:
     int m_height = 0;
     TIEPixelFormat m_format = TIEPixelFormat::None;
     std::size_t m_rowLength = 0;
-    std::vector<std::uint8_t> m_pixels;
+    std::vector<std::uint8_t, OverwriteAllocator<std::uint8_t>> m_pixels;
     Palette256 m_palette{};
     std::shared_ptr<const FaxSource> m_source;
 };

@@ -150,6 +150,8 @@ private:
     void convertAndPlace(const std::uint8_t* stored, std::uint32_t y, std::uint32_t x0,
                          std::uint32_t width);
     bool rowsDone(std::uint32_t rows) const;
+    void finishRow(std::uint32_t y);
+    void clearRowsLeft();
 
     const TiffBytes& m_data;
     TiffFields m_f;
@@ -163,7 +165,9 @@ private:
     bool m_storedYCbCr;
     std::uint64_t m_backing = 0;  // file bytes the page needs at the least
     bool m_cleanFax = false;      // the last fax strip decoded without damage
+    std::uint32_t m_rowsWritten = 0;  // strips: rows from the top written whole
     std::optional<TiffRowConverter> m_converter;
+    std::vector<std::uint8_t> m_stored;  // the decoded rows of the strip or tile at hand
     std::vector<std::uint8_t> m_rowBuffer;
     std::vector<std::uint8_t> m_alphaBuffer;
 };
@@ -259,7 +263,11 @@ Status PixelDecoder::checkMemory() {
 
 Status PixelDecoder::allocate() {
     const int w = static_cast<int>(m_f.width), h = static_cast<int>(m_f.height);
-    if (!m_bitmap.Allocate(w, h, m_layout.decoded)) return Status::TooLarge;
+    // Strips write whole rows from the top, and the rows they leave are cleared at the
+    // end, so their page is not cleared first; tiles fill rows piece by piece.
+    const bool allocated = m_f.tiled() ? m_bitmap.Allocate(w, h, m_layout.decoded)
+                                       : m_bitmap.AllocateForOverwrite(w, h, m_layout.decoded);
+    if (!allocated) return Status::TooLarge;
     if (m_alpha) {
         m_alpha->Clear();
         if (m_layout.alpha && !m_alpha->Allocate(w, h, TIEPixelFormat::ie8g)) return Status::TooLarge;
@@ -280,6 +288,7 @@ Status PixelDecoder::run() {
     else if (m_f.tiled()) status = decodeTiles();
     else if (!m_f.stripOffsets.empty()) status = decodeStrips();
     else status = Status::BadHeader;
+    if (!m_f.tiled()) clearRowsLeft();
     if (m_layout.decoded == TIEPixelFormat::ie8p) m_bitmap.Palette() = m_converter->palette();
     if (m_layout.final != m_layout.decoded && !ConvertPixelFormat(m_bitmap, m_layout.final)) {
         return Status::TooLarge;
@@ -450,7 +459,7 @@ Status PixelDecoder::storedRows(std::span<const std::uint8_t> in, std::uint32_t 
 // A fax strip is decoded straight into the bitmap's rows, in the pixel sense that needs
 // no conversion: WhiteIsZero data as the bitmap's 1 = white, any other photometric with
 // the stored bits (fax black = 1). Progress and the abort flag are then taken row by row;
-// rows after the one at which the caller aborts are cleared again.
+// the rows after the one at which the caller aborts count as not written.
 Status PixelDecoder::decodeFaxRows(const Chunk& chunk, FaxCoding coding) {
     FaxDecodeOptions options;
     options.coding = coding;
@@ -464,16 +473,9 @@ Status PixelDecoder::decodeFaxRows(const Chunk& chunk, FaxCoding coding) {
     if (r.status != Status::Ok) return r.status;
     m_cleanFax = r.damagedRows == 0 && r.warnings.empty() && r.rowsDecoded == rows &&
                  (coding == FaxCoding::Group4 || r.rowsWithoutEol == 0);
-    // Bits past the width are 0 in every ie1g bitmap, whatever the sense painted there.
-    const std::size_t last = (m_f.width - 1) / 8;
-    const auto keep = static_cast<std::uint8_t>(0xFFu << (7 - (m_f.width - 1) % 8));
-    for (std::uint32_t i = 0; i < rows; ++i) pixels[i * stride + last] &= keep;
     for (std::uint32_t i = 0; i < rows; ++i) {
-        if (!rowsDone(chunk.y0 + i + 1)) {
-            std::fill(pixels.begin() + static_cast<std::ptrdiff_t>((i + 1) * stride),
-                      pixels.begin() + static_cast<std::ptrdiff_t>(rows * stride), std::uint8_t{0});
-            break;
-        }
+        finishRow(chunk.y0 + i);
+        if (!rowsDone(chunk.y0 + i + 1)) break;
     }
     return Status::Ok;
 }
@@ -485,11 +487,22 @@ Status PixelDecoder::decodeChunk(const Chunk& chunk) {
         return decodeFaxRows(chunk, coding);
     }
     const std::uint64_t rowBytes = StoredRowBytes(m_f, chunk.width);
-    std::vector<std::uint8_t> rows;
     std::uint32_t complete = 0;
-    const Status s = storedRows(chunk.data, chunk.width, chunk.rows, rowBytes, rows, complete);
+    Status s = Status::Ok;
+    const std::uint8_t* rows = nullptr;
+    if (m_f.compression == code::None && m_f.fillOrder != 2) {
+        // Uncompressed rows are converted where they lie in the file.
+        complete = static_cast<std::uint32_t>(std::min<std::uint64_t>(chunk.data.size() / rowBytes, chunk.rows));
+        if (complete < chunk.rows) s = Status::Truncated;
+        rows = chunk.data.data();
+    } else {
+        // One buffer serves every strip, so its pages are not given back and faulted in
+        // again for each one.
+        s = storedRows(chunk.data, chunk.width, chunk.rows, rowBytes, m_stored, complete);
+        rows = m_stored.data();
+    }
     for (std::uint32_t i = 0; i < complete && chunk.y0 + i < m_f.height; ++i) {
-        convertAndPlace(rows.data() + i * rowBytes, chunk.y0 + i, chunk.x0, chunk.width);
+        convertAndPlace(rows + i * rowBytes, chunk.y0 + i, chunk.x0, chunk.width);
         if (!m_f.tiled() && !rowsDone(chunk.y0 + i + 1)) return Status::Ok;
     }
     return s;
@@ -520,9 +533,17 @@ Status PixelDecoder::decodeJpegChunk(const Chunk& chunk) {
 
 void PixelDecoder::convertAndPlace(const std::uint8_t* stored, std::uint32_t y, std::uint32_t x0,
                                    std::uint32_t width) {
+    const bool alpha = m_alpha && m_layout.alpha;
+    if (!m_f.tiled()) {
+        // A strip's row spans the bitmap: it is converted straight into the bitmap's row.
+        const int iy = static_cast<int>(y);
+        m_converter->convert(stored, static_cast<int>(m_f.width), m_bitmap.Row(iy),
+                             alpha ? m_alpha->Row(iy) : nullptr);
+        finishRow(y);
+        return;
+    }
     m_rowBuffer.resize(RowLengthFor(static_cast<int>(width), m_layout.decoded));
     m_alphaBuffer.resize(width);
-    const bool alpha = m_alpha && m_layout.alpha;
     m_converter->convert(stored, static_cast<int>(width), m_rowBuffer.data(),
                          alpha ? m_alphaBuffer.data() : nullptr);
     place(y, x0, m_rowBuffer.data(), alpha ? m_alphaBuffer.data() : nullptr, width);
@@ -535,6 +556,11 @@ void PixelDecoder::place(std::uint32_t y, std::uint32_t x0, const std::uint8_t* 
     const std::uint32_t n = std::min(width, m_f.width - x0);
     const int iy = static_cast<int>(y);
     std::uint8_t* dest = m_bitmap.Row(iy);
+    if (!m_f.tiled()) {
+        // A strip's row may be given narrower than the bitmap; the rest stays zero.
+        std::fill_n(dest, m_bitmap.RowLength(), std::uint8_t{0});
+        m_rowsWritten = y + 1;
+    }
     if (m_layout.decoded == TIEPixelFormat::ie1g) {
         std::uint32_t x = 0;
         if (x0 % 8 == 0) {
@@ -550,6 +576,25 @@ void PixelDecoder::place(std::uint32_t y, std::uint32_t x0, const std::uint8_t* 
         std::memcpy(dest + x0 * bpp, row, n * bpp);
     }
     if (alpha) std::memcpy(m_alpha->Row(iy) + x0, alpha, n);
+}
+
+// Leaves a row written whole as a zero-filled bitmap would hold it: the bits of an ie1g
+// row's last byte past the width and the padding bytes after the pixels are 0.
+void PixelDecoder::finishRow(std::uint32_t y) {
+    std::uint8_t* row = m_bitmap.Row(static_cast<int>(y));
+    const std::size_t bits = std::size_t{m_f.width} * static_cast<std::size_t>(m_bitmap.BitsPerPixel());
+    const std::size_t used = (bits + 7) / 8;
+    if (bits % 8 != 0) row[used - 1] &= static_cast<std::uint8_t>(0xFFu << (8 - bits % 8));
+    std::fill(row + used, row + m_bitmap.RowLength(), std::uint8_t{0});
+    m_rowsWritten = y + 1;
+}
+
+// Clears the rows below those written: the decode stopped early or failed.
+void PixelDecoder::clearRowsLeft() {
+    if (m_bitmap.Empty() || m_rowsWritten >= m_f.height) return;
+    const auto pixels = m_bitmap.Pixels();
+    std::fill(pixels.begin() + static_cast<std::ptrdiff_t>(m_rowsWritten * m_bitmap.RowLength()),
+              pixels.end(), std::uint8_t{0});
 }
 
 }  // namespace
