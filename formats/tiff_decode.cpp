@@ -299,7 +299,9 @@ Status PixelDecoder::run() {
 
 // Keeps the strip with the bitmap when the page is its clean decode and a PDF page can
 // declare its coding as it stands: one strip of Group 4, or of Group 3 with every row
-// after its EOL and no fill bits before them (T4Options bit 2), its byte count given.
+// after its EOL and no fill bits before them (T4Options bit 2), its byte count given. A
+// strip longer than the page's pixels is not kept: pages sharing one long strip would
+// otherwise each hold a copy of it.
 void PixelDecoder::keepFaxSource() {
     FaxCoding coding{};
     if (!m_cleanFax || m_f.tiled() || m_f.rowsPerStrip < m_f.height ||
@@ -309,7 +311,10 @@ void PixelDecoder::keepFaxSource() {
         return;
     }
     const auto range = chunkRange(0);
-    if (!range || range->length != m_f.stripByteCounts[0]) return;
+    if (!range || range->length != m_f.stripByteCounts[0] ||
+        range->length > m_bitmap.RowLength() * static_cast<std::size_t>(m_bitmap.Height())) {
+        return;
+    }
     const auto bytes = m_data.at(range->offset, range->length);
     if (!bytes) return;
     auto source = std::make_shared<FaxSource>();

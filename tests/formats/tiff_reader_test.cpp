@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "formats/ccitt_encoder.h"
+#include "formats/fax_source.h"
 #include "formats/jpeg_codec.h"
 #include "formats/pixel_convert.h"
 #include "tests/formats/tiff_test_files.h"
@@ -621,6 +623,31 @@ TEST(TiffReader, ReportsProgressAndStopsWhenTheCallerAborts) {
     ReadTiffPage(bitmap, bytes, &params, progress);
     EXPECT_EQ(seen.size(), 23u);
     EXPECT_EQ(seen.back(), 100);
+}
+
+// A Group 4 page keeps its strip only while the strip is no longer than its pixels, so
+// pages sharing one long strip cannot each hold a copy of it.
+TEST(TiffReader, KeepsAStoredStripNoLongerThanThePage) {
+    const std::vector<std::uint8_t> white(8 * 4, 0);
+    std::vector<std::uint8_t> coded;
+    ASSERT_EQ(encodeFaxStrip(white, 8, 64, 4, {}, coded), Status::Ok);
+    for (const std::size_t extra : {std::size_t{0}, std::size_t{32}}) {
+        SCOPED_TRACE(extra);
+        std::vector<std::uint8_t> strip = coded;
+        strip.resize(coded.size() + extra, 0);
+        FileBuilder b;
+        const std::uint32_t at = b.data(strip);
+        auto entries = test::PageEntries(64, 4, 1, at, static_cast<std::uint32_t>(strip.size()),
+                                         COMPRESSION_CCITTFAX4);
+        entries[4].values = {PHOTOMETRIC_MINISWHITE};
+        b.directory(entries);
+        const Decoded d = readPage(b.bytes());
+        ASSERT_FALSE(d.aborted);
+        ASSERT_EQ(d.bitmap.Source() != nullptr, extra == 0);
+        if (extra == 0) {
+            EXPECT_EQ(d.bitmap.Source()->data, strip);
+        }
+    }
 }
 
 // A read the caller stops keeps the rows up to the row it stopped at, as a read to the
