@@ -1,0 +1,288 @@
+#include "ocr/skew.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <new>
+#include <vector>
+
+#include "formats/pixel_convert.h"
+#include "ocr/angle_rotation.h"
+
+namespace pagimo::ocr {
+
+using formats::TIEBitmap;
+using formats::TIEPixelFormat;
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+// Ink is counted in vertical strips of this width; each strip's counts move as one when
+// the page is sheared, which is exact enough as long as strips are much narrower than lines.
+constexpr int kStripPixels = 32;
+// A little beyond the range looked for, so that a skew at its end is still a peak.
+constexpr double kSearchDegrees = kMaxSkewDegrees + 0.5;
+constexpr double kCoarseStep = 0.25;
+// Rows summed into one bin for the coarse sweep, on top of the fine bins.
+constexpr int kCoarseBinRows = 4;
+// Fine bins: at most this many, so that very tall pages keep a bounded profile.
+constexpr int kMaxFineBins = 8000;
+// Larger pages are not measured: this keeps every count within 16 bits and every
+// profile bin within 32.
+constexpr int kMaxSide = 65536;
+// Below this confidence no angle stands out (noise, photos, a blank page's specks).
+constexpr double kMinConfidence = 0.5;
+// Turns smaller than the precision of the measurement are not worth the resampling.
+constexpr double kMinTurnDegrees = 0.05;
+
+// Ink counts of a page by strip and by bin of rows, strip after strip.
+struct StripCounts {
+    int strips = 0;
+    int bins = 0;
+    int rowsPerBin = 1;
+    std::vector<std::uint16_t> counts;  // counts[strip * bins + bin]
+    std::vector<double> offsets;        // each strip's middle from the page's middle
+    std::vector<int> inked;             // strips with any ink
+    std::uint64_t ink = 0;
+
+    std::uint16_t* strip(int s) { return counts.data() + static_cast<std::size_t>(s) * static_cast<std::size_t>(bins); }
+    const std::uint16_t* strip(int s) const {
+        return counts.data() + static_cast<std::size_t>(s) * static_cast<std::size_t>(bins);
+    }
+};
+
+StripCounts emptyCounts(int strips, int bins, int rowsPerBin) {
+    StripCounts c;
+    c.strips = strips;
+    c.bins = bins;
+    c.rowsPerBin = rowsPerBin;
+    c.counts.assign(static_cast<std::size_t>(strips) * static_cast<std::size_t>(bins), 0);
+    return c;
+}
+
+void noteInkedStrips(StripCounts& c) {
+    for (int s = 0; s < c.strips; ++s) {
+        const std::uint16_t* counts = c.strip(s);
+        if (std::any_of(counts, counts + c.bins, [](std::uint16_t n) { return n != 0; })) c.inked.push_back(s);
+    }
+}
+
+// Rows of a 1-bit page are padded to 4 bytes, so every strip's 4 bytes are in the row.
+StripCounts countInk(const TIEBitmap& page) {
+    const int width = page.Width();
+    const int rowsPerBin = (page.Height() + kMaxFineBins - 1) / kMaxFineBins;
+    StripCounts c = emptyCounts((width + kStripPixels - 1) / kStripPixels,
+                                (page.Height() + rowsPerBin - 1) / rowsPerBin, rowsPerBin);
+    const int lastBits = width - kStripPixels * (c.strips - 1);
+    const std::uint32_t lastMask = lastBits >= 32 ? ~0u : ~(~0u >> lastBits);
+    for (int y = 0; y < page.Height(); ++y) {
+        const std::uint8_t* row = page.Row(y);
+        const int bin = y / rowsPerBin;
+        for (int s = 0; s < c.strips; ++s, row += 4) {
+            const std::uint32_t white = std::uint32_t{row[0]} << 24 | std::uint32_t{row[1]} << 16 |
+                                        std::uint32_t{row[2]} << 8 | row[3];
+            const std::uint32_t ink = ~white & (s + 1 == c.strips ? lastMask : ~0u);
+            if (ink == 0) continue;
+            const int n = std::popcount(ink);
+            c.strip(s)[bin] = static_cast<std::uint16_t>(c.strip(s)[bin] + n);
+            c.ink += static_cast<std::uint64_t>(n);
+        }
+    }
+    for (int s = 0; s < c.strips; ++s)
+        c.offsets.push_back((s + 0.5) * kStripPixels - width / 2.0);
+    noteInkedStrips(c);
+    return c;
+}
+
+StripCounts coarser(const StripCounts& fine, int factor) {
+    StripCounts c = emptyCounts(fine.strips, (fine.bins + factor - 1) / factor, fine.rowsPerBin * factor);
+    for (int s = 0; s < fine.strips; ++s) {
+        const std::uint16_t* from = fine.strip(s);
+        std::uint16_t* to = c.strip(s);
+        for (int b = 0; b < fine.bins; ++b) to[b / factor] = static_cast<std::uint16_t>(to[b / factor] + from[b]);
+    }
+    c.offsets = fine.offsets;
+    c.inked = fine.inked;
+    c.ink = fine.ink;
+    return c;
+}
+
+// Sharpness of the row profile of the page sheared so that lines at `degrees` become
+// level: the sum of squared differences between neighbouring bins. Above and below the
+// page each strip is taken to go on as its first and last bin, so the page's own top and
+// bottom edges are no line at any angle.
+class ProfileScorer {
+public:
+    // Fractional: each strip's counts are shared between the two bins nearest its exact
+    // shift, in 64ths, which makes the score smooth in the angle for the finest sweep;
+    // otherwise each strip moves by whole bins.
+    ProfileScorer(const StripCounts& counts, bool fractional)
+        : m_counts(counts), m_unit(fractional ? 64 : 1) {
+        const double widest = counts.offsets.empty() ? 0 : std::abs(counts.offsets.front());
+        m_margin = static_cast<int>(std::ceil(widest * std::tan(kSearchDegrees * kPi / 180.0) /
+                                              counts.rowsPerBin)) + 2;
+        m_profile.resize(static_cast<std::size_t>(counts.bins + 2 * m_margin));
+        m_ends.resize(m_profile.size() + 1);
+    }
+
+    double operator()(double degrees) {
+        std::fill(m_profile.begin(), m_profile.end(), 0);
+        std::fill(m_ends.begin(), m_ends.end(), 0);
+        const double slope = std::tan(degrees * kPi / 180.0) / m_counts.rowsPerBin;
+        for (const int s : m_counts.inked) addStrip(s, m_counts.offsets[static_cast<std::size_t>(s)] * slope);
+        std::int32_t extended = 0;
+        for (std::size_t i = 0; i < m_profile.size(); ++i) {
+            extended += m_ends[i];
+            m_profile[i] += extended;
+        }
+        double sum = 0;
+        for (std::size_t i = 1; i < m_profile.size(); ++i) {
+            const auto d = static_cast<double>(m_profile[i] - m_profile[i - 1]);
+            sum += d * d;
+        }
+        return sum;
+    }
+
+private:
+    void addStrip(int s, double exactShift) {
+        int shift = static_cast<int>(std::lround(exactShift));
+        int w1 = 0;  // share of the next bin
+        if (m_unit > 1) {
+            shift = static_cast<int>(std::floor(exactShift));
+            w1 = static_cast<int>(std::lround((exactShift - shift) * m_unit));
+        }
+        const int w0 = m_unit - w1;
+        const auto start = static_cast<std::size_t>(m_margin + shift);
+        const auto bins = static_cast<std::size_t>(m_counts.bins);
+        const std::uint16_t* from = m_counts.strip(s);
+        std::int32_t* to = m_profile.data() + start;
+        for (std::size_t b = 0; b < bins; ++b) to[b] += w0 * from[b];
+        if (w1 != 0)
+            for (std::size_t b = 0; b < bins; ++b) to[b + 1] += w1 * from[b];
+        const int first = from[0];
+        const int last = from[bins - 1];
+        m_ends[0] += m_unit * first;
+        m_ends[start] -= m_unit * first;
+        m_profile[start] += w1 * first;
+        m_profile[start + bins] += w0 * last;
+        m_ends[start + bins + 1] += m_unit * last;
+    }
+
+    const StripCounts& m_counts;
+    int m_unit;
+    int m_margin = 0;
+    std::vector<std::int32_t> m_profile;
+    std::vector<std::int32_t> m_ends;  // differences of the strips' continuations
+};
+
+// The best of the angles centre - reach .. centre + reach in steps, with its scores.
+struct Sweep {
+    std::vector<double> scores;
+    std::size_t best = 0;
+    double first = 0;
+    double step = 0;
+    double angle(std::size_t i) const { return first + step * static_cast<double>(i); }
+};
+
+Sweep sweep(ProfileScorer& score, double centre, double reach, double step) {
+    Sweep s;
+    s.step = step;
+    const int n = static_cast<int>(std::lround(reach / step));
+    s.first = centre - n * step;
+    for (int i = 0; i <= 2 * n; ++i) {
+        s.scores.push_back(score(s.angle(static_cast<std::size_t>(i))));
+        if (s.scores.back() > s.scores[s.best]) s.best = s.scores.size() - 1;
+    }
+    return s;
+}
+
+// The peak of the parabola fitted by least squares to all scores of a fine sweep around
+// its best, which evens out what single scores owe to the pixel grid.
+double peakOf(const Sweep& s) {
+    double m[3][4] = {};  // normal equations of a + b t + c t^2, t in steps from the best
+    for (std::size_t i = 0; i < s.scores.size(); ++i) {
+        const double t = static_cast<double>(i) - static_cast<double>(s.best);
+        const double powers[3] = {1, t, t * t};
+        const double y = s.scores[i] / s.scores[s.best];
+        for (int r = 0; r < 3; ++r) {
+            for (int c = 0; c < 3; ++c) m[r][c] += powers[r] * powers[c];
+            m[r][3] += powers[r] * y;
+        }
+    }
+    const auto det = [&m](int replaced) {
+        double a[3][3];
+        for (int r = 0; r < 3; ++r)
+            for (int c = 0; c < 3; ++c) a[r][c] = m[r][c == replaced ? 3 : c];
+        return a[0][0] * (a[1][1] * a[2][2] - a[1][2] * a[2][1]) -
+               a[0][1] * (a[1][0] * a[2][2] - a[1][2] * a[2][0]) +
+               a[0][2] * (a[1][0] * a[2][1] - a[1][1] * a[2][0]);
+    };
+    const double d = det(-1);
+    const double b = det(1) / d;
+    const double c = det(2) / d;
+    const double reach = static_cast<double>(s.scores.size() / 2);
+    const double offset = c < 0 ? std::clamp(-b / (2 * c), -reach, reach) : 0.0;
+    return s.angle(s.best) + offset * s.step;
+}
+
+// 1 - median / best: near 0 when every angle scores alike, near 1 for a clear peak.
+double confidenceOf(const Sweep& s) {
+    std::vector<double> sorted = s.scores;
+    std::nth_element(sorted.begin(), sorted.begin() + static_cast<long>(sorted.size() / 2), sorted.end());
+    const double best = s.scores[s.best];
+    return best > 0 ? 1.0 - sorted[sorted.size() / 2] / best : 0.0;
+}
+
+SkewEstimate measure(const TIEBitmap& bilevel) {
+    if (bilevel.Width() > kMaxSide || bilevel.Height() > kMaxSide) return {};
+    const StripCounts fine = countInk(bilevel);
+    if (fine.ink == 0) return {};
+    const StripCounts coarse = coarser(fine, kCoarseBinRows);
+    ProfileScorer coarseScore(coarse, false);
+    const Sweep wide = sweep(coarseScore, 0.0, kSearchDegrees, kCoarseStep);
+    SkewEstimate estimate;
+    estimate.confidence = confidenceOf(wide);
+    // A best angle at the end of the sweep may lie beyond it.
+    if (estimate.confidence < kMinConfidence || wide.best == 0 || wide.best + 1 == wide.scores.size())
+        return estimate;
+    ProfileScorer fineScore(fine, false);
+    const Sweep near = sweep(fineScore, wide.angle(wide.best), kCoarseStep, 0.05);
+    ProfileScorer smoothScore(fine, true);
+    const Sweep nearest = sweep(smoothScore, near.angle(near.best), 0.04, 0.01);
+    const double angle = peakOf(nearest);
+    if (std::abs(angle) > kMaxSkewDegrees + 0.25) return estimate;
+    estimate.found = true;
+    estimate.angle = angle;
+    return estimate;
+}
+
+}  // namespace
+
+SkewEstimate findSkew(const TIEBitmap& page) {
+    if (page.Empty()) return {};
+    try {
+        if (page.PixelFormat() == TIEPixelFormat::ie1g) return measure(page);
+        const TIEBitmap bilevel = formats::ConvertedCopy(page, TIEPixelFormat::ie1g);
+        return bilevel.Empty() ? SkewEstimate{} : measure(bilevel);
+    } catch (const std::bad_alloc&) {
+        return {};
+    }
+}
+
+std::optional<double> straighteningAngle(const TIEBitmap& page) {
+    const SkewEstimate skew = findSkew(page);
+    if (!skew.found || std::abs(skew.angle) < kMinTurnDegrees) return std::nullopt;
+    return -skew.angle;
+}
+
+std::optional<double> straightenPage(TIEBitmap& page) {
+    const std::optional<double> angle = straighteningAngle(page);
+    if (!angle) return std::nullopt;
+    TIEBitmap level = rotateByAngle(page, *angle);
+    if (level.Empty()) return std::nullopt;
+    page = std::move(level);
+    return angle;
+}
+
+}  // namespace pagimo::ocr
