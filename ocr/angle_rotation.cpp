@@ -1,6 +1,7 @@
 #include "ocr/angle_rotation.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -67,27 +68,38 @@ private:
     std::vector<Word> m_bits;
 };
 
-InkPlane inkOf(const TIEBitmap& page) {
-    InkPlane ink(page.Width(), page.Height());
-    const std::size_t rowLength = page.RowLength();
-    for (int y = 0; y < page.Height(); ++y) {
-        Word* out = ink.row(y);
-        for (int j = 0; j < ink.words(); ++j)
-            out[j] = ~detail::loadWord(page.Row(y), rowLength, static_cast<std::size_t>(j) * 8, 0xFF);
-        out[ink.words() - 1] &= ink.tailMask();
-    }
-    return ink;
+// The bytes of a row, leftmost pixel first, as a word with it in the top bit, and back.
+Word toRowOrder(Word bytes) {
+    if constexpr (std::endian::native == std::endian::little) return __builtin_bswap64(bytes);
+    return bytes;
 }
 
-void storeInk(const InkPlane& ink, TIEBitmap& page) {
+// Row y of a 1-bit page as ink words.
+void loadInkRow(const TIEBitmap& page, int y, std::vector<Word>& out, Word tail) {
     const std::size_t rowLength = page.RowLength();
-    for (int y = 0; y < ink.height(); ++y) {
-        const Word* in = ink.row(y);
-        for (int j = 0; j < ink.words(); ++j) {
-            const Word mask = j + 1 == ink.words() ? ink.tailMask() : ~Word{0};
-            detail::storeWord(page.Row(y), rowLength, static_cast<std::size_t>(j) * 8, ~in[j] & mask);
-        }
+    const std::uint8_t* row = page.Row(y);
+    const std::size_t whole = std::min(out.size(), rowLength / 8);
+    for (std::size_t j = 0; j < whole; ++j) {
+        Word w;
+        std::memcpy(&w, row + j * 8, sizeof w);
+        out[j] = ~toRowOrder(w);
     }
+    for (std::size_t j = whole; j < out.size(); ++j) out[j] = ~detail::loadWord(row, rowLength, j * 8, 0xFF);
+    out.back() &= tail;
+}
+
+// Ink words back into row y of a 1-bit page; padding bits become 0.
+void storeInkRow(std::vector<Word>& ink, Word tail, TIEBitmap& page, int y) {
+    const std::size_t rowLength = page.RowLength();
+    std::uint8_t* row = page.Row(y);
+    for (Word& w : ink) w = ~w;
+    ink.back() &= tail;
+    const std::size_t whole = std::min(ink.size(), rowLength / 8);
+    for (std::size_t j = 0; j < whole; ++j) {
+        const Word w = toRowOrder(ink[j]);
+        std::memcpy(row + j * 8, &w, sizeof w);
+    }
+    for (std::size_t j = whole; j < ink.size(); ++j) detail::storeWord(row, rowLength, j * 8, ink[j]);
 }
 
 // dst pixel x + shift takes src pixel x, for any shift; the rest of dst is cleared.
@@ -103,42 +115,6 @@ void shiftRowInto(const Word* src, int srcWords, Word* dst, int dstWords, Word d
     dst[dstWords - 1] &= dstTail;
 }
 
-// Shifts each row y of `from` sideways by shift(y) into `to` (rows of equal number).
-template <class Shift>
-void shearRows(const InkPlane& from, InkPlane& to, int rowOffset, Shift shift) {
-    for (int y = 0; y < to.height(); ++y) {
-        const int source = y + rowOffset;
-        if (source < 0 || source >= from.height()) continue;
-        shiftRowInto(from.row(source), from.words(), to.row(y), to.words(), to.tailMask(), shift(source));
-    }
-}
-
-// Moves each column x of `from` down by shift(x) rows into `to` (same width), word by
-// word with one mask for each run of columns that move alike.
-template <class Shift>
-void shearColumns(const InkPlane& from, InkPlane& to, Shift shift) {
-    struct Piece {
-        int word;
-        int rows;
-        Word mask;
-    };
-    std::vector<Piece> pieces;
-    for (int x = 0; x < from.width();) {
-        const int word = x / 64;
-        const int rows = shift(x);
-        Word mask = 0;
-        for (; x < from.width() && x / 64 == word && shift(x) == rows; ++x) mask |= Word{1} << (63 - x % 64);
-        pieces.push_back({word, rows, mask});
-    }
-    for (int y = 0; y < from.height(); ++y) {
-        const Word* src = from.row(y);
-        for (const Piece& p : pieces) {
-            const int target = y + p.rows;
-            if (target >= 0 && target < to.height()) to.row(target)[p.word] |= src[p.word] & p.mask;
-        }
-    }
-}
-
 // Word j of a row with every pixel replaced by its right (next) or left (previous) neighbour.
 Word nextPixels(const Word* row, int words, int j) {
     return (row[j] << 1) | (j + 1 < words ? row[j + 1] >> 63 : 0);
@@ -147,88 +123,145 @@ Word previousPixels(const Word* row, int j) { return (row[j] >> 1) | (j > 0 ? ro
 
 // A shear moves neighbouring rows (or columns) by shifts that differ by one at its
 // steps, and there it parts pixels that touched only across a corner, breaking thin
-// strokes. Before shearing, the pixel that keeps such a pair joined after the step is
-// inked. Rows are visited from the bottom, so each repair reads unrepaired rows.
-template <class Shift>
-void joinAcrossRowSteps(InkPlane& plane, Shift shift) {
-    std::vector<Word> repair(static_cast<std::size_t>(plane.words()));
-    for (int y = plane.height() - 2; y >= 0; --y) {
-        const int step = shift(y + 1) - shift(y);
-        if (step == 0) continue;
-        const Word* a = plane.row(y);
-        Word* b = plane.row(y + 1);
-        for (int j = 0; j < plane.words(); ++j) {
-            // The row below moves right: a pixel above-left of one below loses it.
-            const Word nb = step > 0 ? nextPixels(b, plane.words(), j) : previousPixels(b, j);
-            const Word na = step > 0 ? nextPixels(a, plane.words(), j) : previousPixels(a, j);
-            repair[static_cast<std::size_t>(j)] = a[j] & nb & ~na & ~b[j];
-        }
-        for (int j = 0; j < plane.words(); ++j) b[j] |= repair[static_cast<std::size_t>(j)];
-        b[plane.words() - 1] &= plane.tailMask();
+// strokes. Before each step the pixel that keeps such a pair joined afterwards is inked.
+//
+// Rows: `below` is row y + 1 of `above`, moved `step` (+1 or -1) further sideways. A
+// pixel of the row above touching one below across a corner in the direction of the
+// step gets the pixel below it inked. Repairs are computed from unrepaired rows.
+void joinRowStep(const Word* above, const Word* below, int words, int step, Word* out) {
+    for (int j = 0; j < words; ++j) {
+        const Word nb = step > 0 ? nextPixels(below, words, j) : previousPixels(below, j);
+        const Word na = step > 0 ? nextPixels(above, words, j) : previousPixels(above, j);
+        out[j] = below[j] | (above[j] & nb & ~na & ~below[j]);
     }
 }
 
-bool inkAt(const InkPlane& plane, int x, int y) {
-    return (plane.row(y)[x / 64] >> (63 - x % 64)) & 1;
-}
-
-// The same for columns, from the right: where column x + 1 moves one row further down
-// than column x, a pixel of x touching one of x + 1 below-right gets (x + 1, y) inked;
-// where it moves one row less, one touching above-right gets (x + 1, y + 1).
-template <class Shift>
-void joinAcrossColumnSteps(InkPlane& plane, Shift shift) {
-    std::vector<int> rows;
-    for (int x = plane.width() - 2; x >= 0; --x) {
-        const int step = shift(x + 1) - shift(x);
-        if (step == 0) continue;
-        rows.clear();
-        for (int y = 0; y + 1 < plane.height(); ++y) {
-            const int top = step > 0 ? y : y + 1;  // the row of x that touches across
-            const int other = step > 0 ? y + 1 : y;
-            if (inkAt(plane, x, top) && inkAt(plane, x + 1, other) && !inkAt(plane, x + 1, top) &&
-                !inkAt(plane, x, other))
-                rows.push_back(top);
-        }
-        for (const int y : rows) plane.row(y)[(x + 1) / 64] |= Word{1} << (63 - (x + 1) % 64);
+// Columns: `steps` marks the columns x + 1 that move one row further down (step +1) or
+// up (step -1) than column x. Down: a pixel of x touching one of x + 1 below-right gets
+// (x + 1, y) inked, which lies in `row`, taken with the row after it. Up: one of x
+// touching one above-right gets (x + 1, y + 1) inked, which lies in `row`, taken with
+// the row before it.
+void joinColumnSteps(const Word* before, const Word* row, const Word* after, const std::vector<Word>& steps,
+                     int step, Word* out) {
+    const int words = static_cast<int>(steps.size());
+    for (int j = 0; j < words; ++j) {
+        Word repair = 0;
+        if (step > 0 && after != nullptr)
+            repair = previousPixels(row, j) & after[j] & ~row[j] & ~previousPixels(after, j);
+        else if (step < 0 && before != nullptr)
+            repair = previousPixels(row, j) & before[j] & ~previousPixels(before, j) & ~row[j];
+        out[j] = row[j] | (repair & steps[static_cast<std::size_t>(j)]);
     }
 }
 
 // Offset from a pixel's centre to the middle of a line of n pixels.
 double fromMiddle(int i, int n) { return i + 0.5 - n / 2.0; }
 
+// Whole-pixel shifts of one shear: round(factor x offset from the middle) + pad.
+struct ShearShift {
+    double factor;
+    int length;  // rows (or columns) sheared
+    int pad;
+    int operator()(int i) const { return pad + static_cast<int>(std::lround(factor * fromMiddle(i, length))); }
+    int step(int i) const { return (*this)(i + 1) - (*this)(i); }
+};
+
+// First shear: each source row, joined across the step to the row above, moved sideways.
+void shearSourceRows(const TIEBitmap& source, const ShearShift& shift, InkPlane& to) {
+    const int words = (source.Width() + 63) / 64;
+    const Word tail = detail::leadingPixels(source.Width() - 64 * (words - 1));
+    std::vector<Word> above(static_cast<std::size_t>(words)), here(above.size()), joined(above.size());
+    for (int y = 0; y < source.Height(); ++y) {
+        loadInkRow(source, y, here, tail);
+        const int step = y > 0 ? shift.step(y - 1) : 0;
+        if (step != 0)
+            joinRowStep(above.data(), here.data(), words, step, joined.data());
+        else
+            joined = here;
+        shiftRowInto(joined.data(), words, to.row(y), to.words(), to.tailMask(), shift(y));
+        std::swap(above, here);
+    }
+}
+
+// Second shear: each column moved down by shift(x), word by word with one mask for each
+// run of columns that move alike; each row is first joined across the column steps.
+void shearColumns(const InkPlane& from, const ShearShift& shift, InkPlane& to) {
+    struct Piece {
+        int rows;
+        Word mask;
+    };
+    std::vector<Piece> pieces;
+    std::vector<std::size_t> firstPiece;  // of each word, and the end of the last
+    std::vector<Word> steps(static_cast<std::size_t>(from.words()));
+    int direction = 0;
+    for (int x = 0; x < from.width();) {
+        const int word = x / 64;
+        if (x % 64 == 0) firstPiece.push_back(pieces.size());
+        const int rows = shift(x);
+        Word mask = 0;
+        for (; x < from.width() && x / 64 == word && shift(x) == rows; ++x) mask |= Word{1} << (63 - x % 64);
+        pieces.push_back({rows, mask});
+        if (x < from.width() && shift(x) != rows) {
+            steps[static_cast<std::size_t>(x / 64)] |= Word{1} << (63 - x % 64);
+            direction = shift(x) - rows;
+        }
+    }
+    firstPiece.push_back(pieces.size());
+    std::vector<Word> joined(steps.size());
+    for (int y = 0; y < from.height(); ++y) {
+        joinColumnSteps(y > 0 ? from.row(y - 1) : nullptr, from.row(y),
+                        y + 1 < from.height() ? from.row(y + 1) : nullptr, steps, direction, joined.data());
+        for (std::size_t j = 0; j < joined.size(); ++j) {
+            const Word ink = joined[j];
+            if (ink == 0) continue;
+            for (std::size_t k = firstPiece[j]; k < firstPiece[j + 1]; ++k) {
+                const int target = y + pieces[k].rows;
+                if (target >= 0 && target < to.height()) to.row(target)[j] |= ink & pieces[k].mask;
+            }
+        }
+    }
+}
+
+// Third shear, straight into the result: row y of `from` (offset by rowOffset), joined
+// across the step to the row above, moved sideways and stored.
+void shearRowsIntoPage(const InkPlane& from, const ShearShift& shift, int rowOffset, TIEBitmap& page) {
+    const int words = (page.Width() + 63) / 64;
+    const Word tail = detail::leadingPixels(page.Width() - 64 * (words - 1));
+    std::vector<Word> joined(static_cast<std::size_t>(from.words())), out(static_cast<std::size_t>(words));
+    for (int y = 0; y < page.Height(); ++y) {
+        const int source = y + rowOffset;
+        if (source < 0 || source >= from.height()) {
+            std::fill(out.begin(), out.end(), Word{0});
+        } else {
+            const int step = source > 0 ? shift.step(source - 1) : 0;
+            if (step != 0)
+                joinRowStep(from.row(source - 1), from.row(source), from.words(), step, joined.data());
+            else
+                std::copy(from.row(source), from.row(source) + from.words(), joined.begin());
+            shiftRowInto(joined.data(), from.words(), out.data(), words, tail, shift(source));
+        }
+        storeInkRow(out, tail, page, y);
+    }
+}
+
 // Counter-clockwise turn as x-shear, y-shear, x-shear: tan(a/2), -sin(a), tan(a/2).
 TIEBitmap rotateBilevel(const TIEBitmap& source, double radians, Extent out) {
     const double alpha = std::tan(radians / 2);
     const double beta = -std::sin(radians);
     TIEBitmap result;
-    if (out.width <= 0 || out.height <= 0 ||
-        !result.Allocate(out.width, out.height, TIEPixelFormat::ie1g))
-        return {};
+    if (!result.Allocate(out.width, out.height, TIEPixelFormat::ie1g)) return {};
     const int w = source.Width();
     const int h = source.Height();
-    const int pad1 = static_cast<int>(std::ceil(std::abs(alpha) * h / 2)) + 1;
-    InkPlane ink = inkOf(source);
-    const auto shift1 = [&](int y) { return pad1 + static_cast<int>(std::lround(alpha * fromMiddle(y, h))); };
-    joinAcrossRowSteps(ink, shift1);
-    InkPlane first(w + 2 * pad1, h);
-    shearRows(ink, first, 0, shift1);
-    const int pad2 = static_cast<int>(std::ceil(std::abs(beta) * first.width() / 2)) + 1;
-    const auto shift2 = [&](int x) {
-        return pad2 + static_cast<int>(std::lround(beta * fromMiddle(x, first.width())));
-    };
-    joinAcrossColumnSteps(first, shift2);
-    InkPlane second(first.width(), h + 2 * pad2);
-    shearColumns(first, second, shift2);
+    const ShearShift first{alpha, h, static_cast<int>(std::ceil(std::abs(alpha) * h / 2)) + 1};
+    InkPlane sheared(w + 2 * first.pad, h);
+    shearSourceRows(source, first, sheared);
+    const ShearShift second{beta, sheared.width(),
+                            static_cast<int>(std::ceil(std::abs(beta) * sheared.width() / 2)) + 1};
+    InkPlane twice(sheared.width(), h + 2 * second.pad);
+    shearColumns(sheared, second, twice);
     // Both planes share their middle with the result.
-    const int columnOffset = (out.width - second.width()) / 2;
-    const int rowOffset = (second.height() - out.height) / 2;
-    const auto shift3 = [&](int y) {
-        return columnOffset + static_cast<int>(std::lround(alpha * fromMiddle(y, second.height())));
-    };
-    joinAcrossRowSteps(second, shift3);
-    InkPlane third(out.width, out.height);
-    shearRows(second, third, rowOffset, shift3);
-    storeInk(third, result);
+    const ShearShift third{alpha, twice.height(), (out.width - twice.width()) / 2};
+    shearRowsIntoPage(twice, third, (twice.height() - out.height) / 2, result);
     return result;
 }
 

@@ -1,7 +1,6 @@
 #include "ocr/skew.h"
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <new>
@@ -68,6 +67,13 @@ void noteInkedStrips(StripCounts& c) {
     }
 }
 
+// Set bits of a word, without relying on a popcount instruction.
+int inkedPixels(std::uint32_t v) {
+    v = v - ((v >> 1) & 0x55555555u);
+    v = (v & 0x33333333u) + ((v >> 2) & 0x33333333u);
+    return static_cast<int>((((v + (v >> 4)) & 0x0F0F0F0Fu) * 0x01010101u) >> 24);
+}
+
 // Rows of a 1-bit page are padded to 4 bytes, so every strip's 4 bytes are in the row.
 StripCounts countInk(const TIEBitmap& page) {
     const int width = page.Width();
@@ -84,7 +90,7 @@ StripCounts countInk(const TIEBitmap& page) {
                                         std::uint32_t{row[2]} << 8 | row[3];
             const std::uint32_t ink = ~white & (s + 1 == c.strips ? lastMask : ~0u);
             if (ink == 0) continue;
-            const int n = std::popcount(ink);
+            const int n = inkedPixels(ink);
             c.strip(s)[bin] = static_cast<std::uint16_t>(c.strip(s)[bin] + n);
             c.ink += static_cast<std::uint64_t>(n);
         }
@@ -136,12 +142,12 @@ public:
             extended += m_ends[i];
             m_profile[i] += extended;
         }
-        double sum = 0;
+        double sums[4] = {};  // four running sums, so the additions need not wait on each other
         for (std::size_t i = 1; i < m_profile.size(); ++i) {
             const auto d = static_cast<double>(m_profile[i] - m_profile[i - 1]);
-            sum += d * d;
+            sums[i % 4] += d * d;
         }
-        return sum;
+        return sums[0] + sums[1] + sums[2] + sums[3];
     }
 
 private:
@@ -157,9 +163,15 @@ private:
         const auto bins = static_cast<std::size_t>(m_counts.bins);
         const std::uint16_t* from = m_counts.strip(s);
         std::int32_t* to = m_profile.data() + start;
-        for (std::size_t b = 0; b < bins; ++b) to[b] += w0 * from[b];
-        if (w1 != 0)
-            for (std::size_t b = 0; b < bins; ++b) to[b + 1] += w1 * from[b];
+        if (m_unit == 1) {
+            for (std::size_t b = 0; b < bins; ++b) to[b] += from[b];
+        } else {
+            // Fine counts stay below 2^10 and shares at most 64: the products fit 16 bits.
+            const auto s0 = static_cast<std::uint16_t>(w0);
+            const auto s1 = static_cast<std::uint16_t>(w1);
+            for (std::size_t b = 0; b < bins; ++b) to[b] += static_cast<std::uint16_t>(s0 * from[b]);
+            for (std::size_t b = 0; b < bins; ++b) to[b + 1] += static_cast<std::uint16_t>(s1 * from[b]);
+        }
         const int first = from[0];
         const int last = from[bins - 1];
         m_ends[0] += m_unit * first;
