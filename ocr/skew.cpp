@@ -30,8 +30,9 @@ constexpr int kMaxFineBins = 8000;
 // Larger pages are not measured: this keeps every count within 16 bits and every
 // profile bin within 32.
 constexpr int kMaxSide = 65536;
-// Below this confidence no angle stands out (noise, photos, a blank page's specks).
-constexpr double kMinConfidence = 0.5;
+// Below this confidence no angle stands out: lines of text, even a single one, give 0.9
+// and more; noise, photos and a few drawn boxes stay well below.
+constexpr double kMinConfidence = 0.8;
 // Turns smaller than the precision of the measurement are not worth the resampling.
 constexpr double kMinTurnDegrees = 0.05;
 

@@ -14,6 +14,7 @@
 #include "app/core/page_list.h"
 #include "app/core/save_scan.h"
 #include "ocr/bmp_writer.h"
+#include "ocr/skew.h"
 #include "platform/error.h"
 
 namespace pagimo::app::cli {
@@ -100,6 +101,7 @@ struct ConvertOptions {
     std::string output;
     std::optional<std::string> compression;
     bool scanned = false;
+    bool deskew = false;
     std::optional<int> page;
 };
 
@@ -119,6 +121,8 @@ ConvertOptions ParseConvert(const std::vector<std::string>& args) {
             }
         } else if (a == "--scanned") {
             o.scanned = true;
+        } else if (a == "--deskew") {
+            o.deskew = true;
         } else if (a.size() > 2 && a.compare(0, 2, "--") == 0) {
             throw UsageError("unknown option " + a);
         } else {
@@ -136,8 +140,14 @@ bool EndsWith(const std::string& text, std::string_view suffix) {
            text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
 }
 
+// What convert does to each page it writes before the format's own preparation.
+void PreparePage(PageList& pages, int index, const ConvertOptions& o) {
+    if (o.deskew) ocr::straightenPage(pages.Bitmap(index));
+}
+
 void WriteTiff(PageList& pages, const ConvertOptions& o) {
     for (int i = 0; i < pages.ImageCount(); ++i) {
+        PreparePage(pages, i, o);
         if (o.scanned) PrepareScannedTiffPage(pages, i);
         if (o.compression) {
             pages.Params(i).TIFFCompression =
@@ -155,6 +165,7 @@ void WritePdf(PageList& pages, const ConvertOptions& o) {
         if (*pdfValue < 0) throw UsageError("PDF pages cannot use " + *o.compression);
     }
     for (int i = 0; i < pages.ImageCount(); ++i) {
+        PreparePage(pages, i, o);
         PreparePdfPage(pages, i);
         if (pdfValue) pages.Params(i).PDFCompression = static_cast<std::uint8_t>(*pdfValue);
     }
@@ -169,6 +180,7 @@ void WriteBmp(PageList& pages, const ConvertOptions& o) {
                                                 " (it has " +
                                                 std::to_string(pages.ImageCount()) + ")."));
     }
+    PreparePage(pages, index, o);
     formats::TIOParamsVals params = pages.Params(index);
     params.BitsPerSample = 1;
     params.SamplesPerPixel = 1;
@@ -203,8 +215,9 @@ constexpr std::array<Command, 3> kCommands{{
      "Prints one line per page: page number (from 1), width, height, pixel format,\n"
      "the TIFF compression the page was read with (none for other formats), DpiX, DpiY.",
      RunInfo},
-    {"convert", "IN OUT [--compression C] [--scanned] [--page N]",
-     "Reads every page of IN and writes OUT, by its extension:\n"
+    {"convert", "IN OUT [--compression C] [--scanned] [--page N] [--deskew]",
+     "Reads every page of IN and writes OUT, by its extension (with --deskew each page\n"
+     "turned by up to 10 degrees is first turned so that its text lines are level):\n"
      "  .tif, .tiff  every page with the parameters it was read with; --compression C\n"
      "               sets one coding for every page; --scanned stores grey-only pages\n"
      "               thresholded at 128 as Group 4 and colour pages as LZW\n"

@@ -9,8 +9,9 @@
 
 namespace pagimo::app::cli {
 
-// Runs "ocr IN [--page N] [--cleanup 0-3] [--rejection 0-3] [--rect X,Y,W,H]": reads
-// page N of IN (default 1), cuts out the rectangle when one is given, cleans it at the
+// Runs "ocr IN [--page N] [--cleanup 0-3] [--rejection 0-3] [--rect X,Y,W,H] [--deskew]":
+// reads page N of IN (default 1), measures its skew with --deskew, cuts out the rectangle
+// when one is given, turns it level by the skew found, cleans it at the
 // clean-up level (margins added around a rectangle, painted over a whole page) and
 // recognises it with the engine in the program folder's "ocr", in a private work folder
 // made for this run and removed afterwards. Writes the text, each line
@@ -20,11 +21,13 @@ namespace pagimo::app::cli {
 int RunOcr(const std::vector<std::string>& args, std::ostream& out);
 
 inline constexpr Command kOcrCommand{
-    "ocr", "IN [--page N] [--cleanup 0-3] [--rejection 0-3] [--rect X,Y,W,H]",
+    "ocr", "IN [--page N] [--cleanup 0-3] [--rejection 0-3] [--rect X,Y,W,H] [--deskew]",
     "Recognises the text of page N of IN (--page, default 1) with the OCR engine and\n"
     "prints it. --cleanup sets the image clean-up level and --rejection the character\n"
     "rejection level (both 0 to 3, default 1, as in pagimo); --rect X,Y,W,H recognises\n"
-    "only that rectangle of the page, in pixels from its top-left corner.",
+    "only that rectangle of the page, in pixels from its top-left corner. --deskew\n"
+    "first turns the page (or the rectangle) so that its text lines are level, when\n"
+    "it is turned by up to 10 degrees; the file is not changed.",
     RunOcr};
 
 }  // namespace pagimo::app::cli

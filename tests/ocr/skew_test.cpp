@@ -71,7 +71,7 @@ TEST(Skew, DrawnLinesGiveTheirSlopeAndSign) {
 }
 
 // Pages without lines: a blank page, noise of several densities, a photo-like page of
-// large soft blobs, a page with one speck.
+// large blobs, two drawn boxes, a page with one speck.
 TEST(Skew, PagesWithoutLinesAreLeftAlone) {
     std::vector<std::pair<const char*, TIEBitmap>> pages;
     pages.emplace_back("blank", filled(1200, 1600, TIEPixelFormat::ie1g, 0xFF));
@@ -88,6 +88,11 @@ TEST(Skew, PagesWithoutLinesAreLeftAlone) {
                 if ((x - cx) * (x - cx) + (y - cy) * (y - cy) < r * r) blobs.SetBit(x, y, !blobs.GetBit(x, y));
     }
     pages.emplace_back("photo", std::move(blobs));
+    TIEBitmap boxes = filled(200, 120, TIEPixelFormat::ie1g, 0xFF);
+    for (int y = 10; y <= 55; ++y)
+        for (int x = 10; x <= 190; ++x)
+            if ((y <= 40 && x <= 60) || (y >= 50 && x >= 100)) boxes.SetBit(x, y, false);
+    pages.emplace_back("two boxes", std::move(boxes));
     TIEBitmap speck = filled(1200, 1600, TIEPixelFormat::ie1g, 0xFF);
     speck.SetBit(600, 800, false);
     pages.emplace_back("one speck", std::move(speck));
