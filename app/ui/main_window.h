@@ -130,6 +130,8 @@ public slots:
     void SaveScannedDocument1Click();
     void SaveText1Click();
     void StartOcrProcess1Click();
+    // "Straighten Pages Before OCR": stores the check item's new state in the settings.
+    void StraightenPages1Click();
     void ClearTextWindow1Click();
     void OpenHelpPDF1Click();
     void About2Click();
@@ -171,6 +173,9 @@ private:
     std::vector<QString> memoLines() const;
     void setMemoLines(const std::vector<QString>& lines);
     void prepareEngineInput(bool cropped);
+    void prepareStraightenedInput(bool cropped, double turn);
+    bool straightenBeforeOcr() const;
+    void showStoredStraightening();
     void runEngine();
     void loadEngineText(const std::vector<QString>& kept, int keptSize);
     void reloadCurrentPage();
