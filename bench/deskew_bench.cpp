@@ -123,18 +123,22 @@ void LeptFindSkewRotate(benchmark::State& state, double degrees) {
     state.counters["angle_error"] = std::abs(measured - degrees);
 }
 
-// The two halves of ours on their own.
+// The two halves on their own, ours and Leptonica's.
 void FindSkew(benchmark::State& state, double degrees) {
     const TIEBitmap& source = page(degrees).bilevel;
-    pagimo::ocr::SkewEstimate skew;
-    for (auto _ : state) {
-        skew = pagimo::ocr::findSkew(source);
-        benchmark::DoNotOptimize(skew);
-    }
-    state.counters["angle_error"] = std::abs(skew.angle - degrees);
+    for (auto _ : state) benchmark::DoNotOptimize(pagimo::ocr::findSkew(source));
 }
 
-void RotateByAngle(benchmark::State& state, double degrees) {
+void LeptFindSkew(benchmark::State& state, double degrees) {
+    PIX* source = page(degrees).lept;
+    for (auto _ : state) {
+        float angle = 0;
+        float confidence = 0;
+        benchmark::DoNotOptimize(pixFindSkew(source, &angle, &confidence));
+    }
+}
+
+void Rotate(benchmark::State& state, double degrees) {
     const TIEBitmap& source = page(degrees).bilevel;
     for (auto _ : state) {
         TIEBitmap level = pagimo::ocr::rotateByAngle(source, -degrees);
@@ -142,21 +146,31 @@ void RotateByAngle(benchmark::State& state, double degrees) {
     }
 }
 
+void LeptRotate(benchmark::State& state, double degrees) {
+    PIX* source = page(degrees).lept;
+    for (auto _ : state) {
+        PIX* level = pixRotate(source, static_cast<float>(-degrees * M_PI / 180.0), L_ROTATE_AREA_MAP,
+                               L_BRING_IN_WHITE, 0, 0);
+        benchmark::DoNotOptimize(level);
+        pixDestroy(&level);
+    }
+}
+
+// Turns within Leptonica's default search range of 7 degrees either way.
+#define DESKEW_CASE(name, degrees)                                                   \
+    BENCHMARK_CAPTURE(Straighten, name, degrees)->Unit(benchmark::kMillisecond);         \
+    BENCHMARK_CAPTURE(LeptFindSkewRotate, name, degrees)->Unit(benchmark::kMillisecond)
+
 }  // namespace
 
+DESKEW_CASE(ccw_0_6, 0.6);
+DESKEW_CASE(cw_2_05, -2.05);
+DESKEW_CASE(ccw_2_3, 2.3);
+DESKEW_CASE(cw_3_7, -3.7);
+DESKEW_CASE(ccw_5_5, 5.5);
 BENCHMARK_CAPTURE(FindSkew, ccw_2_3, 2.3)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(FindSkew, cw_3_7, -3.7)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(FindSkew, ccw_0_6, 0.6)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(FindSkew, ccw_1_1, 1.1)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(FindSkew, cw_2_05, -2.05)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(FindSkew, ccw_5_5, 5.5)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(FindSkew, cw_7_9, -7.9)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(RotateByAngle, ccw_2_3, 2.3)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(Straighten, ccw_2_3, 2.3)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(LeptFindSkewRotate, ccw_2_3, 2.3)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(Straighten, cw_3_7, -3.7)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(LeptFindSkewRotate, cw_3_7, -3.7)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(Straighten, ccw_0_6, 0.6)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(LeptFindSkewRotate, ccw_0_6, 0.6)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(LeptFindSkew, ccw_2_3, 2.3)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Rotate, ccw_2_3, 2.3)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(LeptRotate, ccw_2_3, 2.3)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

@@ -127,7 +127,8 @@ public:
     ProfileScorer(const StripCounts& counts, bool fractional)
         : m_counts(counts), m_unit(fractional ? 64 : 1) {
         const double widest = counts.offsets.empty() ? 0 : std::abs(counts.offsets.front());
-        m_margin = static_cast<int>(std::ceil(widest * std::tan(kSearchDegrees * kPi / 180.0) /
+        // The fine sweeps may look a little past the coarse one's range.
+        m_margin = static_cast<int>(std::ceil(widest * std::tan((kSearchDegrees + 1) * kPi / 180.0) /
                                               counts.rowsPerBin)) + 2;
         m_profile.resize(static_cast<std::size_t>(counts.bins + 2 * m_margin));
         m_ends.resize(m_profile.size() + 1);

@@ -257,6 +257,23 @@ TEST(AngleRotation, OtherFormatsComeBackInTheirOwn) {
     EXPECT_EQ(rotateByAngle(palette, 3.0).PixelFormat(), TIEPixelFormat::ie24RGB);
 }
 
+// Slivers and pages past the measured size: measured or refused, turned, never read or
+// written out of bounds (the sanitizer build watches).
+TEST(Skew, OddSizesAreHandled) {
+    const std::pair<int, int> sizes[] = {{1, 1}, {1, 5000}, {5000, 1}, {33, 7}, {65536, 40}, {70000, 8}};
+    for (const auto& [width, height] : sizes) {
+        SCOPED_TRACE(std::to_string(width) + " x " + std::to_string(height));
+        const TIEBitmap page = test::randomBilevel(width, height, 40, 5);
+        const SkewEstimate skew = findSkew(page);
+        if (width > 65536) {
+            EXPECT_FALSE(skew.found);
+        }
+        const TIEBitmap turned = rotateByAngle(page, 3.0);
+        EXPECT_EQ(turned.Width(), width);
+        EXPECT_EQ(turned.Height(), height);
+    }
+}
+
 TEST(AngleRotation, BadAnglesAndEmptyPagesGiveNothing) {
     const TIEBitmap page = filled(10, 10, TIEPixelFormat::ie8g, 0);
     EXPECT_TRUE(rotateByAngle(page, std::nan("")).Empty());

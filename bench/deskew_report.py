@@ -1,0 +1,69 @@
+#!/usr/bin/env python3
+"""Builds and runs the deskew benchmark and prints our straightening beside Leptonica's.
+
+Usage: bench/deskew_report.py [build-folder]   (default: build/bench)
+The folder is configured with -DPAGIMO_BENCH=ON -DCMAKE_BUILD_TYPE=Release when it has no
+build yet. Each benchmark runs several times (medians); the benchmark runs pinned to one
+core when taskset is available. Goals: at most Leptonica's time, and an angle error no
+larger than its, on every page.
+"""
+import json
+import os
+import shutil
+import subprocess
+import sys
+
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+CASES = ["ccw_0_6", "cw_2_05", "ccw_2_3", "cw_3_7", "ccw_5_5"]
+HALVES = [("FindSkew/ccw_2_3", "LeptFindSkew/ccw_2_3"), ("Rotate/ccw_2_3", "LeptRotate/ccw_2_3")]
+
+
+def build(folder):
+    if not os.path.exists(os.path.join(folder, "CMakeCache.txt")):
+        subprocess.run(["cmake", "-S", ROOT, "-B", folder, "-DPAGIMO_BENCH=ON",
+                        "-DCMAKE_BUILD_TYPE=Release", "-DPAGIMO_GUI=OFF", "-DPAGIMO_TESTS=OFF"],
+                       check=True, stdout=subprocess.DEVNULL)
+    subprocess.run(["cmake", "--build", folder, "--target", "deskew_bench", "-j4"],
+                   check=True, stdout=subprocess.DEVNULL)
+
+
+def run(folder):
+    command = [os.path.join(folder, "bin", "deskew_bench"), "--benchmark_format=json",
+               "--benchmark_repetitions=9", "--benchmark_report_aggregates_only=true"]
+    if shutil.which("taskset"):
+        command = ["taskset", "-c", "0"] + command
+    result = subprocess.run(command, check=True, capture_output=True, text=True)
+    medians = {}
+    for b in json.loads(result.stdout)["benchmarks"]:
+        if b.get("aggregate_name") != "median":
+            continue
+        scale = {"ns": 1e-6, "us": 1e-3, "ms": 1.0, "s": 1e3}[b["time_unit"]]
+        medians[b["run_name"]] = (b["cpu_time"] * scale, b.get("angle_error"))
+    return medians
+
+
+def main():
+    folder = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else
+                             os.path.join(ROOT, "build", "bench"))
+    build(folder)
+    m = run(folder)
+    failed = False
+    print("| page turned by | ours ms | Leptonica ms | ratio | our error (deg) | Leptonica error (deg) |")
+    print("|---|---:|---:|---:|---:|---:|")
+    for case in CASES:
+        ours, ours_error = m["Straighten/" + case]
+        theirs, their_error = m["LeptFindSkewRotate/" + case]
+        ratio = ours / theirs
+        failed |= ratio > 1.0 or ours_error > their_error
+        degrees = case.replace("ccw_", "").replace("cw_", "-").replace("_", ".")
+        print(f"| {degrees} | {ours:.2f} | {theirs:.2f} | {ratio:.2f} | {ours_error:.4f} | {their_error:.4f} |")
+    print()
+    for ours, theirs in HALVES:
+        print(f"{ours:20} {m[ours][0]:7.2f} ms   {theirs:24} {m[theirs][0]:7.2f} ms")
+    print()
+    print("every goal met" if not failed else "GOAL MISSED")
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
