@@ -130,6 +130,10 @@ Word previousPixels(const Word* row, int j) { return (row[j] >> 1) | (j > 0 ? ro
 // step gets the pixel below it inked. Repairs are computed from unrepaired rows.
 void joinRowStep(const Word* above, const Word* below, int words, int step, Word* out) {
     for (int j = 0; j < words; ++j) {
+        if (above[j] == 0) {  // nothing above to join (white rows are most of a page)
+            out[j] = below[j];
+            continue;
+        }
         const Word nb = step > 0 ? nextPixels(below, words, j) : previousPixels(below, j);
         const Word na = step > 0 ? nextPixels(above, words, j) : previousPixels(above, j);
         out[j] = below[j] | (above[j] & nb & ~na & ~below[j]);
@@ -146,9 +150,9 @@ void joinColumnSteps(const Word* before, const Word* row, const Word* after, con
     const int words = static_cast<int>(steps.size());
     for (int j = 0; j < words; ++j) {
         Word repair = 0;
-        if (step > 0 && after != nullptr)
+        if (step > 0 && after != nullptr && after[j] != 0)
             repair = previousPixels(row, j) & after[j] & ~row[j] & ~previousPixels(after, j);
-        else if (step < 0 && before != nullptr)
+        else if (step < 0 && before != nullptr && before[j] != 0)
             repair = previousPixels(row, j) & before[j] & ~previousPixels(before, j) & ~row[j];
         out[j] = row[j] | (repair & steps[static_cast<std::size_t>(j)]);
     }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <new>
 #include <vector>
 
@@ -18,8 +19,10 @@ namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 // Ink is counted in vertical strips of this width; each strip's counts move as one when
-// the page is sheared, which is exact enough as long as strips are much narrower than lines.
-constexpr int kStripPixels = 32;
+// the page is sheared. That blurs each strip's share of a line by its width times the
+// slope, which pulls the best angle a little towards level: the finest sweep uses these
+// strips, the earlier ones strips twice as wide, which are cheaper and exact enough.
+constexpr int kStripPixels = 16;
 // A little beyond the range looked for, so that a skew at its end is still a peak.
 constexpr double kSearchDegrees = kMaxSkewDegrees + 0.5;
 constexpr double kCoarseStep = 0.25;
@@ -68,36 +71,82 @@ void noteInkedStrips(StripCounts& c) {
     }
 }
 
-// Set bits of a word, without relying on a popcount instruction.
-int inkedPixels(std::uint32_t v) {
-    v = v - ((v >> 1) & 0x55555555u);
-    v = (v & 0x33333333u) + ((v >> 2) & 0x33333333u);
-    return static_cast<int>((((v + (v >> 4)) & 0x0F0F0F0Fu) * 0x01010101u) >> 24);
+// Set bits of each 16-bit lane of a word, without relying on a popcount instruction.
+std::uint64_t laneCounts(std::uint64_t v) {
+    v = v - ((v >> 1) & 0x5555555555555555u);
+    v = (v & 0x3333333333333333u) + ((v >> 2) & 0x3333333333333333u);
+    v = (v + (v >> 4)) & 0x0F0F0F0F0F0F0F0Fu;
+    return (v + (v >> 8)) & 0x00FF00FF00FF00FFu;
 }
 
-// Rows of a 1-bit page are padded to 4 bytes, so every strip's 4 bytes are in the row.
+// Ink per 16-pixel strip and bin, read 64 pixels at a time: lane k of a word loaded in
+// memory order holds bytes 2k and 2k + 1, that is strip k of the four. Counts are summed
+// bin by bin across the row, then laid out strip by strip.
 StripCounts countInk(const TIEBitmap& page) {
     const int width = page.Width();
     const int rowsPerBin = (page.Height() + kMaxFineBins - 1) / kMaxFineBins;
     StripCounts c = emptyCounts((width + kStripPixels - 1) / kStripPixels,
                                 (page.Height() + rowsPerBin - 1) / rowsPerBin, rowsPerBin);
-    const int lastBits = width - kStripPixels * (c.strips - 1);
-    const std::uint32_t lastMask = lastBits >= 32 ? ~0u : ~(~0u >> lastBits);
+    const std::size_t rowBytes = static_cast<std::size_t>(width + 7) / 8;
+    const std::size_t groups = (rowBytes + 7) / 8;
+    // Pixels of each group inside the width, in memory order.
+    std::vector<std::uint64_t> inside(groups);
+    for (std::size_t g = 0; g < groups; ++g) {
+        std::uint8_t bytes[8] = {};
+        for (std::size_t i = 0; i < 8; ++i) {
+            const auto first = static_cast<int>(8 * (8 * g + i));
+            bytes[i] = first >= width ? 0 : first + 8 <= width ? 0xFF : static_cast<std::uint8_t>(0xFF << (first + 8 - width));
+        }
+        std::memcpy(&inside[g], bytes, 8);
+    }
+    const auto strips = static_cast<std::size_t>(c.strips);
+    std::vector<std::uint16_t> byBin(strips * static_cast<std::size_t>(c.bins), 0);
     for (int y = 0; y < page.Height(); ++y) {
         const std::uint8_t* row = page.Row(y);
-        const int bin = y / rowsPerBin;
-        for (int s = 0; s < c.strips; ++s, row += 4) {
-            const std::uint32_t white = std::uint32_t{row[0]} << 24 | std::uint32_t{row[1]} << 16 |
-                                        std::uint32_t{row[2]} << 8 | row[3];
-            const std::uint32_t ink = ~white & (s + 1 == c.strips ? lastMask : ~0u);
+        std::uint16_t* counts = byBin.data() + static_cast<std::size_t>(y / rowsPerBin) * strips;
+        for (std::size_t g = 0; g < groups; ++g) {
+            std::uint64_t white = ~std::uint64_t{0};
+            std::memcpy(&white, row + 8 * g, std::min<std::size_t>(8, page.RowLength() - 8 * g));
+            const std::uint64_t ink = ~white & inside[g];
             if (ink == 0) continue;
-            const int n = inkedPixels(ink);
-            c.strip(s)[bin] = static_cast<std::uint16_t>(c.strip(s)[bin] + n);
-            c.ink += static_cast<std::uint64_t>(n);
+            const std::uint64_t lanes = laneCounts(ink);
+            for (std::size_t k = 0; k < 4 && 4 * g + k < strips; ++k) {
+                const auto n = static_cast<std::uint16_t>((lanes >> (16 * k)) & 0xFFFF);
+                counts[4 * g + k] = static_cast<std::uint16_t>(counts[4 * g + k] + n);
+                c.ink += n;
+            }
+        }
+    }
+    // Transposed in blocks of bins, so that reads and writes both stay in cache.
+    constexpr int kBlock = 64;
+    for (int b0 = 0; b0 < c.bins; b0 += kBlock) {
+        const int b1 = std::min(c.bins, b0 + kBlock);
+        for (std::size_t s = 0; s < strips; ++s) {
+            std::uint16_t* to = c.strip(static_cast<int>(s));
+            for (int b = b0; b < b1; ++b) to[b] = byBin[static_cast<std::size_t>(b) * strips + s];
         }
     }
     for (int s = 0; s < c.strips; ++s)
         c.offsets.push_back((s + 0.5) * kStripPixels - width / 2.0);
+    noteInkedStrips(c);
+    return c;
+}
+
+// Neighbouring strips added in pairs.
+StripCounts widerStrips(const StripCounts& narrow) {
+    StripCounts c = emptyCounts((narrow.strips + 1) / 2, narrow.bins, narrow.rowsPerBin);
+    for (int s = 0; s < narrow.strips; ++s) {
+        const std::uint16_t* from = narrow.strip(s);
+        std::uint16_t* to = c.strip(s / 2);
+        for (int b = 0; b < narrow.bins; ++b) to[b] = static_cast<std::uint16_t>(to[b] + from[b]);
+    }
+    for (int s = 0; s < c.strips; ++s) {
+        const auto first = static_cast<std::size_t>(2 * s);
+        c.offsets.push_back(first + 1 < narrow.offsets.size()
+                                ? (narrow.offsets[first] + narrow.offsets[first + 1]) / 2
+                                : narrow.offsets[first]);
+    }
+    c.ink = narrow.ink;
     noteInkedStrips(c);
     return c;
 }
@@ -107,7 +156,12 @@ StripCounts coarser(const StripCounts& fine, int factor) {
     for (int s = 0; s < fine.strips; ++s) {
         const std::uint16_t* from = fine.strip(s);
         std::uint16_t* to = c.strip(s);
-        for (int b = 0; b < fine.bins; ++b) to[b / factor] = static_cast<std::uint16_t>(to[b / factor] + from[b]);
+        for (int b = 0; b < c.bins; ++b) {
+            const int end = std::min(fine.bins, (b + 1) * factor);
+            int sum = 0;
+            for (int f = b * factor; f < end; ++f) sum += from[f];
+            to[b] = static_cast<std::uint16_t>(sum);
+        }
     }
     c.offsets = fine.offsets;
     c.inked = fine.inked;
@@ -250,8 +304,9 @@ double confidenceOf(const Sweep& s) {
 
 SkewEstimate measure(const TIEBitmap& bilevel) {
     if (bilevel.Width() > kMaxSide || bilevel.Height() > kMaxSide) return {};
-    const StripCounts fine = countInk(bilevel);
-    if (fine.ink == 0) return {};
+    const StripCounts narrow = countInk(bilevel);
+    if (narrow.ink == 0) return {};
+    const StripCounts fine = widerStrips(narrow);
     const StripCounts coarse = coarser(fine, kCoarseBinRows);
     ProfileScorer coarseScore(coarse, false);
     const Sweep wide = sweep(coarseScore, 0.0, kSearchDegrees, kCoarseStep);
@@ -262,8 +317,12 @@ SkewEstimate measure(const TIEBitmap& bilevel) {
         return estimate;
     ProfileScorer fineScore(fine, false);
     const Sweep near = sweep(fineScore, wide.angle(wide.best), kCoarseStep, 0.05);
-    ProfileScorer smoothScore(fine, true);
-    const Sweep nearest = sweep(smoothScore, near.angle(near.best), 0.04, 0.01);
+    ProfileScorer smoothScore(narrow, true);
+    // Whole-bin shifts make the near sweep's best a little uncertain: the finest sweep
+    // follows its peak when it lies at an end.
+    Sweep nearest = sweep(smoothScore, near.angle(near.best), 0.03, 0.01);
+    for (int moves = 0; moves < 8 && (nearest.best == 0 || nearest.best + 1 == nearest.scores.size()); ++moves)
+        nearest = sweep(smoothScore, nearest.angle(nearest.best), 0.03, 0.01);
     const double angle = peakOf(nearest);
     if (std::abs(angle) > kMaxSkewDegrees + 0.25) return estimate;
     estimate.found = true;
