@@ -13,18 +13,11 @@ import shutil
 import subprocess
 import sys
 
+from bench_build import build
+
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 CASES = ["ccw_0_6", "cw_2_05", "ccw_2_3", "cw_3_7", "ccw_5_5"]
 HALVES = [("FindSkew/ccw_2_3", "LeptFindSkew/ccw_2_3"), ("Rotate/ccw_2_3", "LeptRotate/ccw_2_3")]
-
-
-def build(folder):
-    if not os.path.exists(os.path.join(folder, "CMakeCache.txt")):
-        subprocess.run(["cmake", "-S", ROOT, "-B", folder, "-DPAGIMO_BENCH=ON",
-                        "-DCMAKE_BUILD_TYPE=Release", "-DPAGIMO_GUI=OFF", "-DPAGIMO_TESTS=OFF"],
-                       check=True, stdout=subprocess.DEVNULL)
-    subprocess.run(["cmake", "--build", folder, "--target", "deskew_bench", "-j4"],
-                   check=True, stdout=subprocess.DEVNULL)
 
 
 def run(folder):
@@ -45,7 +38,7 @@ def run(folder):
 def main():
     folder = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else
                              os.path.join(ROOT, "build", "bench"))
-    build(folder)
+    build(folder, "deskew_bench")
     m = run(folder)
     failed = False
     print("| page turned by | ours ms | Leptonica ms | ratio | our error (deg) | Leptonica error (deg) |")

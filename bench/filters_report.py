@@ -11,6 +11,8 @@ import shutil
 import subprocess
 import sys
 
+from bench_build import build
+
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 
 # (our benchmark, Leptonica's twin)
@@ -32,15 +34,6 @@ ABSOLUTE = [
 ]
 
 
-def build(folder):
-    if not os.path.exists(os.path.join(folder, "CMakeCache.txt")):
-        subprocess.run(["cmake", "-S", ROOT, "-B", folder, "-DPAGIMO_BENCH=ON",
-                        "-DCMAKE_BUILD_TYPE=Release", "-DPAGIMO_GUI=OFF", "-DPAGIMO_TESTS=OFF"],
-                       check=True, stdout=subprocess.DEVNULL)
-    subprocess.run(["cmake", "--build", folder, "--target", "filters_bench", "-j6"],
-                   check=True, stdout=subprocess.DEVNULL)
-
-
 def run(folder):
     command = [os.path.join(folder, "bin", "filters_bench"), "--benchmark_format=json",
                "--benchmark_min_time=1"]
@@ -57,7 +50,7 @@ def run(folder):
 def main():
     folder = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else
                              os.path.join(ROOT, "build", "bench"))
-    build(folder)
+    build(folder, "filters_bench")
     times = run(folder)
     failed = False
     print(f"{'operation':28} {'ours ms':>9} {'Leptonica':<26} {'lept ms':>9} {'ratio':>6}")
