@@ -170,26 +170,49 @@ struct ShearShift {
     int step(int i) const { return (*this)(i + 1) - (*this)(i); }
 };
 
-// First shear: each source row, joined across the step to the row above, moved sideways.
-void shearSourceRows(const TIEBitmap& source, const ShearShift& shift, InkPlane& to) {
-    const int words = (source.Width() + 63) / 64;
-    const Word tail = detail::leadingPixels(source.Width() - 64 * (words - 1));
-    std::vector<Word> above(static_cast<std::size_t>(words)), here(above.size()), joined(above.size());
-    for (int y = 0; y < source.Height(); ++y) {
-        loadInkRow(source, y, here, tail);
-        const int step = y > 0 ? shift.step(y - 1) : 0;
-        if (step != 0)
-            joinRowStep(above.data(), here.data(), words, step, joined.data());
-        else
-            joined = here;
-        shiftRowInto(joined.data(), words, to.row(y), to.words(), to.tailMask(), shift(y));
-        std::swap(above, here);
-    }
-}
+// First shear, one row at a time from the top: each source row, joined across the step
+// to the row above, moved sideways into a row `width` pixels wide.
+class FirstShear {
+public:
+    FirstShear(const TIEBitmap& source, const ShearShift& shift, int width)
+        : m_source(source), m_shift(shift), m_width(width), m_words((width + 63) / 64),
+          m_sourceWords((source.Width() + 63) / 64),
+          m_sourceTail(detail::leadingPixels(source.Width() - 64 * (m_sourceWords - 1))),
+          m_above(static_cast<std::size_t>(m_sourceWords)), m_here(m_above.size()), m_joined(m_above.size()) {}
 
-// Second shear: each column moved down by shift(x), word by word with one mask for each
-// run of columns that move alike; each row is first joined across the column steps.
-void shearColumns(const InkPlane& from, const ShearShift& shift, InkPlane& to) {
+    int width() const { return m_width; }
+    int words() const { return m_words; }
+    int height() const { return m_source.Height(); }
+
+    // The next row of the sheared image, m_words words.
+    void next(std::vector<Word>& out) {
+        loadInkRow(m_source, m_y, m_here, m_sourceTail);
+        const int step = m_y > 0 ? m_shift.step(m_y - 1) : 0;
+        if (step != 0)
+            joinRowStep(m_above.data(), m_here.data(), m_sourceWords, step, m_joined.data());
+        else
+            m_joined = m_here;
+        shiftRowInto(m_joined.data(), m_sourceWords, out.data(), m_words,
+                     detail::leadingPixels(m_width - 64 * (m_words - 1)), m_shift(m_y));
+        std::swap(m_above, m_here);
+        ++m_y;
+    }
+
+private:
+    const TIEBitmap& m_source;
+    ShearShift m_shift;
+    int m_width;
+    int m_words;
+    int m_sourceWords;
+    Word m_sourceTail;
+    std::vector<Word> m_above, m_here, m_joined;
+    int m_y = 0;
+};
+
+// Second shear, on the rows of the first as they come: each column moved down by
+// shift(x), word by word with one mask for each run of columns that move alike; each row
+// is first joined across the column steps, with the rows before and after it.
+void shearColumns(FirstShear& from, const ShearShift& shift, InkPlane& to) {
     struct Piece {
         int rows;
         Word mask;
@@ -211,10 +234,13 @@ void shearColumns(const InkPlane& from, const ShearShift& shift, InkPlane& to) {
         }
     }
     firstPiece.push_back(pieces.size());
-    std::vector<Word> joined(steps.size());
-    for (int y = 0; y < from.height(); ++y) {
-        joinColumnSteps(y > 0 ? from.row(y - 1) : nullptr, from.row(y),
-                        y + 1 < from.height() ? from.row(y + 1) : nullptr, steps, direction, joined.data());
+    std::vector<Word> joined(steps.size()), before(steps.size()), row(steps.size()), after(steps.size());
+    const int height = from.height();
+    from.next(row);
+    if (height > 1) from.next(after);
+    for (int y = 0; y < height; ++y) {
+        joinColumnSteps(y > 0 ? before.data() : nullptr, row.data(), y + 1 < height ? after.data() : nullptr,
+                        steps, direction, joined.data());
         for (std::size_t j = 0; j < joined.size(); ++j) {
             const Word ink = joined[j];
             if (ink == 0) continue;
@@ -223,6 +249,9 @@ void shearColumns(const InkPlane& from, const ShearShift& shift, InkPlane& to) {
                 if (target >= 0 && target < to.height()) to.row(target)[j] |= ink & pieces[k].mask;
             }
         }
+        std::swap(before, row);
+        std::swap(row, after);
+        if (y + 2 < height) from.next(after);
     }
 }
 
@@ -257,8 +286,7 @@ TIEBitmap rotateBilevel(const TIEBitmap& source, double radians, Extent out) {
     const int w = source.Width();
     const int h = source.Height();
     const ShearShift first{alpha, h, static_cast<int>(std::ceil(std::abs(alpha) * h / 2)) + 1};
-    InkPlane sheared(w + 2 * first.pad, h);
-    shearSourceRows(source, first, sheared);
+    FirstShear sheared(source, first, w + 2 * first.pad);
     const ShearShift second{beta, sheared.width(),
                             static_cast<int>(std::ceil(std::abs(beta) * sheared.width() / 2)) + 1};
     InkPlane twice(sheared.width(), h + 2 * second.pad);
