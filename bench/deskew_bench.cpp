@@ -156,7 +156,7 @@ void LeptRotate(benchmark::State& state, double degrees) {
     }
 }
 
-// Turns within Leptonica's default search range of 7 degrees either way.
+// Turns that Leptonica's default search (7 degrees either way) finds: at 6.83 it gives up.
 #define DESKEW_CASE(name, degrees)                                                   \
     BENCHMARK_CAPTURE(Straighten, name, degrees)->Unit(benchmark::kMillisecond);         \
     BENCHMARK_CAPTURE(LeptFindSkewRotate, name, degrees)->Unit(benchmark::kMillisecond)
@@ -164,9 +164,11 @@ void LeptRotate(benchmark::State& state, double degrees) {
 }  // namespace
 
 DESKEW_CASE(ccw_0_6, 0.6);
+DESKEW_CASE(ccw_1_37, 1.37);
 DESKEW_CASE(cw_2_05, -2.05);
 DESKEW_CASE(ccw_2_3, 2.3);
 DESKEW_CASE(cw_3_7, -3.7);
+DESKEW_CASE(cw_4_61, -4.61);
 DESKEW_CASE(ccw_5_5, 5.5);
 BENCHMARK_CAPTURE(FindSkew, ccw_2_3, 2.3)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(LeptFindSkew, ccw_2_3, 2.3)->Unit(benchmark::kMillisecond);
