@@ -95,7 +95,8 @@ StripCounts countInk(const TIEBitmap& page) {
         std::uint8_t bytes[8] = {};
         for (std::size_t i = 0; i < 8; ++i) {
             const auto first = static_cast<int>(8 * (8 * g + i));
-            bytes[i] = first >= width ? 0 : first + 8 <= width ? 0xFF : static_cast<std::uint8_t>(0xFF << (first + 8 - width));
+            const int bits = std::clamp(width - first, 0, 8);  // pixels of this byte inside
+            bytes[i] = static_cast<std::uint8_t>(0xFF00u >> bits);
         }
         std::memcpy(&inside[g], bytes, 8);
     }
