@@ -21,7 +21,8 @@ constexpr double kPi = 3.14159265358979323846;
 // Ink is counted in vertical strips of this width; each strip's counts move as one when
 // the page is sheared. That blurs each strip's share of a line by its width times the
 // slope, which pulls the best angle a little towards level: the finest sweep uses these
-// strips, the earlier ones strips twice as wide, which are cheaper and exact enough.
+// strips, the earlier ones strips two and four times as wide, which are cheaper and
+// exact enough to find the peak.
 constexpr int kStripPixels = 16;
 // A little beyond the range looked for, so that a skew at its end is still a peak.
 constexpr double kSearchDegrees = kMaxSkewDegrees + 0.5;
@@ -308,7 +309,7 @@ SkewEstimate measure(const TIEBitmap& bilevel) {
     const StripCounts narrow = countInk(bilevel);
     if (narrow.ink == 0) return {};
     const StripCounts fine = widerStrips(narrow);
-    const StripCounts coarse = coarser(fine, kCoarseBinRows);
+    const StripCounts coarse = coarser(widerStrips(fine), kCoarseBinRows);
     ProfileScorer coarseScore(coarse, false);
     const Sweep wide = sweep(coarseScore, 0.0, kSearchDegrees, kCoarseStep);
     SkewEstimate estimate;
