@@ -4,8 +4,10 @@
 
 #include <filesystem>
 #include <string_view>
+#include <utility>
 
 #include "formats/stream.h"
+#include "ocr/angle_rotation.h"
 #include "ocr/bmp_writer.h"
 #include "ocr/margins.h"
 #include "ocr/text_cleanup.h"
@@ -91,13 +93,24 @@ EngineLanguages engineLanguages(const LanguagePlan& plan, const platform::WorkFo
     return {joinLanguages(plan.codes), "tessdata"};
 }
 
+void straightenForEngine(formats::TIEBitmap& page, double degrees, bool selection) {
+    formats::TIEBitmap level =
+        rotateByAngle(page, degrees, selection ? RotatedSize::WholeImage : RotatedSize::KeepSize);
+    if (!level.Empty()) page = std::move(level);
+}
+
+void cleanupCopy(formats::TIEBitmap& page, int cleanupLevel) {
+    TImageEnProc proc(&page);
+    proc.SetAutoUndo(false);
+    cleanupStep(proc, cleanupLevel);
+}
+
 OcrResult runOcr(formats::TIEBitmap page, formats::TIOParamsVals params,
                  const OcrSettings& settings, platform::WorkFolder& workFolder) {
+    if (settings.straighten) straightenForEngine(page, *settings.straighten, settings.selection);
     if (settings.cleanupLevel > 0) {
         applyMargins(page, settings.selection);
-        TImageEnProc proc(&page);
-        proc.SetAutoUndo(false);
-        cleanupStep(proc, settings.cleanupLevel);
+        cleanupCopy(page, settings.cleanupLevel);
     }
     writeEngineInput(workFolder, page, params);
     const LanguagePlan plan = planLanguages(settings.languages, settings.languageFolders, ::geteuid());

@@ -48,6 +48,9 @@ struct OcrSettings {
     int cleanupLevel = 1;
     int rejectionLevel = 1;
     bool selection = false;   // a rectangle cut from a page: margins go around it
+    // Counter-clockwise turn, in degrees, that makes the page's lines level
+    // (straighteningAngle of ocr/skew.h, measured on the whole page); none leaves it as it is.
+    std::optional<double> straighten;
     std::string engineFolder;  // the installation's "ocr": "tesseract" and "tessdata"
     std::chrono::milliseconds engineWait = kEngineWait;
     std::vector<std::string> languages;        // recognition languages; empty: English
@@ -63,8 +66,17 @@ struct OcrResult {
 // The margins of the clean-up: painted over a whole page, added around a selection.
 void applyMargins(formats::TIEBitmap& page, bool selection);
 
-// The whole run on a copy of the page in workFolder: margins and clean-up when the level
-// is above 0, the engine input, the engine with the planned languages, and its text.
+// Turns the engine's copy of a page level by `degrees` (counter-clockwise) before its
+// clean-up: a whole page keeps its size, a selection grows so that none of it is cut off.
+// The corners turned in are white. A page that cannot be turned is left as it is.
+void straightenForEngine(formats::TIEBitmap& page, double degrees, bool selection);
+
+// The clean-up step at `cleanupLevel` on a page of its own, keeping no undo snapshot.
+void cleanupCopy(formats::TIEBitmap& page, int cleanupLevel);
+
+// The whole run on a copy of the page in workFolder: the turn that makes it level when
+// one is given, margins and clean-up when the level is above 0, the engine input, the
+// engine with the planned languages, and its text.
 OcrResult runOcr(formats::TIEBitmap page, formats::TIOParamsVals params,
                  const OcrSettings& settings, platform::WorkFolder& workFolder);
 

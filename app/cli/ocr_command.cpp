@@ -16,6 +16,7 @@
 #include "app/core/bitmap_transform.h"
 #include "app/core/document_io.h"
 #include "ocr/ocr_run.h"
+#include "ocr/skew.h"
 #include "platform/error.h"
 #include "platform/work_folders.h"
 
@@ -30,6 +31,7 @@ struct OcrOptions {
     int rejectionLevel = 1;
     std::optional<std::array<int, 4>> rect;  // x, y, width, height
     std::vector<std::string> languages;      // empty: English
+    bool deskew = false;
 };
 
 // The whole of text as an integer from min to max, or nullopt.
@@ -93,6 +95,8 @@ OcrOptions parseOcr(const std::vector<std::string>& args) {
             } else {
                 o.rect = parseRect(value);
             }
+        } else if (a == "--deskew") {
+            o.deskew = true;
         } else if (a.size() > 2 && a.compare(0, 2, "--") == 0) {
             throw UsageError("unknown option " + a);
         } else {
@@ -131,6 +135,9 @@ int RunOcr(const std::vector<std::string>& args, std::ostream& out) {
     params.ImageIndex = o.page - 1;
     if (!LoadImageFile(o.input, page, params))
         throw Error(cannotOpenText(o.input, "No reader for this kind of file."));
+    ocr::OcrSettings settings;
+    // Measured on the whole page, which has more lines to go by than a rectangle of it.
+    if (o.deskew) settings.straighten = ocr::straighteningAngle(page);
     if (o.rect) {
         const auto [x, y, width, height] = *o.rect;
         if (x >= page.Width() || y >= page.Height())
@@ -140,7 +147,6 @@ int RunOcr(const std::vector<std::string>& args, std::ostream& out) {
         page = CropBitmap(page, x, y, std::min(width, page.Width() - x),
                           std::min(height, page.Height() - y));
     }
-    ocr::OcrSettings settings;
     settings.cleanupLevel = o.cleanupLevel;
     settings.rejectionLevel = o.rejectionLevel;
     settings.selection = o.rect.has_value();

@@ -310,6 +310,7 @@ void TForm1::buildMenus() {
     QMenu* ocr = named(bar->addMenu("OCR"), "OCR1");
     entry(ocr, "StartOcrProcess1", "Start Ocr Process", &TForm1::StartOcrProcess1Click);
     entry(ocr, "ClearTextWindow1", "Clear Text Window", &TForm1::ClearTextWindow1Click);
+    entry(ocr, "StraightenPages1", "Straighten Pages Before OCR", &TForm1::StraightenPages1Click);
     buildLanguageMenu(ocr);
     QMenu* settings = named(bar->addMenu("Settings"), "Settings1");
     entry(settings, "ScanSettings1", "Scan Settings", &TForm1::ScanSettings1Click);

@@ -139,6 +139,8 @@ public slots:
     void SaveScannedDocument1Click();
     void SaveText1Click();
     void StartOcrProcess1Click();
+    // "Straighten Pages Before OCR": stores the check item's new state in the settings.
+    void StraightenPages1Click();
     void ClearTextWindow1Click();
     void OpenHelpPDF1Click();
     void About2Click();
@@ -211,6 +213,9 @@ private:
     std::vector<QString> memoLines() const;
     void setMemoLines(const std::vector<QString>& lines);
     void prepareEngineInput(bool cropped);
+    void prepareStraightenedInput(bool cropped, double turn);
+    bool straightenBeforeOcr() const;
+    void showStoredStraightening();
     void runEngine();
     ocr::EngineLanguages engineLanguages();
     void loadEngineText(const std::vector<QString>& kept, int keptSize);

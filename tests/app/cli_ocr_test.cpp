@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -16,6 +17,7 @@
 #include "tests/app/cli_run.h"
 #include "tests/formats/pdf_oracle.h"
 #include "tests/ocr/text_page.h"
+#include "tests/ocr/turned_page.h"
 #include "tests/support/other_user.h"
 #include "tests/support/text_metrics.h"
 
@@ -147,6 +149,38 @@ TEST_F(CliOcrTest, RectangleGivesOneParagraph) {
     EXPECT_LE(test::characterErrorRate(r.out, s_text.paragraphs[chosen]), 0.02) << r.out;
     EXPECT_EQ(test::foreignWords(r.out, s_text, chosen), std::vector<std::string>{})
         << "words of other paragraphs";
+}
+
+// A page turned by 3 degrees as a crooked feed turns it: --deskew reads it as a level
+// page; the same run without it reads it far worse. A rectangle of it is straightened by
+// the angle of the whole page.
+TEST_F(CliOcrTest, DeskewReadsATurnedPage) {
+    const assets::SamplePage& sample = assets::kSamplePages.at(2);
+    const std::string expected = std::string(sample.heading) + "\n" + sample.body;
+    PageList pages;
+    formats::TIOParamsVals params;
+    params.BitsPerSample = 1;
+    params.SamplesPerPixel = 1;
+    params.TIFFCompression = 4;
+    pages.InsertImage(test::turnedBilevelPage(test::renderSampleGreyPage(2), -3.0), params);
+    SaveTiffDocument(pages, Path("turned.tif"));
+    const std::string doc = "ocr " + ShellQuote(Path("turned.tif")) + " --rejection 0";
+    const CliResult level = Cli(doc + " --deskew", Path("temp"));
+    ASSERT_EQ(level.status, 0) << level.err;
+    const CliResult asItIs = Cli(doc, Path("temp"));
+    ASSERT_EQ(asItIs.status, 0) << asItIs.err;
+    const double on = test::characterErrorRate(level.out, expected);
+    const double off = test::characterErrorRate(asItIs.out, expected);
+    std::printf("ocr --deskew: character error rate %.2f%%, %.2f%% without\n", 100 * on, 100 * off);
+    EXPECT_LE(on, 0.005) << level.out;
+    EXPECT_GE(off, 0.02) << asItIs.out;
+    // The upper half of the page: its paragraphs are read whole.
+    const CliResult half = Cli(doc + " --deskew --rect 0,0,2480,1754", Path("temp"));
+    ASSERT_EQ(half.status, 0) << half.err;
+    const std::set<std::string> read = test::wordsOf(half.out);
+    const std::vector<std::string> paragraphs = test::paragraphsOf(sample.body);
+    for (const std::string& word : test::wordsOf(paragraphs.at(0)))
+        EXPECT_EQ(read.count(word), 1u) << "lost: " << word << "\n" << half.out;
 }
 
 TEST_F(CliOcrTest, StandInEngines) {
