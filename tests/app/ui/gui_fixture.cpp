@@ -87,6 +87,13 @@ void GuiTest::SetUp() {
         m_questionAnswers.pop_front();
         return yes;
     };
+    m_shell.askOkCancel = [this](QWidget*, const QString& title, const QString& text) {
+        m_questions.push_back(title + "|" + text);
+        if (m_questionAnswers.empty()) return false;
+        const bool ok = m_questionAnswers.front();
+        m_questionAnswers.pop_front();
+        return ok;
+    };
     m_shell.showError = [this](QWidget*, const QString& text) { m_errors.push_back(text); };
     m_shell.showWarning = [this](QWidget*, const QString& title, const QString& text) {
         m_warnings.push_back(title + "|" + text);
