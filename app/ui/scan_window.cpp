@@ -249,7 +249,6 @@ void TFormScan::IO1AfterAcquireBitmap(int) {
         m_en1->Deselect();
     }
     show();
-    raise();
     showScanning(last + 2);
     // The strip shows the new page before the next transfer starts.
     QCoreApplication::processEvents();
