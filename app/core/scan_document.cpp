@@ -48,25 +48,25 @@ std::string ScanDocumentPlace::Path(const ScanPlaces& places) {
 void SaveScannedPages(PageList& pages, const std::string& path,
                       const std::function<void(int index)>& onPage,
                       const std::function<void()>& onWriting) {
-    // Only the record is prepared on a copy unless the pixels change too (a page of grey
-    // made bilevel): bilevel and colour pages are written from the strip itself.
-    std::deque<Page> held;
+    // A page of grey that becomes bilevel is prepared on a copy; bilevel and colour
+    // pages keep their pixels, so only their records are set, in the strip itself.
+    std::deque<std::pair<int, Page>> held;  // copies by page index
     const PageFeed feed{
         pages.ImageCount(),
         [&](int i) {
             if (onPage) onPage(i);
             formats::TIEBitmap& bitmap = pages.Bitmap(i);
-            const bool changesPixels =
-                bitmap.PixelFormat() != formats::TIEPixelFormat::ie1g && StoresAsBilevel(bitmap);
-            Page& page = held.emplace_back();
-            page.params = pages.Params(i);
-            if (changesPixels) page.bitmap = bitmap;
-            formats::TIEBitmap& prepared = changesPixels ? page.bitmap : bitmap;
-            PrepareScannedTiffPage(prepared, page.params);
-            return PageRef{&prepared, &page.params};
+            formats::TIOParamsVals& params = pages.Params(i);
+            if (bitmap.PixelFormat() == formats::TIEPixelFormat::ie1g || !StoresAsBilevel(bitmap)) {
+                PrepareScannedTiffPage(bitmap, params);
+                return PageRef{&bitmap, &params};
+            }
+            Page& copy = held.emplace_back(i, Page{bitmap, params}).second;
+            PrepareScannedTiffPage(copy.bitmap, copy.params);
+            return PageRef{&copy.bitmap, &copy.params};
         },
         [&](int i) {
-            held.pop_front();
+            if (!held.empty() && held.front().first == i) held.pop_front();
             if (i == pages.ImageCount() - 1 && onWriting) onWriting();
         }};
     SaveTiffPages(feed, path);

@@ -1,6 +1,6 @@
 // Where the scan window's Save writes the scanned document, and the save itself: the
 // strip's pages written as one TIFF file, each prepared as a scanned page is stored,
-// without changing the pages in the strip, so a failed save can be tried again.
+// without changing the pixels in the strip, so a failed save can be tried again.
 #pragma once
 
 #include <functional>
@@ -43,8 +43,8 @@ private:
 
 // Writes the pages as the scan window's Save stores them (PrepareScannedTiffPage): a
 // page that may be stored as bilevel is thresholded at 128 and coded as Group 4, any
-// other page as LZW. The preparation works on copies, so pages stays as it was, also
-// when the save fails. onPage(i) is called before page i is prepared, onWriting once
+// other page as LZW. Every page keeps its pixels, also when the save fails: a page of
+// grey is thresholded on a copy; the records in pages get the coding. onPage(i) is called before page i is prepared, onWriting once
 // the last page is written and before the file replaces the target. Replaces path
 // atomically; throws "Cannot create file ..." on failure.
 void SaveScannedPages(PageList& pages, const std::string& path,

@@ -1,6 +1,7 @@
 #include "app/ui/scan_window.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QLabel>
@@ -25,6 +26,8 @@ namespace {
 constexpr int kThumbHeight = 120;
 // An A4 or letter page 120 pixels high is 85 to 93 wide.
 constexpr int kThumbWidth = 96;
+// Milliseconds between two repaints of the windows while Save writes the pages.
+constexpr qint64 kRepaintInterval = 40;
 
 QLabel* label(QWidget* parent, const char* name, const QString& text, const QRect& place, bool bold = false) {
     auto* made = named(new QLabel(text, parent), name);
@@ -82,12 +85,12 @@ void TFormScan::buildControls() {
     m_checkBox2 = button<QCheckBox>(this, "CheckBox2", "Show Scanner Dialog", QRect(196, 76, 239, 22));
     m_checkBox2->setChecked(true);
 
-    m_label3 = label(this, "Label3", "0 Page Document", QRect(10, 112, 200, 18), true);
+    m_label3 = label(this, "Label3", "0 Page Document", QRect(10, 114, 200, 18), true);
     // Which page is arriving while a scan runs.
-    m_label4 = label(this, "Label4", QString(), QRect(210, 112, 225, 18));
+    m_label4 = label(this, "Label4", QString(), QRect(210, 114, 225, 18));
     m_label4->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     m_en1 = named(new TImageEnMView(this), "EN1");
-    m_en1->setGeometry(10, 134, 425, 168);
+    m_en1->setGeometry(10, 136, 425, 152);
     m_en1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_en1->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     m_en1->SetThumbHeight(kThumbHeight);
@@ -273,9 +276,14 @@ void TFormScan::Button4Click() { save(); }
 bool TFormScan::save() {
     if (m_en1->ImageCount() == 0 || m_saving || m_scanning || m_form5 == nullptr) return false;
     m_saving = true;
-    const auto step = [this](const QString& text) {
+    // The progress text follows every page; the windows repaint at most every
+    // kRepaintInterval (a bilevel page takes a few milliseconds, a colour page far more).
+    QElapsedTimer sinceRepaint;
+    const auto step = [&](const QString& text, bool always) {
         m_form5->Label1()->setText(text);
+        if (!always && sinceRepaint.isValid() && sinceRepaint.elapsed() < kRepaintInterval) return;
         QCoreApplication::processEvents();
+        sinceRepaint.start();
     };
     bool saved = false;
     try {
@@ -288,8 +296,8 @@ bool TFormScan::save() {
         m_form5->Label1()->setText("Processing Page 1");
         showPainted(*m_form5);
         SaveScannedPages(
-            m_en1->Pages(), path, [&](int i) { step("Processing Page " + QString::number(i + 1)); },
-            [&] { step("Saving..."); });
+            m_en1->Pages(), path, [&](int i) { step("Processing Page " + QString::number(i + 1), i == 0); },
+            [&] { step("Saving...", true); });
         handOver(path);
         saved = true;
     } catch (const std::exception& failure) {

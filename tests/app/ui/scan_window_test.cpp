@@ -289,7 +289,11 @@ TEST_F(ScanWindowTest, SaveHandsTheDocumentToTheMainWindowAtItsFirstPage) {
     watch.start();
     scan();
     press("Button4");
-    EXPECT_EQ(steps, (std::vector<QString>{"Processing Page 1", "Processing Page 2", "Saving..."}));
+    // The first page and the writing are always shown; pages in between as time passes.
+    ASSERT_GE(steps.size(), 2u);
+    EXPECT_EQ(steps.front(), "Processing Page 1");
+    EXPECT_EQ(steps.back(), "Saving...");
+    for (std::size_t i = 1; i + 1 < steps.size(); ++i) EXPECT_EQ(steps[i], "Processing Page 2");
     EXPECT_EQ(m_state.CurrentDocumentPath, scanned().string());
     EXPECT_EQ(m_form1->statusText(), "Scanned Document");
     EXPECT_EQ(m_state.CurrentPage, 1);

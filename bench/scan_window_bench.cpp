@@ -1,0 +1,188 @@
+// The scan window's Save beside SaveTiffDocument alone, on the same pages in one run:
+// 50 bilevel A4 pages of rendered text at 300 dpi (Group 4) and 10 colour A4 pages of a
+// procedural photograph (LZW).
+// - Save_window: the window offscreen with the pages in its strip; "Save" with its
+//   progress window, the page preparation, the file and the hand-over that shows page 1
+//   in the main window.
+// - Save_core: SaveTiffDocument of a page list holding the same pages, each page's
+//   record already set as the window's Save sets it.
+// - Save_feed: SaveScannedPages alone, the window's preparation and writing without
+//   the window.
+// - Show_page1: the main window reading and showing page 1 of the saved document (the
+//   hand-over's share, what an Open of the document costs).
+// Both report ms_per_page; the strip and the list are filled again outside the timing.
+// bench/scan_window_report.py runs it and prints the table.
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "app/core/document_io.h"
+#include "app/core/save_scan.h"
+#include "app/core/scan_document.h"
+#include "app/ui/app_windows.h"
+#include "app/ui/image_mview.h"
+#include "tests/tools/scanned_document.h"
+
+namespace {
+
+using namespace pagimo;
+namespace fs = std::filesystem;
+
+constexpr int kA4Width = 2480;
+constexpr int kA4Height = 3508;
+
+std::string g_folder;
+
+std::vector<app::Page> bilevelPages() {
+    std::vector<formats::TIEBitmap> texts;
+    for (int i = 0; i < 10; ++i) texts.push_back(tools::test::textPage(i));
+    std::mt19937 rng(7);
+    std::vector<app::Page> pages(50);
+    for (std::size_t i = 0; i < pages.size(); ++i) {
+        pages[i].bitmap = tools::test::scannedTextPage(texts[i % texts.size()], static_cast<int>(i), rng);
+        pages[i].params.DpiX = pages[i].params.DpiY = 300;
+    }
+    return pages;
+}
+
+// Smooth colour fields with sensor noise, as a scanned photograph has.
+std::vector<app::Page> colourPages() {
+    std::mt19937 rng(11);
+    std::normal_distribution<double> noise(0.0, 3.0);
+    std::vector<app::Page> pages(10);
+    for (std::size_t i = 0; i < pages.size(); ++i) {
+        formats::TIEBitmap& page = pages[i].bitmap;
+        page.Allocate(kA4Width, kA4Height, formats::TIEPixelFormat::ie24RGB);
+        const double phase = static_cast<double>(i);
+        for (int y = 0; y < kA4Height; ++y) {
+            std::uint8_t* row = page.Row(y);
+            for (int x = 0; x < kA4Width; ++x) {
+                const double u = x / 300.0, v = y / 300.0;
+                const double base[3] = {128 + 90 * std::sin(u + phase), 128 + 80 * std::cos(v * 1.3),
+                                        128 + 70 * std::sin((u + v) * 0.7 + phase)};
+                for (int c = 0; c < 3; ++c)
+                    row[3 * x + c] = static_cast<std::uint8_t>(std::clamp(base[c] + noise(rng), 0.0, 255.0));
+            }
+        }
+        pages[i].params.DpiX = pages[i].params.DpiY = 300;
+    }
+    return pages;
+}
+
+const std::vector<app::Page>& pagesOf(int kind) {
+    if (kind == 0) {
+        static const std::vector<app::Page> bilevel = bilevelPages();
+        return bilevel;
+    }
+    static const std::vector<app::Page> colour = colourPages();
+    return colour;
+}
+
+void fill(app::PageList& list, const std::vector<app::Page>& pages) {
+    list.ClearImages();
+    for (const app::Page& page : pages) list.InsertImage(page.bitmap, page.params);
+}
+
+void reportPerPage(benchmark::State& state, std::size_t pages) {
+    state.counters["ms_per_page"] = benchmark::Counter(
+        static_cast<double>(pages) * 1e-3, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+void Save_window(benchmark::State& state) {
+    const std::vector<app::Page>& pages = pagesOf(static_cast<int>(state.range(0)));
+    app::ProgramState program;
+    program.ProgramFolder = g_folder + "/";
+    app::Shell shell = app::Shell::system();
+    shell.showError = [&state](QWidget*, const QString& text) { state.SkipWithError(text.toStdString().c_str()); };
+    app::AppWindowSet windows(program, shell);
+    app::TFormScan& scan = *windows.FormScan;
+    for (auto _ : state) {
+        state.PauseTiming();
+        fill(scan.EN1()->Pages(), pages);
+        // The strip is on screen, as after the scans, before "Save" is pressed.
+        scan.show();
+        scan.activateWindow();
+        QCoreApplication::processEvents();
+        scan.repaint();
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+        scan.Button4Click();
+    }
+    reportPerPage(state, pages.size());
+}
+
+// The part of the window's Save that is the main window's: reading page 1 of the saved
+// document and showing it, as an Open does.
+void Show_page1(benchmark::State& state) {
+    const std::vector<app::Page>& pages = pagesOf(static_cast<int>(state.range(0)));
+    const std::string path = g_folder + "/shown.tif";
+    app::PageList list;
+    fill(list, pages);
+    for (int i = 0; i < list.ImageCount(); ++i) app::PrepareScannedTiffPage(list, i);
+    app::SaveTiffDocument(list, path);
+    app::ProgramState program;
+    program.ProgramFolder = g_folder + "/";
+    app::Shell shell = app::Shell::system();
+    app::AppWindowSet windows(program, shell);
+    for (auto _ : state) {
+        windows.Form1->IO1().Params().ImageIndex = 0;
+        benchmark::DoNotOptimize(windows.Form1->IO1().LoadTiffPage(path));
+    }
+}
+
+void Save_core(benchmark::State& state) {
+    const std::vector<app::Page>& pages = pagesOf(static_cast<int>(state.range(0)));
+    const std::string path = g_folder + "/core.tif";
+    app::PageList list;
+    for (auto _ : state) {
+        state.PauseTiming();
+        fill(list, pages);
+        for (int i = 0; i < list.ImageCount(); ++i) app::PrepareScannedTiffPage(list, i);
+        state.ResumeTiming();
+        app::SaveTiffDocument(list, path);
+    }
+    reportPerPage(state, pages.size());
+}
+
+void Save_feed(benchmark::State& state) {
+    const std::vector<app::Page>& pages = pagesOf(static_cast<int>(state.range(0)));
+    const std::string path = g_folder + "/feed.tif";
+    app::PageList list;
+    for (auto _ : state) {
+        state.PauseTiming();
+        fill(list, pages);
+        state.ResumeTiming();
+        app::SaveScannedPages(list, path, {}, {});
+    }
+    reportPerPage(state, pages.size());
+}
+
+// Argument 0: the 50 bilevel pages; 1: the 10 colour pages.
+BENCHMARK(Save_window)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(Save_core)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(Save_feed)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(Show_page1)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (std::getenv("QT_QPA_PLATFORM") == nullptr) ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    std::string folder = (fs::temp_directory_path() / "scan-window-bench-XXXXXX").string();
+    if (::mkdtemp(folder.data()) == nullptr) return 1;
+    g_folder = folder;
+    // The windows' scanned document and work folders go to this private folder.
+    ::setenv("TEMP", folder.c_str(), 1);
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    fs::remove_all(folder);
+    return 0;
+}
