@@ -6,8 +6,6 @@
 //   in the main window.
 // - Save_core: SaveTiffDocument of a page list holding the same pages, each page's
 //   record already set as the window's Save sets it.
-// - Save_feed: SaveScannedPages alone, the window's preparation and writing without
-//   the window.
 // - Show_page1: the main window reading and showing page 1 of the saved document (the
 //   hand-over's share, what an Open of the document costs).
 // Both report ms_per_page; the strip and the list are filled again outside the timing.
@@ -25,7 +23,6 @@
 
 #include "app/core/document_io.h"
 #include "app/core/save_scan.h"
-#include "app/core/scan_document.h"
 #include "app/ui/app_windows.h"
 #include "app/ui/image_mview.h"
 #include "tests/tools/scanned_document.h"
@@ -151,23 +148,9 @@ void Save_core(benchmark::State& state) {
     reportPerPage(state, pages.size());
 }
 
-void Save_feed(benchmark::State& state) {
-    const std::vector<app::Page>& pages = pagesOf(static_cast<int>(state.range(0)));
-    const std::string path = g_folder + "/feed.tif";
-    app::PageList list;
-    for (auto _ : state) {
-        state.PauseTiming();
-        fill(list, pages);
-        state.ResumeTiming();
-        app::SaveScannedPages(list, path, {}, {});
-    }
-    reportPerPage(state, pages.size());
-}
-
 // Argument 0: the 50 bilevel pages; 1: the 10 colour pages.
 BENCHMARK(Save_window)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(Save_core)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(Save_feed)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(Show_page1)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
