@@ -44,7 +44,8 @@ private:
 // Writes the pages as the scan window's Save stores them (PrepareScannedTiffPage): a
 // page that may be stored as bilevel is thresholded at 128 and coded as Group 4, any
 // other page as LZW. Every page keeps its pixels, also when the save fails: a page of
-// grey is thresholded on a copy; the records in pages get the coding. onPage(i) is called before page i is prepared, onWriting once
+// grey is thresholded on a copy (with a copy of its record); the records of the other
+// pages get their coding in pages. onPage(i) is called before page i is prepared, onWriting once
 // the last page is written and before the file replaces the target. Replaces path
 // atomically; throws "Cannot create file ..." on failure.
 void SaveScannedPages(PageList& pages, const std::string& path,
