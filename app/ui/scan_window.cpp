@@ -9,6 +9,7 @@
 #include <QRadioButton>
 #include <QThread>
 #include <QToolButton>
+#include <dlfcn.h>
 #include <unistd.h>
 
 #include "app/ui/aux_windows.h"
@@ -22,6 +23,12 @@
 
 namespace pagimo::app {
 namespace {
+
+// The manager's optional status report ("Searching for scanners..." while it lists the
+// devices, an empty text when done), called inside DSM_Entry on this thread.
+using StatusCallback = void (*)(const char* text, void* context);
+using SetStatusCallback = void (*)(StatusCallback callback, void* context);
+constexpr const char* kStatusEntry = "PagimoDsmSetStatusCallback";
 
 constexpr int kThumbHeight = 120;
 // An A4 or letter page 120 pixels high is 85 to 93 wide.
@@ -62,7 +69,13 @@ TFormScan::TFormScan(TForm1& form1, Shell& shell, QWidget* parent)
     FormCreate();
 }
 
-TFormScan::~TFormScan() = default;
+TFormScan::~TFormScan() {
+    // The manager library stays loaded until the scanner parameters go: its status
+    // callback must not reach this window after it is gone.
+    void* library = m_io1->TWainParams().DsmCache.library;
+    if (!m_listening || library == nullptr) return;
+    if (const auto set = reinterpret_cast<SetStatusCallback>(::dlsym(library, kStatusEntry))) set(nullptr, nullptr);
+}
 
 void TFormScan::buildControls() {
     label(this, "Label1", "Selected Scanner:", QRect(10, 12, 125, 18), true);
@@ -176,6 +189,7 @@ void TFormScan::FormActivate() {
         m_label2->repaint();
     }
     m_label2->setText(QString::fromStdString(m_io1->SourceNames(m_io1->TWainParams().CurrentSourceIndex)));
+    listenToManager();
     showPageCount();
     // One text for the three reads: a read that fails leaves the previous key's text.
     std::string text;
@@ -189,12 +203,31 @@ void TFormScan::FormActivate() {
     m_activating = false;
 }
 
+// Once the manager is loaded, what it reports while it makes the user wait shows in the
+// status line, in place of the arriving page, until it reports that it is done.
+void TFormScan::listenToManager() {
+    void* library = m_io1->TWainParams().DsmCache.library;
+    if (m_listening || library == nullptr) return;
+    m_listening = true;
+    const auto set = reinterpret_cast<SetStatusCallback>(::dlsym(library, kStatusEntry));
+    if (set == nullptr) return;
+    set(
+        [](const char* text, void* context) {
+            auto* window = static_cast<TFormScan*>(context);
+            const QString status = QString::fromUtf8(text);
+            window->m_label4->setText(status.isEmpty() ? window->m_scanStatus : status);
+            window->m_label4->repaint();
+        },
+        this);
+}
+
 void TFormScan::showPageCount() {
     m_label3->setText(QString::number(m_en1->ImageCount()) + " Page Document");
 }
 
 void TFormScan::showScanning(int page) {
-    m_label4->setText("Scanning page " + QString::number(page) + "...");
+    m_scanStatus = page > 0 ? "Scanning page " + QString::number(page) + "..." : QString();
+    m_label4->setText(m_scanStatus);
 }
 
 void TFormScan::Button1Click() {
@@ -220,7 +253,7 @@ void TFormScan::Button2Click() {
     showScanning(m_en1->ImageCount() + 1);
     m_io1->AcquirePages();
     m_scanning = false;
-    m_label4->clear();
+    showScanning(0);
     showPageCount();
 }
 

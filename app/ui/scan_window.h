@@ -62,7 +62,9 @@ protected:
 private:
     void buildControls();
     void showPageCount();
+    // "Scanning page N..." in the status line; 0 clears it.
     void showScanning(int page);
+    void listenToManager();
     void enableWindows(bool enable);
     // Save: true when the document was written and handed over.
     bool save();
@@ -90,6 +92,8 @@ private:
     bool m_scanning = false;
     bool m_saving = false;
     bool m_activating = false;
+    bool m_listening = false;
+    QString m_scanStatus;
 };
 
 }  // namespace pagimo::app

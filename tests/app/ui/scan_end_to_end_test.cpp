@@ -49,9 +49,13 @@ protected:
     W* control(const char* name) const {
         return m_scan->findChild<W*>(name);
     }
-    int sourceIndex(const std::string& name) const {
-        for (int i = 0; i < m_scan->IO1().SourceCount(); ++i)
-            if (m_scan->IO1().SourceNames(i) == name) return i;
+    // The source for a SANE device: named by it, or by vendor and model with the device
+    // name in brackets where two devices share them.
+    int sourceIndex(const std::string& device) const {
+        for (int i = 0; i < m_scan->IO1().SourceCount(); ++i) {
+            const std::string name = m_scan->IO1().SourceNames(i);
+            if (name == device || name.find("(" + device + ")") != std::string::npos) return i;
+        }
         return -1;
     }
 
@@ -132,7 +136,7 @@ TEST_F(ScanEndToEndTest, SaneTestScanner) {
     if (index < 0) GTEST_SKIP() << "no source named test:0 is offered";
     m_scan->IO1().TWainParams().CurrentSourceIndex = index;
     m_scan->FormActivate();
-    EXPECT_EQ(control<QLabel>("Label2")->text(), "test:0");
+    EXPECT_TRUE(control<QLabel>("Label2")->text().contains("test:0"));
     scanSaveOcrAndExport(0);
 }
 
