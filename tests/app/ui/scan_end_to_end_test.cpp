@@ -137,7 +137,9 @@ TEST_F(ScanEndToEndTest, SaneTestScanner) {
     m_scan->IO1().TWainParams().CurrentSourceIndex = index;
     m_scan->FormActivate();
     EXPECT_TRUE(control<QLabel>("Label2")->text().contains("test:0"));
-    scanSaveOcrAndExport(0);
+    // The feeder, as the scanner's own dialog would choose it: its ten pages.
+    m_scan->IO1().Capabilities().FeederEnabled = true;
+    scanSaveOcrAndExport(10);
 }
 
 }  // namespace
