@@ -1,18 +1,14 @@
 // The scan window's Save beside SaveTiffDocument alone, on the same pages in one run:
 // 50 bilevel A4 pages of rendered text at 300 dpi (Group 4) and 10 colour A4 pages of a
-// procedural photograph (LZW).
-// - Save_window: the window offscreen with the pages in its strip; "Save" with its
-//   progress window, the page preparation, the file and the hand-over that shows page 1
-//   in the main window.
-// - Save_core: SaveTiffDocument of a page list holding the same pages, each page's
-//   record already set as the window's Save sets it.
-// - Show_page1: the main window reading and showing page 1 of the saved document (the
-//   hand-over's share, what an Open of the document costs).
-// Both report ms_per_page; the strip and the list are filled again outside the timing.
-// bench/scan_window_report.py runs it and prints the table.
+// procedural photograph (LZW). The window's Save is the window offscreen with the pages
+// in its strip: "Save" with its progress window, the page preparation, the file and the
+// hand-over that shows page 1 in the main window. bench/scan_window_report.py runs it
+// and prints the table.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <algorithm>
+#include <ctime>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -87,21 +83,41 @@ void fill(app::PageList& list, const std::vector<app::Page>& pages) {
     for (const app::Page& page : pages) list.InsertImage(page.bitmap, page.params);
 }
 
-void reportPerPage(benchmark::State& state, std::size_t pages) {
-    state.counters["ms_per_page"] = benchmark::Counter(
-        static_cast<double>(pages) * 1e-3, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+// CPU time of this thread in milliseconds: the window never waits for events, and CPU
+// time is steadier than wall time on a shared machine.
+double threadMs() {
+    timespec now{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) * 1e-6;
 }
 
-void Save_window(benchmark::State& state) {
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+// Each iteration saves the same pages three ways, one after the other, so that the
+// machine's drift touches all three alike: SaveTiffDocument alone on the prepared list,
+// the window's "Save", and the main window reading and showing page 1 of the saved
+// document (the hand-over's share). Counters: the medians in ms per page.
+void Save(benchmark::State& state) {
     const std::vector<app::Page>& pages = pagesOf(static_cast<int>(state.range(0)));
+    const std::string corePath = g_folder + "/core.tif";
     app::ProgramState program;
     program.ProgramFolder = g_folder + "/";
     app::Shell shell = app::Shell::system();
     shell.showError = [&state](QWidget*, const QString& text) { state.SkipWithError(text.toStdString().c_str()); };
     app::AppWindowSet windows(program, shell);
     app::TFormScan& scan = *windows.FormScan;
+    app::PageList list;
+    std::vector<double> core, window, shown;
     for (auto _ : state) {
-        state.PauseTiming();
+        fill(list, pages);
+        for (int i = 0; i < list.ImageCount(); ++i) app::PrepareScannedTiffPage(list, i);
+        double start = threadMs();
+        app::SaveTiffDocument(list, corePath);
+        core.push_back(threadMs() - start);
+
         fill(scan.EN1()->Pages(), pages);
         // The strip is on screen, as after the scans, before "Save" is pressed.
         scan.show();
@@ -109,49 +125,23 @@ void Save_window(benchmark::State& state) {
         QCoreApplication::processEvents();
         scan.repaint();
         QCoreApplication::processEvents();
-        state.ResumeTiming();
+        start = threadMs();
         scan.Button4Click();
-    }
-    reportPerPage(state, pages.size());
-}
+        window.push_back(threadMs() - start);
 
-// The part of the window's Save that is the main window's: reading page 1 of the saved
-// document and showing it, as an Open does.
-void Show_page1(benchmark::State& state) {
-    const std::vector<app::Page>& pages = pagesOf(static_cast<int>(state.range(0)));
-    const std::string path = g_folder + "/shown.tif";
-    app::PageList list;
-    fill(list, pages);
-    for (int i = 0; i < list.ImageCount(); ++i) app::PrepareScannedTiffPage(list, i);
-    app::SaveTiffDocument(list, path);
-    app::ProgramState program;
-    program.ProgramFolder = g_folder + "/";
-    app::Shell shell = app::Shell::system();
-    app::AppWindowSet windows(program, shell);
-    for (auto _ : state) {
+        start = threadMs();
         windows.Form1->IO1().Params().ImageIndex = 0;
-        benchmark::DoNotOptimize(windows.Form1->IO1().LoadTiffPage(path));
+        windows.Form1->IO1().LoadTiffPage(program.CurrentDocumentPath);
+        shown.push_back(threadMs() - start);
     }
-}
-
-void Save_core(benchmark::State& state) {
-    const std::vector<app::Page>& pages = pagesOf(static_cast<int>(state.range(0)));
-    const std::string path = g_folder + "/core.tif";
-    app::PageList list;
-    for (auto _ : state) {
-        state.PauseTiming();
-        fill(list, pages);
-        for (int i = 0; i < list.ImageCount(); ++i) app::PrepareScannedTiffPage(list, i);
-        state.ResumeTiming();
-        app::SaveTiffDocument(list, path);
-    }
-    reportPerPage(state, pages.size());
+    const auto perPage = [&pages](const std::vector<double>& ms) { return median(ms) / static_cast<double>(pages.size()); };
+    state.counters["core_ms_per_page"] = perPage(core);
+    state.counters["window_ms_per_page"] = perPage(window);
+    state.counters["handover_ms_per_page"] = perPage(shown);
 }
 
 // Argument 0: the 50 bilevel pages; 1: the 10 colour pages.
-BENCHMARK(Save_window)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(Save_core)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(Show_page1)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(Save)->Arg(0)->Arg(1)->Iterations(9)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
