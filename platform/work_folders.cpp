@@ -167,6 +167,12 @@ WorkFolderPlaces workFolderPlaces(const char* temp, const char* tmpdir, const ch
     return {tempBase(temp, tmpdir), absolute ? runtimeDir : ""};
 }
 
+bool isPrivateFolder(const std::string& folder, uid_t owner) {
+    const UniqueFd fd = openTrustedFolder(folder, owner);
+    struct stat info {};
+    return fd.valid() && ::fstat(fd.get(), &info) == 0 && isPrivate(info, owner);
+}
+
 WorkFolder::~WorkFolder() { removeMadeFolder(); }
 
 WorkFolder& WorkFolder::operator=(WorkFolder&& other) noexcept {

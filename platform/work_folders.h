@@ -59,6 +59,11 @@ struct WorkFolderPlaces {
 // base is tempBase(temp, tmpdir); a runtime folder that is not absolute is not used.
 WorkFolderPlaces workFolderPlaces(const char* temp, const char* tmpdir, const char* runtimeDir);
 
+// Whether folder (links resolved) is owned by owner, writable by neither group nor
+// others, and below folders that only root, the owner or (sticky folders) nobody else can
+// rename entries of: nobody else can add, replace or remove files in it.
+bool isPrivateFolder(const std::string& folder, uid_t owner);
+
 // An engine work folder private to its owner: a folder (not a link) owned by the
 // owner that neither group nor others can write, below folders that only root, the
 // owner or (sticky folders) nobody else can rename entries of.
@@ -84,6 +89,9 @@ public:
     static WorkFolder forOneRun(const WorkFolderPlaces& places, uid_t owner);
 
     bool valid() const { return m_fd.valid(); }
+    // True when this object holds the lock of the program's own "PGOCR": no other
+    // instance was using it when this one started.
+    bool holdsProgramLock() const { return m_lock.valid(); }
     // Full path of the work folder, no trailing "/"; empty when invalid.
     const std::string& path() const { return m_path; }
     // Full path of the "Tarnvik" folder the work folder is in.

@@ -64,6 +64,10 @@ void PreparePdfPage(PageList& pages, int i) {
 
 void PrepareScannedTiffPage(Page& page) { PrepareScannedTiff(page.bitmap, page.params); }
 
+void PrepareScannedTiffPage(formats::TIEBitmap& bitmap, formats::TIOParamsVals& params) {
+    PrepareScannedTiff(bitmap, params);
+}
+
 void PrepareScannedTiffPage(PageList& pages, int i) {
     pages.SelectImage(i);
     PrepareScannedTiff(pages.SelectedBitmap(), pages.Params(i));

@@ -29,6 +29,7 @@ void PreparePdfPage(PageList& pages, int i);
 // BitsPerSample 1, TIFFCompression 4 (Group 4); any other page gets TIFFCompression 5
 // (LZW) and stays in colour.
 void PrepareScannedTiffPage(Page& page);
+void PrepareScannedTiffPage(formats::TIEBitmap& bitmap, formats::TIOParamsVals& params);
 // The same for page i of the list, which it selects first. i must be in range.
 void PrepareScannedTiffPage(PageList& pages, int i);
 
