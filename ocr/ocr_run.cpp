@@ -44,6 +44,7 @@ void writeEngineInput(platform::WorkFolder& workFolder, const formats::TIEBitmap
     if (!workFolder.reverify())
         throw Error(cannotCreateText(kEngineInputName, "No private work folder could be made."));
     workFolder.removeFile(kEngineOutputName);
+    workFolder.removeFile(kEngineWordsName);
     params.SamplesPerPixel = 1;
     params.BitsPerSample = 1;
     const std::string path = workFolder.path() + "/" + kEngineInputName;
@@ -80,7 +81,7 @@ OcrResult runOcr(formats::TIEBitmap page, formats::TIOParamsVals params,
     }
     writeEngineInput(workFolder, page, params);
     OcrResult result;
-    result.engine = RunTesseract(workFolder, settings.engineFolder, settings.engineWait);
+    result.engine = RunTesseract(workFolder, settings.engineFolder, settings.engineWait, settings.engine);
     try {
         result.lines = readEngineText(workFolder, settings.rejectionLevel);
     } catch (const Error&) {

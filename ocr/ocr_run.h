@@ -17,13 +17,15 @@ namespace pagimo::ocr {
 
 inline constexpr const char* kEngineInputName = "input.bmp";
 inline constexpr const char* kEngineOutputName = "output.txt";
+inline constexpr const char* kEngineWordsName = "output.tsv";  // with EngineOptions::wordBoxes
 
 // The clean-up step on the page `proc` is attached to: nothing at level 0; above level 2
 // RemoveNoise with a budget of level - 2 passes; then RemoveIsolatedPixels for black
 // pixels with limit `level`, `level` times in a row.
 void cleanupStep(TImageEnProc& proc, int cleanupLevel);
 
-// Checks the work folder again (reverify), deletes its previous "output.txt" and writes
+// Checks the work folder again (reverify), deletes its previous "output.txt" and
+// "output.tsv" and writes
 // `page` as its 1-bit "input.bmp" through the folder's descriptor (params get
 // SamplesPerPixel 1 and BitsPerSample 1). Throws pagimo::Error "Cannot create file ..."
 // when the file cannot be written or no private work folder could be had.
@@ -42,6 +44,7 @@ struct OcrSettings {
     bool selection = false;   // a rectangle cut from a page: margins go around it
     std::string engineFolder;  // the installation's "ocr": "tesseract" and "tessdata"
     std::chrono::milliseconds engineWait = kEngineWait;
+    EngineOptions engine;
 };
 
 struct OcrResult {

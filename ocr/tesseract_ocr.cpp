@@ -5,13 +5,22 @@
 namespace pagimo::ocr {
 
 EngineOutcome RunTesseract(platform::WorkFolder& workFolder, const std::string& engineFolder,
-                           std::chrono::milliseconds wait) {
+                           std::chrono::milliseconds wait, const EngineOptions& options) {
     if (!workFolder.reverify()) return EngineOutcome::CouldNotStart;
     platform::ProcessRequest request;
     request.program = engineFolder + "/tesseract";
     request.arguments = {"tesseract", "input.bmp", "output"};
     request.workingDirectoryFd = workFolder.fd();
     request.environment = {{"TESSDATA_PREFIX", engineFolder + "/tessdata"}};
+    if (!options.language.empty()) {
+        request.arguments.push_back("-l");
+        request.arguments.push_back(options.language);
+    }
+    if (options.wordBoxes) {
+        request.arguments.push_back("txt");
+        request.arguments.push_back("tsv");
+    }
+    if (options.singleThread) request.environment.push_back({"OMP_THREAD_LIMIT", "1"});
     request.timeout = wait;
     switch (platform::runProcess(request).outcome) {
     case platform::ProcessOutcome::Exited: return EngineOutcome::Done;
