@@ -16,9 +16,13 @@ EngineOutcome RunTesseract(platform::WorkFolder& workFolder, const std::string& 
         request.arguments.push_back("-l");
         request.arguments.push_back(options.language);
     }
+    // Variables rather than the "txt" and "tsv" config files, which the installation's
+    // language data folder need not hold.
     if (options.wordBoxes) {
-        request.arguments.push_back("txt");
-        request.arguments.push_back("tsv");
+        for (const char* variable : {"tessedit_create_txt=1", "tessedit_create_tsv=1"}) {
+            request.arguments.push_back("-c");
+            request.arguments.push_back(variable);
+        }
     }
     if (options.singleThread) request.environment.push_back({"OMP_THREAD_LIMIT", "1"});
     request.timeout = wait;

@@ -19,7 +19,7 @@ inline constexpr std::chrono::milliseconds kEngineWait{100000};
 // What a run asks of the engine beyond its plain text.
 struct EngineOptions {
     std::string language;     // "-l" value; empty: the engine's default language
-    bool wordBoxes = false;   // also write "output.tsv" (the "txt" and "tsv" configs)
+    bool wordBoxes = false;   // also write "output.tsv" (tessedit_create_tsv)
     bool singleThread = false;  // OMP_THREAD_LIMIT=1, for engines run side by side
 };
 
@@ -30,7 +30,7 @@ struct EngineOptions {
 // again (reverify), so the engine works in the folder that was checked even when its
 // path names another one meanwhile. Waits at most `wait` without handling events. No
 // shell is involved. No private work folder: nothing starts, CouldNotStart.
-// options add "-l" and the configs after the fixed arguments, and the thread limit to the
+// options add "-l" and "-c" variables after the fixed arguments, and the thread limit to the
 // environment.
 EngineOutcome RunTesseract(platform::WorkFolder& workFolder, const std::string& engineFolder,
                            std::chrono::milliseconds wait = kEngineWait,

@@ -14,6 +14,7 @@
 
 #include "app/core/bitmap_transform.h"
 #include "app/core/document_io.h"
+#include "app/core/searchable_pdf.h"
 #include "ocr/ocr_run.h"
 #include "platform/error.h"
 #include "platform/work_folders.h"
@@ -28,6 +29,9 @@ struct OcrOptions {
     int cleanupLevel = 1;
     int rejectionLevel = 1;
     std::optional<std::array<int, 4>> rect;  // x, y, width, height
+    std::string pdf;   // --pdf: every page into a searchable PDF
+    std::string text;  // --text: every page's text
+    int jobs = 0;      // engines side by side; 0: one per core
 };
 
 // The whole of text as an integer from min to max, or nullopt.
@@ -68,7 +72,8 @@ OcrOptions parseOcr(const std::vector<std::string>& args) {
     std::vector<std::string> files;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
-        if (a == "--page" || a == "--cleanup" || a == "--rejection" || a == "--rect") {
+        if (a == "--page" || a == "--cleanup" || a == "--rejection" || a == "--rect" ||
+            a == "--pdf" || a == "--text" || a == "--jobs") {
             if (i + 1 == args.size()) throw UsageError(a + " needs a value");
             const std::string& value = args[++i];
             if (a == "--page") {
@@ -79,6 +84,13 @@ OcrOptions parseOcr(const std::vector<std::string>& args) {
                 o.cleanupLevel = parseLevel(a, value);
             } else if (a == "--rejection") {
                 o.rejectionLevel = parseLevel(a, value);
+            } else if (a == "--pdf" || a == "--text") {
+                if (value.empty()) throw UsageError(a + " needs a file name");
+                (a == "--pdf" ? o.pdf : o.text) = value;
+            } else if (a == "--jobs") {
+                const std::optional<int> jobs = parseInt(value, 1, 1024);
+                if (!jobs) throw UsageError("--jobs needs a count from 1 to 1024, not \"" + value + "\"");
+                o.jobs = *jobs;
             } else {
                 o.rect = parseRect(value);
             }
@@ -90,6 +102,11 @@ OcrOptions parseOcr(const std::vector<std::string>& args) {
     }
     if (files.size() != 1) throw UsageError("ocr takes one input file");
     o.input = files[0];
+    const bool whole = !o.pdf.empty() || !o.text.empty();
+    if (!o.pdf.empty() && !o.text.empty()) throw UsageError("--pdf and --text go one at a time");
+    if (whole && (o.page != 1 || o.rect))
+        throw UsageError("--pdf and --text recognise every page: no --page or --rect");
+    if (!whole && o.jobs != 0) throw UsageError("--jobs goes with --pdf or --text");
     return o;
 }
 
@@ -111,10 +128,28 @@ platform::WorkFolder oneRunFolder() {
     return folder;
 }
 
+// Every page of the document into a searchable PDF or a text file; reports how many pages
+// got text.
+int RunWholeDocument(const OcrOptions& o, std::ostream& out) {
+    RecogniseOptions options;
+    options.cleanupLevel = o.cleanupLevel;
+    options.engineFolder = programFolder() + "ocr";
+    options.jobs = o.jobs;
+    DocumentPages document(o.input);
+    if (document.PageCount() == 0)
+        throw Error(cannotOpenText(o.input, "No reader for this kind of file."));
+    const RecognitionSummary summary = o.pdf.empty()
+                                           ? SaveRecognisedText(document, o.text, options)
+                                           : SaveSearchablePdf(document, o.pdf, options);
+    out << summary.pagesWithText << " of " << summary.pages << " pages recognised\n";
+    return 0;
+}
+
 }  // namespace
 
 int RunOcr(const std::vector<std::string>& args, std::ostream& out) {
     const OcrOptions o = parseOcr(args);
+    if (!o.pdf.empty() || !o.text.empty()) return RunWholeDocument(o, out);
     formats::TIEBitmap page;
     formats::TIOParamsVals params;
     params.ImageIndex = o.page - 1;
