@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
+#include "formats/deflate.h"
 #include "formats/pdf_writer.h"
 #include "formats/utf8.h"
 
@@ -29,26 +31,49 @@ void AppendHex4(std::vector<std::uint8_t>& out, unsigned value) {
         out.push_back(static_cast<std::uint8_t>(kDigits[(value >> shift) & 0xF]));
 }
 
-// A number rounded to hundredths: a hundredth of a point is far below what any viewer shows.
+// Positions and sizes in tenths of a point (0.035 mm), stretches in tenths of a percent.
+double Rounded(double value) { return std::round(value * 10) / 10; }
 void AppendRounded(std::vector<std::uint8_t>& out, double value) {
-    AppendPdfNumber(out, std::round(value * 100) / 100);
+    AppendPdfNumber(out, Rounded(value));
 }
 
-void AppendWord(std::vector<std::uint8_t>& c, const std::u32string& text, double x, double baseline,
-                double size, double width) {
+void AppendFont(std::vector<std::uint8_t>& c, double size) {
     AppendText(c, "/");
     AppendText(c, kTextLayerFont);
     AppendText(c, " ");
     AppendRounded(c, size);
-    AppendText(c, " Tf ");
+    AppendText(c, " Tf\n");
+}
+
+// The word's codes, two bytes each, as a literal string.
+void AppendCodes(std::vector<std::uint8_t>& c, const std::u32string& text) {
+    std::string codes;
+    for (const char32_t cp : text) {
+        codes.push_back(static_cast<char>(cp >> 8));
+        codes.push_back(static_cast<char>(cp & 0xFF));
+    }
+    AppendPdfString(c, codes);
+}
+
+// The first word of a line is placed on the page (Tm), each next one moved from the one
+// before (Td), which the rounding of lineX keeps exact.
+void AppendWord(std::vector<std::uint8_t>& c, const std::u32string& text, double x, double baseline,
+                double size, double width, std::optional<double>& lineX) {
     AppendRounded(c, 100.0 * width / (static_cast<double>(text.size()) * size));
-    AppendText(c, " Tz 1 0 0 1 ");
-    AppendRounded(c, x);
-    AppendText(c, " ");
-    AppendRounded(c, baseline);
-    AppendText(c, " Tm <");
-    for (const char32_t cp : text) AppendHex4(c, static_cast<unsigned>(cp));
-    AppendText(c, "> Tj\n");
+    if (lineX) {
+        AppendText(c, " Tz ");
+        AppendRounded(c, Rounded(x) - *lineX);
+        AppendText(c, " 0 Td ");
+    } else {
+        AppendText(c, " Tz 1 0 0 1 ");
+        AppendRounded(c, x);
+        AppendText(c, " ");
+        AppendRounded(c, baseline);
+        AppendText(c, " Tm ");
+    }
+    lineX = Rounded(x);
+    AppendCodes(c, text);
+    AppendText(c, " Tj\n");
 }
 
 // ToUnicode: every two-byte code is its own code point, in one range per high byte (a
@@ -102,15 +127,29 @@ std::vector<std::uint8_t> PdfTextLayerContent(const std::vector<TextLine>& lines
     for (const TextLine& line : lines) {
         const double size = line.box.height * sy;
         const double baseline = paperHeight - (line.box.top + line.box.height) * sy;
+        std::optional<double> lineX;
         for (const TextWord& word : line.words) {
             const std::u32string text = CodePoints(word.text);
             if (text.empty() || size <= 0 || word.box.width <= 0) continue;
             if (c.empty()) AppendText(c, "BT\n3 Tr\n");
-            AppendWord(c, text, word.box.left * sx, baseline, size, word.box.width * sx);
+            if (!lineX) AppendFont(c, size);
+            AppendWord(c, text, word.box.left * sx, baseline, size, word.box.width * sx, lineX);
         }
     }
     if (!c.empty()) AppendText(c, "ET");
     return c;
+}
+
+void SetFlateData(TIEPDFStreamObject& stream, std::vector<std::uint8_t> data) {
+    DeflateEncoder encoder;
+    std::vector<std::uint8_t> coded;
+    if (encoder.begin(-1) != Status::Ok || encoder.encode(data, coded) != Status::Ok ||
+        encoder.finish(coded) != Status::Ok) {
+        stream.SetData(std::move(data));
+        return;
+    }
+    stream.SetData(std::move(coded));
+    stream.dictionary().Add("Filter", PdfName("FlateDecode"));
 }
 
 PdfObjectPtr PdfTextLayerFontResource(int first) {
@@ -157,7 +196,7 @@ std::vector<PdfObjectPtr> PdfTextLayerFontObjects(int first) {
     descriptor->Add("StemV", PdfNumber(80));
 
     auto toUnicode = std::make_unique<TIEPDFStreamObject>();
-    toUnicode->SetData(ToUnicodeMap());
+    SetFlateData(*toUnicode, ToUnicodeMap());
 
     std::vector<PdfObjectPtr> objects;
     objects.push_back(std::move(type0));

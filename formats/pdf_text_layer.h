@@ -46,6 +46,10 @@ std::vector<std::uint8_t> PdfTextLayerContent(const std::vector<TextLine>& lines
                                               int imageWidth, int imageHeight, int paperWidth,
                                               int paperHeight);
 
+// Gives the stream the bytes Flate-coded with "Filter" FlateDecode, or as they are when
+// the coder fails.
+void SetFlateData(TIEPDFStreamObject& stream, std::vector<std::uint8_t> data);
+
 // The resources' "Font" dictionary naming the text layer's font, whose objects start at
 // object number first.
 PdfObjectPtr PdfTextLayerFontResource(int first);

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "formats/detail/pdf_page_image.h"
+#include "formats/pdf_text_layer.h"
 
 namespace pagimo::formats {
 
@@ -213,7 +214,13 @@ Status PdfStreamWriter::AddPage(PdfPageImage page, int paperWidth, int paperHeig
 
     const Placement placement = FitImage(page.width, page.height, paperWidth, paperHeight);
     TIEPDFStreamObject content;
-    content.SetData(ContentBytes(placement, paperHeight, static_cast<std::size_t>(key), overlay));
+    // A page with an overlay (a text layer) is coded: its text is most of its bytes.
+    std::vector<std::uint8_t> bytes =
+        ContentBytes(placement, paperHeight, static_cast<std::size_t>(key), overlay);
+    if (overlay.empty())
+        content.SetData(std::move(bytes));
+    else
+        SetFlateData(content, std::move(bytes));
     Write(content);
 
     TIEPDFDictionaryObject pageDict;

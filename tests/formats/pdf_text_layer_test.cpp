@@ -163,7 +163,8 @@ TEST(TextLayerContentTest, CharactersOutsideTheBasicPlaneAndBadBytesBecomeReplac
         {{0, 0, 90, 30}, {{"a\xF0\x9F\x98\x80" "b\x80" "c\xE2\x82", {0, 0, 90, 30}}}}};
     const auto content = PdfTextLayerContent(lines, 300, 300, 72, 72);
     const std::string text(content.begin(), content.end());
-    EXPECT_NE(text.find("<0061FFFD0062FFFD0063FFFDFFFD> Tj"), std::string::npos) << text;
+    const char codes[] = "(\0a\xFF\xFD\0b\xFF\xFD\0c\xFF\xFD\xFF\xFD) Tj";
+    EXPECT_NE(text.find(std::string(codes, sizeof codes - 1)), std::string::npos) << text;
     EXPECT_NE(text.find("3 Tr"), std::string::npos);
 }
 
