@@ -55,6 +55,21 @@ public:
         }
         for (auto& folder : m_folders) m_free.push_back(&folder);
     }
+    // A folder lent until the lease ends, however the page's work ends.
+    class Lease {
+    public:
+        explicit Lease(FolderPool& pool) : m_pool(pool), m_folder(pool.take()) {}
+        ~Lease() { m_pool.give(m_folder); }
+        Lease(const Lease&) = delete;
+        Lease& operator=(const Lease&) = delete;
+        platform::WorkFolder& folder() { return m_folder; }
+
+    private:
+        FolderPool& m_pool;
+        platform::WorkFolder& m_folder;
+    };
+
+private:
     platform::WorkFolder& take() {
         std::unique_lock lock(m_mutex);
         m_available.wait(lock, [this] { return !m_free.empty(); });
@@ -70,7 +85,6 @@ public:
         m_available.notify_one();
     }
 
-private:
     std::deque<platform::WorkFolder> m_folders;
     std::vector<platform::WorkFolder*> m_free;
     std::mutex m_mutex;
@@ -86,7 +100,8 @@ void Recognise(const Page& page, const RecogniseOptions& options, bool wordBoxes
     settings.rejectionLevel = 0;
     settings.engineFolder = options.engineFolder;
     settings.engine = {options.language, wordBoxes, true};
-    platform::WorkFolder& folder = folders.take();
+    FolderPool::Lease lease(folders);
+    platform::WorkFolder& folder = lease.folder();
     try {
         const ocr::OcrResult result = ocr::runOcr(page.bitmap, page.params, settings, folder);
         if (result.engine == ocr::EngineOutcome::Done) {
@@ -98,7 +113,6 @@ void Recognise(const Page& page, const RecogniseOptions& options, bool wordBoxes
     } catch (const Error&) {
         // The engine input could not be written or the engine wrote no words: no text.
     }
-    folders.give(folder);
 }
 
 RecognisedPage ProcessPage(Page page, const RecogniseOptions& options, bool pdf,
