@@ -22,11 +22,11 @@ inline std::u32string DecodeUtf8(std::string_view text, bool* valid = nullptr) {
                           : lead >= 0xF0 && lead < 0xF5                 ? 3
                                                                         : -1;
         bool ok = extra >= 0 && i + static_cast<std::size_t>(extra) < text.size();
-        char32_t cp = ok ? lead & (0x7F >> extra) : 0;
+        char32_t cp = ok ? static_cast<char32_t>(lead & (0x7F >> extra)) : 0;
         for (int k = 1; ok && k <= extra; ++k) {
             const auto next = static_cast<unsigned char>(text[i + static_cast<std::size_t>(k)]);
             ok = (next & 0xC0) == 0x80;
-            cp = (cp << 6) | (next & 0x3F);
+            cp = (cp << 6) | static_cast<char32_t>(next & 0x3Fu);
         }
         ok = ok && cp >= kSmallest[extra] && cp <= 0x10FFFF && (cp < 0xD800 || cp > 0xDFFF);
         if (!ok && valid) *valid = false;
