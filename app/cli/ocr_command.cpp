@@ -32,6 +32,7 @@ struct OcrOptions {
     std::string pdf;   // --pdf: every page into a searchable PDF
     std::string text;  // --text: every page's text
     int jobs = 0;      // engines side by side; 0: one per core
+    bool rejectionGiven = false;
 };
 
 // The whole of text as an integer from min to max, or nullopt.
@@ -84,6 +85,7 @@ OcrOptions parseOcr(const std::vector<std::string>& args) {
                 o.cleanupLevel = parseLevel(a, value);
             } else if (a == "--rejection") {
                 o.rejectionLevel = parseLevel(a, value);
+                o.rejectionGiven = true;
             } else if (a == "--pdf" || a == "--text") {
                 if (value.empty()) throw UsageError(a + " needs a file name");
                 (a == "--pdf" ? o.pdf : o.text) = value;
@@ -106,6 +108,8 @@ OcrOptions parseOcr(const std::vector<std::string>& args) {
     if (!o.pdf.empty() && !o.text.empty()) throw UsageError("--pdf and --text go one at a time");
     if (whole && (o.page != 1 || o.rect))
         throw UsageError("--pdf and --text recognise every page: no --page or --rect");
+    // The words are kept as the engine read them, so that they match their boxes.
+    if (whole && o.rejectionGiven) throw UsageError("--rejection does not go with --pdf or --text");
     if (!whole && o.jobs != 0) throw UsageError("--jobs goes with --pdf or --text");
     return o;
 }

@@ -32,8 +32,8 @@ inline constexpr Command kOcrCommand{
     "only that rectangle of the page, in pixels from its top-left corner.\n"
     "--pdf OUT recognises every page and writes a searchable PDF: the page images as\n"
     "Save Scan stores them, with the text invisible over them. --text OUT writes the\n"
-    "text of every page, pages separated by form feeds. --jobs N runs N engines side by\n"
-    "side (default: one per core).",
+    "text of every page, pages separated by form feeds; both keep the engine's text as it\n"
+    "is (no --rejection). --jobs N runs N engines side by side (default: one per core).",
     RunOcr};
 
 }  // namespace pagimo::app::cli

@@ -223,7 +223,8 @@ TEST_F(CliSearchableTest, PagesTheEngineFailsOnAreKeptWithoutText) {
 
 TEST_F(CliSearchableTest, BadCommandLinesAreUsageErrors) {
     for (const char* args : {"--pdf", "--pdf a.pdf --text a.txt", "--pdf a.pdf --page 2",
-                             "--pdf a.pdf --jobs 0", "--jobs 2", "--text a.txt --rect 0,0,5,5"}) {
+                             "--pdf a.pdf --jobs 0", "--jobs 2",
+                             "--pdf a.pdf --rejection 0", "--text a.txt --rect 0,0,5,5"}) {
         SCOPED_TRACE(args);
         const CliResult r = Cli("ocr " + ShellQuote(Path("doc.tif")) + " " + args);
         EXPECT_EQ(r.status, 2) << r.err;
