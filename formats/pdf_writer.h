@@ -121,7 +121,9 @@ void AddEncodedPdfPage(PDFDocument& document, PdfPageImage page, const TIOParams
 // params.BitsPerSample and SamplesPerPixel to 1, an ie24RGB one to 8 and 3; a bilevel page
 // with PDFCompression 4 is stored with 3 and the record then says 3. Bilevel pages take
 // PDFCompression 0 (none), 1 (run-length), 2 (Group 4), 3 (Group 3 2-D) and 5 (LZW); any
-// other value is stored uncompressed. Colour pages take 4 (JPEG with JPEGQuality and
+// other value is stored uncompressed. With 2 or 3, a bitmap whose Source() is the stored
+// fax strip of its size is stored as that strip, its DecodeParms K and BlackIs1 describing
+// it, instead of being coded again. Colour pages take 4 (JPEG with JPEGQuality and
 // JPEGColorSpace), 5 (LZW) or else none. Other pixel formats are converted first (to ie1g
 // when the record says bilevel, else to ie24RGB). Returns Unsupported for an empty bitmap
 // or a failed conversion, or the encoder's status; the document is unchanged on failure.

@@ -9,6 +9,7 @@
 #include "formats/bit_order.h"
 #include "formats/ccitt_decoder.h"
 #include "formats/deflate.h"
+#include "formats/fax_source.h"
 #include "formats/jpeg_codec.h"
 #include "formats/lzw_decoder.h"
 #include "formats/packbits.h"
@@ -136,6 +137,8 @@ private:
     Status decodePlanarBand(std::uint32_t band, std::uint32_t y0, std::uint32_t rows);
     Status decodeTiles();
     Status decodeChunk(const Chunk& chunk);
+    Status decodeFaxRows(const Chunk& chunk, FaxCoding coding);
+    void keepFaxSource();
     Status decodeJpegChunk(const Chunk& chunk);
     Status decodeBytes(std::span<const std::uint8_t> in, std::size_t expected,
                        std::vector<std::uint8_t>& out) const;
@@ -147,6 +150,8 @@ private:
     void convertAndPlace(const std::uint8_t* stored, std::uint32_t y, std::uint32_t x0,
                          std::uint32_t width);
     bool rowsDone(std::uint32_t rows) const;
+    void finishRow(std::uint32_t y);
+    void clearRowsLeft();
 
     const TiffBytes& m_data;
     TiffFields m_f;
@@ -159,7 +164,10 @@ private:
     TiffLayout m_layout;
     bool m_storedYCbCr;
     std::uint64_t m_backing = 0;  // file bytes the page needs at the least
+    bool m_cleanFax = false;      // the last fax strip decoded without damage
+    std::uint32_t m_rowsWritten = 0;  // strips: rows from the top written whole
     std::optional<TiffRowConverter> m_converter;
+    std::vector<std::uint8_t> m_stored;  // the decoded rows of the strip or tile at hand
     std::vector<std::uint8_t> m_rowBuffer;
     std::vector<std::uint8_t> m_alphaBuffer;
 };
@@ -255,7 +263,11 @@ Status PixelDecoder::checkMemory() {
 
 Status PixelDecoder::allocate() {
     const int w = static_cast<int>(m_f.width), h = static_cast<int>(m_f.height);
-    if (!m_bitmap.Allocate(w, h, m_layout.decoded)) return Status::TooLarge;
+    // Strips write whole rows from the top, and the rows they leave are cleared at the
+    // end, so their page is not cleared first; tiles fill rows piece by piece.
+    const bool allocated = m_f.tiled() ? m_bitmap.Allocate(w, h, m_layout.decoded)
+                                       : m_bitmap.AllocateForOverwrite(w, h, m_layout.decoded);
+    if (!allocated) return Status::TooLarge;
     if (m_alpha) {
         m_alpha->Clear();
         if (m_layout.alpha && !m_alpha->Allocate(w, h, TIEPixelFormat::ie8g)) return Status::TooLarge;
@@ -276,11 +288,43 @@ Status PixelDecoder::run() {
     else if (m_f.tiled()) status = decodeTiles();
     else if (!m_f.stripOffsets.empty()) status = decodeStrips();
     else status = Status::BadHeader;
+    if (!m_f.tiled()) clearRowsLeft();
     if (m_layout.decoded == TIEPixelFormat::ie8p) m_bitmap.Palette() = m_converter->palette();
     if (m_layout.final != m_layout.decoded && !ConvertPixelFormat(m_bitmap, m_layout.final)) {
         return Status::TooLarge;
     }
+    if (status == Status::Ok && !m_progress.aborted()) keepFaxSource();
     return status;
+}
+
+// Keeps the strip with the bitmap when the page is its clean decode and a PDF page can
+// declare its coding as it stands: one strip of Group 4, or of Group 3 with every row
+// after its EOL and no fill bits before them (T4Options bit 2), its byte count given. A
+// strip longer than the page's pixels is not kept: pages sharing one long strip would
+// otherwise each hold a copy of it.
+void PixelDecoder::keepFaxSource() {
+    FaxCoding coding{};
+    if (!m_cleanFax || m_f.tiled() || m_f.rowsPerStrip < m_f.height ||
+        !faxCodingForTiff(m_f.compression, m_f.t4Options, coding) ||
+        coding == FaxCoding::ModifiedHuffman || (m_f.t4Options & 4u) != 0 ||
+        m_f.stripByteCounts.empty()) {
+        return;
+    }
+    const auto range = chunkRange(0);
+    if (!range || range->length != m_f.stripByteCounts[0] ||
+        range->length > m_bitmap.RowLength() * static_cast<std::size_t>(m_bitmap.Height())) {
+        return;
+    }
+    const auto bytes = m_data.at(range->offset, range->length);
+    if (!bytes) return;
+    auto source = std::make_shared<FaxSource>();
+    source->coding = coding;
+    source->blackIs1 = m_f.photometric != tiff::photometric::WhiteIsZero;
+    source->width = static_cast<int>(m_f.width);
+    source->height = static_cast<int>(m_f.height);
+    source->data.assign(bytes->begin(), bytes->end());
+    if (m_f.fillOrder == 2) ReverseBitsInPlace(source->data);
+    m_bitmap.SetSource(std::move(source));
 }
 
 bool PixelDecoder::rowsDone(std::uint32_t rows) const {
@@ -417,14 +461,53 @@ Status PixelDecoder::storedRows(std::span<const std::uint8_t> in, std::uint32_t 
     return s;
 }
 
+// A fax strip is decoded straight into the bitmap's rows, in the pixel sense that needs
+// no conversion: WhiteIsZero data as the bitmap's 1 = white, any other photometric with
+// the stored bits (fax black = 1). Progress and the abort flag are then taken row by row;
+// the rows after the one at which the caller aborts count as not written.
+Status PixelDecoder::decodeFaxRows(const Chunk& chunk, FaxCoding coding) {
+    FaxDecodeOptions options;
+    options.coding = coding;
+    options.fillOrder = m_f.fillOrder == 2 ? FaxFillOrder::LsbFirst : FaxFillOrder::MsbFirst;
+    options.sense = m_f.photometric == tiff::photometric::WhiteIsZero ? FaxPixelSense::WhiteIsOne
+                                                                       : FaxPixelSense::BlackIsOne;
+    const std::uint32_t rows = std::min(chunk.rows, m_f.height - chunk.y0);
+    const std::size_t stride = m_bitmap.RowLength();
+    const std::span<std::uint8_t> pixels = m_bitmap.Pixels().subspan(chunk.y0 * stride);
+    const FaxDecodeResult r = decodeFaxStrip(chunk.data, m_f.width, rows, options, {}, pixels, stride);
+    if (r.status != Status::Ok) return r.status;
+    m_cleanFax = r.damagedRows == 0 && r.warnings.empty() && r.rowsDecoded == rows &&
+                 (coding == FaxCoding::Group4 || r.rowsWithoutEol == 0);
+    for (std::uint32_t i = 0; i < rows; ++i) {
+        finishRow(chunk.y0 + i);
+        if (!rowsDone(chunk.y0 + i + 1)) break;
+    }
+    return Status::Ok;
+}
+
 Status PixelDecoder::decodeChunk(const Chunk& chunk) {
     if (m_f.compression == code::Jpeg) return decodeJpegChunk(chunk);
+    FaxCoding coding{};
+    if (!m_f.tiled() && faxCodingForTiff(m_f.compression, m_f.t4Options, coding)) {
+        return decodeFaxRows(chunk, coding);
+    }
     const std::uint64_t rowBytes = StoredRowBytes(m_f, chunk.width);
-    std::vector<std::uint8_t> rows;
     std::uint32_t complete = 0;
-    const Status s = storedRows(chunk.data, chunk.width, chunk.rows, rowBytes, rows, complete);
+    Status s = Status::Ok;
+    const std::uint8_t* rows = nullptr;
+    if (m_f.compression == code::None && m_f.fillOrder != 2) {
+        // Uncompressed rows are converted where they lie in the file.
+        complete = static_cast<std::uint32_t>(std::min<std::uint64_t>(chunk.data.size() / rowBytes, chunk.rows));
+        if (complete < chunk.rows) s = Status::Truncated;
+        rows = chunk.data.data();
+    } else {
+        // One buffer serves every strip, so its pages are not given back and faulted in
+        // again for each one.
+        s = storedRows(chunk.data, chunk.width, chunk.rows, rowBytes, m_stored, complete);
+        rows = m_stored.data();
+    }
     for (std::uint32_t i = 0; i < complete && chunk.y0 + i < m_f.height; ++i) {
-        convertAndPlace(rows.data() + i * rowBytes, chunk.y0 + i, chunk.x0, chunk.width);
+        convertAndPlace(rows + i * rowBytes, chunk.y0 + i, chunk.x0, chunk.width);
         if (!m_f.tiled() && !rowsDone(chunk.y0 + i + 1)) return Status::Ok;
     }
     return s;
@@ -455,9 +538,17 @@ Status PixelDecoder::decodeJpegChunk(const Chunk& chunk) {
 
 void PixelDecoder::convertAndPlace(const std::uint8_t* stored, std::uint32_t y, std::uint32_t x0,
                                    std::uint32_t width) {
+    const bool alpha = m_alpha && m_layout.alpha;
+    if (!m_f.tiled()) {
+        // A strip's row spans the bitmap: it is converted straight into the bitmap's row.
+        const int iy = static_cast<int>(y);
+        m_converter->convert(stored, static_cast<int>(m_f.width), m_bitmap.Row(iy),
+                             alpha ? m_alpha->Row(iy) : nullptr);
+        finishRow(y);
+        return;
+    }
     m_rowBuffer.resize(RowLengthFor(static_cast<int>(width), m_layout.decoded));
     m_alphaBuffer.resize(width);
-    const bool alpha = m_alpha && m_layout.alpha;
     m_converter->convert(stored, static_cast<int>(width), m_rowBuffer.data(),
                          alpha ? m_alphaBuffer.data() : nullptr);
     place(y, x0, m_rowBuffer.data(), alpha ? m_alphaBuffer.data() : nullptr, width);
@@ -470,6 +561,11 @@ void PixelDecoder::place(std::uint32_t y, std::uint32_t x0, const std::uint8_t* 
     const std::uint32_t n = std::min(width, m_f.width - x0);
     const int iy = static_cast<int>(y);
     std::uint8_t* dest = m_bitmap.Row(iy);
+    if (!m_f.tiled()) {
+        // A strip's row may be given narrower than the bitmap; the rest stays zero.
+        std::fill_n(dest, m_bitmap.RowLength(), std::uint8_t{0});
+        m_rowsWritten = y + 1;
+    }
     if (m_layout.decoded == TIEPixelFormat::ie1g) {
         std::uint32_t x = 0;
         if (x0 % 8 == 0) {
@@ -485,6 +581,25 @@ void PixelDecoder::place(std::uint32_t y, std::uint32_t x0, const std::uint8_t* 
         std::memcpy(dest + x0 * bpp, row, n * bpp);
     }
     if (alpha) std::memcpy(m_alpha->Row(iy) + x0, alpha, n);
+}
+
+// Leaves a row written whole as a zero-filled bitmap would hold it: the bits of an ie1g
+// row's last byte past the width and the padding bytes after the pixels are 0.
+void PixelDecoder::finishRow(std::uint32_t y) {
+    std::uint8_t* row = m_bitmap.Row(static_cast<int>(y));
+    const std::size_t bits = std::size_t{m_f.width} * static_cast<std::size_t>(m_bitmap.BitsPerPixel());
+    const std::size_t used = (bits + 7) / 8;
+    if (bits % 8 != 0) row[used - 1] &= static_cast<std::uint8_t>(0xFFu << (8 - bits % 8));
+    std::fill(row + used, row + m_bitmap.RowLength(), std::uint8_t{0});
+    m_rowsWritten = y + 1;
+}
+
+// Clears the rows below those written: the decode stopped early or failed.
+void PixelDecoder::clearRowsLeft() {
+    if (m_bitmap.Empty() || m_rowsWritten >= m_f.height) return;
+    const auto pixels = m_bitmap.Pixels();
+    std::fill(pixels.begin() + static_cast<std::ptrdiff_t>(m_rowsWritten * m_bitmap.RowLength()),
+              pixels.end(), std::uint8_t{0});
 }
 
 }  // namespace

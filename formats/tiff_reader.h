@@ -46,7 +46,9 @@ struct TiffReadOptions {
 // rows before it). The decode stops after the row at which the caller sets the abort
 // flag. The progress callback receives the percentage of rows done. A page's metadata
 // copies stay within limits.maxPageMetadata and, with the earlier pages' copies, the
-// file's size.
+// file's size. A page decoded without damage from one strip of Group 4, or of Group 3
+// with an EOL before every row and no fill bits, and not turned, gets a copy of that
+// strip as its bitmap's Source().
 int ReadTiffPage(TIEBitmap& bitmap, std::span<const std::uint8_t> data, TIOParamsVals* params,
                  const ProgressRecord& progress, const TiffReadOptions& options = {});
 

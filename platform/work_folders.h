@@ -23,6 +23,12 @@ std::string tempBase(const char* tempValue, const char* tmpdirValue);
 // kept for the whole run is made absolute at start-up.
 std::string absoluteFolder(const std::string& folder);
 
+// True when nobody but root and owner can change folder or what it holds: every folder
+// from "/" down to it belongs to root or owner and, unless sticky, neither group nor
+// others can write it, and the folder itself no one else can write at all. Links in the
+// path are resolved first.
+bool trustedFolder(const std::string& folder, uid_t owner);
+
 // An owned file descriptor, closed on destruction.
 class UniqueFd {
 public:
@@ -103,6 +109,9 @@ public:
                                        std::uint64_t maxBytes = std::uint64_t{1} << 28) const;
     // Removes the file `name`; a missing file is no error.
     void removeFile(const std::string& name) const;
+    // Makes the sub-folder `name` (mode 0700) when missing and checks it is private to
+    // the owner; its full path, or empty when it is not (or this folder is invalid).
+    std::string privateSubfolder(const std::string& name) const;
 
 private:
     enum class Use { Program, OneRun };

@@ -18,6 +18,7 @@
 #include "formats/pdf_text_layer.h"
 #include "formats/pdf_writer.h"
 #include "ocr/ocr_run.h"
+#include "ocr/skew.h"
 #include "ocr/word_boxes.h"
 #include "platform/error.h"
 #include "platform/file_stream.h"
@@ -99,7 +100,10 @@ void Recognise(const Page& page, const RecogniseOptions& options, bool wordBoxes
     settings.cleanupLevel = options.cleanupLevel;
     settings.rejectionLevel = 0;
     settings.engineFolder = options.engineFolder;
-    settings.engine = {options.language, wordBoxes, true};
+    settings.languages = options.languages;
+    settings.languageFolders = options.languageFolders;
+    settings.wordBoxes = wordBoxes;
+    settings.singleThread = true;
     FolderPool::Lease lease(folders);
     platform::WorkFolder& folder = lease.folder();
     try {
@@ -119,6 +123,8 @@ RecognisedPage ProcessPage(Page page, const RecogniseOptions& options, bool pdf,
                            FolderPool& folders, const std::atomic<bool>& cancelled) {
     RecognisedPage out;
     if (cancelled) return out;
+    // A page turned is a new bitmap: it is coded again, never passed through as stored.
+    if (options.straighten) ocr::straightenPage(page.bitmap);
     std::optional<std::vector<formats::TextLine>> lines;
     Recognise(page, options, pdf, folders, out, lines);
     if (!pdf) {

@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "app/core/page_feed.h"
 
@@ -15,13 +16,16 @@ namespace pagimo::app {
 struct RecogniseOptions {
     int cleanupLevel = 1;
     std::string engineFolder;  // the installation's "ocr": "tesseract" and "tessdata"
-    std::string language;      // the engine's "-l"; empty: its default
+    std::vector<std::string> languages;        // recognition languages; empty: English
+    std::vector<std::string> languageFolders;  // where their data may come from (ocr::languageFolders)
+    // Each page is turned level (ocr::straightenPage) before it is recognised, and stored
+    // so: the words lie over the page as it was read.
+    bool straighten = false;
     int jobs = 0;              // engines side by side, each single-threaded; 0: one per core
     // Called on the calling thread before page index (0-based) of count is waited for and
     // about ten times a second while it is; returning false cancels the save.
     std::function<bool(int index, int count)> progress;
-    // Applied to each page as it is read, before it is recognised and stored (the place for
-    // straightening pages).
+    // Applied to each page as it is read, before it is straightened, recognised and stored.
     std::function<void(Page& page)> preparePage;
 };
 

@@ -14,6 +14,7 @@
 #include <QVBoxLayout>
 #include <QWindow>
 
+#include "app/ui/icons.h"
 #include "app/ui/shell.h"
 #include "app/ui/ui_helpers.h"
 
@@ -35,7 +36,7 @@ constexpr const char* kSelectionTipText =
 
 QLabel* pictureLabel(QWidget* parent, const char* name, const QString& resource, QRect place) {
     auto* label = named(new QLabel(parent), name);
-    label->setPixmap(QPixmap(resource));
+    label->setPixmap(bundledPicture(resource, place.size()));
     label->setScaledContents(true);
     label->setGeometry(place);
     return label;

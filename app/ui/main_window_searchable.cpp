@@ -1,8 +1,11 @@
 // "Save Searchable PDF...": every page of the current document, read again from its file,
-// recognised at the current clean-up level and written as a PDF whose page images are those
+// recognised at the current clean-up level in the chosen languages (each page turned level
+// first when pages are straightened before OCR) and written as a PDF whose page images are those
 // "Save Scan" stores, with the recognised words invisible over them. The progress window
 // counts the pages and offers Cancel (also Escape); the text pane is not touched.
 #include "app/ui/main_window.h"
+
+#include <unistd.h>
 
 #include <QAction>
 #include <QCoreApplication>
@@ -16,6 +19,7 @@
 #include "app/core/searchable_pdf.h"
 #include "app/ui/aux_windows.h"
 #include "app/ui/save_guard.h"
+#include "ocr/languages.h"
 
 namespace pagimo::app {
 
@@ -50,6 +54,9 @@ bool TForm1::chooseSearchableTarget(std::string& target) {
 void TForm1::runSearchableSave() {
     std::string target;
     if (!chooseSearchableTarget(target)) return;
+    const ocr::LanguagePlan plan = ocr::planLanguages(chosenLanguages(), languageFolders(), ::geteuid());
+    if (!plan.missing.empty())
+        m_shell.showMessage(this, QString::fromStdString(ocr::missingLanguagesText(plan.missing)));
     TForm5* progress = m_windows.Form5;
     bool cancelled = false;
     progress->offerCancel([&cancelled] { cancelled = true; });
@@ -60,7 +67,9 @@ void TForm1::runSearchableSave() {
     RecogniseOptions options;
     options.cleanupLevel = m_state.CleanupLevel;
     options.engineFolder = m_state.ProgramFolder + "ocr";
-    // Pages to be straightened before recognition are straightened in options.preparePage.
+    options.languages = chosenLanguages();
+    options.languageFolders = languageFolders();
+    options.straighten = straightenBeforeOcr();
     options.progress = [&](int index, int count) {
         const QString text = "Recognising page " + QString::number(index + 1) + " of " +
                              QString::number(count);

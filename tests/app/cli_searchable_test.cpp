@@ -17,9 +17,11 @@
 #include "formats/pixel_convert.h"
 #include "formats/stream.h"
 #include "ocr/bmp_writer.h"
+#include "ocr/skew.h"
 #include "ocr/word_boxes.h"
 #include "tests/app/cli_run.h"
 #include "tests/formats/pdf_oracle.h"
+#include "tests/app/turned_document.h"
 #include "tests/support/text_metrics.h"
 
 namespace pagimo::app {
@@ -219,6 +221,62 @@ TEST_F(CliSearchableTest, PagesTheEngineFailsOnAreKeptWithoutText) {
         EXPECT_EQ(test::foldWhitespace(RunTool("pdftotext " + ShellQuote(pdf) + " -").output), "");
         EXPECT_TRUE(fs::is_empty(root / "temp/Tarnvik")) << "work folders are removed";
     }
+}
+
+// A page fed 3 degrees crooked, read in German and English: the PDF holds the page turned
+// level, and the words lie where the engine finds them on that stored image.
+TEST_F(CliSearchableTest, DeskewAndLanguagesGoWithThePdf) {
+    if (!fs::exists("/usr/share/tesseract-ocr/5/tessdata/deu.traineddata"))
+        GTEST_SKIP() << "tesseract-ocr-deu is not installed";
+    test::saveTurnedSampleDocument(Path("turned.tif"), 2, -3.0);
+    const std::string pdf = Path("level.pdf");
+    const CliResult r = Cli("ocr " + ShellQuote(Path("turned.tif")) + " --pdf " + ShellQuote(pdf) +
+                            " --deskew --lang deu+eng --jobs 1");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.out, "1 of 1 pages recognised\n");
+    EXPECT_EQ(testing::QpdfProblems(pdf), "");
+    EXPECT_LE(test::characterErrorRate(PageText(pdf, 1), s_pages[2].text), 0.01) << PageText(pdf, 1);
+
+    const auto images = testing::PdfImages(pdf, (s_dir / "level-images").string());
+    ASSERT_EQ(images.size(), 1u);
+    const ocr::SkewEstimate skew = ocr::findSkew(images[0]);
+    EXPECT_TRUE(skew.found);
+    EXPECT_NEAR(skew.angle, 0.0, 0.1) << "the stored page is the level one";
+    const auto [ownText, ownLines] = EngineOwn(images[0]);
+    const auto words = PdfWords(pdf, 1);
+    ASSERT_FALSE(ownLines.empty());
+    ASSERT_FALSE(words.empty());
+    const double scale = 595.0 / images[0].Width();
+    const formats::TextWord& first = ownLines.front().words.front();
+    EXPECT_EQ(test::foldWhitespace(words.front().text), first.text);
+    EXPECT_NEAR(words.front().xMin, first.box.left * scale, 2.0);
+    EXPECT_NEAR(words.front().xMax, (first.box.left + first.box.width) * scale, 2.0);
+}
+
+// The languages and the word boxes reach the engine together, one thread each.
+TEST_F(CliSearchableTest, EngineIsGivenTheLanguagesAndAskedForWords) {
+    if (!fs::exists("/usr/share/tesseract-ocr/5/tessdata/deu.traineddata"))
+        GTEST_SKIP() << "tesseract-ocr-deu is not installed";
+    const fs::path root = s_dir / "arguments";
+    fs::create_directories(root / "program/ocr/tessdata");
+    fs::create_directories(root / "temp");
+    fs::copy_file(PAGIMO_CLI_PATH, root / "program/pagimo-cli");
+    const std::string log = (root / "arguments.txt").string();
+    std::ofstream(root / "program/ocr/tesseract")
+        << "#!/bin/sh\nprintf '%s|' \"$@\" >> " << ShellQuote(log)
+        << "\necho \"$TESSDATA_PREFIX $OMP_THREAD_LIMIT\" >> " << ShellQuote(log)
+        << "\nprintf 'text\\n' > output.txt\n";
+    fs::permissions(root / "program/ocr/tesseract", fs::perms::owner_all);
+    const CliResult r = Cli("ocr " + ShellQuote(Path("doc.tif")) + " --pdf " +
+                                ShellQuote((root / "out.pdf").string()) +
+                                " --lang deu+eng --deskew --jobs 1",
+                            (root / "program/pagimo-cli").string(), (root / "temp").string());
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string line =
+        "input.bmp|output|-l|deu+eng|-c|tessedit_create_txt=1|-c|tessedit_create_tsv=1|"
+        "/usr/share/tesseract-ocr/5/tessdata 1\n";
+    EXPECT_EQ(ReadAll(log), line + line + line) << "each of the three pages";
 }
 
 TEST_F(CliSearchableTest, BadCommandLinesAreUsageErrors) {

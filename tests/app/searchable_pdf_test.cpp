@@ -13,6 +13,7 @@
 
 #include "app/assets/text_render.h"
 #include "app/core/document_io.h"
+#include "ocr/languages.h"
 #include "tests/formats/pdf_oracle.h"
 #include "tests/support/text_metrics.h"
 
@@ -95,7 +96,8 @@ TEST_F(SearchablePdfTest, GreekWordsRoundTripThroughTheEngineAndTheTextLayer) {
     DocumentPages document(Document("Ελληνικό κείμενο", body, 1));
     RecogniseOptions options;
     options.engineFolder = (m_dir / "ocr").string();
-    options.language = "ell";
+    options.languages = {"ell"};
+    options.languageFolders = ocr::languageFolders(options.engineFolder);
     const std::string pdf = (m_dir / "greek.pdf").string();
     const RecognitionSummary summary = SaveSearchablePdf(document, pdf, options);
     EXPECT_EQ(summary.pagesWithText, 1);

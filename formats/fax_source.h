@@ -1,0 +1,28 @@
+// The stored fax strip a bilevel page bitmap is the exact decode of. The TIFF reader keeps
+// it with the bitmap it decoded, so that a writer able to declare that coding as it stands
+// (a PDF page's CCITTFaxDecode filter) copies the strip instead of coding the pixels again.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "formats/ccitt_options.h"
+
+namespace pagimo::formats {
+
+struct FaxSource {
+    // Group3OneD (every row after an EOL), Group3TwoD (every row after an EOL and its tag
+    // bit) or Group4; never ModifiedHuffman.
+    FaxCoding coding = FaxCoding::Group4;
+    // True when the fax's black codes are the bitmap's 1 (white) bits, as for data stored
+    // BlackIsZero; false for WhiteIsZero data, whose black codes are the bitmap's black.
+    bool blackIs1 = false;
+    int width = 0;
+    int height = 0;
+    // The whole strip, the first code bit in the most significant bit of each byte
+    // (TIFF FillOrder 2 data is bit-reversed on the copy), decoding to exactly the rows of
+    // the bitmap without damage.
+    std::vector<std::uint8_t> data;
+};
+
+}  // namespace pagimo::formats
