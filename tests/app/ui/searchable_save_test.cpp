@@ -13,7 +13,11 @@
 #include "app/assets/sample_text.h"
 #include "app/assets/text_render.h"
 #include "app/core/document_io.h"
+#include "app/core/settings.h"
+#include "ocr/skew.h"
+#include "tests/app/turned_document.h"
 #include "tests/app/ui/gui_fixture.h"
+#include "tests/formats/pdf_oracle.h"
 
 namespace pagimo::app::testing {
 namespace {
@@ -76,6 +80,34 @@ TEST_F(SearchableSaveTest, RecognisesEveryPageIntoASearchablePdf) {
     EXPECT_EQ(m_dialogsShown[1].filter, "Adobe PDF|*.pdf");
     EXPECT_EQ(m_dialogsShown[1].fileName, "document");
     EXPECT_TRUE(button("SpeedButton31")->isEnabled());
+}
+
+// The chosen languages reach the engine with the word boxes, and with Straighten Pages
+// Before OCR on the crooked page is recognised and stored turned level.
+TEST_F(SearchableSaveTest, UsesTheChosenLanguagesAndStraightensPages) {
+    if (!fs::exists("/usr/share/tesseract-ocr/5/tessdata/deu.traineddata"))
+        GTEST_SKIP() << "tesseract-ocr-deu is not installed";
+    const std::string log = (m_root / "arguments.txt").string();
+    std::ofstream(m_programFolder / "ocr/tesseract")
+        << "#!/bin/sh\nprintf '%s|' \"$@\" > '" << log << "'\nprintf 'text\\n' > output.txt\n";
+    fs::permissions(m_programFolder / "ocr/tesseract", fs::perms::owner_all);
+    test::saveTurnedSampleDocument((m_root / "turned.tif").string(), 0, -3.0);
+    open(m_root / "turned.tif");
+    SaveReg("languages", "deu+eng");
+    m_form1->findChild<QAction*>("StraightenPages1")->trigger();
+    m_dialogAnswers.push_back({(m_root / "searchable").string(), 1});
+    click("SpeedButton31");
+    ASSERT_TRUE(fs::exists(m_root / "searchable.pdf"));
+    EXPECT_TRUE(m_errors.empty() && m_messages.empty());
+    std::ifstream in(log);
+    const std::string arguments{std::istreambuf_iterator<char>(in), {}};
+    EXPECT_EQ(arguments, "input.bmp|output|-l|deu+eng|-c|tessedit_create_txt=1|-c|tessedit_create_tsv=1|");
+    // The PDF holds the page turned level.
+    const auto images = pagimo::testing::PdfImages((m_root / "searchable.pdf").string(), (m_root / "images").string());
+    ASSERT_EQ(images.size(), 1u);
+    const ocr::SkewEstimate skew = ocr::findSkew(images[0]);
+    EXPECT_TRUE(skew.found);
+    EXPECT_NEAR(skew.angle, 0.0, 0.1);
 }
 
 TEST_F(SearchableSaveTest, CancelAndEscapeLeaveTheTargetAsItWas) {
