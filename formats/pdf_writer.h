@@ -6,9 +6,11 @@
 // known at the start; PDFDocument collects encoded pages and writes them at the end.
 #pragma once
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -47,25 +49,43 @@ struct PdfPageImage {
 // Encodes the page image as AddPdfPage does (same record updates and statuses) into out.
 Status EncodePdfPage(const TIEBitmap& bitmap, TIOParamsVals& params, PdfPageImage& out);
 
+// The size in points at which a width x height image is drawn on a paperWidth x
+// paperHeight page: scaled by the smaller ratio, each side truncated and at least 1. The
+// image's top left corner is the page's.
+struct PdfImageSize {
+    std::int64_t width = 1;
+    std::int64_t height = 1;
+};
+PdfImageSize PdfFitImage(std::int64_t width, std::int64_t height, std::int64_t paperWidth,
+                         std::int64_t paperHeight);
+
 // Writes a document of a page count given at the start, each page's objects as soon as
 // the page is added, so only the object positions are kept until the end. The bytes are
 // those EndPdfDocument writes for the same pages.
 class PdfStreamWriter {
 public:
     // Writes the header, the catalog and the resources dictionary (naming the images of all
-    // pageCount pages) at the stream's position.
-    PdfStreamWriter(Stream& out, int pageCount);
+    // pageCount pages) at the stream's position. fonts, when given, becomes the resources'
+    // "Font" dictionary; the fonts it refers to are written by Finish (trailing objects).
+    PdfStreamWriter(Stream& out, int pageCount, PdfObjectPtr fonts = nullptr);
+
+    // The number of the first object written after the information dictionary.
+    static int FirstTrailingNumber(int pageCount) { return 3 * std::max(pageCount, 0) + 5; }
 
     // Writes the next page: its image object, content stream and page object with the page
-    // box paperWidth x paperHeight points (a record's PDFPaperWidth, PDFPaperHeight).
+    // box paperWidth x paperHeight points (a record's PDFPaperWidth, PDFPaperHeight);
+    // overlay, when not empty, is drawn after the image in the same content stream.
     // WriteFailed when the stream accepted fewer bytes (now or before), Internal past the
     // announced page count.
-    Status AddPage(PdfPageImage page, int paperWidth, int paperHeight);
+    Status AddPage(PdfPageImage page, int paperWidth, int paperHeight,
+                   std::span<const std::uint8_t> overlay = {});
 
     // Writes the page tree, the information dictionary (the document texts of first, each
-    // only when not empty, then "CreationDate"), the cross-reference table and the trailer.
+    // only when not empty, then "CreationDate"), the trailing objects numbered from
+    // FirstTrailingNumber, the cross-reference table and the trailer.
     // Internal when fewer pages were added than announced, WriteFailed as above.
-    Status Finish(const TIOParamsVals& first, const PdfDateTime& creation);
+    Status Finish(const TIOParamsVals& first, const PdfDateTime& creation,
+                  const std::vector<PdfObjectPtr>& trailing = {});
 
 private:
     // Writes the object under the next object number.

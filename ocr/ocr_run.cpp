@@ -49,6 +49,7 @@ void writeEngineInput(platform::WorkFolder& workFolder, const formats::TIEBitmap
     if (!workFolder.reverify())
         throw Error(cannotCreateText(kEngineInputName, "No private work folder could be made."));
     workFolder.removeFile(kEngineOutputName);
+    workFolder.removeFile(kEngineWordsName);
     params.SamplesPerPixel = 1;
     params.BitsPerSample = 1;
     const std::string path = workFolder.path() + "/" + kEngineInputName;
@@ -117,7 +118,8 @@ OcrResult runOcr(formats::TIEBitmap page, formats::TIOParamsVals params,
     OcrResult result;
     result.missingLanguages = plan.missing;
     result.engine = RunTesseract(workFolder, settings.engineFolder, settings.engineWait,
-                                 engineLanguages(plan, workFolder));
+                                 {engineLanguages(plan, workFolder), settings.wordBoxes,
+                                  settings.singleThread});
     try {
         result.lines = readEngineText(workFolder, settings.rejectionLevel);
     } catch (const Error&) {

@@ -18,13 +18,15 @@ namespace pagimo::ocr {
 
 inline constexpr const char* kEngineInputName = "input.bmp";
 inline constexpr const char* kEngineOutputName = "output.txt";
+inline constexpr const char* kEngineWordsName = "output.tsv";  // with OcrSettings::wordBoxes
 
 // The clean-up step on the page `proc` is attached to: nothing at level 0; above level 2
 // RemoveNoise with a budget of level - 2 passes; then RemoveIsolatedPixels for black
 // pixels with limit `level`, `level` times in a row.
 void cleanupStep(TImageEnProc& proc, int cleanupLevel);
 
-// Checks the work folder again (reverify), deletes its previous "output.txt" and writes
+// Checks the work folder again (reverify), deletes its previous "output.txt" and
+// "output.tsv" and writes
 // `page` as its 1-bit "input.bmp" through the folder's descriptor (params get
 // SamplesPerPixel 1 and BitsPerSample 1). Throws pagimo::Error "Cannot create file ..."
 // when the file cannot be written or no private work folder could be had.
@@ -55,6 +57,8 @@ struct OcrSettings {
     std::chrono::milliseconds engineWait = kEngineWait;
     std::vector<std::string> languages;        // recognition languages; empty: English
     std::vector<std::string> languageFolders;  // where their data may come from (languageFolders())
+    bool wordBoxes = false;     // the engine also writes kEngineWordsName
+    bool singleThread = false;  // the engine keeps to one thread (engines run side by side)
 };
 
 struct OcrResult {

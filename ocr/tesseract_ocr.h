@@ -24,15 +24,23 @@ struct EngineLanguages {
     std::string dataFolder;  // TESSDATA_PREFIX for them: a folder only root or the user can change
 };
 
+// What a run asks of the engine. The default is the plain run: English text alone.
+struct EngineOptions {
+    EngineLanguages languages;
+    bool wordBoxes = false;     // also write "output.tsv" (tessedit_create_tsv)
+    bool singleThread = false;  // OMP_THREAD_LIMIT=1, for engines run side by side
+};
+
 // The engine's start: engineFolder + "/tesseract" (the program folder's "ocr", which
 // other users cannot write) with the arguments "input.bmp" "output", followed by "-l"
-// and the codes when languages are given; TESSDATA_PREFIX names languages.dataFolder,
-// or engineFolder + "/tessdata" by default; the current directory is the work folder's
+// and the codes when languages are given and by "-c" variables for word boxes;
+// TESSDATA_PREFIX names languages.dataFolder, or engineFolder + "/tessdata" by default;
+// the thread limit joins the environment; the current directory is the work folder's
 // descriptor.
 platform::ProcessRequest engineRequest(const platform::WorkFolder& workFolder,
                                        const std::string& engineFolder,
                                        std::chrono::milliseconds wait,
-                                       const EngineLanguages& languages = {});
+                                       const EngineOptions& options = {});
 
 // Runs engineRequest in the work folder, entered through the folder's descriptor right
 // after the folder was checked again (reverify), so the engine works in the folder that
@@ -41,6 +49,6 @@ platform::ProcessRequest engineRequest(const platform::WorkFolder& workFolder,
 // starts, CouldNotStart.
 EngineOutcome RunTesseract(platform::WorkFolder& workFolder, const std::string& engineFolder,
                            std::chrono::milliseconds wait = kEngineWait,
-                           const EngineLanguages& languages = {});
+                           const EngineOptions& options = {});
 
 }  // namespace pagimo::ocr

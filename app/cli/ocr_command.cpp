@@ -15,6 +15,7 @@
 
 #include "app/core/bitmap_transform.h"
 #include "app/core/document_io.h"
+#include "app/core/searchable_pdf.h"
 #include "ocr/ocr_run.h"
 #include "ocr/skew.h"
 #include "platform/error.h"
@@ -30,6 +31,10 @@ struct OcrOptions {
     int cleanupLevel = 1;
     int rejectionLevel = 1;
     std::optional<std::array<int, 4>> rect;  // x, y, width, height
+    std::string pdf;   // --pdf: every page into a searchable PDF
+    std::string text;  // --text: every page's text
+    int jobs = 0;      // engines side by side; 0: one per core
+    bool rejectionGiven = false;
     std::vector<std::string> languages;      // empty: English
     bool deskew = false;
 };
@@ -79,7 +84,8 @@ OcrOptions parseOcr(const std::vector<std::string>& args) {
     std::vector<std::string> files;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
-        if (a == "--page" || a == "--cleanup" || a == "--rejection" || a == "--rect" || a == "--lang") {
+        if (a == "--page" || a == "--cleanup" || a == "--rejection" || a == "--rect" ||
+            a == "--pdf" || a == "--text" || a == "--jobs" || a == "--lang") {
             if (i + 1 == args.size()) throw UsageError(a + " needs a value");
             const std::string& value = args[++i];
             if (a == "--page") {
@@ -90,6 +96,14 @@ OcrOptions parseOcr(const std::vector<std::string>& args) {
                 o.cleanupLevel = parseLevel(a, value);
             } else if (a == "--rejection") {
                 o.rejectionLevel = parseLevel(a, value);
+                o.rejectionGiven = true;
+            } else if (a == "--pdf" || a == "--text") {
+                if (value.empty()) throw UsageError(a + " needs a file name");
+                (a == "--pdf" ? o.pdf : o.text) = value;
+            } else if (a == "--jobs") {
+                const std::optional<int> jobs = parseInt(value, 1, 1024);
+                if (!jobs) throw UsageError("--jobs needs a count from 1 to 1024, not \"" + value + "\"");
+                o.jobs = *jobs;
             } else if (a == "--lang") {
                 o.languages = parseLanguages(value);
             } else {
@@ -105,6 +119,13 @@ OcrOptions parseOcr(const std::vector<std::string>& args) {
     }
     if (files.size() != 1) throw UsageError("ocr takes one input file");
     o.input = files[0];
+    const bool whole = !o.pdf.empty() || !o.text.empty();
+    if (!o.pdf.empty() && !o.text.empty()) throw UsageError("--pdf and --text go one at a time");
+    if (whole && (o.page != 1 || o.rect))
+        throw UsageError("--pdf and --text recognise every page: no --page or --rect");
+    // The words are kept as the engine read them, so that they match their boxes.
+    if (whole && o.rejectionGiven) throw UsageError("--rejection does not go with --pdf or --text");
+    if (!whole && o.jobs != 0) throw UsageError("--jobs goes with --pdf or --text");
     return o;
 }
 
@@ -126,10 +147,34 @@ platform::WorkFolder oneRunFolder() {
     return folder;
 }
 
+// Every page of the document into a searchable PDF or a text file; reports how many pages
+// got text.
+int RunWholeDocument(const OcrOptions& o, std::ostream& out) {
+    RecogniseOptions options;
+    options.cleanupLevel = o.cleanupLevel;
+    options.engineFolder = programFolder() + "ocr";
+    options.jobs = o.jobs;
+    options.languages = o.languages;
+    options.languageFolders = ocr::languageFolders(options.engineFolder);
+    options.straighten = o.deskew;
+    const std::vector<std::string> missing =
+        ocr::planLanguages(options.languages, options.languageFolders, ::geteuid()).missing;
+    if (!missing.empty()) std::cerr << "pagimo-cli: " << ocr::missingLanguagesText(missing) << '\n';
+    DocumentPages document(o.input);
+    if (document.PageCount() == 0)
+        throw Error(cannotOpenText(o.input, "No reader for this kind of file."));
+    const RecognitionSummary summary = o.pdf.empty()
+                                           ? SaveRecognisedText(document, o.text, options)
+                                           : SaveSearchablePdf(document, o.pdf, options);
+    out << summary.pagesWithText << " of " << summary.pages << " pages recognised\n";
+    return 0;
+}
+
 }  // namespace
 
 int RunOcr(const std::vector<std::string>& args, std::ostream& out) {
     const OcrOptions o = parseOcr(args);
+    if (!o.pdf.empty() || !o.text.empty()) return RunWholeDocument(o, out);
     formats::TIEBitmap page;
     formats::TIOParamsVals params;
     params.ImageIndex = o.page - 1;

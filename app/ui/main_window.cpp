@@ -145,6 +145,9 @@ QWidget* TForm1::buildUpperRow(QWidget* parent) {
         {"SpeedButton4", "Open", "document-open", "Open document", &TForm1::SpeedButton4Click, true},
         {"SpeedButton5", "Save Scan", "document-save-as", "Save scanned document as Tif or PDF",
          &TForm1::SpeedButton5Click, false},
+        {"SpeedButton31", "Searchable", "edit-find",
+         "Save Searchable PDF: every page recognised, its text searchable under the image",
+         &TForm1::SpeedButton31Click, false},
         {"SpeedButton11", "Plix. Tools", "applications-graphics", "Open Imaging Tools",
          &TForm1::SpeedButton11Click, true},
         {"SpeedButton6", "OCR Page", "insert-text", "OCR the whole page", nullptr, false},
@@ -303,6 +306,7 @@ void TForm1::buildMenus() {
     file->addSeparator();
     entry(file, "ScanNewDocument1", "Scan New Document", &TForm1::ScanNewDocument1Click);
     entry(file, "SaveScannedDocument1", "Save Scanned Document", &TForm1::SaveScannedDocument1Click);
+    entry(file, "SaveSearchablePDF1", "Save Searchable PDF...", &TForm1::SaveSearchablePDF1Click);
     file->addSeparator();
     entry(file, "SaveText1", "Save Text", &TForm1::SaveText1Click);
     file->addSeparator();

@@ -116,6 +116,7 @@ public slots:
     void SpeedButton11Click();
     void SpeedButton9Click();
     void SpeedButton5Click();
+    void SpeedButton31Click();
     void SpeedButton7Click();
     void SpeedButton28Click();
     void SpeedButton29Click();
@@ -137,6 +138,7 @@ public slots:
     void OpenImage1Click();
     void ScanNewDocument1Click();
     void SaveScannedDocument1Click();
+    void SaveSearchablePDF1Click();
     void SaveText1Click();
     void StartOcrProcess1Click();
     // "Straighten Pages Before OCR": stores the check item's new state in the settings.
@@ -203,6 +205,8 @@ private:
     void showPage(int page);
     void runSaveScan();
     bool chooseSaveTarget(std::string& target, bool& pdf);
+    void runSearchableSave();
+    bool chooseSearchableTarget(std::string& target);
     void setFontTag(int size);
     void showTextEnd();
     void showFailure(const std::exception& failure);
@@ -242,6 +246,7 @@ private:
     FileRequest m_od1;
     FileRequest m_save1;
     FileRequest m_save2;
+    FileRequest m_save3;  // "Save Searchable PDF..."
     int m_memoTag = 10;
     bool m_saving = false;
     bool m_ocrRunning = false;

@@ -214,7 +214,7 @@ void TForm1::runEngine() {
     m_state.WorkFolder = m_workFolder.path();
     letEventsThrough();
     const std::string engineFolder = m_state.ProgramFolder + "ocr";
-    if (ocr::RunTesseract(m_workFolder, engineFolder, m_engineWait, engineLanguages()) ==
+    if (ocr::RunTesseract(m_workFolder, engineFolder, m_engineWait, {engineLanguages()}) ==
         ocr::EngineOutcome::CouldNotStart)
         m_shell.showWarning(this, "Error", "OCR Error");
 }

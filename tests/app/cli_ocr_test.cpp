@@ -17,7 +17,7 @@
 #include "tests/app/cli_run.h"
 #include "tests/formats/pdf_oracle.h"
 #include "tests/ocr/text_page.h"
-#include "tests/ocr/turned_page.h"
+#include "tests/app/turned_document.h"
 #include "tests/support/other_user.h"
 #include "tests/support/text_metrics.h"
 
@@ -157,13 +157,7 @@ TEST_F(CliOcrTest, RectangleGivesOneParagraph) {
 TEST_F(CliOcrTest, DeskewReadsATurnedPage) {
     const assets::SamplePage& sample = assets::kSamplePages.at(2);
     const std::string expected = std::string(sample.heading) + "\n" + sample.body;
-    PageList pages;
-    formats::TIOParamsVals params;
-    params.BitsPerSample = 1;
-    params.SamplesPerPixel = 1;
-    params.TIFFCompression = 4;
-    pages.InsertImage(test::turnedBilevelPage(test::renderSampleGreyPage(2), -3.0), params);
-    SaveTiffDocument(pages, Path("turned.tif"));
+    test::saveTurnedSampleDocument(Path("turned.tif"), 2, -3.0);
     const std::string doc = "ocr " + ShellQuote(Path("turned.tif")) + " --rejection 0";
     const CliResult level = Cli(doc + " --deskew", Path("temp"));
     ASSERT_EQ(level.status, 0) << level.err;

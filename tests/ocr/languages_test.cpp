@@ -138,10 +138,20 @@ TEST(EngineRequest, EnglishAloneIsTheFixedCommandLineOtherLanguagesAddTheirOptio
     EXPECT_EQ(english.timeout, kEngineWait);
 
     const platform::ProcessRequest two =
-        engineRequest(none, "/opt/p/ocr", kEngineWait, {"deu+eng", "/usr/share/tessdata"});
+        engineRequest(none, "/opt/p/ocr", kEngineWait, {.languages = {"deu+eng", "/usr/share/tessdata"}});
     EXPECT_EQ(two.program, english.program);
     EXPECT_EQ(two.arguments, (Codes{"tesseract", "input.bmp", "output", "-l", "deu+eng"}));
     EXPECT_EQ(two.environment, (Env{{"TESSDATA_PREFIX", "/usr/share/tessdata"}}));
+
+    // A searchable run: the languages, then the word boxes, one engine thread.
+    const platform::ProcessRequest words = engineRequest(
+        none, "/opt/p/ocr", kEngineWait,
+        {.languages = {"deu+eng", "/usr/share/tessdata"}, .wordBoxes = true, .singleThread = true});
+    EXPECT_EQ(words.arguments,
+              (Codes{"tesseract", "input.bmp", "output", "-l", "deu+eng", "-c",
+                     "tessedit_create_txt=1", "-c", "tessedit_create_tsv=1"}));
+    EXPECT_EQ(words.environment,
+              (Env{{"TESSDATA_PREFIX", "/usr/share/tessdata"}, {"OMP_THREAD_LIMIT", "1"}}));
 }
 
 }  // namespace
