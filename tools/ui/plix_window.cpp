@@ -10,6 +10,7 @@
 #include <QStyle>
 #include <QTimer>
 #include <algorithm>
+#include <optional>
 
 #include "app/core/file_kind.h"
 #include "app/ui/ui_helpers.h"
@@ -70,19 +71,22 @@ TForm1::TForm1(std::string firstArgument, Prompts prompts, QWidget* parent)
     setFont(small);
     auto* shape = app::named(new QFrame(this), "Shape1");
     app::setBackground(shape, kToolBarColour);
-    place(shape, {8, 8, 565, 93}, kLeft | kTop | kRight);
+    place(shape, {8, 8, 565, 113}, kLeft | kTop | kRight);
     button("Button3", "Rotate Selected Page", {20, 20, 121, 25}, kLeft | kTop, &TForm1::Button3Click);
     button("Button1", "Rotate all Pages", {160, 20, 121, 25}, kLeft | kTop, &TForm1::Button1Click);
     button("Button6", "Rotate Page 90 deg", {300, 20, 121, 25}, kLeft | kTop, &TForm1::Button6Click);
     button("Button8", "Remove Blank Pages", {440, 20, 123, 25}, kRight | kTop, &TForm1::Button8Click);
-    button("Button5", "Clean Image", {20, 64, 93, 25}, kLeft | kTop, &TForm1::Button5Click);
-    button("Button2", "Delete Page", {132, 64, 93, 25}, kLeft | kTop, &TForm1::Button2Click);
-    button("Button9", "Undo all Changes", {244, 64, 105, 25}, kLeft | kTop, &TForm1::Button9Click);
+    // The straightening commands sit under the two rotate commands they resemble.
+    button("Button10", "Straighten Page", {20, 52, 121, 25}, kLeft | kTop, &TForm1::Button10Click);
+    button("Button11", "Straighten all Pages", {160, 52, 121, 25}, kLeft | kTop, &TForm1::Button11Click);
+    button("Button5", "Clean Image", {20, 84, 93, 25}, kLeft | kTop, &TForm1::Button5Click);
+    button("Button2", "Delete Page", {132, 84, 93, 25}, kLeft | kTop, &TForm1::Button2Click);
+    button("Button9", "Undo all Changes", {244, 84, 105, 25}, kLeft | kTop, &TForm1::Button9Click);
     m_bar1 = app::named(new QProgressBar(this), "bar1");
     m_bar1->setTextVisible(false);
-    place(m_bar1, {368, 68, 195, 21}, kLeft | kTop | kRight);
-    m_label2 = label("Label2", "Count", {12, 112, 270, 17});
-    m_label1 = label("Label1", "Page ", {288, 112, 284, 17});
+    place(m_bar1, {368, 88, 195, 21}, kLeft | kTop | kRight);
+    m_label2 = label("Label2", "Count", {12, 132, 270, 17});
+    m_label1 = label("Label1", "Page ", {288, 132, 284, 17});
     m_label1->installEventFilter(this);
     m_mview->setObjectName("Mview");
     m_mview->SetThumbWidth(400);
@@ -91,7 +95,7 @@ TForm1::TForm1(std::string firstArgument, Prompts prompts, QWidget* parent)
     m_mview->SetSelectionColor(Qt::red);
     m_mview->SetThumbnailsBorderColor(Qt::black);
     connect(m_mview, &app::TImageEnMView::ImageSelect, this, &TForm1::MviewImageSelect);
-    place(m_mview, {12, 132, 560, 237}, kLeft | kTop | kRight | kBottom);
+    place(m_mview, {12, 152, 560, 217}, kLeft | kTop | kRight | kBottom);
     m_commands.push_back(m_mview);
     QPushButton* discard = button("BitBtn2", "Exit and Discard Changes", {191, 381, 173, 29},
                                   kRight | kBottom, &TForm1::BitBtn2Click);
@@ -236,8 +240,8 @@ void TForm1::startProgress() {
     m_bar1->setValue(0);
 }
 
-bool TForm1::letEventsThrough(int page) {
-    m_label1->setText("Processing page " + QString::number(page));
+bool TForm1::letEventsThrough(int page, const QString& status) {
+    m_label1->setText(status);
     m_bar1->setValue(page);
     QCoreApplication::processEvents();
     if (m_onEventsLetThrough) m_onEventsLetThrough();
@@ -253,7 +257,7 @@ void TForm1::Button1Click() {
             // The page before has just been turned into new pixels: its old thumbnail goes
             // before the freed pixels' address can come back for another page.
             if (page > 0) m_mview->UpdateImage(page - 1);
-            return letEventsThrough(page);
+            return letEventsThrough(page, "Processing page " + QString::number(page));
         });
     } catch (const std::exception&) {
         // The pages turned so far stay turned.
@@ -264,6 +268,44 @@ void TForm1::Button1Click() {
     showPageCount();
 }
 
+void TForm1::Button10Click() {
+    const int index = m_mview->SelectedIndex();
+    if (m_busy || index < 0) return;
+    const QString page = "Page " + QString::number(index + 1);
+    try {
+        if (const std::optional<double> angle = tools::straightenSelectedPage(m_mview->Pages())) {
+            m_mview->UpdateImage(index);
+            m_label1->setText(page + " turned by " + QString::number(*angle, 'f', 2) + " deg");
+        } else {
+            m_label1->setText(page + " is already straight");
+        }
+    } catch (const std::exception&) {
+        // A page that cannot be turned stays as it was.
+    }
+}
+
+void TForm1::Button11Click() {
+    if (m_busy) return;
+    int turned = 0;
+    {
+        LoopScope loop(*this);
+        const QString of = " of " + QString::number(m_mview->ImageCount());
+        try {
+            startProgress();
+            turned = tools::straightenAllPages(m_mview->Pages(), [this, &of](int page) {
+                // As when turning all pages: the page before may hold new pixels.
+                if (page > 0) m_mview->UpdateImage(page - 1);
+                return letEventsThrough(page, "Straightening page " + QString::number(page + 1) + of);
+            });
+        } catch (const std::exception&) {
+            // The pages straightened so far stay straightened.
+            m_mview->SelectImage(0);
+        }
+        m_mview->UpdateImage(m_mview->ImageCount() - 1);
+    }
+    m_label1->setText("Straightened " + QString::number(turned) + " Page(s)");
+}
+
 void TForm1::Button8Click() {
     if (m_busy) return;
     int removed = 0;
@@ -272,7 +314,9 @@ void TForm1::Button8Click() {
         startProgress();
         try {
             removed = tools::removeBlankPages(m_mview->Pages(), m_threshold,
-                                              [this](int page) { return letEventsThrough(page); });
+                                              [this](int page) {
+                return letEventsThrough(page, "Processing page " + QString::number(page));
+            });
         } catch (const std::exception& failure) {
             // The loop ends at the page that failed; the pages removed before stay removed.
             m_prompts.showError(this, QString::fromStdString(failure.what()));
