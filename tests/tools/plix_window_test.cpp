@@ -60,8 +60,8 @@ TEST_F(PlixTest, TheWindowAndItsControls) {
     } buttons[] = {
         {"Button3", "Rotate Selected Page", {20, 20, 121, 25}}, {"Button1", "Rotate all Pages", {160, 20, 121, 25}},
         {"Button6", "Rotate Page 90 deg", {300, 20, 121, 25}},  {"Button8", "Remove Blank Pages", {440, 20, 123, 25}},
-        {"Button5", "Clean Image", {20, 84, 93, 25}},           {"Button2", "Delete Page", {132, 84, 93, 25}},
-        {"Button9", "Undo all Changes", {244, 84, 105, 25}},
+        {"Button5", "Clean Image", {20, 64, 93, 25}},           {"Button2", "Delete Page", {132, 64, 93, 25}},
+        {"Button9", "Undo all Changes", {244, 64, 105, 25}},
         {"BitBtn2", "Exit and Discard Changes", {191, 381, 173, 29}},
         {"BitBtn1", "Exit and Apply Changes", {399, 381, 173, 29}},
     };
@@ -71,9 +71,9 @@ TEST_F(PlixTest, TheWindowAndItsControls) {
         EXPECT_EQ(found->text(), b.caption);
         EXPECT_EQ(found->geometry(), b.place) << b.name;
     }
-    EXPECT_EQ(m_form->findChild<QWidget*>("Mview")->geometry(), QRect(12, 152, 560, 217));
-    EXPECT_EQ(m_form->findChild<QWidget*>("bar1")->geometry(), QRect(368, 88, 195, 21));
-    EXPECT_EQ(m_form->findChild<QWidget*>("Shape1")->geometry(), QRect(8, 8, 565, 113));
+    EXPECT_EQ(m_form->findChild<QWidget*>("Mview")->geometry(), QRect(12, 132, 560, 237));
+    EXPECT_EQ(m_form->findChild<QWidget*>("bar1")->geometry(), QRect(368, 68, 195, 21));
+    EXPECT_EQ(m_form->findChild<QWidget*>("Shape1")->geometry(), QRect(8, 8, 565, 93));
     EXPECT_EQ(m_form->findChild<QLabel*>("Label1")->text(), "Page ");
     EXPECT_EQ(m_form->findChild<QLabel*>("Label2")->text(), "Count");
     EXPECT_TRUE(m_form->findChild<QLabel*>("Label1")->font().bold());
@@ -88,8 +88,8 @@ TEST_F(PlixTest, TheWindowAndItsControls) {
     m_form->resize(682, 470);
     EXPECT_EQ(m_form->findChild<QWidget*>("Button8")->geometry(), QRect(540, 20, 123, 25));
     EXPECT_EQ(m_form->findChild<QWidget*>("BitBtn1")->geometry(), QRect(499, 431, 173, 29));
-    EXPECT_EQ(m_form->findChild<QWidget*>("bar1")->geometry(), QRect(368, 88, 295, 21));
-    EXPECT_EQ(m_form->findChild<QWidget*>("Mview")->geometry(), QRect(12, 152, 660, 267));
+    EXPECT_EQ(m_form->findChild<QWidget*>("bar1")->geometry(), QRect(368, 68, 295, 21));
+    EXPECT_EQ(m_form->findChild<QWidget*>("Mview")->geometry(), QRect(12, 132, 660, 287));
 }
 
 TEST_F(PlixTest, TheTimersFirstTickLoadsTheDocument) {
@@ -237,7 +237,7 @@ TEST_F(PlixTest, ThumbnailsFollowTheStripsHeight) {
         int stripHeight;
         int thumbHeight;
         int thumbWidth;
-    } cases[] = {{420, 217, 187, 164}, {533, 330, 300, 240}, {700, 497, 467, 350}, {200, -3, 1, 40}};
+    } cases[] = {{420, 237, 207, 178}, {513, 330, 300, 240}, {700, 517, 487, 364}, {200, 17, 1, 40}};
     for (const auto& c : cases) {
         m_form->resize(582, c.windowHeight);
         EXPECT_EQ(m_form->Mview()->height(), std::max(c.stripHeight, 0)) << c.windowHeight;

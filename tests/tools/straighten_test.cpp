@@ -1,7 +1,9 @@
 // The straightening commands of the page tools window, driven by object name: rendered
 // text pages turned by known angles come back level, each page written with its own
 // coding, and pages without text are left byte for byte as they were.
+#include <QAction>
 #include <QProgressBar>
+#include <QToolButton>
 #include <cmath>
 #include <cstdint>
 
@@ -56,6 +58,14 @@ void writeTurnedDocument(const fs::path& path) {
 
 class StraightenTest : public PlixTest {
 protected:
+    // The straightening commands are actions of the "Straighten" drop-down.
+    QAction* command(const char* name) const {
+        auto* found = m_form->findChild<QAction*>(name);
+        EXPECT_NE(found, nullptr) << name;
+        return found;
+    }
+    void trigger(const char* name) const { command(name)->trigger(); }
+
     void startOnTurnedDocument() {
         writeTurnedDocument(m_document);
         start(m_document.string());
@@ -69,22 +79,31 @@ protected:
     }
 };
 
-TEST_F(StraightenTest, TheButtonsSitUnderTheRotateCommands) {
+TEST_F(StraightenTest, OneDropDownInTheFreeCornerAtTheBottomLeft) {
     m_form = std::make_unique<TForm1>("", Prompts{});
-    const struct {
-        const char* name;
-        const char* caption;
-        QRect place;
-    } buttons[] = {{"Button10", "Straighten Page", {20, 52, 121, 25}},
-                   {"Button11", "Straighten all Pages", {160, 52, 121, 25}}};
-    for (const auto& b : buttons) {
-        auto* found = m_form->findChild<QPushButton*>(b.name);
-        ASSERT_NE(found, nullptr) << b.name;
-        EXPECT_EQ(found->text(), b.caption);
-        EXPECT_EQ(found->geometry(), b.place) << b.name;
-        // The caption fits the button with the style's margins.
-        EXPECT_LE(found->sizeHint().width(), b.place.width()) << b.name;
-        EXPECT_FALSE(found->isEnabled()) << b.name;
+    auto* menuButton = m_form->findChild<QToolButton*>("ToolButton1");
+    ASSERT_NE(menuButton, nullptr);
+    EXPECT_EQ(menuButton->text(), "Straighten");
+    EXPECT_EQ(menuButton->popupMode(), QToolButton::InstantPopup);
+    EXPECT_EQ(menuButton->geometry(), QRect(12, 381, 121, 29));
+    EXPECT_LE(menuButton->sizeHint().width(), menuButton->width());
+    EXPECT_FALSE(menuButton->isEnabled());
+    // The drop-down holds the two commands, blocked until the document is loaded.
+    const std::vector<QString> captions = {"Straighten Page", "Straighten all Pages"};
+    ASSERT_EQ(menuButton->actions().size(), 2);
+    for (int i = 0; i < 2; ++i) {
+        QAction* action = menuButton->actions()[i];
+        EXPECT_EQ(action, command(i == 0 ? "Button10" : "Button11"));
+        EXPECT_EQ(action->text(), captions[static_cast<std::size_t>(i)]);
+        EXPECT_FALSE(action->isEnabled());
+    }
+    // It keeps to the bottom left corner, clear of "Exit and Discard Changes" from the
+    // design width on.
+    m_form->show();
+    for (const QSize size : {QSize(582, 420), QSize(900, 640), QSize(582, 300)}) {
+        m_form->resize(size);
+        EXPECT_EQ(menuButton->geometry(), QRect(12, size.height() - 39, 121, 29)) << size.width();
+        EXPECT_LT(menuButton->geometry().right(), button("BitBtn2")->geometry().left()) << size.width();
     }
 }
 
@@ -100,17 +119,20 @@ TEST_F(StraightenTest, StraightenAllPagesLevelsTheTextPagesAndKeepsEachCoding) {
     m_form->setOnEventsLetThrough([&] {
         shown.push_back(label("Label1"));
         progress.push_back(m_form->findChild<QProgressBar*>("bar1")->value());
-        for (const char* name : {"Button10", "Button11", "Button1", "Button3", "Button8", "BitBtn1"})
+        for (const char* name : {"Button10", "Button11"})
+            otherCommandsBlocked = otherCommandsBlocked && !command(name)->isEnabled();
+        for (const char* name : {"Button1", "Button3", "Button8", "BitBtn1"})
             otherCommandsBlocked = otherCommandsBlocked && !button(name)->isEnabled();
+        otherCommandsBlocked = otherCommandsBlocked && !m_form->findChild<QToolButton*>("ToolButton1")->isEnabled();
         EXPECT_TRUE(m_form->Busy());
     });
-    click("Button11");
+    trigger("Button11");
     EXPECT_EQ(shown, (std::vector<QString>{"Straightening page 1 of 4", "Straightening page 2 of 4",
                                            "Straightening page 3 of 4", "Straightening page 4 of 4"}));
     EXPECT_EQ(progress, (std::vector<int>{0, 1, 2, 3}));
     EXPECT_TRUE(otherCommandsBlocked);
     EXPECT_FALSE(m_form->Busy());
-    EXPECT_TRUE(button("Button11")->isEnabled());
+    EXPECT_TRUE(command("Button11")->isEnabled());
     EXPECT_EQ(label("Label1"), "Straightened 3 Page(s)");
     EXPECT_EQ(m_form->Mview()->SelectedIndex(), 0);
 
@@ -139,7 +161,7 @@ TEST_F(StraightenTest, StraightenAllPagesLevelsTheTextPagesAndKeepsEachCoding) {
 TEST_F(StraightenTest, StraightenPageTurnsOnlyTheSelectedPage) {
     startOnTurnedDocument();
     m_form->Mview()->SelectImage(1);
-    click("Button10");
+    trigger("Button10");
     EXPECT_TRUE(label("Label1").startsWith("Page 2 turned by 1.")) << label("Label1").toStdString();
     const ocr::SkewEstimate level = ocr::findSkew(pages().Bitmap(1));
     ASSERT_TRUE(level.found);
@@ -148,7 +170,7 @@ TEST_F(StraightenTest, StraightenPageTurnsOnlyTheSelectedPage) {
 
     // A page without text is left alone and says so.
     m_form->Mview()->SelectImage(2);
-    click("Button10");
+    trigger("Button10");
     EXPECT_EQ(label("Label1"), "Page 3 is already straight");
     EXPECT_TRUE(samePixels(pages().Bitmap(2), documentPages()[2]));
 
@@ -156,7 +178,7 @@ TEST_F(StraightenTest, StraightenPageTurnsOnlyTheSelectedPage) {
     click("Button9");
     ASSERT_EQ(m_form->Mview()->SelectedIndex(), -1);
     m_form->findChild<QLabel*>("Label1")->setText("unchanged");
-    click("Button10");
+    trigger("Button10");
     EXPECT_EQ(label("Label1"), "unchanged");
     for (int i = 0; i < 4; ++i) EXPECT_TRUE(samePixels(pages().Bitmap(i), documentPages()[static_cast<std::size_t>(i)])) << i;
 }
@@ -168,7 +190,7 @@ TEST_F(StraightenTest, DiscardingStopsTheLoopAndLeavesTheFileAlone) {
     m_form->setOnEventsLetThrough([&] {
         if (++steps == 2) click("BitBtn2");
     });
-    click("Button11");
+    trigger("Button11");
     EXPECT_EQ(steps, 2);
     EXPECT_EQ(m_terminated, 1);
     // Only the page before the stop was turned.

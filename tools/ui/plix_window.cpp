@@ -1,5 +1,6 @@
 #include "tools/ui/plix_window.h"
 
+#include <QAction>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QEvent>
@@ -9,6 +10,7 @@
 #include <QPushButton>
 #include <QStyle>
 #include <QTimer>
+#include <QToolButton>
 #include <algorithm>
 #include <optional>
 
@@ -71,22 +73,19 @@ TForm1::TForm1(std::string firstArgument, Prompts prompts, QWidget* parent)
     setFont(small);
     auto* shape = app::named(new QFrame(this), "Shape1");
     app::setBackground(shape, kToolBarColour);
-    place(shape, {8, 8, 565, 113}, kLeft | kTop | kRight);
+    place(shape, {8, 8, 565, 93}, kLeft | kTop | kRight);
     button("Button3", "Rotate Selected Page", {20, 20, 121, 25}, kLeft | kTop, &TForm1::Button3Click);
     button("Button1", "Rotate all Pages", {160, 20, 121, 25}, kLeft | kTop, &TForm1::Button1Click);
     button("Button6", "Rotate Page 90 deg", {300, 20, 121, 25}, kLeft | kTop, &TForm1::Button6Click);
     button("Button8", "Remove Blank Pages", {440, 20, 123, 25}, kRight | kTop, &TForm1::Button8Click);
-    // The straightening commands sit under the two rotate commands they resemble.
-    button("Button10", "Straighten Page", {20, 52, 121, 25}, kLeft | kTop, &TForm1::Button10Click);
-    button("Button11", "Straighten all Pages", {160, 52, 121, 25}, kLeft | kTop, &TForm1::Button11Click);
-    button("Button5", "Clean Image", {20, 84, 93, 25}, kLeft | kTop, &TForm1::Button5Click);
-    button("Button2", "Delete Page", {132, 84, 93, 25}, kLeft | kTop, &TForm1::Button2Click);
-    button("Button9", "Undo all Changes", {244, 84, 105, 25}, kLeft | kTop, &TForm1::Button9Click);
+    button("Button5", "Clean Image", {20, 64, 93, 25}, kLeft | kTop, &TForm1::Button5Click);
+    button("Button2", "Delete Page", {132, 64, 93, 25}, kLeft | kTop, &TForm1::Button2Click);
+    button("Button9", "Undo all Changes", {244, 64, 105, 25}, kLeft | kTop, &TForm1::Button9Click);
     m_bar1 = app::named(new QProgressBar(this), "bar1");
     m_bar1->setTextVisible(false);
-    place(m_bar1, {368, 88, 195, 21}, kLeft | kTop | kRight);
-    m_label2 = label("Label2", "Count", {12, 132, 270, 17});
-    m_label1 = label("Label1", "Page ", {288, 132, 284, 17});
+    place(m_bar1, {368, 68, 195, 21}, kLeft | kTop | kRight);
+    m_label2 = label("Label2", "Count", {12, 112, 270, 17});
+    m_label1 = label("Label1", "Page ", {288, 112, 284, 17});
     m_label1->installEventFilter(this);
     m_mview->setObjectName("Mview");
     m_mview->SetThumbWidth(400);
@@ -95,8 +94,9 @@ TForm1::TForm1(std::string firstArgument, Prompts prompts, QWidget* parent)
     m_mview->SetSelectionColor(Qt::red);
     m_mview->SetThumbnailsBorderColor(Qt::black);
     connect(m_mview, &app::TImageEnMView::ImageSelect, this, &TForm1::MviewImageSelect);
-    place(m_mview, {12, 152, 560, 217}, kLeft | kTop | kRight | kBottom);
+    place(m_mview, {12, 132, 560, 237}, kLeft | kTop | kRight | kBottom);
     m_commands.push_back(m_mview);
+    straightenMenu();
     QPushButton* discard = button("BitBtn2", "Exit and Discard Changes", {191, 381, 173, 29},
                                   kRight | kBottom, &TForm1::BitBtn2Click);
     discard->setIcon(style()->standardIcon(QStyle::SP_DialogCancelButton));
@@ -129,6 +129,28 @@ QPushButton* TForm1::button(const char* name, const QString& caption, const QRec
     return pushButton;
 }
 
+void TForm1::straightenMenu() {
+    // The straightening commands share one drop-down button in the free corner at the
+    // bottom left, so that every other control keeps its place.
+    auto* menuButton = app::named(new QToolButton(this), "ToolButton1");
+    menuButton->setText("Straighten");
+    menuButton->setPopupMode(QToolButton::InstantPopup);
+    menuButton->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    const struct {
+        const char* name;
+        const char* caption;
+        void (TForm1::*slot)();
+    } commands[] = {{"Button10", "Straighten Page", &TForm1::Button10Click},
+                    {"Button11", "Straighten all Pages", &TForm1::Button11Click}};
+    for (const auto& command : commands) {
+        auto* action = app::named(new QAction(command.caption, menuButton), command.name);
+        connect(action, &QAction::triggered, this, command.slot);
+        menuButton->addAction(action);
+    }
+    place(menuButton, {12, 381, 121, 29}, kLeft | kBottom);
+    m_commands.push_back(menuButton);
+}
+
 QLabel* TForm1::label(const char* name, const QString& caption, const QRect& design) {
     auto* text = app::named(new QLabel(caption, this), name);
     QFont bold = text->font();
@@ -145,7 +167,11 @@ void TForm1::place(QWidget* widget, const QRect& design, int anchors) {
 }
 
 void TForm1::setCommandsEnabled(bool enabled) {
-    for (QWidget* command : m_commands) command->setEnabled(enabled);
+    for (QWidget* command : m_commands) {
+        command->setEnabled(enabled);
+        // A drop-down's commands are blocked with it, also when triggered directly.
+        for (QAction* action : command->actions()) action->setEnabled(enabled);
+    }
 }
 
 void TForm1::FormCreate() { m_threshold = tools::kBlankThreshold; }

@@ -79,6 +79,8 @@ private:
     QPushButton* button(const char* name, const QString& caption, const QRect& place, int anchors,
                         void (TForm1::*slot)());
     QLabel* label(const char* name, const QString& caption, const QRect& place);
+    // "Straighten" with its drop-down of "Straighten Page" and "Straighten all Pages".
+    void straightenMenu();
     void place(QWidget* widget, const QRect& design, int anchors);
     void setCommandsEnabled(bool enabled);
     void loadDocument();
