@@ -508,7 +508,8 @@ TEST_F(PdfSaveTest, CleanSingleStripFaxPagesAreCopiedAndRenderAsCodedAgain) {
         EXPECT_EQ(testing::MaxSampleDifference(images[0], read), 0);
         ExpectStripOnlySave(tif, c.stripOnly, c.change == "damage");
         if (!c.copied) {
-            EXPECT_EQ(fast, slow);
+            // Saved a moment apart, the two may differ in their creation time only.
+            EXPECT_EQ(Undated(fast), Undated(slow));
             continue;
         }
         const std::vector<std::uint8_t>& strip = read.Source()->data;
