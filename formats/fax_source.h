@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "formats/bitmap.h"
 #include "formats/ccitt_options.h"
 
 namespace pagimo::formats {
@@ -24,5 +25,21 @@ struct FaxSource {
     // the bitmap without damage.
     std::vector<std::uint8_t> data;
 };
+
+// The strip of a page read as its stored strip only (no pixels, the strip as Source(),
+// which a PDF page takes as it stands); null for a page with pixels.
+inline const FaxSource* StripOnly(const TIEBitmap& bitmap) {
+    return bitmap.Empty() ? bitmap.Source() : nullptr;
+}
+
+// The page's width and height in pixels: its bitmap's, or its strip's for a strip-only page.
+inline int PageWidth(const TIEBitmap& bitmap) {
+    const FaxSource* strip = StripOnly(bitmap);
+    return strip ? strip->width : bitmap.Width();
+}
+inline int PageHeight(const TIEBitmap& bitmap) {
+    const FaxSource* strip = StripOnly(bitmap);
+    return strip ? strip->height : bitmap.Height();
+}
 
 }  // namespace pagimo::formats

@@ -65,11 +65,12 @@ Status LzwStream(const TIEBitmap& bitmap, std::size_t bytesPerRow, const TIOPara
 // CCITT decode parameters (ISO 32000-1, 7.4.6) for the page's rows. BlackIs1 true makes
 // readers return fax black as 1 bits, which DeviceGray shows as white.
 std::unique_ptr<TIEPDFDictionaryObject> FaxParameters(int k, bool blackIs1, const TIEBitmap& bitmap) {
+    // A strip-only page has the strip's size.
     auto parms = std::make_unique<TIEPDFDictionaryObject>();
     parms->Add("K", PdfNumber(k));
     parms->Add("BlackIs1", PdfBoolean(blackIs1));
-    parms->Add("Columns", PdfNumber(bitmap.Width()));
-    parms->Add("Rows", PdfNumber(bitmap.Height()));
+    parms->Add("Columns", PdfNumber(PageWidth(bitmap)));
+    parms->Add("Rows", PdfNumber(PageHeight(bitmap)));
     parms->Add("EndOfLine", PdfBoolean(false));
     parms->Add("Uncompressed", PdfBoolean(true));
     parms->Add("EncodedByteAlign", PdfBoolean(false));
@@ -77,8 +78,10 @@ std::unique_ptr<TIEPDFDictionaryObject> FaxParameters(int k, bool blackIs1, cons
     return parms;
 }
 
-// The stored strip the bitmap is the clean decode of, when it has one of its size.
+// The stored strip the bitmap is the clean decode of, when it has one of its size, or the
+// strip of a strip-only page.
 const FaxSource* StoredFax(const TIEBitmap& bitmap) {
+    if (const FaxSource* strip = StripOnly(bitmap)) return strip;
     const FaxSource* source = bitmap.Source();
     if (!source || source->width != bitmap.Width() || source->height != bitmap.Height()) return nullptr;
     return source;
@@ -111,6 +114,10 @@ Status EncodeBilevel(const TIEBitmap& bitmap, TIOParamsVals& params, TIEPDFStrea
     if (params.PDFCompression == static_cast<std::uint8_t>(PdfCompression::Jpeg)) {
         params.PDFCompression = static_cast<std::uint8_t>(PdfCompression::Group3TwoD);
     }
+    const bool fax = params.PDFCompression == static_cast<std::uint8_t>(PdfCompression::Group4) ||
+                     params.PDFCompression == static_cast<std::uint8_t>(PdfCompression::Group3TwoD);
+    // A strip-only page has no rows to code in another way.
+    if (StripOnly(bitmap) && !fax) return Status::Unsupported;
     auto& dict = image.dictionary();
     const std::size_t bytesPerRow = (static_cast<std::size_t>(bitmap.Width()) + 7) / 8;
     std::vector<std::uint8_t> data;
@@ -196,6 +203,11 @@ Status EncodeColour(const TIEBitmap& bitmap, TIOParamsVals& params, TIEPDFStream
 
 Status EncodePdfPageImage(const TIEBitmap& bitmap, TIOParamsVals& params,
                           TIEPDFStreamObject& image) {
+    if (const FaxSource* strip = StripOnly(bitmap); strip && strip->width > 0 && strip->height > 0) {
+        params.BitsPerSample = 1;
+        params.SamplesPerPixel = 1;
+        return EncodeBilevel(bitmap, params, image);
+    }
     if (bitmap.Empty() || bitmap.Width() <= 0 || bitmap.Height() <= 0) return Status::Unsupported;
     if (bitmap.PixelFormat() == TIEPixelFormat::ie1g) {
         params.BitsPerSample = 1;

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "formats/detail/pdf_page_image.h"
+#include "formats/fax_source.h"
 #include "formats/pdf_text_layer.h"
 
 namespace pagimo::formats {
@@ -142,9 +143,11 @@ Status EncodePdfPage(const TIEBitmap& bitmap, TIOParamsVals& params, PdfPageImag
     auto& dict = image->dictionary();
     dict.Insert(0, "Type", PdfName("XObject"));
     dict.Insert(1, "Subtype", PdfName("Image"));
-    dict.Add("Width", PdfNumber(bitmap.Width()));
-    dict.Add("Height", PdfNumber(bitmap.Height()));
-    out = {std::move(image), bitmap.Width(), bitmap.Height()};
+    const int width = PageWidth(bitmap);
+    const int height = PageHeight(bitmap);
+    dict.Add("Width", PdfNumber(width));
+    dict.Add("Height", PdfNumber(height));
+    out = {std::move(image), width, height};
     return Status::Ok;
 }
 

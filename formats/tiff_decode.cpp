@@ -114,6 +114,37 @@ Status chooseLayout(const TiffFields& f, bool native, TiffLayout& layout) {
     return decodable(f) ? Status::Ok : Status::Unsupported;
 }
 
+// The strip a PDF page can declare as it stands: the only strip of the page, of Group 4,
+// or of Group 3 with every row after its EOL and no fill bits before them (T4Options bit
+// 2), one bilevel sample with a black or white zero, its byte count given and inside the
+// file. A strip longer than the page's pixels is not taken: pages sharing one long strip
+// would otherwise each hold a copy of it.
+std::shared_ptr<FaxSource> storedFaxStrip(const TiffBytes& data, const TiffFields& f) {
+    FaxCoding coding{};
+    if (f.tiled() || !f.bilevel() || f.rowsPerStrip < f.height || f.stripOffsets.size() != 1 ||
+        f.stripByteCounts.size() != 1 || f.width == 0 || f.height == 0 ||
+        (f.photometric != tiff::photometric::WhiteIsZero &&
+         f.photometric != tiff::photometric::BlackIsZero) ||
+        !faxCodingForTiff(f.compression, f.t4Options, coding) ||
+        coding == FaxCoding::ModifiedHuffman || (f.t4Options & 4u) != 0) {
+        return nullptr;
+    }
+    const std::uint64_t offset = f.stripOffsets[0];
+    const std::uint64_t length = f.stripByteCounts[0];
+    const std::uint64_t pixelBytes = (std::uint64_t{f.width} + 7) / 8 * f.height;
+    if (length == 0 || length > pixelBytes) return nullptr;
+    const auto bytes = data.at(static_cast<std::size_t>(offset), static_cast<std::size_t>(length));
+    if (!bytes) return nullptr;
+    auto source = std::make_shared<FaxSource>();
+    source->coding = coding;
+    source->blackIs1 = f.photometric != tiff::photometric::WhiteIsZero;
+    source->width = static_cast<int>(f.width);
+    source->height = static_cast<int>(f.height);
+    source->data.assign(bytes->begin(), bytes->end());
+    if (f.fillOrder == 2) ReverseBitsInPlace(source->data);
+    return source;
+}
+
 class PixelDecoder {
 public:
     PixelDecoder(const TiffBytes& data, const TiffFields& fields, const TIOParamsVals& params,
@@ -297,34 +328,10 @@ Status PixelDecoder::run() {
     return status;
 }
 
-// Keeps the strip with the bitmap when the page is its clean decode and a PDF page can
-// declare its coding as it stands: one strip of Group 4, or of Group 3 with every row
-// after its EOL and no fill bits before them (T4Options bit 2), its byte count given. A
-// strip longer than the page's pixels is not kept: pages sharing one long strip would
-// otherwise each hold a copy of it.
+// Keeps the strip with the bitmap when the page is its clean decode (StoredFaxStrip).
 void PixelDecoder::keepFaxSource() {
-    FaxCoding coding{};
-    if (!m_cleanFax || m_f.tiled() || m_f.rowsPerStrip < m_f.height ||
-        !faxCodingForTiff(m_f.compression, m_f.t4Options, coding) ||
-        coding == FaxCoding::ModifiedHuffman || (m_f.t4Options & 4u) != 0 ||
-        m_f.stripByteCounts.empty()) {
-        return;
-    }
-    const auto range = chunkRange(0);
-    if (!range || range->length != m_f.stripByteCounts[0] ||
-        range->length > m_bitmap.RowLength() * static_cast<std::size_t>(m_bitmap.Height())) {
-        return;
-    }
-    const auto bytes = m_data.at(range->offset, range->length);
-    if (!bytes) return;
-    auto source = std::make_shared<FaxSource>();
-    source->coding = coding;
-    source->blackIs1 = m_f.photometric != tiff::photometric::WhiteIsZero;
-    source->width = static_cast<int>(m_f.width);
-    source->height = static_cast<int>(m_f.height);
-    source->data.assign(bytes->begin(), bytes->end());
-    if (m_f.fillOrder == 2) ReverseBitsInPlace(source->data);
-    m_bitmap.SetSource(std::move(source));
+    if (!m_cleanFax) return;
+    if (auto source = storedFaxStrip(m_data, m_f)) m_bitmap.SetSource(std::move(source));
 }
 
 bool PixelDecoder::rowsDone(std::uint32_t rows) const {
@@ -616,6 +623,16 @@ Status DecodeTiffPixels(const TiffBytes& data, const TiffFields& fields,
                         const TiffReadLimits& limits, TiffReadBudget& budget, TIEBitmap& bitmap,
                         TIEBitmap* alpha) {
     return PixelDecoder(data, fields, params, progress, limits, budget, bitmap, alpha).run();
+}
+
+std::shared_ptr<const FaxSource> StoredFaxStrip(const TiffBytes& data, const TiffFields& fields,
+                                                bool nativePixelFormat) {
+    TIEPixelFormat format{};
+    if (TiffPixelFormat(fields, nativePixelFormat, format) != Status::Ok ||
+        format != TIEPixelFormat::ie1g) {
+        return nullptr;
+    }
+    return storedFaxStrip(data, decodedFields(fields));
 }
 
 }  // namespace pagimo::formats

@@ -182,6 +182,14 @@ void WriteTiff(DocumentPages& document, const ConvertOptions& o) {
     SaveTiffPages(pages.feed(), o.output);
 }
 
+// Whether the PDF pages may be read as their stored fax strips only: nothing turns the
+// pixels, and the coding asked for, if any, takes a stored strip as it stands (Group 4,
+// Group 3 2-D, or JPEG, which a bilevel page stores as Group 3 2-D).
+FeedRead PdfFeedRead(const ConvertOptions& o, std::optional<std::uint8_t> pdfValue) {
+    const bool strip = !pdfValue || *pdfValue == 2 || *pdfValue == 3 || *pdfValue == 4;
+    return !o.deskew && strip ? FeedRead::StoredFaxForPdf : FeedRead::Pixels;
+}
+
 void WritePdf(DocumentPages& document, const ConvertOptions& o) {
     if (o.scanned) throw UsageError("--scanned applies to TIFF output");
     std::optional<std::uint8_t> pdfValue;
@@ -194,7 +202,7 @@ void WritePdf(DocumentPages& document, const ConvertOptions& o) {
         PreparePage(page, o);
         PreparePdfPage(page);
         if (pdfValue) page.params.PDFCompression = *pdfValue;
-    });
+    }, PdfFeedRead(o, pdfValue));
     SavePdfPages(pages.feed(), o.output);
 }
 

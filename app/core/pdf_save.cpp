@@ -12,6 +12,7 @@
 
 #include "app/core/document_io.h"
 #include "app/core/page_feed.h"
+#include "formats/fax_source.h"
 #include "formats/pdf_writer.h"
 #include "platform/error.h"
 #include "platform/file_stream.h"
@@ -35,9 +36,11 @@ struct Pending {
 };
 
 // Encodes a page on a worker thread. Each page has its own bitmap and record, and the
-// encoders keep no shared state, so pages encode independently.
+// encoders keep no shared state, so pages encode independently. A page held as its stored
+// strip only is a copy of the strip, done when it is written rather than on a thread.
 Pending StartEncoding(const PageRef& page) {
-    return {std::async(std::launch::async,
+    const auto policy = formats::StripOnly(*page.bitmap) ? std::launch::deferred : std::launch::async;
+    return {std::async(policy,
                        [page] {
                            EncodedPage encoded;
                            encoded.status = formats::EncodePdfPage(*page.bitmap, *page.params,

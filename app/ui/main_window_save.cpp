@@ -80,7 +80,7 @@ void TForm1::runSaveScan() {
                 step("Processing Page " + QString::number(i + 1));
                 PreparePdfPage(page);
                 if (i == count - 1) saving();
-            });
+            }, FeedRead::StoredFaxForPdf);
             if (count == 0) saving();
             SavePdfPages(pages.feed(), target);
         } else {

@@ -239,6 +239,20 @@ TEST_F(CliTest, FailuresGiveOneLineNamingTheFile) {
     EXPECT_FALSE(fs::exists(Path("out.gif")));
 }
 
+TEST_F(CliTest, ConvertToPdfCopiesADamagedFaxStripIntoASoundFile) {
+    // One strip of Group 4, its data right after the header; bytes inside it are zeroed.
+    const std::string tif = Path("damaged.tif");
+    MustRun("tiffcp -c g4 -r 1000 " + ShellQuote(Path("p1.tif")) + " " + ShellQuote(tif) +
+            " && head -c 12 /dev/zero | dd of=" + ShellQuote(tif) +
+            " bs=1 seek=16 conv=notrunc status=none");
+    const std::string out = Path("damaged.pdf");
+    const CliResult r = Cli("convert " + ShellQuote(tif) + " " + ShellQuote(out));
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(testing::QpdfProblems(out), "");
+    const auto list = RunTool("pdfimages -list " + ShellQuote(out)).output;
+    EXPECT_TRUE(std::regex_search(list, std::regex("1 +0 image +200 +120 +gray +1 +1 +ccitt"))) << list;
+}
+
 TEST_F(CliTest, FailedConvertKeepsTheOldTarget) {
     const std::string out = Path("kept.pdf");
     std::ofstream(out) << "old";

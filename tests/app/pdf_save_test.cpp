@@ -422,6 +422,24 @@ std::string SavePdf(const TIEBitmap& bitmap, const TIOParamsVals& params, const 
     return {bytes.begin(), bytes.end()};
 }
 
+// A PDF save of the file reading its pages as stored strips where it can gives the same
+// file as one decoding them first, except for a damaged strip, which the decode codes
+// again and the strip-only read copies as it stands (still a sound PDF).
+void ExpectStripOnlySave(const std::string& tif, bool stripOnly, bool damaged) {
+    DocumentPages document(tif);
+    EXPECT_EQ(formats::StripOnly(document.ReadForPdf(0).bitmap) != nullptr, stripOnly);
+    const auto save = [&](FeedRead read, const std::string& pdf) {
+        ReadingFeed pages(document, [](int, Page& page) { PreparePdfPage(page); }, read);
+        SavePdfPages(pages.feed(), pdf);
+        const std::vector<std::uint8_t> bytes = Bytes(pdf);
+        return Undated({bytes.begin(), bytes.end()});
+    };
+    const std::string decoded = save(FeedRead::Pixels, tif + ".decoded.pdf");
+    const std::string strips = save(FeedRead::StoredFaxForPdf, tif + ".strips.pdf");
+    EXPECT_EQ(testing::QpdfProblems(tif + ".strips.pdf"), "");
+    EXPECT_EQ(strips == decoded, !damaged);
+}
+
 TEST_F(PdfSaveTest, CleanSingleStripFaxPagesAreCopiedAndRenderAsCodedAgain) {
     // 333 pixels: the last byte of each row holds bits past the width.
     const TIEBitmap original = testing::MakeBilevelPage(333, 217, 5);
@@ -434,19 +452,22 @@ TEST_F(PdfSaveTest, CleanSingleStripFaxPagesAreCopiedAndRenderAsCodedAgain) {
         bool samePixels;  // the page read equals the page written
         const char* k;
         const char* blackIs1;
+        // A PDF save reads the page as its stored strip only, not decoding it: the save
+        // does not turn pages, and a damaged strip is taken as it stands.
+        bool stripOnly;
     } cases[] = {
-        {"Group 4", 4, 1, "", true, true, "-1", "false"},
-        {"Group 3 1-D", 2, 1, "", true, true, "0", "false"},
-        {"Group 3 2-D", 3, 1, "", true, true, "217", "false"},
-        {"Group 4, FillOrder 2", 4, 2, "", true, true, "-1", "false"},
-        {"Group 3 2-D, FillOrder 2", 3, 2, "", true, true, "217", "false"},
-        {"Group 4 BlackIsZero", 4, 1, "tiffset -s 262 1 %", true, false, "-1", "true"},
-        {"Group 4 written by libtiff", 4, 1, "tiffcp -c g4 -r 1000 % %.t && mv %.t %", true, true, "-1", "false"},
-        {"turned by its Orientation tag", 4, 1, "tiffset -s 274 6 %", false, false, "", ""},
-        {"several strips", 4, 1, "tiffcp -c g4 -r 16 % %.t && mv %.t %", false, true, "", ""},
-        {"Group 3 with fill bits", 4, 1, "tiffcp -c g3:2d:fill -r 1000 % %.t && mv %.t %", false, true, "", ""},
-        {"modified Huffman", 1, 1, "", false, true, "", ""},
-        {"damaged strip", 4, 1, "damage", false, false, "", ""},
+        {"Group 4", 4, 1, "", true, true, "-1", "false", true},
+        {"Group 3 1-D", 2, 1, "", true, true, "0", "false", true},
+        {"Group 3 2-D", 3, 1, "", true, true, "217", "false", true},
+        {"Group 4, FillOrder 2", 4, 2, "", true, true, "-1", "false", true},
+        {"Group 3 2-D, FillOrder 2", 3, 2, "", true, true, "217", "false", true},
+        {"Group 4 BlackIsZero", 4, 1, "tiffset -s 262 1 %", true, false, "-1", "true", true},
+        {"Group 4 written by libtiff", 4, 1, "tiffcp -c g4 -r 1000 % %.t && mv %.t %", true, true, "-1", "false", true},
+        {"turned by its Orientation tag", 4, 1, "tiffset -s 274 6 %", false, false, "", "", true},
+        {"several strips", 4, 1, "tiffcp -c g4 -r 16 % %.t && mv %.t %", false, true, "", "", false},
+        {"Group 3 with fill bits", 4, 1, "tiffcp -c g3:2d:fill -r 1000 % %.t && mv %.t %", false, true, "", "", false},
+        {"modified Huffman", 1, 1, "", false, true, "", "", false},
+        {"damaged strip", 4, 1, "damage", false, false, "", "", true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -485,8 +506,10 @@ TEST_F(PdfSaveTest, CleanSingleStripFaxPagesAreCopiedAndRenderAsCodedAgain) {
         const auto images = testing::PdfImages(Path("fast.pdf"), m_dir.string());
         ASSERT_EQ(images.size(), 1u);
         EXPECT_EQ(testing::MaxSampleDifference(images[0], read), 0);
+        ExpectStripOnlySave(tif, c.stripOnly, c.change == "damage");
         if (!c.copied) {
-            EXPECT_EQ(fast, slow);
+            // Saved a moment apart, the two may differ in their creation time only.
+            EXPECT_EQ(Undated(fast), Undated(slow));
             continue;
         }
         const std::vector<std::uint8_t>& strip = read.Source()->data;
