@@ -7,9 +7,6 @@ mean angle error over the pages no larger than its. (Leptonica's search ends on 
 of 1/320 degree, so a page turned by an angle on that grid, such as 5.5, it finds
 exactly.)
 """
-import json
-import os
-import subprocess
 import sys
 
 import build
@@ -19,16 +16,8 @@ HALVES = [("FindSkew/ccw_2_3", "LeptFindSkew/ccw_2_3"), ("Rotate/ccw_2_3", "Lept
 
 
 def run():
-    command = [os.path.join(build.BIN, "deskew_bench"), "--benchmark_format=json",
-               "--benchmark_repetitions=9", "--benchmark_report_aggregates_only=true"]
-    result = subprocess.run(command, check=True, capture_output=True, text=True)
-    medians = {}
-    for b in json.loads(result.stdout)["benchmarks"]:
-        if b.get("aggregate_name") != "median":
-            continue
-        scale = {"ns": 1e-6, "us": 1e-3, "ms": 1.0, "s": 1e3}[b["time_unit"]]
-        medians[b["run_name"]] = (b["cpu_time"] * scale, b.get("angle_error"))
-    return medians
+    return {name: (b["cpu_ms"], b.get("angle_error"))
+            for name, b in build.medians("deskew_bench", 9).items()}
 
 
 def main():
