@@ -4,9 +4,6 @@ times beside Leptonica's: CPU times, medians of five repetitions.
 
 Usage: bench/filters_report.py [extra benchmark arguments...]
 """
-import json
-import os
-import subprocess
 import sys
 
 import build
@@ -33,17 +30,8 @@ ABSOLUTE = [
 
 def run():
     paths = pages.make()
-    command = [os.path.join(build.BIN, "filters_bench"), "--benchmark_format=json",
-               "--benchmark_repetitions=5", "--benchmark_report_aggregates_only=true",
-               *sys.argv[1:], paths["text_page"], paths["photo_page"]]
-    result = subprocess.run(command, check=True, capture_output=True, text=True)
-    times = {}
-    for b in json.loads(result.stdout)["benchmarks"]:
-        if b.get("aggregate_name") != "median":
-            continue
-        scale = {"ns": 1e-6, "us": 1e-3, "ms": 1.0, "s": 1e3}[b["time_unit"]]
-        times[b["run_name"]] = b["cpu_time"] * scale
-    return times
+    results = build.medians("filters_bench", 5, *sys.argv[1:], paths["text_page"], paths["photo_page"])
+    return {name: b["cpu_ms"] for name, b in results.items()}
 
 
 def main():

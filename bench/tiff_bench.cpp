@@ -7,7 +7,8 @@
 // fresh output buffer; decoders decode into a fresh buffer. Each benchmark reports the
 // coded size in the counter "bytes". bench/tiff_report.py prints the ratios. Two more time
 // the reader alone: loading 65536 one-pixel pages, and a page change in a 522 MB colour
-// document.
+// document. Two time a PDF page from the text page read as one Group 4 strip: taking
+// the stored strip, and coding the page again.
 #include <benchmark/benchmark.h>
 #include <tiffio.h>
 
@@ -31,6 +32,7 @@
 #include "formats/lzw_decoder.h"
 #include "formats/lzw_encoder.h"
 #include "formats/packbits.h"
+#include "formats/pdf_writer.h"
 #include "formats/predictor.h"
 #include "formats/tiff_reader.h"
 #include "tests/formats/tiff_test_files.h"
@@ -465,6 +467,50 @@ void PageChange522MB_ours(benchmark::State& state) {
     }
 }
 
+// --- A PDF page from a Group 4 page ----------------------------------------------------
+
+// The text page as read from a one-strip Group 4 file: its bitmap holds the stored strip.
+const formats::TIEBitmap& storedTextPage() {
+    static const formats::TIEBitmap bitmap = [] {
+        const Page& page = textPage();
+        std::vector<std::uint8_t> coded;
+        formats::encodeFaxStrip(page.pixels, page.rowBytes(), page.width, page.height, g4Options(), coded);
+        formats::test::FileBuilder b;
+        const std::uint32_t at = b.data(coded);
+        auto entries = formats::test::PageEntries(page.width, page.height, 1, at,
+                                                  static_cast<std::uint32_t>(coded.size()), 4);
+        entries[4].values = {PHOTOMETRIC_MINISWHITE};
+        b.directory(entries);
+        formats::TIEBitmap read;
+        formats::TIOParamsVals params;
+        formats::ReadTiffPage(read, b.bytes(), &params, {});
+        return read;
+    }();
+    return bitmap;
+}
+
+void pdfPage(benchmark::State& state, const formats::TIEBitmap& bitmap) {
+    for (auto _ : state) {
+        formats::TIOParamsVals params;
+        formats::PdfPageImage image;
+        if (formats::EncodePdfPage(bitmap, params, image) != formats::Status::Ok) {
+            state.SkipWithError("page not encoded");
+        }
+        state.counters["bytes"] = static_cast<double>(image.image->data().size());
+    }
+}
+
+void G4PageToPdf_stored(benchmark::State& state) {
+    if (!storedTextPage().Source()) state.SkipWithError("no stored strip");
+    pdfPage(state, storedTextPage());
+}
+
+void G4PageToPdf_coded(benchmark::State& state) {
+    formats::TIEBitmap coded = storedTextPage();
+    coded.Pixels();  // a page touched is coded again
+    pdfPage(state, coded);
+}
+
 }  // namespace
 
 BENCHMARK(LoadOnePixelPages_ours)->Unit(benchmark::kMillisecond);
@@ -483,6 +529,8 @@ BENCHMARK(ReadPage100_ours)->Unit(benchmark::kMillisecond);
 BENCHMARK(ReadPage100_libtiff)->Unit(benchmark::kMillisecond);
 BENCHMARK(LoadDocument_ours)->Unit(benchmark::kMillisecond);
 BENCHMARK(LoadDocument_libtiff)->Unit(benchmark::kMillisecond);
+BENCHMARK(G4PageToPdf_stored)->Unit(benchmark::kMillisecond);
+BENCHMARK(G4PageToPdf_coded)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
     TIFFSetWarningHandler(nullptr);

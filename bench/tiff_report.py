@@ -7,9 +7,6 @@ Usage: bench/tiff_report.py [extra benchmark arguments...]
 Times are CPU times (less disturbed by other load on the machine than wall times),
 medians of five repetitions. Goals: every time ratio <= 1.00, every size ratio <= 1.01.
 """
-import json
-import os
-import subprocess
 import sys
 
 import build
@@ -29,12 +26,7 @@ OPERATIONS = [
 def main():
     build.ensure("tiff_bench")
     paths = pages.make()
-    out = subprocess.run([os.path.join(build.BIN, "tiff_bench"), "--benchmark_format=json",
-                          "--benchmark_repetitions=5", "--benchmark_report_aggregates_only=true",
-                          *sys.argv[1:], paths["text_page"], paths["photo_page"]],
-                         check=True, stdout=subprocess.PIPE).stdout
-    results = {b["run_name"]: b for b in json.loads(out)["benchmarks"]
-               if b.get("aggregate_name") == "median"}
+    results = build.medians("tiff_bench", 5, *sys.argv[1:], paths["text_page"], paths["photo_page"])
 
     print(f"{'operation':40} {'ours ms':>10} {'libtiff ms':>11} {'time':>7} {'size':>7}")
     misses = []
@@ -44,7 +36,7 @@ def main():
             print(f"{label:40} {'not measured':>30}")
             misses.append(label)
             continue
-        time_ratio = ours["cpu_time"] / theirs["cpu_time"]
+        time_ratio = ours["cpu_ms"] / theirs["cpu_ms"]
         size = ""
         if "bytes" in ours and "bytes" in theirs and theirs["bytes"] > 0:
             size_ratio = ours["bytes"] / theirs["bytes"]
@@ -53,7 +45,7 @@ def main():
                 misses.append(label + " (size)")
         if time_ratio > 1.0:
             misses.append(label + " (time)")
-        print(f"{label:40} {ours['cpu_time']:10.2f} {theirs['cpu_time']:11.2f} "
+        print(f"{label:40} {ours['cpu_ms']:10.2f} {theirs['cpu_ms']:11.2f} "
               f"{time_ratio:7.2f} {size:>7}")
     print()
     print("goals met" if not misses else "goals missed: " + "; ".join(misses))

@@ -1,5 +1,6 @@
 #include "formats/bitmap.h"
 
+#include <algorithm>
 #include <limits>
 
 namespace pagimo::formats {
@@ -47,11 +48,17 @@ std::size_t RowLengthFor(int width, TIEPixelFormat format) {
 }
 
 bool TIEBitmap::Allocate(int width, int height, TIEPixelFormat format) {
+    if (!AllocateForOverwrite(width, height, format)) return false;
+    std::fill(m_pixels.begin(), m_pixels.end(), std::uint8_t{0});
+    return true;
+}
+
+bool TIEBitmap::AllocateForOverwrite(int width, int height, TIEPixelFormat format) {
     Clear();
     const std::size_t rowLength = RowLengthFor(width, format);
     if (rowLength == 0 || height <= 0) return false;
     if (rowLength > kMaxBitmapBytes / static_cast<std::size_t>(height)) return false;
-    m_pixels.assign(rowLength * static_cast<std::size_t>(height), 0);
+    m_pixels.resize(rowLength * static_cast<std::size_t>(height));
     m_width = width;
     m_height = height;
     m_format = format;
@@ -64,8 +71,9 @@ void TIEBitmap::Clear() {
     m_height = 0;
     m_format = TIEPixelFormat::None;
     m_rowLength = 0;
-    std::vector<std::uint8_t>().swap(m_pixels);
+    decltype(m_pixels)().swap(m_pixels);
     m_palette = {};
+    m_source.reset();
 }
 
 }  // namespace pagimo::formats

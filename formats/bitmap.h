@@ -4,7 +4,10 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <new>
 #include <span>
+#include <utility>
 #include <vector>
 
 namespace pagimo::formats {
@@ -37,6 +40,29 @@ struct PaletteEntry {
 
 using Palette256 = std::array<PaletteEntry, 256>;
 
+struct FaxSource;
+
+// Allocator of pixel bytes whose default construction leaves them as they are, so that a
+// buffer about to be overwritten is not cleared first.
+template <typename T>
+struct OverwriteAllocator : std::allocator<T> {
+    template <typename U>
+    struct rebind {
+        using other = OverwriteAllocator<U>;
+    };
+    OverwriteAllocator() = default;
+    template <typename U>
+    OverwriteAllocator(const OverwriteAllocator<U>&) noexcept {}
+    template <typename U>
+    void construct(U* p) noexcept {
+        ::new (static_cast<void*>(p)) U;
+    }
+    template <typename U, typename... Args>
+    void construct(U* p, Args&&... args) {
+        ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+    }
+};
+
 // Largest pixel buffer a bitmap accepts (1 GiB); larger requests fail instead of
 // exhausting memory.
 inline constexpr std::size_t kMaxBitmapBytes = std::size_t{1} << 30;
@@ -53,6 +79,9 @@ public:
     // leaves the bitmap empty when the size is not positive or the buffer would exceed
     // kMaxBitmapBytes.
     [[nodiscard]] bool Allocate(int width, int height, TIEPixelFormat format);
+    // Allocate without clearing the pixels, for a caller that writes every byte of every
+    // row (padding included) before anyone reads them.
+    [[nodiscard]] bool AllocateForOverwrite(int width, int height, TIEPixelFormat format);
     void Clear();
 
     int Width() const { return m_width; }
@@ -63,17 +92,33 @@ public:
     std::size_t RowLength() const { return m_rowLength; }
     bool Empty() const { return m_format == TIEPixelFormat::None; }
 
-    // Row y (0 = top), RowLength() bytes. y must be in 0..Height()-1.
-    std::uint8_t* Row(int y) { return m_pixels.data() + static_cast<std::size_t>(y) * m_rowLength; }
+    // Row y (0 = top), RowLength() bytes. y must be in 0..Height()-1. The non-const
+    // accessors may change the pixels, so they drop the source (below).
+    std::uint8_t* Row(int y) {
+        dropSource();
+        return m_pixels.data() + static_cast<std::size_t>(y) * m_rowLength;
+    }
     const std::uint8_t* Row(int y) const {
         return m_pixels.data() + static_cast<std::size_t>(y) * m_rowLength;
     }
-    std::span<std::uint8_t> Pixels() { return m_pixels; }
+    std::span<std::uint8_t> Pixels() {
+        dropSource();
+        return m_pixels;
+    }
     std::span<const std::uint8_t> Pixels() const { return m_pixels; }
 
     // Palette for ie8p (256 entries); other formats keep it but do not use it.
-    Palette256& Palette() { return m_palette; }
+    Palette256& Palette() {
+        dropSource();
+        return m_palette;
+    }
     const Palette256& Palette() const { return m_palette; }
+
+    // The stored fax strip the pixels are the exact decode of, or null. A reader sets it
+    // after decoding; copies of the bitmap share it, and any access that may change the
+    // pixels (the non-const accessors, Allocate, Clear) drops it.
+    const FaxSource* Source() const { return m_source.get(); }
+    void SetSource(std::shared_ptr<const FaxSource> source) { m_source = std::move(source); }
 
     // Bit of an ie1g pixel: true = white.
     bool GetBit(int x, int y) const {
@@ -85,15 +130,25 @@ public:
         b = white ? static_cast<std::uint8_t>(b | mask) : static_cast<std::uint8_t>(b & ~mask);
     }
 
-    friend bool operator==(const TIEBitmap&, const TIEBitmap&) = default;
+    // Equal size, format, pixels and palette; the source is not compared.
+    friend bool operator==(const TIEBitmap& a, const TIEBitmap& b) {
+        return a.m_width == b.m_width && a.m_height == b.m_height && a.m_format == b.m_format &&
+               a.m_rowLength == b.m_rowLength && a.m_pixels == b.m_pixels &&
+               a.m_palette == b.m_palette;
+    }
 
 private:
+    void dropSource() {
+        if (m_source) m_source.reset();
+    }
+
     int m_width = 0;
     int m_height = 0;
     TIEPixelFormat m_format = TIEPixelFormat::None;
     std::size_t m_rowLength = 0;
-    std::vector<std::uint8_t> m_pixels;
+    std::vector<std::uint8_t, OverwriteAllocator<std::uint8_t>> m_pixels;
     Palette256 m_palette{};
+    std::shared_ptr<const FaxSource> m_source;
 };
 
 }  // namespace pagimo::formats

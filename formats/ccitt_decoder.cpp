@@ -306,6 +306,9 @@ bool StripDecoder::decodeRow(std::uint32_t row) {
         }
     }
     if (m_bits.atEnd()) return false;
+    if (eols == 0 && (coding == FaxCoding::Group3OneD || coding == FaxCoding::Group3TwoD)) {
+        ++m_result.rowsWithoutEol;
+    }
     if (coding == FaxCoding::Group3TwoD && eols == 0) oneDimensional = row == 0;
     if (oneDimensional) {
         decodeOneDimensional();

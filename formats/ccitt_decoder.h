@@ -44,6 +44,9 @@ struct FaxDecodeResult {
     Status status = Status::Ok;
     std::uint32_t rowsDecoded = 0;  // rows decoded from the data, damaged ones included
     std::uint32_t damagedRows = 0;
+    // Group 3 rows that began without their EOL (decoded all the same; a 2-D one without
+    // its tag bit).
+    std::uint32_t rowsWithoutEol = 0;
     std::vector<FaxWarning> warnings;  // the first limits.maxWarnings, in row order
 };
 

@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "formats/ccitt_encoder.h"
+#include "formats/channel_order.h"
+#include "formats/fax_source.h"
 #include "formats/jpeg_codec.h"
 #include "formats/lzw_encoder.h"
 #include "formats/packbits.h"
@@ -31,11 +33,7 @@ std::span<const std::uint8_t> StoredRow(const TIEBitmap& bitmap, int y, std::siz
     const std::uint8_t* src = bitmap.Row(y);
     if (bitmap.PixelFormat() == TIEPixelFormat::ie1g) return {src, bytesPerRow};
     scratch.resize(bytesPerRow);
-    for (std::size_t x = 0; x < bytesPerRow; x += 3, src += 3) {
-        scratch[x] = src[2];
-        scratch[x + 1] = src[1];
-        scratch[x + 2] = src[0];
-    }
+    SwapRedBlue(src, 3, scratch.data(), 3, bytesPerRow / 3);
     return scratch;
 }
 
@@ -64,15 +62,15 @@ Status LzwStream(const TIEBitmap& bitmap, std::size_t bytesPerRow, const TIOPara
     return Status::Ok;
 }
 
-// CCITT decode parameters (ISO 32000-1, 7.4.6) for the page's rows. The rows go to the
-// encoder unchanged, so the page's white (1) bits are coded as fax black and BlackIs1
-// makes readers return them as 1 bits again, which DeviceGray shows as white.
-std::unique_ptr<TIEPDFDictionaryObject> FaxParameters(int k, const TIEBitmap& bitmap) {
+// CCITT decode parameters (ISO 32000-1, 7.4.6) for the page's rows. BlackIs1 true makes
+// readers return fax black as 1 bits, which DeviceGray shows as white.
+std::unique_ptr<TIEPDFDictionaryObject> FaxParameters(int k, bool blackIs1, const TIEBitmap& bitmap) {
+    // A strip-only page has the strip's size.
     auto parms = std::make_unique<TIEPDFDictionaryObject>();
     parms->Add("K", PdfNumber(k));
-    parms->Add("BlackIs1", PdfBoolean(true));
-    parms->Add("Columns", PdfNumber(bitmap.Width()));
-    parms->Add("Rows", PdfNumber(bitmap.Height()));
+    parms->Add("BlackIs1", PdfBoolean(blackIs1));
+    parms->Add("Columns", PdfNumber(PageWidth(bitmap)));
+    parms->Add("Rows", PdfNumber(PageHeight(bitmap)));
     parms->Add("EndOfLine", PdfBoolean(false));
     parms->Add("Uncompressed", PdfBoolean(true));
     parms->Add("EncodedByteAlign", PdfBoolean(false));
@@ -80,6 +78,27 @@ std::unique_ptr<TIEPDFDictionaryObject> FaxParameters(int k, const TIEBitmap& bi
     return parms;
 }
 
+// The stored strip the bitmap is the clean decode of, when it has one of its size, or the
+// strip of a strip-only page.
+const FaxSource* StoredFax(const TIEBitmap& bitmap) {
+    if (const FaxSource* strip = StripOnly(bitmap)) return strip;
+    const FaxSource* source = bitmap.Source();
+    if (!source || source->width != bitmap.Width() || source->height != bitmap.Height()) return nullptr;
+    return source;
+}
+
+// K for stored data (ISO 32000-1, table 11): -1 for Group 4, 0 for Group 3 1-D rows; for
+// mixed Group 3 rows a bound on the 2-D rows that may follow a 1-D one, the row count.
+int StoredK(const FaxSource& source) {
+    switch (source.coding) {
+    case FaxCoding::Group4: return -1;
+    case FaxCoding::Group3TwoD: return std::max(source.height, 1);
+    default: return 0;
+    }
+}
+
+// The page's rows go to the encoder unchanged, so its white (1) bits are coded as fax
+// black (BlackIs1 true).
 Status FaxStream(const TIEBitmap& bitmap, FaxCoding coding, std::vector<std::uint8_t>& out) {
     FaxEncodeOptions options;
     options.coding = coding;
@@ -95,6 +114,10 @@ Status EncodeBilevel(const TIEBitmap& bitmap, TIOParamsVals& params, TIEPDFStrea
     if (params.PDFCompression == static_cast<std::uint8_t>(PdfCompression::Jpeg)) {
         params.PDFCompression = static_cast<std::uint8_t>(PdfCompression::Group3TwoD);
     }
+    const bool fax = params.PDFCompression == static_cast<std::uint8_t>(PdfCompression::Group4) ||
+                     params.PDFCompression == static_cast<std::uint8_t>(PdfCompression::Group3TwoD);
+    // A strip-only page has no rows to code in another way.
+    if (StripOnly(bitmap) && !fax) return Status::Unsupported;
     auto& dict = image.dictionary();
     const std::size_t bytesPerRow = (static_cast<std::size_t>(bitmap.Width()) + 7) / 8;
     std::vector<std::uint8_t> data;
@@ -113,13 +136,19 @@ Status EncodeBilevel(const TIEBitmap& bitmap, TIOParamsVals& params, TIEPDFStrea
     }
     case PdfCompression::Group4:
     case PdfCompression::Group3TwoD: {
+        dict.Add("Filter", PdfName("CCITTFaxDecode"));
+        // A page that is the clean decode of a stored fax strip takes the strip as it stands.
+        if (const FaxSource* stored = StoredFax(bitmap)) {
+            data = stored->data;
+            dict.Add("DecodeParms", FaxParameters(StoredK(*stored), stored->blackIs1, bitmap));
+            break;
+        }
         const bool group4 = params.PDFCompression == static_cast<std::uint8_t>(PdfCompression::Group4);
         if (const Status s = FaxStream(bitmap, group4 ? FaxCoding::Group4 : FaxCoding::Group3TwoD, data);
             s != Status::Ok) {
             return s;
         }
-        dict.Add("Filter", PdfName("CCITTFaxDecode"));
-        dict.Add("DecodeParms", FaxParameters(group4 ? -1 : 1, bitmap));
+        dict.Add("DecodeParms", FaxParameters(group4 ? -1 : 1, true, bitmap));
         break;
     }
     case PdfCompression::Lzw:
@@ -174,6 +203,11 @@ Status EncodeColour(const TIEBitmap& bitmap, TIOParamsVals& params, TIEPDFStream
 
 Status EncodePdfPageImage(const TIEBitmap& bitmap, TIOParamsVals& params,
                           TIEPDFStreamObject& image) {
+    if (const FaxSource* strip = StripOnly(bitmap); strip && strip->width > 0 && strip->height > 0) {
+        params.BitsPerSample = 1;
+        params.SamplesPerPixel = 1;
+        return EncodeBilevel(bitmap, params, image);
+    }
     if (bitmap.Empty() || bitmap.Width() <= 0 || bitmap.Height() <= 0) return Status::Unsupported;
     if (bitmap.PixelFormat() == TIEPixelFormat::ie1g) {
         params.BitsPerSample = 1;

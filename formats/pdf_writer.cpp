@@ -7,6 +7,8 @@
 #include <string_view>
 
 #include "formats/detail/pdf_page_image.h"
+#include "formats/fax_source.h"
+#include "formats/pdf_text_layer.h"
 
 namespace pagimo::formats {
 
@@ -48,7 +50,8 @@ Placement FitImage(std::int64_t width, std::int64_t height, std::int64_t paperWi
     return p;
 }
 
-std::vector<std::uint8_t> ContentBytes(const Placement& p, int paperHeight, std::size_t imageKey) {
+std::vector<std::uint8_t> ContentBytes(const Placement& p, int paperHeight, std::size_t imageKey,
+                                       std::span<const std::uint8_t> overlay) {
     std::vector<std::uint8_t> c;
     AppendText(c, "q\n");
     AppendPdfNumber(c, static_cast<double>(p.width));
@@ -59,6 +62,10 @@ std::vector<std::uint8_t> ContentBytes(const Placement& p, int paperHeight, std:
     AppendText(c, " cm\n/lm");
     AppendUnsigned(c, imageKey);
     AppendText(c, " Do\nQ");
+    if (!overlay.empty()) {
+        c.push_back('\n');
+        c.insert(c.end(), overlay.begin(), overlay.end());
+    }
     return c;
 }
 
@@ -136,13 +143,21 @@ Status EncodePdfPage(const TIEBitmap& bitmap, TIOParamsVals& params, PdfPageImag
     auto& dict = image->dictionary();
     dict.Insert(0, "Type", PdfName("XObject"));
     dict.Insert(1, "Subtype", PdfName("Image"));
-    dict.Add("Width", PdfNumber(bitmap.Width()));
-    dict.Add("Height", PdfNumber(bitmap.Height()));
-    out = {std::move(image), bitmap.Width(), bitmap.Height()};
+    const int width = PageWidth(bitmap);
+    const int height = PageHeight(bitmap);
+    dict.Add("Width", PdfNumber(width));
+    dict.Add("Height", PdfNumber(height));
+    out = {std::move(image), width, height};
     return Status::Ok;
 }
 
-PdfStreamWriter::PdfStreamWriter(Stream& out, int pageCount)
+PdfImageSize PdfFitImage(std::int64_t width, std::int64_t height, std::int64_t paperWidth,
+                         std::int64_t paperHeight) {
+    const Placement p = FitImage(width, height, paperWidth, paperHeight);
+    return {p.width, p.height};
+}
+
+PdfStreamWriter::PdfStreamWriter(Stream& out, int pageCount, PdfObjectPtr fonts)
     : m_out(out), m_pageCount(std::max(pageCount, 0)) {
     std::vector<std::uint8_t> header;
     AppendText(header, "%PDF-1.4\n%");
@@ -159,7 +174,9 @@ PdfStreamWriter::PdfStreamWriter(Stream& out, int pageCount)
     auto procSet = std::make_unique<TIEPDFArrayObject>();
     procSet->Add(PdfName("PDF"));
     procSet->Add(PdfName("ImageB"));
+    if (fonts) procSet->Add(PdfName("Text"));
     resources.Add("ProcSet", std::move(procSet));
+    if (fonts) resources.Add("Font", std::move(fonts));
     auto xobjects = std::make_unique<TIEPDFDictionaryObject>();
     for (int page = 1; page <= m_pageCount; ++page) {
         xobjects->Add("lm" + std::to_string(page), PdfRef(3 * page));
@@ -190,7 +207,8 @@ void PdfStreamWriter::Write(const TIEPDFObject& object) {
     m_position += buf.size();
 }
 
-Status PdfStreamWriter::AddPage(PdfPageImage page, int paperWidth, int paperHeight) {
+Status PdfStreamWriter::AddPage(PdfPageImage page, int paperWidth, int paperHeight,
+                                std::span<const std::uint8_t> overlay) {
     if (m_pagesAdded == m_pageCount || !page.image) return Status::Internal;
     const int key = ++m_pagesAdded;
     const int imageNumber = 3 * key;
@@ -199,7 +217,13 @@ Status PdfStreamWriter::AddPage(PdfPageImage page, int paperWidth, int paperHeig
 
     const Placement placement = FitImage(page.width, page.height, paperWidth, paperHeight);
     TIEPDFStreamObject content;
-    content.SetData(ContentBytes(placement, paperHeight, static_cast<std::size_t>(key)));
+    // A page with an overlay (a text layer) is coded: its text is most of its bytes.
+    std::vector<std::uint8_t> bytes =
+        ContentBytes(placement, paperHeight, static_cast<std::size_t>(key), overlay);
+    if (overlay.empty())
+        content.SetData(std::move(bytes));
+    else
+        SetFlateData(content, std::move(bytes));
     Write(content);
 
     TIEPDFDictionaryObject pageDict;
@@ -212,7 +236,8 @@ Status PdfStreamWriter::AddPage(PdfPageImage page, int paperWidth, int paperHeig
     return m_failed ? Status::WriteFailed : Status::Ok;
 }
 
-Status PdfStreamWriter::Finish(const TIOParamsVals& first, const PdfDateTime& creation) {
+Status PdfStreamWriter::Finish(const TIOParamsVals& first, const PdfDateTime& creation,
+                               const std::vector<PdfObjectPtr>& trailing) {
     if (m_pagesAdded != m_pageCount) return Status::Internal;
     TIEPDFDictionaryObject tree;
     tree.Add("Type", PdfName("Pages"));
@@ -223,6 +248,7 @@ Status PdfStreamWriter::Finish(const TIOParamsVals& first, const PdfDateTime& cr
     Write(tree);
     Write(*Information(first, creation));
     const auto infoNumber = static_cast<int>(m_positions.size());
+    for (const PdfObjectPtr& object : trailing) Write(*object);
     m_failed = m_failed || !m_out.writeAll(CrossReference(m_positions, infoNumber, m_position));
     return m_failed ? Status::WriteFailed : Status::Ok;
 }

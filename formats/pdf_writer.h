@@ -6,9 +6,11 @@
 // known at the start; PDFDocument collects encoded pages and writes them at the end.
 #pragma once
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -45,7 +47,20 @@ struct PdfPageImage {
 };
 
 // Encodes the page image as AddPdfPage does (same record updates and statuses) into out.
+// A bitmap without pixels that carries a stored strip (StripOnly) is a bilevel page of
+// the strip's size whose image is the strip as it stands; it takes PDFCompression 2, 3
+// or 4 (as 3) only, any other is Unsupported.
 Status EncodePdfPage(const TIEBitmap& bitmap, TIOParamsVals& params, PdfPageImage& out);
+
+// The size in points at which a width x height image is drawn on a paperWidth x
+// paperHeight page: scaled by the smaller ratio, each side truncated and at least 1. The
+// image's top left corner is the page's.
+struct PdfImageSize {
+    std::int64_t width = 1;
+    std::int64_t height = 1;
+};
+PdfImageSize PdfFitImage(std::int64_t width, std::int64_t height, std::int64_t paperWidth,
+                         std::int64_t paperHeight);
 
 // Writes a document of a page count given at the start, each page's objects as soon as
 // the page is added, so only the object positions are kept until the end. The bytes are
@@ -53,19 +68,27 @@ Status EncodePdfPage(const TIEBitmap& bitmap, TIOParamsVals& params, PdfPageImag
 class PdfStreamWriter {
 public:
     // Writes the header, the catalog and the resources dictionary (naming the images of all
-    // pageCount pages) at the stream's position.
-    PdfStreamWriter(Stream& out, int pageCount);
+    // pageCount pages) at the stream's position. fonts, when given, becomes the resources'
+    // "Font" dictionary; the fonts it refers to are written by Finish (trailing objects).
+    PdfStreamWriter(Stream& out, int pageCount, PdfObjectPtr fonts = nullptr);
+
+    // The number of the first object written after the information dictionary.
+    static int FirstTrailingNumber(int pageCount) { return 3 * std::max(pageCount, 0) + 5; }
 
     // Writes the next page: its image object, content stream and page object with the page
-    // box paperWidth x paperHeight points (a record's PDFPaperWidth, PDFPaperHeight).
+    // box paperWidth x paperHeight points (a record's PDFPaperWidth, PDFPaperHeight);
+    // overlay, when not empty, is drawn after the image in the same content stream.
     // WriteFailed when the stream accepted fewer bytes (now or before), Internal past the
     // announced page count.
-    Status AddPage(PdfPageImage page, int paperWidth, int paperHeight);
+    Status AddPage(PdfPageImage page, int paperWidth, int paperHeight,
+                   std::span<const std::uint8_t> overlay = {});
 
     // Writes the page tree, the information dictionary (the document texts of first, each
-    // only when not empty, then "CreationDate"), the cross-reference table and the trailer.
+    // only when not empty, then "CreationDate"), the trailing objects numbered from
+    // FirstTrailingNumber, the cross-reference table and the trailer.
     // Internal when fewer pages were added than announced, WriteFailed as above.
-    Status Finish(const TIOParamsVals& first, const PdfDateTime& creation);
+    Status Finish(const TIOParamsVals& first, const PdfDateTime& creation,
+                  const std::vector<PdfObjectPtr>& trailing = {});
 
 private:
     // Writes the object under the next object number.
@@ -101,7 +124,9 @@ void AddEncodedPdfPage(PDFDocument& document, PdfPageImage page, const TIOParams
 // params.BitsPerSample and SamplesPerPixel to 1, an ie24RGB one to 8 and 3; a bilevel page
 // with PDFCompression 4 is stored with 3 and the record then says 3. Bilevel pages take
 // PDFCompression 0 (none), 1 (run-length), 2 (Group 4), 3 (Group 3 2-D) and 5 (LZW); any
-// other value is stored uncompressed. Colour pages take 4 (JPEG with JPEGQuality and
+// other value is stored uncompressed. With 2 or 3, a bitmap whose Source() is the stored
+// fax strip of its size is stored as that strip, its DecodeParms K and BlackIs1 describing
+// it, instead of being coded again. Colour pages take 4 (JPEG with JPEGQuality and
 // JPEGColorSpace), 5 (LZW) or else none. Other pixel formats are converted first (to ie1g
 // when the record says bilevel, else to ie24RGB). Returns Unsupported for an empty bitmap
 // or a failed conversion, or the encoder's status; the document is unchanged on failure.

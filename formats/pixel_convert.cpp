@@ -90,11 +90,11 @@ bool convertDirect(const TIEBitmap& source, F target, TIEBitmap& result) {
     if (from == F::ie24RGB && target == F::ie8p) return QuantizeToPalette(source, result);
     if (from == F::ie16g && target == F::ie8g)
         return convertRows(source, target, result, [](Row in, OutRow out, std::size_t w) {
-            for (std::size_t x = 0; x < w; ++x) out[x] = detail::narrow16(detail::load16(in + 2 * x));
+            for (std::size_t x = 0; x < w; ++x) out[x] = detail::narrow16(LoadNative16(in + 2 * x));
         });
     if (from == F::ie8g && target == F::ie16g)
         return convertRows(source, target, result, [](Row in, OutRow out, std::size_t w) {
-            for (std::size_t x = 0; x < w; ++x) detail::store16(out + 2 * x, detail::widen8(in[x]));
+            for (std::size_t x = 0; x < w; ++x) StoreNative16(out + 2 * x, detail::widen8(in[x]));
         });
     if (target == F::ie24RGB && detail::IsExtendedFormat(from))
         return detail::ExtendedToRgb24(source, result);
@@ -267,8 +267,8 @@ bool rgb48RowsGrey(const TIEBitmap& bitmap) {
     for (int y = 0; y < bitmap.Height(); ++y) {
         Row p = bitmap.Row(y);
         for (std::size_t x = 0; x < width; ++x, p += 6) {
-            const std::uint16_t first = detail::load16(p);
-            if (detail::load16(p + 2) != first || detail::load16(p + 4) != first) return false;
+            const std::uint16_t first = LoadNative16(p);
+            if (LoadNative16(p + 2) != first || LoadNative16(p + 4) != first) return false;
         }
     }
     return true;

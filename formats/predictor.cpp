@@ -3,21 +3,11 @@
 #include <cstddef>
 #include <cstring>
 
+#include "formats/byte_order.h"
+
 namespace pagimo::formats {
 
 namespace {
-
-std::uint16_t load16(const std::uint8_t* p, bool little) {
-    return little ? static_cast<std::uint16_t>(p[0] | p[1] << 8)
-                  : static_cast<std::uint16_t>(p[0] << 8 | p[1]);
-}
-
-void store16(std::uint8_t* p, std::uint16_t v, bool little) {
-    const auto lo = static_cast<std::uint8_t>(v);
-    const auto hi = static_cast<std::uint8_t>(v >> 8);
-    p[little ? 0 : 1] = lo;
-    p[little ? 1 : 0] = hi;
-}
 
 bool validArguments(int samplesPerPixel, int bitsPerSample) {
     return samplesPerPixel >= 1 && (bitsPerSample == 8 || bitsPerSample == 16);
@@ -74,9 +64,9 @@ Status ApplyHorizontalPredictor(std::span<std::uint8_t> row, int samplesPerPixel
     const std::size_t n = sampleCount(row.size(), spp, 2);
     std::uint8_t* p = row.data();
     for (std::size_t i = n; i-- > spp;) {
-        const auto d = static_cast<std::uint16_t>(load16(p + 2 * i, littleEndian) -
-                                                  load16(p + 2 * (i - spp), littleEndian));
-        store16(p + 2 * i, d, littleEndian);
+        const auto d = static_cast<std::uint16_t>(Load16(p + 2 * i, littleEndian) -
+                                                  Load16(p + 2 * (i - spp), littleEndian));
+        Store16(p + 2 * i, d, littleEndian);
     }
     return Status::Ok;
 }
@@ -101,9 +91,9 @@ Status UndoHorizontalPredictor(std::span<std::uint8_t> row, int samplesPerPixel,
     const std::size_t n = sampleCount(row.size(), spp, 2);
     std::uint8_t* p = row.data();
     for (std::size_t i = spp; i < n; ++i) {
-        const auto s = static_cast<std::uint16_t>(load16(p + 2 * i, littleEndian) +
-                                                  load16(p + 2 * (i - spp), littleEndian));
-        store16(p + 2 * i, s, littleEndian);
+        const auto s = static_cast<std::uint16_t>(Load16(p + 2 * i, littleEndian) +
+                                                  Load16(p + 2 * (i - spp), littleEndian));
+        Store16(p + 2 * i, s, littleEndian);
     }
     return Status::Ok;
 }

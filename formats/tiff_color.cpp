@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "formats/byte_order.h"
+#include "formats/channel_order.h"
 #include "formats/detail/row_convert.h"
 
 namespace pagimo::formats {
@@ -114,7 +116,7 @@ TiffRowConverter::TiffRowConverter(const TiffFields& fields, const TiffLayout& l
 }
 
 std::uint16_t TiffRowConverter::sample16(const std::uint8_t* p) const {
-    return static_cast<std::uint16_t>(m_little ? p[0] | p[1] << 8 : p[0] << 8 | p[1]);
+    return Load16(p, m_little);
 }
 
 void TiffRowConverter::convert(const std::uint8_t* in, int width, std::uint8_t* out,
@@ -138,12 +140,12 @@ void TiffRowConverter::convert(const std::uint8_t* in, int width, std::uint8_t* 
     case F::ie16g:
         for (std::size_t x = 0; x < w; ++x) {
             const std::uint16_t v = sample16(in + 2 * x);
-            detail::store16(out + 2 * x, m_fields.photometric == 0 ? static_cast<std::uint16_t>(~v) : v);
+            StoreNative16(out + 2 * x, m_fields.photometric == 0 ? static_cast<std::uint16_t>(~v) : v);
         }
         break;
     case F::ieRGB48:
         for (std::size_t x = 0; x < w; ++x, in += 2 * s) {
-            for (std::size_t c = 0; c < 3; ++c) detail::store16(out + 6 * x + 2 * c, sample16(in + 2 * c));
+            for (std::size_t c = 0; c < 3; ++c) StoreNative16(out + 6 * x + 2 * c, sample16(in + 2 * c));
             if (alpha) alpha[x] = static_cast<std::uint8_t>(sample16(in + 6) >> 8);
         }
         break;
@@ -197,11 +199,9 @@ void TiffRowConverter::toRgb(const std::uint8_t* in, std::size_t w, std::uint8_t
             out[2] = static_cast<std::uint8_t>(((v >> 10) & 31) * 8);
         }
     } else {
-        for (std::size_t x = 0; x < w; ++x, in += s, out += 3) {
-            out[0] = in[2];
-            out[1] = in[1];
-            out[2] = in[0];
-            if (alpha) alpha[x] = in[3];
+        SwapRedBlue(in, s, out, 3, w);
+        if (alpha) {
+            for (std::size_t x = 0; x < w; ++x) alpha[x] = in[s * x + 3];
         }
     }
 }

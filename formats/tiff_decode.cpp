@@ -9,6 +9,7 @@
 #include "formats/bit_order.h"
 #include "formats/ccitt_decoder.h"
 #include "formats/deflate.h"
+#include "formats/fax_source.h"
 #include "formats/jpeg_codec.h"
 #include "formats/lzw_decoder.h"
 #include "formats/packbits.h"
@@ -113,6 +114,37 @@ Status chooseLayout(const TiffFields& f, bool native, TiffLayout& layout) {
     return decodable(f) ? Status::Ok : Status::Unsupported;
 }
 
+// The strip a PDF page can declare as it stands: the only strip of the page, of Group 4,
+// or of Group 3 with every row after its EOL and no fill bits before them (T4Options bit
+// 2), one bilevel sample with a black or white zero, its byte count given and inside the
+// file. A strip longer than the page's pixels is not taken: pages sharing one long strip
+// would otherwise each hold a copy of it.
+std::shared_ptr<FaxSource> storedFaxStrip(const TiffBytes& data, const TiffFields& f) {
+    FaxCoding coding{};
+    if (f.tiled() || !f.bilevel() || f.rowsPerStrip < f.height || f.stripOffsets.size() != 1 ||
+        f.stripByteCounts.size() != 1 || f.width == 0 || f.height == 0 ||
+        (f.photometric != tiff::photometric::WhiteIsZero &&
+         f.photometric != tiff::photometric::BlackIsZero) ||
+        !faxCodingForTiff(f.compression, f.t4Options, coding) ||
+        coding == FaxCoding::ModifiedHuffman || (f.t4Options & 4u) != 0) {
+        return nullptr;
+    }
+    const std::uint64_t offset = f.stripOffsets[0];
+    const std::uint64_t length = f.stripByteCounts[0];
+    const std::uint64_t pixelBytes = (std::uint64_t{f.width} + 7) / 8 * f.height;
+    if (length == 0 || length > pixelBytes) return nullptr;
+    const auto bytes = data.at(static_cast<std::size_t>(offset), static_cast<std::size_t>(length));
+    if (!bytes) return nullptr;
+    auto source = std::make_shared<FaxSource>();
+    source->coding = coding;
+    source->blackIs1 = f.photometric != tiff::photometric::WhiteIsZero;
+    source->width = static_cast<int>(f.width);
+    source->height = static_cast<int>(f.height);
+    source->data.assign(bytes->begin(), bytes->end());
+    if (f.fillOrder == 2) ReverseBitsInPlace(source->data);
+    return source;
+}
+
 class PixelDecoder {
 public:
     PixelDecoder(const TiffBytes& data, const TiffFields& fields, const TIOParamsVals& params,
@@ -136,6 +168,8 @@ private:
     Status decodePlanarBand(std::uint32_t band, std::uint32_t y0, std::uint32_t rows);
     Status decodeTiles();
     Status decodeChunk(const Chunk& chunk);
+    Status decodeFaxRows(const Chunk& chunk, FaxCoding coding);
+    void keepFaxSource();
     Status decodeJpegChunk(const Chunk& chunk);
     Status decodeBytes(std::span<const std::uint8_t> in, std::size_t expected,
                        std::vector<std::uint8_t>& out) const;
@@ -147,6 +181,8 @@ private:
     void convertAndPlace(const std::uint8_t* stored, std::uint32_t y, std::uint32_t x0,
                          std::uint32_t width);
     bool rowsDone(std::uint32_t rows) const;
+    void finishRow(std::uint32_t y);
+    void clearRowsLeft();
 
     const TiffBytes& m_data;
     TiffFields m_f;
@@ -159,7 +195,10 @@ private:
     TiffLayout m_layout;
     bool m_storedYCbCr;
     std::uint64_t m_backing = 0;  // file bytes the page needs at the least
+    bool m_cleanFax = false;      // the last fax strip decoded without damage
+    std::uint32_t m_rowsWritten = 0;  // strips: rows from the top written whole
     std::optional<TiffRowConverter> m_converter;
+    std::vector<std::uint8_t> m_stored;  // the decoded rows of the strip or tile at hand
     std::vector<std::uint8_t> m_rowBuffer;
     std::vector<std::uint8_t> m_alphaBuffer;
 };
@@ -255,7 +294,11 @@ Status PixelDecoder::checkMemory() {
 
 Status PixelDecoder::allocate() {
     const int w = static_cast<int>(m_f.width), h = static_cast<int>(m_f.height);
-    if (!m_bitmap.Allocate(w, h, m_layout.decoded)) return Status::TooLarge;
+    // Strips write whole rows from the top, and the rows they leave are cleared at the
+    // end, so their page is not cleared first; tiles fill rows piece by piece.
+    const bool allocated = m_f.tiled() ? m_bitmap.Allocate(w, h, m_layout.decoded)
+                                       : m_bitmap.AllocateForOverwrite(w, h, m_layout.decoded);
+    if (!allocated) return Status::TooLarge;
     if (m_alpha) {
         m_alpha->Clear();
         if (m_layout.alpha && !m_alpha->Allocate(w, h, TIEPixelFormat::ie8g)) return Status::TooLarge;
@@ -276,11 +319,19 @@ Status PixelDecoder::run() {
     else if (m_f.tiled()) status = decodeTiles();
     else if (!m_f.stripOffsets.empty()) status = decodeStrips();
     else status = Status::BadHeader;
+    if (!m_f.tiled()) clearRowsLeft();
     if (m_layout.decoded == TIEPixelFormat::ie8p) m_bitmap.Palette() = m_converter->palette();
     if (m_layout.final != m_layout.decoded && !ConvertPixelFormat(m_bitmap, m_layout.final)) {
         return Status::TooLarge;
     }
+    if (status == Status::Ok && !m_progress.aborted()) keepFaxSource();
     return status;
+}
+
+// Keeps the strip with the bitmap when the page is its clean decode (StoredFaxStrip).
+void PixelDecoder::keepFaxSource() {
+    if (!m_cleanFax) return;
+    if (auto source = storedFaxStrip(m_data, m_f)) m_bitmap.SetSource(std::move(source));
 }
 
 bool PixelDecoder::rowsDone(std::uint32_t rows) const {
@@ -417,14 +468,53 @@ Status PixelDecoder::storedRows(std::span<const std::uint8_t> in, std::uint32_t 
     return s;
 }
 
+// A fax strip is decoded straight into the bitmap's rows, in the pixel sense that needs
+// no conversion: WhiteIsZero data as the bitmap's 1 = white, any other photometric with
+// the stored bits (fax black = 1). Progress and the abort flag are then taken row by row;
+// the rows after the one at which the caller aborts count as not written.
+Status PixelDecoder::decodeFaxRows(const Chunk& chunk, FaxCoding coding) {
+    FaxDecodeOptions options;
+    options.coding = coding;
+    options.fillOrder = m_f.fillOrder == 2 ? FaxFillOrder::LsbFirst : FaxFillOrder::MsbFirst;
+    options.sense = m_f.photometric == tiff::photometric::WhiteIsZero ? FaxPixelSense::WhiteIsOne
+                                                                       : FaxPixelSense::BlackIsOne;
+    const std::uint32_t rows = std::min(chunk.rows, m_f.height - chunk.y0);
+    const std::size_t stride = m_bitmap.RowLength();
+    const std::span<std::uint8_t> pixels = m_bitmap.Pixels().subspan(chunk.y0 * stride);
+    const FaxDecodeResult r = decodeFaxStrip(chunk.data, m_f.width, rows, options, {}, pixels, stride);
+    if (r.status != Status::Ok) return r.status;
+    m_cleanFax = r.damagedRows == 0 && r.warnings.empty() && r.rowsDecoded == rows &&
+                 (coding == FaxCoding::Group4 || r.rowsWithoutEol == 0);
+    for (std::uint32_t i = 0; i < rows; ++i) {
+        finishRow(chunk.y0 + i);
+        if (!rowsDone(chunk.y0 + i + 1)) break;
+    }
+    return Status::Ok;
+}
+
 Status PixelDecoder::decodeChunk(const Chunk& chunk) {
     if (m_f.compression == code::Jpeg) return decodeJpegChunk(chunk);
+    FaxCoding coding{};
+    if (!m_f.tiled() && faxCodingForTiff(m_f.compression, m_f.t4Options, coding)) {
+        return decodeFaxRows(chunk, coding);
+    }
     const std::uint64_t rowBytes = StoredRowBytes(m_f, chunk.width);
-    std::vector<std::uint8_t> rows;
     std::uint32_t complete = 0;
-    const Status s = storedRows(chunk.data, chunk.width, chunk.rows, rowBytes, rows, complete);
+    Status s = Status::Ok;
+    const std::uint8_t* rows = nullptr;
+    if (m_f.compression == code::None && m_f.fillOrder != 2) {
+        // Uncompressed rows are converted where they lie in the file.
+        complete = static_cast<std::uint32_t>(std::min<std::uint64_t>(chunk.data.size() / rowBytes, chunk.rows));
+        if (complete < chunk.rows) s = Status::Truncated;
+        rows = chunk.data.data();
+    } else {
+        // One buffer serves every strip, so its pages are not given back and faulted in
+        // again for each one.
+        s = storedRows(chunk.data, chunk.width, chunk.rows, rowBytes, m_stored, complete);
+        rows = m_stored.data();
+    }
     for (std::uint32_t i = 0; i < complete && chunk.y0 + i < m_f.height; ++i) {
-        convertAndPlace(rows.data() + i * rowBytes, chunk.y0 + i, chunk.x0, chunk.width);
+        convertAndPlace(rows + i * rowBytes, chunk.y0 + i, chunk.x0, chunk.width);
         if (!m_f.tiled() && !rowsDone(chunk.y0 + i + 1)) return Status::Ok;
     }
     return s;
@@ -455,9 +545,17 @@ Status PixelDecoder::decodeJpegChunk(const Chunk& chunk) {
 
 void PixelDecoder::convertAndPlace(const std::uint8_t* stored, std::uint32_t y, std::uint32_t x0,
                                    std::uint32_t width) {
+    const bool alpha = m_alpha && m_layout.alpha;
+    if (!m_f.tiled()) {
+        // A strip's row spans the bitmap: it is converted straight into the bitmap's row.
+        const int iy = static_cast<int>(y);
+        m_converter->convert(stored, static_cast<int>(m_f.width), m_bitmap.Row(iy),
+                             alpha ? m_alpha->Row(iy) : nullptr);
+        finishRow(y);
+        return;
+    }
     m_rowBuffer.resize(RowLengthFor(static_cast<int>(width), m_layout.decoded));
     m_alphaBuffer.resize(width);
-    const bool alpha = m_alpha && m_layout.alpha;
     m_converter->convert(stored, static_cast<int>(width), m_rowBuffer.data(),
                          alpha ? m_alphaBuffer.data() : nullptr);
     place(y, x0, m_rowBuffer.data(), alpha ? m_alphaBuffer.data() : nullptr, width);
@@ -470,6 +568,11 @@ void PixelDecoder::place(std::uint32_t y, std::uint32_t x0, const std::uint8_t* 
     const std::uint32_t n = std::min(width, m_f.width - x0);
     const int iy = static_cast<int>(y);
     std::uint8_t* dest = m_bitmap.Row(iy);
+    if (!m_f.tiled()) {
+        // A strip's row may be given narrower than the bitmap; the rest stays zero.
+        std::fill_n(dest, m_bitmap.RowLength(), std::uint8_t{0});
+        m_rowsWritten = y + 1;
+    }
     if (m_layout.decoded == TIEPixelFormat::ie1g) {
         std::uint32_t x = 0;
         if (x0 % 8 == 0) {
@@ -487,6 +590,25 @@ void PixelDecoder::place(std::uint32_t y, std::uint32_t x0, const std::uint8_t* 
     if (alpha) std::memcpy(m_alpha->Row(iy) + x0, alpha, n);
 }
 
+// Leaves a row written whole as a zero-filled bitmap would hold it: the bits of an ie1g
+// row's last byte past the width and the padding bytes after the pixels are 0.
+void PixelDecoder::finishRow(std::uint32_t y) {
+    std::uint8_t* row = m_bitmap.Row(static_cast<int>(y));
+    const std::size_t bits = std::size_t{m_f.width} * static_cast<std::size_t>(m_bitmap.BitsPerPixel());
+    const std::size_t used = (bits + 7) / 8;
+    if (bits % 8 != 0) row[used - 1] &= static_cast<std::uint8_t>(0xFFu << (8 - bits % 8));
+    std::fill(row + used, row + m_bitmap.RowLength(), std::uint8_t{0});
+    m_rowsWritten = y + 1;
+}
+
+// Clears the rows below those written: the decode stopped early or failed.
+void PixelDecoder::clearRowsLeft() {
+    if (m_bitmap.Empty() || m_rowsWritten >= m_f.height) return;
+    const auto pixels = m_bitmap.Pixels();
+    std::fill(pixels.begin() + static_cast<std::ptrdiff_t>(m_rowsWritten * m_bitmap.RowLength()),
+              pixels.end(), std::uint8_t{0});
+}
+
 }  // namespace
 
 Status TiffPixelFormat(const TiffFields& fields, bool nativePixelFormat, TIEPixelFormat& format) {
@@ -501,6 +623,16 @@ Status DecodeTiffPixels(const TiffBytes& data, const TiffFields& fields,
                         const TiffReadLimits& limits, TiffReadBudget& budget, TIEBitmap& bitmap,
                         TIEBitmap* alpha) {
     return PixelDecoder(data, fields, params, progress, limits, budget, bitmap, alpha).run();
+}
+
+std::shared_ptr<const FaxSource> StoredFaxStrip(const TiffBytes& data, const TiffFields& fields,
+                                                bool nativePixelFormat) {
+    TIEPixelFormat format{};
+    if (TiffPixelFormat(fields, nativePixelFormat, format) != Status::Ok ||
+        format != TIEPixelFormat::ie1g) {
+        return nullptr;
+    }
+    return storedFaxStrip(data, decodedFields(fields));
 }
 
 }  // namespace pagimo::formats

@@ -3,9 +3,11 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <span>
 
 #include "formats/bitmap.h"
+#include "formats/fax_source.h"
 #include "formats/io_params.h"
 #include "formats/progress.h"
 #include "formats/status.h"
@@ -52,5 +54,12 @@ Status DecodeTiffPixels(const TiffBytes& data, const TiffFields& fields,
                         const TIOParamsVals& params, const ProgressRecord& progress,
                         const TiffReadLimits& limits, TiffReadBudget& budget, TIEBitmap& bitmap,
                         TIEBitmap* alpha);
+
+// The page's stored strip as a clean decode keeps it as the bitmap's Source(), read
+// without decoding it: only one strip of Group 4, or of Group 3 with an EOL before every
+// row and no fill bits, of a page that decodes to ie1g, with its byte count inside the
+// file; null otherwise. The strip is taken as it stands, damaged or not.
+std::shared_ptr<const FaxSource> StoredFaxStrip(const TiffBytes& data, const TiffFields& fields,
+                                                bool nativePixelFormat);
 
 }  // namespace pagimo::formats

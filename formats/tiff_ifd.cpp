@@ -5,15 +5,6 @@
 
 namespace pagimo::formats::detail {
 
-void putLe16(std::uint8_t* p, std::uint16_t v) {
-    p[0] = static_cast<std::uint8_t>(v);
-    p[1] = static_cast<std::uint8_t>(v >> 8);
-}
-
-void putLe32(std::uint8_t* p, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i) p[i] = static_cast<std::uint8_t>(v >> (8 * i));
-}
-
 bool IfdBuilder::has(std::uint16_t tag) const {
     return std::any_of(m_entries.begin(), m_entries.end(),
                        [tag](const IfdEntry& e) { return e.tag == tag; });
@@ -33,7 +24,7 @@ bool IfdBuilder::add(std::uint16_t tag, tiff::FieldType type, std::uint32_t coun
         if (!m_out.alignEven()) return false;
         const auto offset = m_out.offset();
         if (!offset || !m_out.write(bytes)) return false;
-        putLe32(e.value.data(), *offset);
+        StoreLe32(e.value.data(), *offset);
     }
     m_entries.push_back(e);
     return !m_out.failed();
@@ -45,7 +36,7 @@ bool IfdBuilder::addShort(std::uint16_t tag, std::uint16_t value) {
 
 bool IfdBuilder::addShorts(std::uint16_t tag, std::span<const std::uint16_t> values) {
     std::vector<std::uint8_t> bytes(values.size() * 2);
-    for (std::size_t i = 0; i < values.size(); ++i) putLe16(bytes.data() + 2 * i, values[i]);
+    for (std::size_t i = 0; i < values.size(); ++i) StoreLe16(bytes.data() + 2 * i, values[i]);
     return add(tag, tiff::FieldType::Short, static_cast<std::uint32_t>(values.size()), bytes);
 }
 
@@ -55,14 +46,14 @@ bool IfdBuilder::addLong(std::uint16_t tag, std::uint32_t value) {
 
 bool IfdBuilder::addLongs(std::uint16_t tag, std::span<const std::uint32_t> values) {
     std::vector<std::uint8_t> bytes(values.size() * 4);
-    for (std::size_t i = 0; i < values.size(); ++i) putLe32(bytes.data() + 4 * i, values[i]);
+    for (std::size_t i = 0; i < values.size(); ++i) StoreLe32(bytes.data() + 4 * i, values[i]);
     return add(tag, tiff::FieldType::Long, static_cast<std::uint32_t>(values.size()), bytes);
 }
 
 bool IfdBuilder::addRational(std::uint16_t tag, std::uint32_t numerator, std::uint32_t denominator) {
     std::uint8_t bytes[8];
-    putLe32(bytes, numerator);
-    putLe32(bytes + 4, denominator);
+    StoreLe32(bytes, numerator);
+    StoreLe32(bytes + 4, denominator);
     return add(tag, tiff::FieldType::Rational, 1, bytes);
 }
 
@@ -77,16 +68,16 @@ bool IfdBuilder::writeDirectory(std::uint32_t next) {
     std::stable_sort(m_entries.begin(), m_entries.end(),
                      [](const IfdEntry& a, const IfdEntry& b) { return a.tag < b.tag; });
     std::vector<std::uint8_t> bytes(2 + tiff::kIfdEntrySize * m_entries.size() + 4);
-    putLe16(bytes.data(), static_cast<std::uint16_t>(m_entries.size()));
+    StoreLe16(bytes.data(), static_cast<std::uint16_t>(m_entries.size()));
     std::uint8_t* p = bytes.data() + 2;
     for (const IfdEntry& e : m_entries) {
-        putLe16(p, e.tag);
-        putLe16(p + 2, e.type);
-        putLe32(p + 4, e.count);
+        StoreLe16(p, e.tag);
+        StoreLe16(p + 2, e.type);
+        StoreLe32(p + 4, e.count);
         std::memcpy(p + 8, e.value.data(), 4);
         p += tiff::kIfdEntrySize;
     }
-    putLe32(p, next);
+    StoreLe32(p, next);
     return m_out.write(bytes);
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "formats/byte_order.h"
 #include "formats/tiff_tags.h"
 
 namespace pagimo::formats {
@@ -9,16 +10,6 @@ namespace pagimo::formats {
 namespace {
 
 constexpr std::uint16_t kInteroperabilityIfd = 40965;  // EXIF 2.2 section 4.6.3
-
-void put16(std::vector<std::uint8_t>& out, std::size_t at, std::uint32_t v) {
-    out[at] = static_cast<std::uint8_t>(v);
-    out[at + 1] = static_cast<std::uint8_t>(v >> 8);
-}
-
-void put32(std::vector<std::uint8_t>& out, std::size_t at, std::uint32_t v) {
-    put16(out, at, v & 0xFFFF);
-    put16(out, at + 2, v >> 16);
-}
 
 // Size of the units whose byte order a value of the type has: RATIONALs are two LONGs.
 std::size_t swapUnit(std::uint16_t type) {
@@ -63,7 +54,7 @@ void keepEntries(const TiffDirectory& dir, Keep keep, Allowance& allowance, std:
 std::vector<std::uint8_t> rebuildIfd(const std::vector<Kept>& kept, bool littleEndian) {
     const std::size_t header = 2 + kept.size() * tiff::kIfdEntrySize + 4;
     std::vector<std::uint8_t> out(header, 0);
-    put16(out, 0, static_cast<std::uint32_t>(kept.size()));
+    StoreLe16(out.data(), static_cast<std::uint16_t>(kept.size()));
     for (std::size_t i = 0; i < kept.size(); ++i) {
         const TiffEntry& e = *kept[i].entry;
         std::vector<std::uint8_t> value(kept[i].raw.begin(), kept[i].raw.end());
@@ -75,14 +66,14 @@ std::vector<std::uint8_t> rebuildIfd(const std::vector<Kept>& kept, bool littleE
             }
         }
         const std::size_t at = 2 + i * tiff::kIfdEntrySize;
-        put16(out, at, e.tag);
-        put16(out, at + 2, e.type);
-        put32(out, at + 4, e.count);
+        StoreLe16(out.data() + at, e.tag);
+        StoreLe16(out.data() + at + 2, e.type);
+        StoreLe32(out.data() + at + 4, e.count);
         if (value.size() <= 4) {
             std::copy(value.begin(), value.end(), out.begin() + static_cast<std::ptrdiff_t>(at + 8));
         } else {
             if (out.size() % 2 != 0) out.push_back(0);
-            put32(out, at + 8, static_cast<std::uint32_t>(out.size()));
+            StoreLe32(out.data() + at + 8, static_cast<std::uint32_t>(out.size()));
             out.insert(out.end(), value.begin(), value.end());
         }
     }

@@ -71,6 +71,13 @@ int ReadTiffPage(TIEBitmap& bitmap, const TiffBytes& data, const TiffChain& chai
     if (options.pixelFormat) TiffPixelFormat(fields, params->NativePixelFormat, *options.pixelFormat);
     if (options.parametersOnly) return count;
     bitmap.Clear();
+    const bool turns = params->AdjustOrientation && params->Orientation >= 2 && params->Orientation <= 8;
+    if (options.storedFaxOnly && !turns) {
+        if (auto source = StoredFaxStrip(data, fields, params->NativePixelFormat)) {
+            bitmap.SetSource(std::move(source));
+            return count;
+        }
+    }
     const Status decoded = DecodeTiffPixels(data, fields, *params, progress, options.limits, budget,
                                             bitmap, options.alphaMask);
     if (decoded != Status::Ok) {

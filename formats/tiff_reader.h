@@ -19,6 +19,10 @@ namespace pagimo::formats {
 struct TiffReadOptions {
     // Fill the page parameters only; decode no pixels.
     bool parametersOnly = false;
+    // When the page has a stored strip a PDF page can take as it stands (StoredFaxStrip)
+    // and is not to be turned, the bitmap gets only that strip as its Source(), no pixels:
+    // the strip is not decoded, so damage in it is not seen.
+    bool storedFaxOnly = false;
     // When given, receives an ie8g mask of the image's alpha sample (cleared when the
     // image has none); the caller attaches it as the bitmap's alpha channel.
     TIEBitmap* alphaMask = nullptr;
@@ -46,7 +50,9 @@ struct TiffReadOptions {
 // rows before it). The decode stops after the row at which the caller sets the abort
 // flag. The progress callback receives the percentage of rows done. A page's metadata
 // copies stay within limits.maxPageMetadata and, with the earlier pages' copies, the
-// file's size.
+// file's size. A page decoded without damage from one strip of Group 4, or of Group 3
+// with an EOL before every row and no fill bits, and not turned, gets a copy of that
+// strip as its bitmap's Source().
 int ReadTiffPage(TIEBitmap& bitmap, std::span<const std::uint8_t> data, TIOParamsVals* params,
                  const ProgressRecord& progress, const TiffReadOptions& options = {});
 

@@ -6,7 +6,9 @@
 #include <cstring>
 #include <optional>
 
+#include "formats/byte_order.h"
 #include "formats/ccitt_encoder.h"
+#include "formats/channel_order.h"
 #include "formats/deflate.h"
 #include "formats/lzw_encoder.h"
 #include "formats/packbits.h"
@@ -21,17 +23,6 @@ namespace c = tiff::compression;
 
 constexpr std::size_t kStripTarget = 524288;
 constexpr std::size_t kFlushBytes = 1 << 16;
-
-std::uint16_t load16(const std::uint8_t* p) {
-    std::uint16_t v;
-    std::memcpy(&v, p, 2);
-    return v;
-}
-
-void store16Le(std::uint8_t* p, std::uint16_t v) {
-    p[0] = static_cast<std::uint8_t>(v);
-    p[1] = static_cast<std::uint8_t>(v >> 8);
-}
 
 // Packs one value per byte into `bits` bits each, most significant bit first.
 void packBits(const std::uint8_t* values, std::size_t count, int bits, int shift,
@@ -55,7 +46,7 @@ void buildOneByte(const PagePlan& plan, const std::uint8_t* src, std::size_t wid
         std::memcpy(dst, src, width);
     } else if (plan.bits == 16) {
         for (std::size_t x = 0; x < width; ++x) {
-            store16Le(dst + 2 * x, static_cast<std::uint16_t>(src[x] * 257));
+            StoreLe16(dst + 2 * x, static_cast<std::uint16_t>(src[x] * 257));
         }
     } else {
         // Grey levels keep their top bits; palette indices are already below 2^bits.
@@ -67,11 +58,10 @@ void buildOneByte(const PagePlan& plan, const std::uint8_t* src, std::size_t wid
 void buildRgb8(const PagePlan& plan, const std::uint8_t* src, std::size_t width,
                std::uint8_t* dst) {
     const std::size_t step = plan.working()->PixelFormat() == TIEPixelFormat::ie32RGB ? 4 : 3;
-    for (std::size_t x = 0; x < width; ++x, src += step) {
-        *dst++ = src[2];
-        *dst++ = src[1];
-        *dst++ = src[0];
-        if (plan.writeAlpha) *dst++ = src[3];
+    const std::size_t out = plan.writeAlpha ? 4 : 3;
+    SwapRedBlue(src, step, dst, out, width);
+    if (plan.writeAlpha) {
+        for (std::size_t x = 0; x < width; ++x) dst[out * x + 3] = src[step * x + 3];
     }
 }
 
@@ -102,7 +92,7 @@ void BuildRow(const PagePlan& plan, int y, std::vector<std::uint8_t>& row) {
     case RowLayout::OneByte: buildOneByte(plan, src, width, dst); break;
     case RowLayout::Grey16:
     case RowLayout::Rgb48:
-        for (std::size_t i = 0; i < row.size() / 2; ++i) store16Le(dst + 2 * i, load16(src + 2 * i));
+        for (std::size_t i = 0; i < row.size() / 2; ++i) StoreLe16(dst + 2 * i, LoadNative16(src + 2 * i));
         break;
     case RowLayout::Rgb8: buildRgb8(plan, src, width, dst); break;
     }

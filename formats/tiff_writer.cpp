@@ -198,7 +198,7 @@ std::optional<std::uint64_t> writePage(Stream& stream, const ChainLink* link, co
     const auto ifdOffset = out.offset();
     if (!ifdOffset) return std::nullopt;
     std::array<std::uint8_t, 8> patch{'I', 'I', 42, 0};
-    detail::putLe32(patch.data() + 4, *ifdOffset);
+    StoreLe32(patch.data() + 4, *ifdOffset);
     const bool linked = link ? out.seek(link->pointerPosition) && out.write(std::span(patch).subspan(4))
                              : out.seek(start) && out.write(patch);
     if (!linked || !out.seek(*ifdOffset) || !ifd.writeDirectory(link ? link->oldValue : 0)) {

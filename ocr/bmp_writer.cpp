@@ -7,6 +7,7 @@
 #include <optional>
 #include <vector>
 
+#include "formats/byte_order.h"
 #include "formats/pixel_convert.h"
 #include "platform/file_stream.h"
 
@@ -38,16 +39,6 @@ std::int32_t pixelsPerMetre(int dpi) {
                                                 double{std::numeric_limits<std::int32_t>::max()}));
 }
 
-void put16(std::vector<std::uint8_t>& out, std::uint32_t v) {
-    out.push_back(static_cast<std::uint8_t>(v));
-    out.push_back(static_cast<std::uint8_t>(v >> 8));
-}
-
-void put32(std::vector<std::uint8_t>& out, std::uint32_t v) {
-    put16(out, v & 0xFFFFu);
-    put16(out, v >> 16);
-}
-
 // The fields of the file and information headers; the sizes and the depth are zero in
 // the first write and filled in after the rows.
 struct Headers {
@@ -65,29 +56,29 @@ struct Headers {
 
 std::vector<std::uint8_t> encodeHeaders(const Headers& h) {
     std::vector<std::uint8_t> out{'B', 'M'};
-    put32(out, h.fileSize);
-    put32(out, 0);
-    put32(out, h.dataOffset);
-    put32(out, headerSize(h.form));
+    formats::AppendLe32(out, h.fileSize);
+    formats::AppendLe32(out, 0);
+    formats::AppendLe32(out, h.dataOffset);
+    formats::AppendLe32(out, headerSize(h.form));
     const std::uint32_t bits = h.complete ? static_cast<std::uint32_t>(h.depth) : 0;
     if (h.form == HeaderForm::Core12) {
-        put16(out, static_cast<std::uint32_t>(h.width));
-        put16(out, static_cast<std::uint32_t>(h.height));
-        put16(out, 1);
-        put16(out, bits);
+        formats::AppendLe16(out, static_cast<std::uint16_t>(h.width));
+        formats::AppendLe16(out, static_cast<std::uint16_t>(h.height));
+        formats::AppendLe16(out, 1);
+        formats::AppendLe16(out, static_cast<std::uint16_t>(bits));
         return out;
     }
     const std::uint32_t colours = std::uint32_t{1} << h.depth;
-    put32(out, static_cast<std::uint32_t>(h.width));
-    put32(out, static_cast<std::uint32_t>(h.height));
-    put16(out, 1);
-    put16(out, bits);
-    put32(out, 0);  // no compression
-    put32(out, h.imageSize);
-    put32(out, static_cast<std::uint32_t>(h.ppmX));
-    put32(out, static_cast<std::uint32_t>(h.ppmY));
-    put32(out, h.depth <= 8 ? colours : 0);
-    put32(out, colours);
+    formats::AppendLe32(out, static_cast<std::uint32_t>(h.width));
+    formats::AppendLe32(out, static_cast<std::uint32_t>(h.height));
+    formats::AppendLe16(out, 1);
+    formats::AppendLe16(out, static_cast<std::uint16_t>(bits));
+    formats::AppendLe32(out, 0);  // no compression
+    formats::AppendLe32(out, h.imageSize);
+    formats::AppendLe32(out, static_cast<std::uint32_t>(h.ppmX));
+    formats::AppendLe32(out, static_cast<std::uint32_t>(h.ppmY));
+    formats::AppendLe32(out, h.depth <= 8 ? colours : 0);
+    formats::AppendLe32(out, colours);
     if (h.form == HeaderForm::Info64) out.resize(out.size() + 24, 0);
     return out;
 }

@@ -4,8 +4,10 @@
 #include <utility>
 
 #include "formats/pixel_convert.h"
+#include "ocr/angle_rotation.h"
 #include "ocr/filters.h"
 #include "ocr/rotation.h"
+#include "ocr/skew.h"
 
 namespace pagimo::ocr {
 
@@ -76,6 +78,17 @@ void TImageEnProc::Rotate(double angle, bool, bool, int) {
     }
     TIEBitmap result = rotateQuarterTurns(*m_bitmap, turns);
     if (!result.Empty()) replacePage(std::move(result), caption);
+}
+
+std::optional<double> TImageEnProc::Straighten() {
+    if (!m_bitmap || m_bitmap->Empty()) return std::nullopt;
+    const std::optional<double> angle = straighteningAngle(*m_bitmap);
+    if (!angle) return std::nullopt;
+    TIEBitmap level = rotateByAngle(*m_bitmap, *angle);
+    if (level.Empty()) return std::nullopt;
+    m_snapshotTaken = false;
+    replacePage(std::move(level), "Straighten");
+    return angle;
 }
 
 bool TImageEnProc::Undo() {

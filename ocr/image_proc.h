@@ -48,6 +48,12 @@ public:
     // significant digits.
     void Rotate(double angle, bool antialias = true, bool quality = false, int background = -1);
 
+    // Measures the skew of the page's text lines and turns the page level, keeping its
+    // size, with white corners (see ocr/skew.h). A page without a clear skew is left
+    // unchanged and no snapshot is taken. Returns the counter-clockwise angle turned.
+    // Undo caption "Straighten".
+    std::optional<double> Straighten();
+
     bool CanUndo() const { return m_undo.has_value(); }
     // Caption of the snapshot; empty when there is none.
     std::string UndoCaption() const { return m_undo ? m_undo->caption : std::string{}; }

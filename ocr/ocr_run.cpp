@@ -1,8 +1,13 @@
 #include "ocr/ocr_run.h"
 
+#include <unistd.h>
+
+#include <filesystem>
 #include <string_view>
+#include <utility>
 
 #include "formats/stream.h"
+#include "ocr/angle_rotation.h"
 #include "ocr/bmp_writer.h"
 #include "ocr/margins.h"
 #include "ocr/text_cleanup.h"
@@ -44,6 +49,7 @@ void writeEngineInput(platform::WorkFolder& workFolder, const formats::TIEBitmap
     if (!workFolder.reverify())
         throw Error(cannotCreateText(kEngineInputName, "No private work folder could be made."));
     workFolder.removeFile(kEngineOutputName);
+    workFolder.removeFile(kEngineWordsName);
     params.SamplesPerPixel = 1;
     params.BitsPerSample = 1;
     const std::string path = workFolder.path() + "/" + kEngineInputName;
@@ -70,17 +76,50 @@ void applyMargins(formats::TIEBitmap& page, bool selection) {
         paintMargins(page);
 }
 
+EngineLanguages engineLanguages(const LanguagePlan& plan, const platform::WorkFolder& workFolder) {
+    if (plan.defaultOnly()) return {};
+    if (!plan.folder.empty()) return {joinLanguages(plan.codes), plan.folder};
+    const std::string copies = workFolder.privateSubfolder("tessdata");
+    if (copies.empty())
+        throw Error(cannotCreateText(workFolder.path() + "/tessdata", "No private folder for the language data."));
+    for (const std::string& file : plan.files) {
+        const std::filesystem::path source(file);
+        std::error_code error;
+        std::filesystem::copy_file(source, std::filesystem::path(copies) / source.filename(),
+                                   std::filesystem::copy_options::overwrite_existing, error);
+        if (error) throw Error(cannotCreateText(copies + "/" + source.filename().string(), error.message()));
+    }
+    // Relative to the engine's current folder, which it enters by the work folder's
+    // descriptor: the copies made here, even should the path name another folder later.
+    return {joinLanguages(plan.codes), "tessdata"};
+}
+
+void straightenForEngine(formats::TIEBitmap& page, double degrees, bool selection) {
+    formats::TIEBitmap level =
+        rotateByAngle(page, degrees, selection ? RotatedSize::WholeImage : RotatedSize::KeepSize);
+    if (!level.Empty()) page = std::move(level);
+}
+
+void cleanupCopy(formats::TIEBitmap& page, int cleanupLevel) {
+    TImageEnProc proc(&page);
+    proc.SetAutoUndo(false);
+    cleanupStep(proc, cleanupLevel);
+}
+
 OcrResult runOcr(formats::TIEBitmap page, formats::TIOParamsVals params,
                  const OcrSettings& settings, platform::WorkFolder& workFolder) {
+    if (settings.straighten) straightenForEngine(page, *settings.straighten, settings.selection);
     if (settings.cleanupLevel > 0) {
         applyMargins(page, settings.selection);
-        TImageEnProc proc(&page);
-        proc.SetAutoUndo(false);
-        cleanupStep(proc, settings.cleanupLevel);
+        cleanupCopy(page, settings.cleanupLevel);
     }
     writeEngineInput(workFolder, page, params);
+    const LanguagePlan plan = planLanguages(settings.languages, settings.languageFolders, ::geteuid());
     OcrResult result;
-    result.engine = RunTesseract(workFolder, settings.engineFolder, settings.engineWait);
+    result.missingLanguages = plan.missing;
+    result.engine = RunTesseract(workFolder, settings.engineFolder, settings.engineWait,
+                                 {engineLanguages(plan, workFolder), settings.wordBoxes,
+                                  settings.singleThread});
     try {
         result.lines = readEngineText(workFolder, settings.rejectionLevel);
     } catch (const Error&) {

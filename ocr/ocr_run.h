@@ -11,19 +11,22 @@
 #include "formats/bitmap.h"
 #include "formats/io_params.h"
 #include "ocr/image_proc.h"
+#include "ocr/languages.h"
 #include "ocr/tesseract_ocr.h"
 
 namespace pagimo::ocr {
 
 inline constexpr const char* kEngineInputName = "input.bmp";
 inline constexpr const char* kEngineOutputName = "output.txt";
+inline constexpr const char* kEngineWordsName = "output.tsv";  // with OcrSettings::wordBoxes
 
 // The clean-up step on the page `proc` is attached to: nothing at level 0; above level 2
 // RemoveNoise with a budget of level - 2 passes; then RemoveIsolatedPixels for black
 // pixels with limit `level`, `level` times in a row.
 void cleanupStep(TImageEnProc& proc, int cleanupLevel);
 
-// Checks the work folder again (reverify), deletes its previous "output.txt" and writes
+// Checks the work folder again (reverify), deletes its previous "output.txt" and
+// "output.tsv" and writes
 // `page` as its 1-bit "input.bmp" through the folder's descriptor (params get
 // SamplesPerPixel 1 and BitsPerSample 1). Throws pagimo::Error "Cannot create file ..."
 // when the file cannot be written or no private work folder could be had.
@@ -36,24 +39,48 @@ void writeEngineInput(platform::WorkFolder& workFolder, const formats::TIEBitmap
 // file ..." when the file is missing.
 std::vector<std::string> readEngineText(const platform::WorkFolder& workFolder, int rejectionLevel);
 
+// What the engine is given for plan: nothing for English alone; the plan's folder when
+// one holds every language; else copies of the data files in the work folder's private
+// "tessdata", named relative to the work folder (the engine's current folder, entered
+// by descriptor). Throws pagimo::Error "Cannot
+// create file ..." when a copy cannot be made.
+EngineLanguages engineLanguages(const LanguagePlan& plan, const platform::WorkFolder& workFolder);
+
 struct OcrSettings {
     int cleanupLevel = 1;
     int rejectionLevel = 1;
     bool selection = false;   // a rectangle cut from a page: margins go around it
+    // Counter-clockwise turn, in degrees, that makes the page's lines level
+    // (straighteningAngle of ocr/skew.h, measured on the whole page); none leaves it as it is.
+    std::optional<double> straighten;
     std::string engineFolder;  // the installation's "ocr": "tesseract" and "tessdata"
     std::chrono::milliseconds engineWait = kEngineWait;
+    std::vector<std::string> languages;        // recognition languages; empty: English
+    std::vector<std::string> languageFolders;  // where their data may come from (languageFolders())
+    bool wordBoxes = false;     // the engine also writes kEngineWordsName
+    bool singleThread = false;  // the engine keeps to one thread (engines run side by side)
 };
 
 struct OcrResult {
     EngineOutcome engine = EngineOutcome::CouldNotStart;
     std::optional<std::vector<std::string>> lines;  // empty when "output.txt" was missing
+    std::vector<std::string> missingLanguages;      // asked for without data: English instead
 };
 
 // The margins of the clean-up: painted over a whole page, added around a selection.
 void applyMargins(formats::TIEBitmap& page, bool selection);
 
-// The whole run on a copy of the page in workFolder: margins and clean-up when the level
-// is above 0, the engine input, the engine, and its text.
+// Turns the engine's copy of a page level by `degrees` (counter-clockwise) before its
+// clean-up: a whole page keeps its size, a selection grows so that none of it is cut off.
+// The corners turned in are white. A page that cannot be turned is left as it is.
+void straightenForEngine(formats::TIEBitmap& page, double degrees, bool selection);
+
+// The clean-up step at `cleanupLevel` on a page of its own, keeping no undo snapshot.
+void cleanupCopy(formats::TIEBitmap& page, int cleanupLevel);
+
+// The whole run on a copy of the page in workFolder: the turn that makes it level when
+// one is given, margins and clean-up when the level is above 0, the engine input, the
+// engine with the planned languages, and its text.
 OcrResult runOcr(formats::TIEBitmap page, formats::TIOParamsVals params,
                  const OcrSettings& settings, platform::WorkFolder& workFolder);
 

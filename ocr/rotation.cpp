@@ -52,6 +52,10 @@ void turnBits(const TIEBitmap& src, TIEBitmap& dst, bool counterClockwise) {
     const int height = src.Height();
     const int srcBytes = (width + 7) / 8;
     const int dstBytes = (height + 7) / 8;
+    // Taken once: the stores below are bytes, which the compiler must assume could change
+    // the bitmap's own members if they were read again for every row.
+    std::uint8_t* const out = dst.Row(0);
+    const std::size_t outStride = dst.RowLength();
     for (int c0 = 0; c0 < dstBytes; c0 += kTileBytes) {
         const int c1 = std::min(dstBytes, c0 + kTileBytes);
         for (int b0 = 0; b0 < srcBytes; b0 += kTileBytes) {
@@ -71,7 +75,8 @@ void turnBits(const TIEBitmap& src, TIEBitmap& dst, bool counterClockwise) {
                     for (int k = 0; k < columns; ++k) {
                         const int x = 8 * b + k;
                         const int targetRow = counterClockwise ? width - 1 - x : x;
-                        dst.Row(targetRow)[c] = static_cast<std::uint8_t>(block >> (56 - 8 * k));
+                        out[static_cast<std::size_t>(targetRow) * outStride + static_cast<std::size_t>(c)] =
+                            static_cast<std::uint8_t>(block >> (56 - 8 * k));
                     }
                 }
             }
@@ -110,12 +115,14 @@ template <std::size_t N>
 void turnPixels(const TIEBitmap& src, TIEBitmap& dst, bool counterClockwise) {
     const int width = src.Width();
     const int height = src.Height();
+    std::uint8_t* const out = dst.Row(0);
+    const std::size_t outStride = dst.RowLength();
     for (int y0 = 0; y0 < height; y0 += kTilePixels) {
         const int y1 = std::min(height, y0 + kTilePixels);
         for (int x0 = 0; x0 < width; x0 += kTilePixels) {
             const int x1 = std::min(width, x0 + kTilePixels);
             for (int x = x0; x < x1; ++x) {
-                std::uint8_t* d = dst.Row(counterClockwise ? width - 1 - x : x);
+                std::uint8_t* d = out + static_cast<std::size_t>(counterClockwise ? width - 1 - x : x) * outStride;
                 const std::size_t from = static_cast<std::size_t>(x) * N;
                 for (int y = y0; y < y1; ++y) {
                     const int column = counterClockwise ? y : height - 1 - y;

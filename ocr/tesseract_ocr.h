@@ -4,6 +4,7 @@
 #include <chrono>
 #include <string>
 
+#include "platform/process_runner.h"
 #include "platform/work_folders.h"
 
 namespace pagimo::ocr {
@@ -16,14 +17,38 @@ enum class EngineOutcome {
 
 inline constexpr std::chrono::milliseconds kEngineWait{100000};
 
-// Runs the installation's engine, engineFolder + "/tesseract" (the program folder's
-// "ocr", which other users cannot write), with the fixed arguments "input.bmp" "output",
-// TESSDATA_PREFIX naming engineFolder + "/tessdata", and the work folder as its current
-// directory, entered through the folder's descriptor right after the folder was checked
-// again (reverify), so the engine works in the folder that was checked even when its
-// path names another one meanwhile. Waits at most `wait` without handling events. No
-// shell is involved. No private work folder: nothing starts, CouldNotStart.
+// The languages the engine is given. The default, empty, gives no language option and
+// the installation's own data: the engine recognises English.
+struct EngineLanguages {
+    std::string codes;       // the "-l" value, e.g. "deu+eng"
+    std::string dataFolder;  // TESSDATA_PREFIX for them: a folder only root or the user can change
+};
+
+// What a run asks of the engine. The default is the plain run: English text alone.
+struct EngineOptions {
+    EngineLanguages languages;
+    bool wordBoxes = false;     // also write "output.tsv" (tessedit_create_tsv)
+    bool singleThread = false;  // OMP_THREAD_LIMIT=1, for engines run side by side
+};
+
+// The engine's start: engineFolder + "/tesseract" (the program folder's "ocr", which
+// other users cannot write) with the arguments "input.bmp" "output", followed by "-l"
+// and the codes when languages are given and by "-c" variables for word boxes;
+// TESSDATA_PREFIX names languages.dataFolder, or engineFolder + "/tessdata" by default;
+// the thread limit joins the environment; the current directory is the work folder's
+// descriptor.
+platform::ProcessRequest engineRequest(const platform::WorkFolder& workFolder,
+                                       const std::string& engineFolder,
+                                       std::chrono::milliseconds wait,
+                                       const EngineOptions& options = {});
+
+// Runs engineRequest in the work folder, entered through the folder's descriptor right
+// after the folder was checked again (reverify), so the engine works in the folder that
+// was checked even when its path names another one meanwhile. Waits at most `wait`
+// without handling events. No shell is involved. No private work folder: nothing
+// starts, CouldNotStart.
 EngineOutcome RunTesseract(platform::WorkFolder& workFolder, const std::string& engineFolder,
-                           std::chrono::milliseconds wait = kEngineWait);
+                           std::chrono::milliseconds wait = kEngineWait,
+                           const EngineOptions& options = {});
 
 }  // namespace pagimo::ocr

@@ -70,7 +70,8 @@ std::optional<std::string> resolve(const std::string& path, int& err) {
 std::string temporaryName(const std::string& name) {
     static constexpr char kChars[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
     thread_local std::mt19937_64 random{std::random_device{}()};
-    std::string out = "." + name.substr(0, 200) + ".";
+    std::string out(1, '.');
+    out.append(name, 0, 200).push_back('.');
     for (int i = 0; i < 8; ++i) out += kChars[random() % (sizeof kChars - 1)];
     return out;
 }

@@ -156,9 +156,21 @@ std::string absoluteFolder(const std::string& folder) {
     return error ? folder : absolute.string();
 }
 
+bool trustedFolder(const std::string& folder, uid_t owner) {
+    const UniqueFd fd = openTrustedFolder(folder, owner);
+    struct stat info {};
+    return fd.valid() && ::fstat(fd.get(), &info) == 0 && (info.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+}
+
 WorkFolderPlaces workFolderPlaces(const char* temp, const char* tmpdir, const char* runtimeDir) {
     const bool absolute = runtimeDir != nullptr && runtimeDir[0] == '/';
     return {tempBase(temp, tmpdir), absolute ? runtimeDir : ""};
+}
+
+bool isPrivateFolder(const std::string& folder, uid_t owner) {
+    const UniqueFd fd = openTrustedFolder(folder, owner);
+    struct stat info {};
+    return fd.valid() && ::fstat(fd.get(), &info) == 0 && isPrivate(info, owner);
 }
 
 WorkFolder::~WorkFolder() { removeMadeFolder(); }
@@ -314,6 +326,10 @@ std::vector<std::uint8_t> WorkFolder::readFile(const std::string& name, std::uin
 
 void WorkFolder::removeFile(const std::string& name) const {
     if (valid()) ::unlinkat(m_fd.get(), name.c_str(), 0);
+}
+
+std::string WorkFolder::privateSubfolder(const std::string& name) const {
+    return openPrivateFolder(m_fd, name, m_owner).valid() ? m_path + "/" + name : std::string();
 }
 
 }  // namespace pagimo::platform

@@ -23,6 +23,12 @@ std::string tempBase(const char* tempValue, const char* tmpdirValue);
 // kept for the whole run is made absolute at start-up.
 std::string absoluteFolder(const std::string& folder);
 
+// True when nobody but root and owner can change folder or what it holds: every folder
+// from "/" down to it belongs to root or owner and, unless sticky, neither group nor
+// others can write it, and the folder itself no one else can write at all. Links in the
+// path are resolved first.
+bool trustedFolder(const std::string& folder, uid_t owner);
+
 // An owned file descriptor, closed on destruction.
 class UniqueFd {
 public:
@@ -53,6 +59,11 @@ struct WorkFolderPlaces {
 // base is tempBase(temp, tmpdir); a runtime folder that is not absolute is not used.
 WorkFolderPlaces workFolderPlaces(const char* temp, const char* tmpdir, const char* runtimeDir);
 
+// Whether folder (links resolved) is owned by owner, writable by neither group nor
+// others, and below folders that only root, the owner or (sticky folders) nobody else can
+// rename entries of: nobody else can add, replace or remove files in it.
+bool isPrivateFolder(const std::string& folder, uid_t owner);
+
 // An engine work folder private to its owner: a folder (not a link) owned by the
 // owner that neither group nor others can write, below folders that only root, the
 // owner or (sticky folders) nobody else can rename entries of.
@@ -78,6 +89,9 @@ public:
     static WorkFolder forOneRun(const WorkFolderPlaces& places, uid_t owner);
 
     bool valid() const { return m_fd.valid(); }
+    // True when this object holds the lock of the program's own "PGOCR": no other
+    // instance was using it when this one started.
+    bool holdsProgramLock() const { return m_lock.valid(); }
     // Full path of the work folder, no trailing "/"; empty when invalid.
     const std::string& path() const { return m_path; }
     // Full path of the "Tarnvik" folder the work folder is in.
@@ -103,6 +117,9 @@ public:
                                        std::uint64_t maxBytes = std::uint64_t{1} << 28) const;
     // Removes the file `name`; a missing file is no error.
     void removeFile(const std::string& name) const;
+    // Makes the sub-folder `name` (mode 0700) when missing and checks it is private to
+    // the owner; its full path, or empty when it is not (or this folder is invalid).
+    std::string privateSubfolder(const std::string& name) const;
 
 private:
     enum class Use { Program, OneRun };

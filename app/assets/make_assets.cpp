@@ -1,9 +1,11 @@
 // Build tool: writes the installation's sample document and user guide.
 //   pagimo-make-assets sample OUT.tif     three pages of printed text, bilevel, Group 4
 //   pagimo-make-assets help IN.html OUT.pdf [PICTURE...]
+//   pagimo-make-assets icon IN.svg SIZE OUT.png   the program's icon drawn at SIZE pixels
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QImageReader>
 #include <QGuiApplication>
 #include <QPageSize>
 #include <QPdfWriter>
@@ -56,6 +58,16 @@ bool writeHelp(const QString& in, const QString& out, const QStringList& picture
     return true;
 }
 
+// Drawn from the vector picture at the size itself, so small icons are not scaled down
+// from a large bitmap.
+bool writeIcon(const QString& in, int size, const QString& out) {
+    QImageReader reader(in);
+    if (size <= 0) return false;
+    reader.setScaledSize(QSize(size, size));
+    const QImage image = reader.read();
+    return !image.isNull() && image.convertToFormat(QImage::Format_ARGB32).save(out, "PNG");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -68,10 +80,12 @@ int main(int argc, char** argv) {
         }
         if (args.size() >= 4 && args[1] == "help")
             return writeHelp(args[2], args[3], args.mid(4)) ? 0 : 1;
+        if (args.size() == 5 && args[1] == "icon") return writeIcon(args[2], args[3].toInt(), args[4]) ? 0 : 1;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "%s\n", e.what());
         return 1;
     }
-    std::fprintf(stderr, "usage: pagimo-make-assets sample OUT.tif | help IN.html OUT.pdf [PICTURE...]\n");
+    std::fprintf(stderr, "usage: pagimo-make-assets sample OUT.tif | help IN.html OUT.pdf [PICTURE...] |\n"
+                         "       icon IN.svg SIZE OUT.png\n");
     return 2;
 }

@@ -17,6 +17,7 @@
 #include "app/core/page_list.h"
 #include "app/core/save_scan.h"
 #include "ocr/bmp_writer.h"
+#include "ocr/skew.h"
 #include "platform/error.h"
 
 namespace pagimo::app::cli {
@@ -124,6 +125,7 @@ struct ConvertOptions {
     std::string output;
     std::optional<std::string> compression;
     bool scanned = false;
+    bool deskew = false;
     std::optional<int> page;
 };
 
@@ -143,6 +145,8 @@ ConvertOptions ParseConvert(const std::vector<std::string>& args) {
             }
         } else if (a == "--scanned") {
             o.scanned = true;
+        } else if (a == "--deskew") {
+            o.deskew = true;
         } else if (a.size() > 2 && a.compare(0, 2, "--") == 0) {
             throw UsageError("unknown option " + a);
         } else {
@@ -160,16 +164,30 @@ bool EndsWith(const std::string& text, std::string_view suffix) {
            text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
 }
 
+// What convert does to each page it writes before the format's own preparation.
+void PreparePage(Page& page, const ConvertOptions& o) {
+    if (o.deskew) ocr::straightenPage(page.bitmap);
+}
+
 // The pages are read, prepared and written one after the other, so a long document is
 // never held whole.
 void WriteTiff(DocumentPages& document, const ConvertOptions& o) {
     std::optional<std::uint8_t> code;
     if (o.compression) code = static_cast<std::uint8_t>(FindCompression(*o.compression).tiff);
     ReadingFeed pages(document, [&](int, Page& page) {
+        PreparePage(page, o);
         if (o.scanned) PrepareScannedTiffPage(page);
         if (code) page.params.TIFFCompression = *code;
     });
     SaveTiffPages(pages.feed(), o.output);
+}
+
+// Whether the PDF pages may be read as their stored fax strips only: nothing turns the
+// pixels, and the coding asked for, if any, takes a stored strip as it stands (Group 4,
+// Group 3 2-D, or JPEG, which a bilevel page stores as Group 3 2-D).
+FeedRead PdfFeedRead(const ConvertOptions& o, std::optional<std::uint8_t> pdfValue) {
+    const bool strip = !pdfValue || *pdfValue == 2 || *pdfValue == 3 || *pdfValue == 4;
+    return !o.deskew && strip ? FeedRead::StoredFaxForPdf : FeedRead::Pixels;
 }
 
 void WritePdf(DocumentPages& document, const ConvertOptions& o) {
@@ -181,9 +199,10 @@ void WritePdf(DocumentPages& document, const ConvertOptions& o) {
         pdfValue = static_cast<std::uint8_t>(value);
     }
     ReadingFeed pages(document, [&](int, Page& page) {
+        PreparePage(page, o);
         PreparePdfPage(page);
         if (pdfValue) page.params.PDFCompression = *pdfValue;
-    });
+    }, PdfFeedRead(o, pdfValue));
     SavePdfPages(pages.feed(), o.output);
 }
 
@@ -196,6 +215,7 @@ void WriteBmp(DocumentPages& document, const ConvertOptions& o) {
                                                 std::to_string(document.PageCount()) + ")."));
     }
     Page page = document.Read(index);
+    PreparePage(page, o);
     page.params.BitsPerSample = 1;
     page.params.SamplesPerPixel = 1;
     const formats::Status status = ocr::SaveBmpFile(o.output, page.bitmap, page.params);
@@ -232,8 +252,9 @@ constexpr std::array<Command, 4> kCommands{{
      "Prints one line per page: page number (from 1), width, height, pixel format,\n"
      "the TIFF compression the page was read with (none for other formats), DpiX, DpiY.",
      RunInfo},
-    {"convert", "IN OUT [--compression C] [--scanned] [--page N]",
-     "Reads every page of IN and writes OUT, by its extension:\n"
+    {"convert", "IN OUT [--compression C] [--scanned] [--page N] [--deskew]",
+     "Reads every page of IN and writes OUT, by its extension (with --deskew each page\n"
+     "turned by up to 10 degrees is first turned so that its text lines are level):\n"
      "  .tif, .tiff  every page with the parameters it was read with; --compression C\n"
      "               sets one coding for every page; --scanned stores grey-only pages\n"
      "               thresholded at 128 as Group 4 and colour pages as LZW\n"

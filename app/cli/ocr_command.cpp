@@ -7,6 +7,7 @@
 #include <charconv>
 #include <cstdlib>
 #include <filesystem>
+#include <iostream>
 #include <limits>
 #include <optional>
 #include <ostream>
@@ -14,7 +15,9 @@
 
 #include "app/core/bitmap_transform.h"
 #include "app/core/document_io.h"
+#include "app/core/searchable_pdf.h"
 #include "ocr/ocr_run.h"
+#include "ocr/skew.h"
 #include "platform/error.h"
 #include "platform/work_folders.h"
 
@@ -28,6 +31,12 @@ struct OcrOptions {
     int cleanupLevel = 1;
     int rejectionLevel = 1;
     std::optional<std::array<int, 4>> rect;  // x, y, width, height
+    std::string pdf;   // --pdf: every page into a searchable PDF
+    std::string text;  // --text: every page's text
+    int jobs = 0;      // engines side by side; 0: one per core
+    bool rejectionGiven = false;
+    std::vector<std::string> languages;      // empty: English
+    bool deskew = false;
 };
 
 // The whole of text as an integer from min to max, or nullopt.
@@ -63,12 +72,20 @@ std::array<int, 4> parseRect(const std::string& text) {
     return rect;
 }
 
+std::vector<std::string> parseLanguages(const std::string& text) {
+    std::vector<std::string> codes = ocr::splitLanguages(text);
+    if (codes.empty() || !std::all_of(codes.begin(), codes.end(), ocr::validLanguageCode))
+        throw UsageError("--lang needs language codes joined by \"+\" (deu+eng), not \"" + text + "\"");
+    return codes;
+}
+
 OcrOptions parseOcr(const std::vector<std::string>& args) {
     OcrOptions o;
     std::vector<std::string> files;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
-        if (a == "--page" || a == "--cleanup" || a == "--rejection" || a == "--rect") {
+        if (a == "--page" || a == "--cleanup" || a == "--rejection" || a == "--rect" ||
+            a == "--pdf" || a == "--text" || a == "--jobs" || a == "--lang") {
             if (i + 1 == args.size()) throw UsageError(a + " needs a value");
             const std::string& value = args[++i];
             if (a == "--page") {
@@ -79,9 +96,21 @@ OcrOptions parseOcr(const std::vector<std::string>& args) {
                 o.cleanupLevel = parseLevel(a, value);
             } else if (a == "--rejection") {
                 o.rejectionLevel = parseLevel(a, value);
+                o.rejectionGiven = true;
+            } else if (a == "--pdf" || a == "--text") {
+                if (value.empty()) throw UsageError(a + " needs a file name");
+                (a == "--pdf" ? o.pdf : o.text) = value;
+            } else if (a == "--jobs") {
+                const std::optional<int> jobs = parseInt(value, 1, 1024);
+                if (!jobs) throw UsageError("--jobs needs a count from 1 to 1024, not \"" + value + "\"");
+                o.jobs = *jobs;
+            } else if (a == "--lang") {
+                o.languages = parseLanguages(value);
             } else {
                 o.rect = parseRect(value);
             }
+        } else if (a == "--deskew") {
+            o.deskew = true;
         } else if (a.size() > 2 && a.compare(0, 2, "--") == 0) {
             throw UsageError("unknown option " + a);
         } else {
@@ -90,6 +119,13 @@ OcrOptions parseOcr(const std::vector<std::string>& args) {
     }
     if (files.size() != 1) throw UsageError("ocr takes one input file");
     o.input = files[0];
+    const bool whole = !o.pdf.empty() || !o.text.empty();
+    if (!o.pdf.empty() && !o.text.empty()) throw UsageError("--pdf and --text go one at a time");
+    if (whole && (o.page != 1 || o.rect))
+        throw UsageError("--pdf and --text recognise every page: no --page or --rect");
+    // The words are kept as the engine read them, so that they match their boxes.
+    if (whole && o.rejectionGiven) throw UsageError("--rejection does not go with --pdf or --text");
+    if (!whole && o.jobs != 0) throw UsageError("--jobs goes with --pdf or --text");
     return o;
 }
 
@@ -111,15 +147,42 @@ platform::WorkFolder oneRunFolder() {
     return folder;
 }
 
+// Every page of the document into a searchable PDF or a text file; reports how many pages
+// got text.
+int RunWholeDocument(const OcrOptions& o, std::ostream& out) {
+    RecogniseOptions options;
+    options.cleanupLevel = o.cleanupLevel;
+    options.engineFolder = programFolder() + "ocr";
+    options.jobs = o.jobs;
+    options.languages = o.languages;
+    options.languageFolders = ocr::languageFolders(options.engineFolder);
+    options.straighten = o.deskew;
+    const std::vector<std::string> missing =
+        ocr::planLanguages(options.languages, options.languageFolders, ::geteuid()).missing;
+    if (!missing.empty()) std::cerr << "pagimo-cli: " << ocr::missingLanguagesText(missing) << '\n';
+    DocumentPages document(o.input);
+    if (document.PageCount() == 0)
+        throw Error(cannotOpenText(o.input, "No reader for this kind of file."));
+    const RecognitionSummary summary = o.pdf.empty()
+                                           ? SaveRecognisedText(document, o.text, options)
+                                           : SaveSearchablePdf(document, o.pdf, options);
+    out << summary.pagesWithText << " of " << summary.pages << " pages recognised\n";
+    return 0;
+}
+
 }  // namespace
 
 int RunOcr(const std::vector<std::string>& args, std::ostream& out) {
     const OcrOptions o = parseOcr(args);
+    if (!o.pdf.empty() || !o.text.empty()) return RunWholeDocument(o, out);
     formats::TIEBitmap page;
     formats::TIOParamsVals params;
     params.ImageIndex = o.page - 1;
     if (!LoadImageFile(o.input, page, params))
         throw Error(cannotOpenText(o.input, "No reader for this kind of file."));
+    ocr::OcrSettings settings;
+    // Measured on the whole page, which has more lines to go by than a rectangle of it.
+    if (o.deskew) settings.straighten = ocr::straighteningAngle(page);
     if (o.rect) {
         const auto [x, y, width, height] = *o.rect;
         if (x >= page.Width() || y >= page.Height())
@@ -129,13 +192,16 @@ int RunOcr(const std::vector<std::string>& args, std::ostream& out) {
         page = CropBitmap(page, x, y, std::min(width, page.Width() - x),
                           std::min(height, page.Height() - y));
     }
-    ocr::OcrSettings settings;
     settings.cleanupLevel = o.cleanupLevel;
     settings.rejectionLevel = o.rejectionLevel;
     settings.selection = o.rect.has_value();
     settings.engineFolder = programFolder() + "ocr";
+    settings.languages = o.languages;
+    settings.languageFolders = ocr::languageFolders(settings.engineFolder);
     platform::WorkFolder folder = oneRunFolder();
     const ocr::OcrResult result = ocr::runOcr(std::move(page), params, settings, folder);
+    if (!result.missingLanguages.empty())
+        std::cerr << "pagimo-cli: " << ocr::missingLanguagesText(result.missingLanguages) << '\n';
     switch (result.engine) {
     case ocr::EngineOutcome::CouldNotStart:
         throw Error("OCR Error: the OCR engine could not be started (" + settings.engineFolder +

@@ -10,6 +10,7 @@
 #include "app/core/page_list.h"
 #include "app/core/save_scan.h"
 #include "platform/error.h"
+#include "scan/dsm_loader.h"
 #include "scan/page_checks.h"
 #include "scan/twain_acquire.h"
 #include "scan/twain_io.h"
@@ -179,16 +180,29 @@ void write(PageList& pages, const std::string& output, bool pdf) {
     }
 }
 
+// With no source listed, fails when the manager itself could not be loaded (a broken
+// installation): the list is not empty then, it is unknown.
+void requireManager(scan::TwainPageIO& io) {
+    if (io.SourceCount() > 0) return;
+    scan::LoadedManager manager;
+    std::string why;
+    if (!scan::LoadManagerLibrary(scan::ManagerFolder(""), manager, why))
+        throw Error("The scanner source manager could not be loaded: " + why);
+    scan::UnloadManagerLibrary(manager.library, manager.fd);
+}
+
 }  // namespace
 
 int RunScan(const std::vector<std::string>& args, std::ostream& out) {
     const ScanOptions o = parseScan(args);
     PageList pages;
     scan::TwainPageIO io(&pages);
+    requireManager(io);
     if (o.list) {
         for (int i = 0; i < io.SourceCount(); ++i) out << io.SourceNames(i) << '\n';
         return 0;
     }
+    if (io.SourceCount() == 0) throw Error("No scanner was found.");
     const bool pdf = endsWith(o.output, ".pdf");
     if (!pdf && !endsWith(o.output, ".tif") && !endsWith(o.output, ".tiff"))
         throw UsageError("the output file must end in .tif, .tiff or .pdf: " + o.output);

@@ -28,6 +28,13 @@ DocumentPages::DocumentPages(const std::string& path) {
 
 DocumentPages::~DocumentPages() = default;
 
+Page DocumentPages::ReadForPdf(int index) {
+    if (!m_tiff) return Read(index);
+    Page page;
+    m_tiff->ReadPageForPdf(index, page.bitmap, page.params);
+    return page;
+}
+
 Page DocumentPages::Read(int index) {
     Page page;
     if (m_tiff) {
@@ -39,13 +46,15 @@ Page DocumentPages::Read(int index) {
     return page;
 }
 
-ReadingFeed::ReadingFeed(DocumentPages& document, std::function<void(int, Page&)> prepare)
-    : m_document(document), m_prepare(std::move(prepare)) {}
+ReadingFeed::ReadingFeed(DocumentPages& document, std::function<void(int, Page&)> prepare,
+                         FeedRead read)
+    : m_document(document), m_prepare(std::move(prepare)), m_read(read) {}
 
 PageFeed ReadingFeed::feed() {
     return {m_document.PageCount(),
             [this](int i) {
-                Page page = m_document.Read(i);
+                Page page = m_read == FeedRead::StoredFaxForPdf ? m_document.ReadForPdf(i)
+                                                                : m_document.Read(i);
                 if (m_prepare) m_prepare(i, page);
                 Page& held = m_held.emplace_back(std::move(page));
                 return PageRef{&held.bitmap, &held.params};

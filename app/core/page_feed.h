@@ -45,6 +45,10 @@ public:
     int PageCount() const { return m_count; }
     // Reads page index (below PageCount()); throws "Cannot open file ..." when it cannot be read.
     Page Read(int index);
+    // Read for a PDF save whose preparation needs no pixels: a TIFF page whose stored fax
+    // strip the PDF takes as it stands is not decoded (TiffDocument::ReadPageForPdf); its
+    // bitmap is empty and carries the strip as Source(), which has the page's size.
+    Page ReadForPdf(int index);
 
 private:
     std::unique_ptr<TiffDocument> m_tiff;
@@ -52,16 +56,22 @@ private:
     int m_count = 0;
 };
 
+// How a ReadingFeed reads its pages: decoded, or with DocumentPages::ReadForPdf for a PDF
+// save whose preparation needs no pixels of a bilevel page.
+enum class FeedRead { Pixels, StoredFaxForPdf };
+
 // A feed that reads each page of the document when it is taken and passes it through
 // prepare (for example PreparePdfPage) before the save sees it; a released page is freed.
 class ReadingFeed {
 public:
-    ReadingFeed(DocumentPages& document, std::function<void(int index, Page& page)> prepare);
+    ReadingFeed(DocumentPages& document, std::function<void(int index, Page& page)> prepare,
+                FeedRead read = FeedRead::Pixels);
     PageFeed feed();
 
 private:
     DocumentPages& m_document;
     std::function<void(int, Page&)> m_prepare;
+    FeedRead m_read;
     std::deque<Page> m_held;  // taken, not yet released, in page order
 };
 

@@ -10,6 +10,12 @@ void PageList::SelectImage(int i) {
     changed();
 }
 
+void PageList::Deselect() {
+    if (m_selected < 0) return;
+    m_selected = -1;
+    changed();
+}
+
 formats::TIEBitmap& PageList::SelectedBitmap() {
     assert(!m_pages.empty());
     if (m_selected < 0) m_selected = 0;

@@ -22,6 +22,8 @@ public:
 
     // Makes page i the selected one; an index outside 0..ImageCount()-1 is ignored.
     void SelectImage(int i);
+    // Afterwards no page is selected, so an inserted page is appended.
+    void Deselect();
     // Index of the selected page, -1 when none is selected.
     int SelectedIndex() const { return m_selected; }
     // The selected page's bitmap, selecting page 0 first when none is selected. The list

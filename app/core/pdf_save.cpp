@@ -12,6 +12,7 @@
 
 #include "app/core/document_io.h"
 #include "app/core/page_feed.h"
+#include "formats/fax_source.h"
 #include "formats/pdf_writer.h"
 #include "platform/error.h"
 #include "platform/file_stream.h"
@@ -23,6 +24,9 @@ namespace {
 // Pages are encoded ahead of the one being written while fewer than this many pixel bytes
 // are in flight (at least one page), so memory stays a few pages whatever the page count.
 constexpr std::size_t kAheadBytes = std::size_t{96} << 20;
+// Bilevel pages code in a few milliseconds: a few of them in flight keep the workers busy,
+// more only hold memory.
+constexpr std::size_t kBilevelAhead = 3;
 
 struct EncodedPage {
     formats::Status status = formats::Status::Internal;
@@ -35,9 +39,11 @@ struct Pending {
 };
 
 // Encodes a page on a worker thread. Each page has its own bitmap and record, and the
-// encoders keep no shared state, so pages encode independently.
+// encoders keep no shared state, so pages encode independently. A page held as its stored
+// strip only is a copy of the strip, done when it is written rather than on a thread.
 Pending StartEncoding(const PageRef& page) {
-    return {std::async(std::launch::async,
+    const auto policy = formats::StripOnly(*page.bitmap) ? std::launch::deferred : std::launch::async;
+    return {std::async(policy,
                        [page] {
                            EncodedPage encoded;
                            encoded.status = formats::EncodePdfPage(*page.bitmap, *page.params,
@@ -52,13 +58,18 @@ Pending StartEncoding(const PageRef& page) {
 // threads; each page is released once added.
 void EncodeInOrder(const PageFeed& pages, const std::string& path,
                    const std::function<bool(int, formats::PdfPageImage, const formats::TIOParamsVals&)>& add) {
-    const std::size_t ahead = std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
+    const std::size_t threads = std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
     std::deque<Pending> pending;
     std::deque<PageRef> taken;
     std::size_t bytes = 0;
     int next = 0;
+    // The pages ahead, by the kind of the page taken last (the next one is most likely alike).
+    const auto ahead = [&] {
+        const bool bilevel = !taken.empty() && taken.back().bitmap->BitsPerPixel() == 1;
+        return bilevel ? std::min(threads, kBilevelAhead) : threads;
+    };
     for (int i = 0; i < pages.count; ++i) {
-        while (next < pages.count && (pending.empty() || (pending.size() < ahead && bytes < kAheadBytes))) {
+        while (next < pages.count && (pending.empty() || (pending.size() < ahead() && bytes < kAheadBytes))) {
             taken.push_back(pages.take(next++));
             pending.push_back(StartEncoding(taken.back()));
             bytes += pending.back().bytes;

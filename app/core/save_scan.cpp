@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "formats/fax_source.h"
 #include "formats/pixel_convert.h"
 #include "ocr/image_proc.h"
 
@@ -27,7 +28,12 @@ bool ThresholdIfBilevel(formats::TIEBitmap& bitmap, formats::TIOParamsVals& para
 }
 
 void PreparePdf(formats::TIEBitmap& bitmap, formats::TIOParamsVals& params) {
-    if (ThresholdIfBilevel(bitmap, params)) {
+    // A page read as its stored strip only is bilevel by its parameters.
+    if (formats::StripOnly(bitmap)) {
+        params.SamplesPerPixel = 1;
+        params.BitsPerSample = 1;
+        params.PDFCompression = 2;
+    } else if (ThresholdIfBilevel(bitmap, params)) {
         params.PDFCompression = 2;
     } else {
         params.PDFCompression = 4;
@@ -35,8 +41,8 @@ void PreparePdf(formats::TIEBitmap& bitmap, formats::TIOParamsVals& params) {
     }
     // A page box of zero points is not a page; an image narrower than 3 pixels still
     // gets a box of 1 point.
-    params.PDFPaperWidth = std::max(1, bitmap.Width() / 3);
-    params.PDFPaperHeight = std::max(1, bitmap.Height() / 3);
+    params.PDFPaperWidth = std::max(1, formats::PageWidth(bitmap) / 3);
+    params.PDFPaperHeight = std::max(1, formats::PageHeight(bitmap) / 3);
 }
 
 void PrepareScannedTiff(formats::TIEBitmap& bitmap, formats::TIOParamsVals& params) {
@@ -63,6 +69,10 @@ void PreparePdfPage(PageList& pages, int i) {
 }
 
 void PrepareScannedTiffPage(Page& page) { PrepareScannedTiff(page.bitmap, page.params); }
+
+void PrepareScannedTiffPage(formats::TIEBitmap& bitmap, formats::TIOParamsVals& params) {
+    PrepareScannedTiff(bitmap, params);
+}
 
 void PrepareScannedTiffPage(PageList& pages, int i) {
     pages.SelectImage(i);

@@ -19,7 +19,8 @@ bool StoresAsBilevel(const formats::TIEBitmap& bitmap);
 // Prepares a page for a PDF: a bilevel page (StoresAsBilevel) is thresholded at 128 in
 // place and gets SamplesPerPixel 1, BitsPerSample 1, PDFCompression 2 (Group 4); any other
 // page gets PDFCompression 4 (JPEG) with JPEGQuality 80. Every page gets the page box
-// PDFPaperWidth = width div 3, PDFPaperHeight = height div 3 points (at least 1).
+// PDFPaperWidth = width div 3, PDFPaperHeight = height div 3 points (at least 1). A page
+// read as its stored strip only (formats::StripOnly) is bilevel and keeps the strip.
 void PreparePdfPage(Page& page);
 // The same for page i of the list, which it selects first. i must be in range.
 void PreparePdfPage(PageList& pages, int i);
@@ -29,6 +30,7 @@ void PreparePdfPage(PageList& pages, int i);
 // BitsPerSample 1, TIFFCompression 4 (Group 4); any other page gets TIFFCompression 5
 // (LZW) and stays in colour.
 void PrepareScannedTiffPage(Page& page);
+void PrepareScannedTiffPage(formats::TIEBitmap& bitmap, formats::TIOParamsVals& params);
 // The same for page i of the list, which it selects first. i must be in range.
 void PrepareScannedTiffPage(PageList& pages, int i);
 

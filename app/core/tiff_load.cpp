@@ -98,7 +98,7 @@ struct OpenTiff {
     // Reads page params.ImageIndex into bitmap and params; throws when the reader fails
     // or the page is not in the file. A page read again is not charged again.
     void read(formats::TIEBitmap& bitmap, formats::TIOParamsVals& params, bool parametersOnly,
-              formats::TIEPixelFormat* pixelFormat = nullptr) {
+              formats::TIEPixelFormat* pixelFormat = nullptr, bool storedFaxOnly = false) {
         const int index = params.ImageIndex;
         if (index < 0 || index >= chain.count()) throw Error(noPageText(path, index));
         PageCost& cost = costs[static_cast<std::size_t>(index)];
@@ -112,6 +112,7 @@ struct OpenTiff {
         formats::TiffReadOptions options;
         options.status = &status;
         options.parametersOnly = parametersOnly;
+        options.storedFaxOnly = storedFaxOnly;
         options.pixelFormat = pixelFormat;
         options.budget = &budget;
         formats::ReadTiffPage(bitmap, bytes(), chain, &params, progress, options);
@@ -119,7 +120,7 @@ struct OpenTiff {
         if (file.file.fetchedBytes() > kKeptFileBytes) file.file.release();
         if (file.file.shrunk()) throw Error(cannotOpenText(path, "The file was cut short while it was read."));
         if (aborted) throw Error(cannotOpenText(path, failureReason(status, budget.exhausted)));
-        if (!parametersOnly && bitmap.Empty()) throw Error(noPageText(path, index));
+        if (!parametersOnly && bitmap.Empty() && !bitmap.Source()) throw Error(noPageText(path, index));
         params.FileName = path;
     }
 
@@ -166,13 +167,23 @@ int TiffDocument::PageCount() const { return m_impl->document.chain.count(); }
 
 void TiffDocument::ReadPage(int index, formats::TIEBitmap& bitmap,
                             formats::TIOParamsVals& params) const {
+    readPage(index, bitmap, params, false);
+}
+
+void TiffDocument::ReadPageForPdf(int index, formats::TIEBitmap& bitmap,
+                                  formats::TIOParamsVals& params) const {
+    readPage(index, bitmap, params, true);
+}
+
+void TiffDocument::readPage(int index, formats::TIEBitmap& bitmap, formats::TIOParamsVals& params,
+                            bool storedFaxOnly) const {
     GuardedRead(m_impl->document.path, [&] {
         formats::TIOParamsVals read;
         read.ImageIndex = index;
         formats::TIEBitmap page;
         // Only the page being read is held here: the caller streams the document.
         m_impl->document.budget.heldBytes = 0;
-        m_impl->document.read(page, read, false);
+        m_impl->document.read(page, read, false, nullptr, storedFaxOnly);
         bitmap = std::move(page);
         params = std::move(read);
     });

@@ -14,6 +14,7 @@
 #include <QVBoxLayout>
 #include <QWindow>
 
+#include "app/ui/icons.h"
 #include "app/ui/shell.h"
 #include "app/ui/ui_helpers.h"
 
@@ -35,7 +36,7 @@ constexpr const char* kSelectionTipText =
 
 QLabel* pictureLabel(QWidget* parent, const char* name, const QString& resource, QRect place) {
     auto* label = named(new QLabel(parent), name);
-    label->setPixmap(QPixmap(resource));
+    label->setPixmap(bundledPicture(resource, place.size()));
     label->setScaledContents(true);
     label->setGeometry(place);
     return label;
@@ -191,7 +192,27 @@ TForm5::TForm5(QWidget* parent) : QWidget(parent) {
     // The bar lies below the client area: commands set it, nobody sees it.
     m_progBar1 = named(new QProgressBar(this), "ProgBar1");
     m_progBar1->setGeometry(3, 66, 349, 16);
+    m_cancel = named(new QPushButton("Cancel", this), "Cancel1");
+    m_cancel->setGeometry(140, 90, 75, 25);
+    m_cancel->hide();
+    connect(m_cancel, &QPushButton::clicked, this, [this] {
+        if (m_onCancel) m_onCancel();
+    });
     centreOnScreen(*this);
+}
+
+void TForm5::offerCancel(std::function<void()> onCancel) {
+    m_onCancel = std::move(onCancel);
+    m_cancel->setVisible(static_cast<bool>(m_onCancel));
+    setFixedSize(355, m_onCancel ? 122 : 61);
+}
+
+void TForm5::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape && m_onCancel) {
+        m_onCancel();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 }  // namespace pagimo::app

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <QDialog>
+#include <QKeyEvent>
+#include <QPushButton>
 #include <QWidget>
 #include <chrono>
 #include <functional>
@@ -77,9 +79,18 @@ public:
     QLabel* Label1() const { return m_label1; }
     QProgressBar* ProgBar1() const { return m_progBar1; }
 
+    // Offers a "Cancel" button under the progress bar, which then shows; the button and
+    // Escape call onCancel. An empty function takes the offer back.
+    void offerCancel(std::function<void()> onCancel);
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
 private:
     QLabel* m_label1;
     QProgressBar* m_progBar1;
+    QPushButton* m_cancel;
+    std::function<void()> m_onCancel;
 };
 
 }  // namespace pagimo::app

@@ -1,5 +1,6 @@
 #include "app/ui/icons.h"
 
+#include <QGuiApplication>
 #include <QString>
 #include <QStringList>
 #include <algorithm>
@@ -22,6 +23,16 @@ bool ownPicture(const char* name) {
                        [name](const char* own) { return std::strcmp(own, name) == 0; });
 }
 
+// Both sizes of a bundled picture, so a screen of device pixel ratio 2 gets the one
+// drawn at its pixels instead of the small one magnified.
+QIcon bothSizes(const QString& resource) {
+    QIcon icon;
+    icon.addFile(resource);
+    QString large = resource;
+    icon.addFile(large.replace(QLatin1String(".png"), QLatin1String("@2x.png")));
+    return icon;
+}
+
 }  // namespace
 
 void useIconTheme() {
@@ -34,9 +45,13 @@ void useIconTheme() {
 }
 
 QIcon themedIcon(const char* name) {
-    const QIcon bundled(QStringLiteral(":/icons/%1.png").arg(QLatin1String(name)));
+    const QIcon bundled = bothSizes(QStringLiteral(":/icons/%1.png").arg(QLatin1String(name)));
     if (ownPicture(name)) return bundled;
     return QIcon::fromTheme(QLatin1String(name), bundled);
+}
+
+QPixmap bundledPicture(const QString& resource, const QSize& size) {
+    return bothSizes(resource).pixmap(size, qApp->devicePixelRatio());
 }
 
 }  // namespace pagimo::app

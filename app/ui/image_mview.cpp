@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <algorithm>
+#include <cmath>
 #include <array>
 #include <bit>
 #include <cstdint>
@@ -213,7 +214,7 @@ void TImageEnMView::paintEvent(QPaintEvent*) {
         if (box.left() > viewport()->width()) break;
         const QImage& image = thumbnail(i);
         const QRect inner = box.adjusted(kPageInset, kPageInset, -kPageInset, -kPageInset);
-        QRect place(QPoint(), image.size());
+        QRect place(QPoint(), image.deviceIndependentSize().toSize());
         place.moveCenter(inner.center());
         painter.drawImage(place.topLeft(), image);
         painter.setPen(m_borderColour);
@@ -228,16 +229,21 @@ void TImageEnMView::paintEvent(QPaintEvent*) {
     }
 }
 
+// Drawn at the screen's own pixels: on a screen of device pixel ratio 2 a thumbnail has
+// twice the pixels each way, so it is not magnified when painted.
 const QImage& TImageEnMView::thumbnail(int i) {
     const void* key = m_pages.Bitmap(i).Pixels().data();
-    const int width = m_thumbWidth - 2 * kPageInset;
-    const int height = m_thumbHeight - 2 * kPageInset;
+    const qreal ratio = devicePixelRatioF();
+    const int width = static_cast<int>(std::lround((m_thumbWidth - 2 * kPageInset) * ratio));
+    const int height = static_cast<int>(std::lround((m_thumbHeight - 2 * kPageInset) * ratio));
     auto found = std::find_if(m_thumbnails.begin(), m_thumbnails.end(), [&](const Thumbnail& t) {
         return t.key == key && t.width == width && t.height == height;
     });
     if (found == m_thumbnails.end()) {
         dropThumbnail(key);
-        m_thumbnails.push_front({key, width, height, thumbnailOf(m_pages.Bitmap(i), width, height)});
+        QImage image = thumbnailOf(m_pages.Bitmap(i), width, height);
+        image.setDevicePixelRatio(ratio);
+        m_thumbnails.push_front({key, width, height, std::move(image)});
         // The new thumbnail stays even when it alone is over the budget.
         while (m_thumbnails.size() > 1 && cachedBytes() > kThumbnailBudget) m_thumbnails.pop_back();
     } else if (found != m_thumbnails.begin()) {

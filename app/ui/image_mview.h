@@ -23,6 +23,7 @@ public:
 
     int ImageCount() const { return m_pages.ImageCount(); }
     void SelectImage(int i) { m_pages.SelectImage(i); }
+    void Deselect() { m_pages.Deselect(); }
     int SelectedIndex() const { return m_pages.SelectedIndex(); }
     formats::TIEBitmap& SelectedBitmap() { return m_pages.SelectedBitmap(); }
     int ImageWidth(int i) const { return m_pages.ImageWidth(i); }

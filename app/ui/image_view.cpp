@@ -228,12 +228,16 @@ void TImageEnView::resizeEvent(QResizeEvent* event) {
 
 void TImageEnView::scrollContentsBy(int, int) { viewport()->update(); }
 
+// The reduced page at the screen's own pixels (twice as many each way at a device pixel
+// ratio of 2), so the painter draws it one to one instead of magnifying it.
 const QImage& TImageEnView::scaledPicture() {
-    const QSize target = scaledSize().toSize();
-    if (m_scaled.size() != target) {
+    const qreal ratio = viewport()->devicePixelRatioF();
+    const QSize target = (scaledSize() * ratio).toSize();
+    if (m_scaled.size() != target || m_scaled.devicePixelRatio() != ratio) {
         m_scaled = m_picture.scaled(target, Qt::IgnoreAspectRatio,
                                     m_filter == ZoomFilter::Triangle ? Qt::SmoothTransformation
                                                                      : Qt::FastTransformation);
+        m_scaled.setDevicePixelRatio(ratio);
     }
     return m_scaled;
 }
@@ -243,11 +247,13 @@ void TImageEnView::paintEvent(QPaintEvent* event) {
     if (m_picture.isNull()) return;
     const QSizeF size = scaledSize();
     const QPointF origin = pageOrigin();
-    if (m_zoom <= 100.0 && size.width() * size.height() <= kMaxCachedPixels) {
+    const qreal ratio = viewport()->devicePixelRatioF();
+    if (m_zoom * ratio <= 100.0 && size.width() * size.height() * ratio * ratio <= kMaxCachedPixels) {
         const QImage& scaled = scaledPicture();
         if (!scaled.isNull()) painter.drawImage(origin, scaled);
     } else {
-        // Draw only the part of the page that is exposed, magnified by the painter.
+        // Draw only the part of the page that is exposed, magnified by the painter (which
+        // works in the screen's own pixels).
         const QRectF exposed(toPage(event->rect().topLeft()), toPage(event->rect().bottomRight() + QPoint(1, 1)));
         const QRect source = exposed.toAlignedRect().adjusted(-1, -1, 1, 1).intersected(m_picture.rect());
         painter.setRenderHint(QPainter::SmoothPixmapTransform, m_filter == ZoomFilter::Triangle);

@@ -1,11 +1,18 @@
-// pagimo: shows the splash unless the first argument is "nosplash", creates every window
-// once and runs the event loop until "Exit" or the main window closes.
+// pagimo [nosplash] [DOCUMENT]: shows the splash unless the first argument is "nosplash",
+// creates every window once, opens DOCUMENT when one is given (else the sample stays),
+// and runs the event loop until "Exit" or the main window closes.
 #include <QApplication>
+#include <QFileInfo>
+#include <QIcon>
 #include <QThread>
 #include <QTimer>
+#include <QUrl>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <vector>
 
+#include "app/core/start_arguments.h"
 #include "app/ui/app_windows.h"
 #include "app/ui/ui_helpers.h"
 
@@ -22,20 +29,35 @@ void showSplash() {
     splash.hide();
 }
 
+// A path or a file:// address (as a desktop may hand over), made absolute against the
+// start folder: the OCR run changes the current folder.
+QString documentPath(const std::string& argument) {
+    const QString text = QString::fromLocal8Bit(argument.c_str());
+    const QUrl url(text);
+    const QString path = url.isLocalFile() ? url.toLocalFile() : text;
+    return QFileInfo(path).absoluteFilePath();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    const bool noSplash = argc > 1 && std::strcmp(argv[1], "nosplash") == 0;
     QApplication app(argc, argv);
-    if (!noSplash) showSplash();
+    // The arguments left once Qt took its own.
+    const std::vector<std::string> args(argv + 1, argv + argc);
+    const pagimo::app::StartArguments start = pagimo::app::parseStartArguments(args);
+    // The menu entry's name and icon (cmake/PagimoInstall.cmake installs both).
+    QGuiApplication::setDesktopFileName("pagimo");
+    QApplication::setWindowIcon(QIcon::fromTheme("pagimo", QIcon(":/pagimo.svg")));
+    if (!start.noSplash) showSplash();
     QApplication::setApplicationName("Tarnvik Pagimo");
 
     pagimo::app::ProgramState state;
     state.ProgramFolder = QCoreApplication::applicationDirPath().toStdString() + "/";
     pagimo::app::Shell shell = pagimo::app::Shell::system();
     pagimo::app::AppWindowSet windows(state, shell);
-    pagimo::app::centreOnScreen(*windows.Form1);
+    windows.Form1->restoreWindowPlace();
     windows.Form1->show();
+    if (!start.document.empty()) windows.Form1->openFile(documentPath(start.document));
     // For the start-up benchmark: leave as soon as the main window has been shown.
     if (const char* exitAfterShow = std::getenv("PAGIMO_EXIT_AFTER_SHOW");
         exitAfterShow != nullptr && std::strcmp(exitAfterShow, "1") == 0)

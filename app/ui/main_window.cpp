@@ -95,6 +95,7 @@ TForm1::TForm1(ProgramState& state, Shell& shell, QWidget* parent)
     m_timer1 = named(new QTimer(this), "Timer1");
     m_timer1->setInterval(1500);
     wireOcr();
+    buildDesktopHabits();
     m_splitter->setSizes({344, 787 - 45 - 6 - 344});
     resize(787, 526 + menuBar()->sizeHint().height());
     FormCreate();
@@ -144,6 +145,9 @@ QWidget* TForm1::buildUpperRow(QWidget* parent) {
         {"SpeedButton4", "Open", "document-open", "Open document", &TForm1::SpeedButton4Click, true},
         {"SpeedButton5", "Save Scan", "document-save-as", "Save scanned document as Tif or PDF",
          &TForm1::SpeedButton5Click, false},
+        {"SpeedButton31", "Searchable", "edit-find",
+         "Save Searchable PDF: every page recognised, its text searchable under the image",
+         &TForm1::SpeedButton31Click, false},
         {"SpeedButton11", "Plix. Tools", "applications-graphics", "Open Imaging Tools",
          &TForm1::SpeedButton11Click, true},
         {"SpeedButton6", "OCR Page", "insert-text", "OCR the whole page", nullptr, false},
@@ -178,7 +182,7 @@ QWidget* TForm1::buildUpperRow(QWidget* parent) {
 
 QWidget* TForm1::buildLowerRow(QWidget* parent) {
     auto* lower = named(new QLabel(parent), "Image_toolbar");
-    lower->setPixmap(QPixmap(":/icons/toolbar_background.png"));
+    lower->setPixmap(bundledPicture(":/icons/toolbar_background.png", QSize(64, 33)));
     lower->setScaledContents(true);
     lower->setFixedHeight(33);
     auto* row = new QHBoxLayout(lower);
@@ -302,6 +306,7 @@ void TForm1::buildMenus() {
     file->addSeparator();
     entry(file, "ScanNewDocument1", "Scan New Document", &TForm1::ScanNewDocument1Click);
     entry(file, "SaveScannedDocument1", "Save Scanned Document", &TForm1::SaveScannedDocument1Click);
+    entry(file, "SaveSearchablePDF1", "Save Searchable PDF...", &TForm1::SaveSearchablePDF1Click);
     file->addSeparator();
     entry(file, "SaveText1", "Save Text", &TForm1::SaveText1Click);
     file->addSeparator();
@@ -309,6 +314,8 @@ void TForm1::buildMenus() {
     QMenu* ocr = named(bar->addMenu("OCR"), "OCR1");
     entry(ocr, "StartOcrProcess1", "Start Ocr Process", &TForm1::StartOcrProcess1Click);
     entry(ocr, "ClearTextWindow1", "Clear Text Window", &TForm1::ClearTextWindow1Click);
+    entry(ocr, "StraightenPages1", "Straighten Pages Before OCR", &TForm1::StraightenPages1Click);
+    buildLanguageMenu(ocr);
     QMenu* settings = named(bar->addMenu("Settings"), "Settings1");
     entry(settings, "ScanSettings1", "Scan Settings", &TForm1::ScanSettings1Click);
     QMenu* help = named(bar->addMenu("Help"), "Help1");
@@ -346,11 +353,16 @@ void TForm1::FormCreate() {
 // The splitter is resized exactly when the window is, after the window's layout gave it
 // its new width; its own handler then keeps the sizes set here.
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == m_splitter && event->type() == QEvent::Resize) FormResize();
+    if (watched == m_splitter && event->type() == QEvent::Resize) {
+        FormResize();
+        applyStoredSplitter();
+    }
+    if (textPaneKeepsKey(watched, event) || textPaneTakesDrop(watched, event)) return true;
     return QMainWindow::eventFilter(watched, event);
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {
+    saveWindowPlace();
     QMainWindow::closeEvent(event);
     QCoreApplication::quit();
 }

@@ -18,6 +18,9 @@
 #include "platform/work_folders.h"
 
 class QComboBox;
+class QDragEnterEvent;
+class QDropEvent;
+class QMimeData;
 class QLabel;
 class QMenu;
 class QPlainTextEdit;
@@ -69,6 +72,15 @@ public:
 
     // Writes "Page x of y" from the shared state.
     void writePageLabel();
+    // Opens path as if the open dialog had chosen it (the file argument, a dropped file,
+    // a recent document).
+    void openFile(const QString& path);
+    // Puts the window where it was closed, at its size and with its splitter (settings
+    // store), on the screen it was on; centred on the primary screen when that screen is
+    // gone or nothing was stored.
+    void restoreWindowPlace();
+    // The remembered documents, most recent first, without files that are gone.
+    QStringList recentDocuments();
     // The status bar's one panel: the document path or "Scanned Document".
     void setStatusText(const QString& text);
     QString statusText() const;
@@ -104,6 +116,7 @@ public slots:
     void SpeedButton11Click();
     void SpeedButton9Click();
     void SpeedButton5Click();
+    void SpeedButton31Click();
     void SpeedButton7Click();
     void SpeedButton28Click();
     void SpeedButton29Click();
@@ -125,16 +138,28 @@ public slots:
     void OpenImage1Click();
     void ScanNewDocument1Click();
     void SaveScannedDocument1Click();
+    void SaveSearchablePDF1Click();
     void SaveText1Click();
     void StartOcrProcess1Click();
+    // "Straighten Pages Before OCR": stores the check item's new state in the settings.
+    void StraightenPages1Click();
     void ClearTextWindow1Click();
     void OpenHelpPDF1Click();
     void About2Click();
     void ScanSettings1Click();
     void Exit1Click();
+    void FirstPage1Click();
+    void LastPage1Click();
+    void ClearRecent1Click();
+    // A language of the "Language" menu ticked or unticked; false (nothing stored) when
+    // that would leave no language.
+    bool LanguageToggled(const std::string& code, bool on);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // A dropped image or TIFF file opens as Open would.
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
     // Closing the main window ends the program, whatever other window is open.
     void closeEvent(QCloseEvent* event) override;
 
@@ -155,11 +180,33 @@ private:
     QWidget* buildTextTools(QWidget* parent);
     void buildTextPane();
     void buildMenus();
+    void buildDesktopHabits();
+    void addKeys();
+    void buildViewMenu();
+    void buildRecentMenu();
+    void fillRecentMenu();
+    void addRecentDocument(const QString& path);
+    void saveWindowPlace();
+    bool applyStoredSplitter();
+    bool textPaneKeepsKey(QObject* watched, QEvent* event) const;
+    bool textPaneTakesDrop(QObject* watched, QEvent* event);
+    // The local file of a drag or drop that Open could open; empty when there is none.
+    QString openableDrop(const QMimeData* mime) const;
+    bool openDroppedFile(QDropEvent* event);
+    void openChosenFile();
+    void buildLanguageMenu(QMenu* ocrMenu);
+    void fillLanguageMenu();
+    std::vector<std::string> languageFolders() const;
+    // The languages ticked in the "Language" menu, as stored; empty: English.
+    std::vector<std::string> chosenLanguages();
+    std::vector<std::string> tickedLanguages(const std::vector<std::string>& installed);
     QToolButton* toolButton(QWidget* parent, const char* name, const char* iconName,
                             const QString& hint, void (TForm1::*slot)());
     void showPage(int page);
     void runSaveScan();
     bool chooseSaveTarget(std::string& target, bool& pdf);
+    void runSearchableSave();
+    bool chooseSearchableTarget(std::string& target);
     void setFontTag(int size);
     void showTextEnd();
     void showFailure(const std::exception& failure);
@@ -170,7 +217,11 @@ private:
     std::vector<QString> memoLines() const;
     void setMemoLines(const std::vector<QString>& lines);
     void prepareEngineInput(bool cropped);
+    void prepareStraightenedInput(bool cropped, double turn);
+    bool straightenBeforeOcr() const;
+    void showStoredStraightening();
     void runEngine();
+    ocr::EngineLanguages engineLanguages();
     void loadEngineText(const std::vector<QString>& kept, int keptSize);
     void reloadCurrentPage();
 
@@ -185,10 +236,17 @@ private:
     QLabel* m_pageLabel = nullptr;
     QLabel* m_statusText = nullptr;
     QMenu* m_popup = nullptr;
+    QMenu* m_languageMenu = nullptr;
+    QMenu* m_recentMenu = nullptr;
+    // The splitter's page width and whole width as closed, applied once the splitter is
+    // that wide again (-1: none).
+    int m_storedViewWidth = -1;
+    int m_storedSplitterWidth = -1;
     QTimer* m_timer1 = nullptr;
     FileRequest m_od1;
     FileRequest m_save1;
     FileRequest m_save2;
+    FileRequest m_save3;  // "Save Searchable PDF..."
     int m_memoTag = 10;
     bool m_saving = false;
     bool m_ocrRunning = false;

@@ -2,22 +2,31 @@
 // the engine run from the work folder and the recognised text appended to the pane.
 #include "app/ui/main_window.h"
 
+#include <QAction>
 #include <QCoreApplication>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QTextBlock>
 #include <QTimer>
 #include <QToolButton>
+#include <unistd.h>
+
+#include <array>
+#include <optional>
 
 #include "app/core/document_io.h"
 #include "app/ui/aux_windows.h"
 #include "app/ui/image_view.h"
 #include "ocr/margins.h"
 #include "ocr/ocr_run.h"
+#include "ocr/skew.h"
 
 namespace pagimo::app {
 namespace {
 
 constexpr int kProgressFontSize = 12;
+// Settings value of "Straighten Pages Before OCR": "true" or "false", off when never set.
+constexpr const char* kStraightenSetting = "straighten";
 
 // Clears the run flag however the run ends.
 class RunFlag {
@@ -41,7 +50,23 @@ void TForm1::wireOcr() {
     connect(findChild<QToolButton*>("SpeedButton20"), &QToolButton::clicked, this,
             &TForm1::SpeedButton20Click);
     connect(m_timer1, &QTimer::timeout, this, &TForm1::Timer1Timer);
+    findChild<QAction*>("StraightenPages1")->setCheckable(true);
+    showStoredStraightening();
+    // Another copy of the program may have changed the setting since.
+    connect(findChild<QMenu*>("OCR1"), &QMenu::aboutToShow, this, &TForm1::showStoredStraightening);
 }
+
+void TForm1::showStoredStraightening() {
+    std::string stored;
+    ReadReg(kStraightenSetting, stored);
+    findChild<QAction*>("StraightenPages1")->setChecked(stored == "true");
+}
+
+void TForm1::StraightenPages1Click() {
+    SaveReg(kStraightenSetting, straightenBeforeOcr() ? "true" : "false");
+}
+
+bool TForm1::straightenBeforeOcr() const { return findChild<QAction*>("StraightenPages1")->isChecked(); }
 
 void TForm1::SpeedButton6Click() {
     if (m_ocrRunning) return;
@@ -115,6 +140,9 @@ void TForm1::ocr() {
     m_timer1->start();
     findChild<QToolButton*>("SpeedButton27")->setEnabled(false);
     findChild<QToolButton*>("SpeedButton6")->setEnabled(false);
+    // The skew is measured on the whole page, which has more lines to go by than a selection.
+    const std::optional<double> turn =
+        straightenBeforeOcr() ? ocr::straighteningAngle(m_view->Bitmap()) : std::nullopt;
     const bool cropped = m_view->HasSelection() && m_view->CropSel();
     const std::vector<QString> keptLines = memoLines();
     const int keptSize = m_memo->font().pointSize();
@@ -123,7 +151,10 @@ void TForm1::ocr() {
     setPaneFontSize(kProgressFontSize);
     showLine(" ");
     try {
-        prepareEngineInput(cropped);
+        if (turn)
+            prepareStraightenedInput(cropped, *turn);
+        else
+            prepareEngineInput(cropped);
     } catch (const std::exception& failure) {
         // The run stops here: the pane keeps its progress lines and the view the cleaned page.
         showFailure(failure);
@@ -161,14 +192,44 @@ void TForm1::prepareEngineInput(bool cropped) {
     m_state.WorkFolder = m_workFolder.path();
 }
 
+// The page turned level and cleaned on a copy: the view keeps showing the page as it is.
+void TForm1::prepareStraightenedInput(bool cropped, double turn) {
+    formats::TIEBitmap page = m_view->Bitmap();
+    ocr::straightenForEngine(page, turn, cropped);
+    if (m_state.CleanupLevel > 0) {
+        showLine("Cleaning Image");
+        letEventsThrough();
+        ocr::applyMargins(page, cropped);
+        showLine("Adjusting Contrast");
+        letEventsThrough();
+        ocr::cleanupCopy(page, m_state.CleanupLevel);
+    }
+    ocr::writeEngineInput(m_workFolder, page, m_io1.Params());
+    m_state.WorkFolder = m_workFolder.path();
+}
+
 // The engine runs in the work folder, which stays the program's current folder.
 void TForm1::runEngine() {
     if (m_workFolder.reverify()) m_workFolder.makeCurrent();
     m_state.WorkFolder = m_workFolder.path();
     letEventsThrough();
     const std::string engineFolder = m_state.ProgramFolder + "ocr";
-    if (ocr::RunTesseract(m_workFolder, engineFolder, m_engineWait) == ocr::EngineOutcome::CouldNotStart)
+    if (ocr::RunTesseract(m_workFolder, engineFolder, m_engineWait, {engineLanguages()}) ==
+        ocr::EngineOutcome::CouldNotStart)
         m_shell.showWarning(this, "Error", "OCR Error");
+}
+
+// The chosen languages; one without data is named and English takes its place.
+ocr::EngineLanguages TForm1::engineLanguages() {
+    const ocr::LanguagePlan plan = ocr::planLanguages(chosenLanguages(), languageFolders(), ::geteuid());
+    if (!plan.missing.empty())
+        m_shell.showMessage(this, QString::fromStdString(ocr::missingLanguagesText(plan.missing)));
+    try {
+        return ocr::engineLanguages(plan, m_workFolder);
+    } catch (const std::exception& failure) {
+        showFailure(failure);
+        return {};
+    }
 }
 
 void TForm1::loadEngineText(const std::vector<QString>& keptLines, int keptSize) {

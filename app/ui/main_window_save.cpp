@@ -14,35 +14,12 @@
 #include "app/core/page_feed.h"
 #include "app/core/save_scan.h"
 #include "app/ui/aux_windows.h"
+#include "app/ui/save_guard.h"
 
 namespace pagimo::app {
 namespace {
 
 constexpr int kPdfFilter = 2;
-
-// Keeps one save at a time: the command and its menu entry are off while it runs, also
-// while it lets window events through.
-class SaveGuard {
-public:
-    SaveGuard(bool& running, QToolButton* button, QAction* entry)
-        : m_running(running), m_button(button), m_entry(entry) {
-        m_running = true;
-        m_button->setEnabled(false);
-        m_entry->setEnabled(false);
-    }
-    ~SaveGuard() {
-        m_running = false;
-        m_button->setEnabled(true);
-        m_entry->setEnabled(true);
-    }
-    SaveGuard(const SaveGuard&) = delete;
-    SaveGuard& operator=(const SaveGuard&) = delete;
-
-private:
-    bool& m_running;
-    QToolButton* m_button;
-    QAction* m_entry;
-};
 
 }  // namespace
 
@@ -103,7 +80,7 @@ void TForm1::runSaveScan() {
                 step("Processing Page " + QString::number(i + 1));
                 PreparePdfPage(page);
                 if (i == count - 1) saving();
-            });
+            }, FeedRead::StoredFaxForPdf);
             if (count == 0) saving();
             SavePdfPages(pages.feed(), target);
         } else {

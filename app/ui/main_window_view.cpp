@@ -35,7 +35,16 @@ int documentPageCount(const std::string& path) {
 }  // namespace
 
 void TForm1::SpeedButton4Click() {
-    if (!m_shell.fileDialog(this, m_od1)) return;
+    if (m_shell.fileDialog(this, m_od1)) openChosenFile();
+}
+
+// As if the open dialog had chosen path: the dialog keeps it, as the OCR run expects.
+void TForm1::openFile(const QString& path) {
+    m_od1.fileName = path;
+    openChosenFile();
+}
+
+void TForm1::openChosenFile() {
     m_view->Fit();
     m_view->SetAutoFit(true);
     const QString name = m_od1.fileName;
@@ -49,6 +58,7 @@ void TForm1::SpeedButton4Click() {
             m_state.PageCount = openedPageCount(m_io1.LoadTiffPage(path));
             m_view->Deselect();
             writePageLabel();
+            addRecentDocument(name);
             return;
         }
         m_state.CurrentDocumentPath = path;
@@ -61,6 +71,7 @@ void TForm1::SpeedButton4Click() {
         m_state.CurrentPage = 1;
         m_state.PageCount = 1;
         writePageLabel();
+        addRecentDocument(name);
     } catch (const std::exception& failure) {
         showFailure(failure);
     }
@@ -72,6 +83,14 @@ void TForm1::SpeedButton1Click() {
 
 void TForm1::SpeedButton2Click() {
     if (m_state.PageCount > 1 && m_state.CurrentPage > 1) showPage(m_state.CurrentPage - 1);
+}
+
+void TForm1::FirstPage1Click() {
+    if (m_state.PageCount > 1 && m_state.CurrentPage > 1) showPage(1);
+}
+
+void TForm1::LastPage1Click() {
+    if (m_state.PageCount > 1 && m_state.CurrentPage < m_state.PageCount) showPage(m_state.PageCount);
 }
 
 // Reads the page from the file again, with the file's page count as it is now. A

@@ -1,22 +1,5 @@
-// The scan window and the scan settings window as the main window opens them: their frame
-// and size. Their controls and scanning come with the scanner code.
+// The two scanning windows the main window opens: the scan window and its settings.
 #pragma once
 
-#include <QDialog>
-#include <QWidget>
-
-namespace pagimo::app {
-
-class TFormScan : public QWidget {
-    Q_OBJECT
-public:
-    explicit TFormScan(QWidget* parent = nullptr);
-};
-
-class TForm6 : public QDialog {
-    Q_OBJECT
-public:
-    explicit TForm6(QWidget* parent = nullptr);
-};
-
-}  // namespace pagimo::app
+#include "app/ui/scan_settings_window.h"
+#include "app/ui/scan_window.h"

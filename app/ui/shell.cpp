@@ -32,6 +32,11 @@ bool askQuestion(QWidget* parent, const QString& title, const QString& text) {
     return box.exec() == QMessageBox::Yes;
 }
 
+bool askOkOrCancel(QWidget* parent, const QString& title, const QString& text) {
+    QMessageBox box(QMessageBox::NoIcon, title, text, QMessageBox::Ok | QMessageBox::Cancel, parent);
+    return box.exec() == QMessageBox::Ok;
+}
+
 }  // namespace
 
 QStringList qtFilterLines(const QString& filter) {
@@ -49,6 +54,7 @@ Shell Shell::system() {
     Shell shell;
     shell.fileDialog = runFileDialog;
     shell.askYesNo = askQuestion;
+    shell.askOkCancel = askOkOrCancel;
     shell.showError = [](QWidget* parent, const QString& text) {
         QMessageBox::critical(parent, QString(), text);
     };

@@ -30,6 +30,8 @@ struct Shell {
     std::function<bool(QWidget* parent, FileRequest& request)> fileDialog;
     // Question with buttons Yes and No and no icon; true for Yes.
     std::function<bool(QWidget* parent, const QString& title, const QString& text)> askYesNo;
+    // Question with buttons OK and Cancel and no icon; true for OK.
+    std::function<bool(QWidget* parent, const QString& title, const QString& text)> askOkCancel;
     // The error box for a failure that ended a command.
     std::function<void(QWidget* parent, const QString& text)> showError;
     // A message box with an OK button, the warning icon and the given caption.

@@ -151,7 +151,7 @@ bool ExtendedToRgb24(const TIEBitmap& source, TIEBitmap& result) {
     switch (source.PixelFormat()) {
     case TIEPixelFormat::ie16g:
         return convertRows(source, rgb, result, [](Row in, OutRow out, std::size_t w) {
-            for (std::size_t x = 0; x < w; ++x) greyToRgb(out + 3 * x, narrow16(load16(in + 2 * x)));
+            for (std::size_t x = 0; x < w; ++x) greyToRgb(out + 3 * x, narrow16(LoadNative16(in + 2 * x)));
         });
     case TIEPixelFormat::ie32f:
         return convertRows(source, rgb, result, [](Row in, OutRow out, std::size_t w) {
@@ -161,7 +161,7 @@ bool ExtendedToRgb24(const TIEBitmap& source, TIEBitmap& result) {
     case TIEPixelFormat::ieRGB48:
         return convertRows(source, rgb, result, [](Row in, OutRow out, std::size_t w) {
             for (std::size_t x = 0; x < w; ++x, in += 6, out += 3)
-                for (int c = 0; c < 3; ++c) out[2 - c] = narrow16(load16(in + 2 * c));
+                for (int c = 0; c < 3; ++c) out[2 - c] = narrow16(LoadNative16(in + 2 * c));
         });
     case TIEPixelFormat::ieCIELab: {
         const std::vector<std::uint8_t> table = encodingTable();
@@ -183,7 +183,7 @@ bool Rgb24ToExtended(const TIEBitmap& source, TIEPixelFormat target, TIEBitmap& 
     case TIEPixelFormat::ie16g:
         return convertRows(source, target, result, [](Row in, OutRow out, std::size_t w) {
             for (std::size_t x = 0; x < w; ++x)
-                store16(out + 2 * x, widen8(static_cast<std::uint8_t>(rowLuminance(in + 3 * x))));
+                StoreNative16(out + 2 * x, widen8(static_cast<std::uint8_t>(rowLuminance(in + 3 * x))));
         });
     case TIEPixelFormat::ie32f:
         return convertRows(source, target, result, [](Row in, OutRow out, std::size_t w) {
@@ -196,7 +196,7 @@ bool Rgb24ToExtended(const TIEBitmap& source, TIEPixelFormat target, TIEBitmap& 
     case TIEPixelFormat::ieRGB48:
         return convertRows(source, target, result, [](Row in, OutRow out, std::size_t w) {
             for (std::size_t x = 0; x < w; ++x, in += 3, out += 6)
-                for (int c = 0; c < 3; ++c) store16(out + 2 * c, widen8(in[2 - c]));
+                for (int c = 0; c < 3; ++c) StoreNative16(out + 2 * c, widen8(in[2 - c]));
         });
     case TIEPixelFormat::ieCIELab: {
         std::array<double, 256> linear{};

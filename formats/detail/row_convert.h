@@ -2,9 +2,10 @@
 #pragma once
 
 #include <cstdint>
-#include <cstring>
 
 #include "formats/bitmap.h"
+
+#include "formats/byte_order.h"
 
 namespace pagimo::formats::detail {
 
@@ -19,14 +20,6 @@ bool convertRows(const TIEBitmap& source, TIEPixelFormat target, TIEBitmap& resu
     for (int y = 0; y < source.Height(); ++y) rowFn(source.Row(y), result.Row(y), width);
     return true;
 }
-
-// Native-endian 16-bit and float samples, read and written without aliasing the bytes.
-inline std::uint16_t load16(const std::uint8_t* p) {
-    std::uint16_t v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
-}
-inline void store16(std::uint8_t* p, std::uint16_t v) { std::memcpy(p, &v, sizeof v); }
 
 // 8-bit and 16-bit sample scaling: 8 to 16 multiplies by 257, 16 to 8 rounds, so a
 // round trip from 8 bits is exact.

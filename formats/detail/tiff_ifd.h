@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "formats/byte_order.h"
 #include "formats/detail/tiff_output.h"
 #include "formats/tiff_tags.h"
 
@@ -51,9 +52,5 @@ private:
     PageOutput& m_out;
     std::vector<IfdEntry> m_entries;
 };
-
-// Little-endian bytes of 16- and 32-bit values.
-void putLe16(std::uint8_t* p, std::uint16_t v);
-void putLe32(std::uint8_t* p, std::uint32_t v);
 
 }  // namespace pagimo::formats::detail

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -16,6 +17,7 @@
 #include "tests/app/cli_run.h"
 #include "tests/formats/pdf_oracle.h"
 #include "tests/ocr/text_page.h"
+#include "tests/app/turned_document.h"
 #include "tests/support/other_user.h"
 #include "tests/support/text_metrics.h"
 
@@ -149,6 +151,32 @@ TEST_F(CliOcrTest, RectangleGivesOneParagraph) {
         << "words of other paragraphs";
 }
 
+// A page turned by 3 degrees as a crooked feed turns it: --deskew reads it as a level
+// page; the same run without it reads it far worse. A rectangle of it is straightened by
+// the angle of the whole page.
+TEST_F(CliOcrTest, DeskewReadsATurnedPage) {
+    const assets::SamplePage& sample = assets::kSamplePages.at(2);
+    const std::string expected = std::string(sample.heading) + "\n" + sample.body;
+    test::saveTurnedSampleDocument(Path("turned.tif"), 2, -3.0);
+    const std::string doc = "ocr " + ShellQuote(Path("turned.tif")) + " --rejection 0";
+    const CliResult level = Cli(doc + " --deskew", Path("temp"));
+    ASSERT_EQ(level.status, 0) << level.err;
+    const CliResult asItIs = Cli(doc, Path("temp"));
+    ASSERT_EQ(asItIs.status, 0) << asItIs.err;
+    const double on = test::characterErrorRate(level.out, expected);
+    const double off = test::characterErrorRate(asItIs.out, expected);
+    std::printf("ocr --deskew: character error rate %.2f%%, %.2f%% without\n", 100 * on, 100 * off);
+    EXPECT_LE(on, 0.005) << level.out;
+    EXPECT_GE(off, 0.02) << asItIs.out;
+    // The upper half of the page: its paragraphs are read whole.
+    const CliResult half = Cli(doc + " --deskew --rect 0,0,2480,1754", Path("temp"));
+    ASSERT_EQ(half.status, 0) << half.err;
+    const std::set<std::string> read = test::wordsOf(half.out);
+    const std::vector<std::string> paragraphs = test::paragraphsOf(sample.body);
+    for (const std::string& word : test::wordsOf(paragraphs.at(0)))
+        EXPECT_EQ(read.count(word), 1u) << "lost: " << word << "\n" << half.out;
+}
+
 TEST_F(CliOcrTest, StandInEngines) {
     struct Case {
         const char* name;
@@ -186,6 +214,36 @@ TEST_F(CliOcrTest, StandInEngines) {
         EXPECT_EQ(r.out, c.out);
         EXPECT_EQ(r.err.substr(0, std::string(c.err).size()), c.err) << r.err;
         EXPECT_TRUE(fs::is_empty(root / "temp/Tarnvik")) << "the run's folder is removed";
+    }
+}
+
+// The languages asked for reach the engine, with the system's data (Debian's
+// tesseract-ocr-deu); one without data is named and English takes its place.
+TEST_F(CliOcrTest, LanguagesReachTheEngine) {
+    const fs::path root = s_dir / "languages";
+    fs::create_directories(root / "program/ocr/tessdata");
+    fs::create_directories(root / "temp");
+    fs::copy_file(PAGIMO_CLI_PATH, root / "program/pagimo-cli");
+    std::ofstream(root / "program/ocr/tesseract")
+        << "#!/bin/sh\nprintf '%s|' \"$@\" > output.txt; echo \"$TESSDATA_PREFIX\" >> output.txt\n";
+    fs::permissions(root / "program/ocr/tesseract", fs::perms::owner_all);
+    const std::string own = (root / "program/ocr/tessdata").string();
+    const std::pair<const char*, std::string> cases[] = {
+        {"", "input.bmp|output|" + own + "\n"},
+        {" --lang eng", "input.bmp|output|" + own + "\n"},
+        {" --lang deu+eng", "input.bmp|output|-l|deu+eng|/usr/share/tesseract-ocr/5/tessdata\n"},
+        {" --lang xyz", "input.bmp|output|" + own + "\n"},
+    };
+    for (const auto& [option, out] : cases) {
+        SCOPED_TRACE(option);
+        const CliResult r = Cli("ocr --rejection 0 " + ShellQuote(Path("doc.tif")) + option,
+                                (root / "temp").string(), (root / "program/pagimo-cli").string());
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.out, out);
+        EXPECT_EQ(r.err, std::string(option) == " --lang xyz"
+                             ? "pagimo-cli: The language data of xyz (xyz) is not installed: "
+                               "English is used instead.\n"
+                             : "");
     }
 }
 
@@ -232,7 +290,10 @@ TEST_F(CliOcrTest, BadCommandLinesAreUsageErrors) {
         {"a.tif --rect 0,0,0,5", "--rect needs X,Y,W,H"},
         {"a.tif --rect -1,0,5,5", "--rect needs X,Y,W,H"},
         {"a.tif --rect 1,,2,3", "--rect needs X,Y,W,H"},
-        {"a.tif --lang eng", "unknown option --lang"},
+        {"a.tif --lang", "--lang needs a value"},
+        {"a.tif --lang +", "--lang needs language codes"},
+        {"a.tif --lang ../tmp/x+eng", "--lang needs language codes"},
+        {"a.tif --language eng", "unknown option --language"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.arguments);

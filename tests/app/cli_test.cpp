@@ -9,7 +9,10 @@
 #include <iterator>
 #include <regex>
 
+#include "app/core/document_io.h"
 #include "app/core/page_feed.h"
+#include "app/core/page_list.h"
+#include "ocr/skew.h"
 #include "tests/app/cli_run.h"
 #include "tests/formats/pdf_oracle.h"
 
@@ -146,6 +149,58 @@ TEST_F(CliTest, ConvertToBmpWritesTheChosenPageAsOneBit) {
     EXPECT_EQ(le(28), 1);  // bits per pixel
 }
 
+// A page of text drawn by ImageMagick and turned clockwise by 3 degrees on white paper,
+// then made bilevel.
+std::string TurnedTextPage(const std::string& name) {
+    const std::string path = (fs::temp_directory_path() / ("pagimo_cli_" + std::to_string(::getpid())) / name).string();
+    std::string text;
+    for (int line = 0; line < 24; ++line) text += "Paper runs through the feeder a little crooked\\n";
+    const auto r = RunTool("/usr/bin/convert -size 1275x1650 xc:white -font DejaVu-Serif -pointsize 30 "
+                           "-annotate +120+160 '" + text + "' -virtual-pixel white -distort SRT 3 "
+                           "-threshold 50% -monochrome -density 150 -units PixelsPerInch -compress Group4 " +
+                           ShellQuote(path));
+    EXPECT_EQ(r.status, 0) << r.output;
+    return path;
+}
+
+double SkewOfFirstPage(const std::string& path) {
+    PageList pages;
+    LoadDocument(pages, path);
+    EXPECT_GE(pages.ImageCount(), 1);
+    const ocr::SkewEstimate skew = pages.ImageCount() > 0 ? ocr::findSkew(pages.Bitmap(0)) : ocr::SkewEstimate{};
+    EXPECT_TRUE(skew.found);
+    return skew.angle;
+}
+
+TEST_F(CliTest, ConvertWithDeskewTurnsEveryPageLevel) {
+    const std::string turned = TurnedTextPage("turned.tif");
+    ASSERT_NEAR(SkewOfFirstPage(turned), -3.0, 0.1);
+    for (const char* out : {"level.tif", "level.pdf", "level.bmp"}) {
+        SCOPED_TRACE(out);
+        const CliResult r = Cli("convert " + ShellQuote(turned) + " " + ShellQuote(Path(out)) + " --deskew");
+        ASSERT_EQ(r.status, 0) << r.err;
+    }
+    EXPECT_NEAR(SkewOfFirstPage(Path("level.tif")), 0.0, 0.1);
+    EXPECT_NEAR(SkewOfFirstPage(Path("level.bmp")), 0.0, 0.1);
+    EXPECT_EQ(TiffField(Path("level.tif"), "Image Width"), std::vector<std::string>{"1275 Image Length: 1650"});
+    EXPECT_EQ(TiffField(Path("level.tif"), "Compression Scheme"), std::vector<std::string>{"CCITT Group 4"});
+    const std::string pdfImage = Path("level-page");
+    MustRun("pdfimages -png " + ShellQuote(Path("level.pdf")) + " " + ShellQuote(pdfImage));
+    MustRun("/usr/bin/convert " + ShellQuote(pdfImage + "-000.png") + " -compress Group4 " +
+            ShellQuote(Path("level-pdf.tif")));
+    EXPECT_NEAR(SkewOfFirstPage(Path("level-pdf.tif")), 0.0, 0.1);
+}
+
+// Pages without lines of text (strokes drawn level, gradients) are written as they are.
+TEST_F(CliTest, ConvertWithDeskewLeavesPagesWithoutSkewAlone) {
+    const std::string doc = ShellQuote(Path("doc.tif"));
+    ASSERT_EQ(Cli("convert " + doc + " " + ShellQuote(Path("plain.tif"))).status, 0);
+    ASSERT_EQ(Cli("convert " + doc + " " + ShellQuote(Path("deskewed.tif")) + " --deskew").status, 0);
+    std::ifstream plain(Path("plain.tif"), std::ios::binary);
+    std::ifstream deskewed(Path("deskewed.tif"), std::ios::binary);
+    EXPECT_TRUE(std::equal(std::istreambuf_iterator<char>(plain), {}, std::istreambuf_iterator<char>(deskewed), {}));
+}
+
 TEST_F(CliTest, FailuresGiveOneLineNamingTheFile) {
     std::ofstream(Path("notes.txt")) << "x";
     const std::string doc = ShellQuote(Path("doc.tif"));
@@ -182,6 +237,20 @@ TEST_F(CliTest, FailuresGiveOneLineNamingTheFile) {
     }
     EXPECT_FALSE(fs::exists(Path("no-folder")));
     EXPECT_FALSE(fs::exists(Path("out.gif")));
+}
+
+TEST_F(CliTest, ConvertToPdfCopiesADamagedFaxStripIntoASoundFile) {
+    // One strip of Group 4, its data right after the header; bytes inside it are zeroed.
+    const std::string tif = Path("damaged.tif");
+    MustRun("tiffcp -c g4 -r 1000 " + ShellQuote(Path("p1.tif")) + " " + ShellQuote(tif) +
+            " && head -c 12 /dev/zero | dd of=" + ShellQuote(tif) +
+            " bs=1 seek=16 conv=notrunc status=none");
+    const std::string out = Path("damaged.pdf");
+    const CliResult r = Cli("convert " + ShellQuote(tif) + " " + ShellQuote(out));
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(testing::QpdfProblems(out), "");
+    const auto list = RunTool("pdfimages -list " + ShellQuote(out)).output;
+    EXPECT_TRUE(std::regex_search(list, std::regex("1 +0 image +200 +120 +gray +1 +1 +ccitt"))) << list;
 }
 
 TEST_F(CliTest, FailedConvertKeepsTheOldTarget) {

@@ -11,8 +11,11 @@
 #include "app/core/document_io.h"
 #include "app/core/page_feed.h"
 #include "app/core/save_scan.h"
+#include "formats/fax_source.h"
 #include "formats/pdf_writer.h"
 #include "formats/pixel_convert.h"
+#include "formats/tiff_fields.h"
+#include "formats/tiff_reader.h"
 #include "platform/error.h"
 #include "tests/formats/pdf_oracle.h"
 
@@ -367,6 +370,176 @@ TEST_F(PdfSaveTest, SavesHoldAFewPagesWhateverThePageCount) {
             EXPECT_EQ(DocumentPages(path).PageCount(), 12);
             EXPECT_EQ(pages.peak(), page);
         }
+    }
+}
+
+// Bilevel PDF pages from stored fax data: a page that is the clean decode of one stored
+// Group 3 or Group 4 strip is written with that strip as it stands, and renders exactly as
+// the page coded again does; any other page is coded again.
+
+std::vector<std::uint8_t> Bytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+void RunChange(const std::string& command) {
+    ASSERT_EQ(testing::RunTool(command).status, 0) << command;
+}
+
+// Clears 16 bytes in the middle of the first page's first strip.
+void DamageStrip(const std::string& path) {
+    std::vector<std::uint8_t> bytes = Bytes(path);
+    const formats::TiffBytes data(bytes);
+    const auto chain = formats::ReadTiffChain(data);
+    ASSERT_TRUE(chain && chain->count() > 0);
+    const auto dir = formats::LoadTiffDirectory(data, true, chain->directories[0]);
+    formats::TiffFields fields;
+    ASSERT_TRUE(dir && formats::ReadTiffFields(*dir, fields) == formats::Status::Ok);
+    const std::size_t middle = fields.stripOffsets[0] + fields.stripByteCounts[0] / 2;
+    std::fill_n(bytes.begin() + static_cast<std::ptrdiff_t>(middle), 16, std::uint8_t{0});
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                static_cast<std::streamsize>(bytes.size()));
+}
+
+// The first page as the reader gives it, turned by its Orientation tag.
+void ReadTurned(const std::string& path, TIEBitmap& bitmap, TIOParamsVals& params) {
+    const std::vector<std::uint8_t> bytes = Bytes(path);
+    params.AdjustOrientation = true;
+    bool aborted = false;
+    formats::ProgressRecord progress;
+    progress.abort = &aborted;
+    formats::ReadTiffPage(bitmap, bytes, &params, progress);
+    ASSERT_FALSE(aborted);
+}
+
+// A one-page PDF of the page as Save Scan prepares it.
+std::string SavePdf(const TIEBitmap& bitmap, const TIOParamsVals& params, const std::string& path) {
+    PageList pages;
+    pages.InsertImage(bitmap, params);
+    PreparePdfPage(pages, 0);
+    SavePdfDocument(pages, path);
+    const std::vector<std::uint8_t> bytes = Bytes(path);
+    return {bytes.begin(), bytes.end()};
+}
+
+// A PDF save of the file reading its pages as stored strips where it can gives the same
+// file as one decoding them first, except for a damaged strip, which the decode codes
+// again and the strip-only read copies as it stands (still a sound PDF).
+void ExpectStripOnlySave(const std::string& tif, bool stripOnly, bool damaged) {
+    DocumentPages document(tif);
+    EXPECT_EQ(formats::StripOnly(document.ReadForPdf(0).bitmap) != nullptr, stripOnly);
+    const auto save = [&](FeedRead read, const std::string& pdf) {
+        ReadingFeed pages(document, [](int, Page& page) { PreparePdfPage(page); }, read);
+        SavePdfPages(pages.feed(), pdf);
+        const std::vector<std::uint8_t> bytes = Bytes(pdf);
+        return Undated({bytes.begin(), bytes.end()});
+    };
+    const std::string decoded = save(FeedRead::Pixels, tif + ".decoded.pdf");
+    const std::string strips = save(FeedRead::StoredFaxForPdf, tif + ".strips.pdf");
+    EXPECT_EQ(testing::QpdfProblems(tif + ".strips.pdf"), "");
+    EXPECT_EQ(strips == decoded, !damaged);
+}
+
+TEST_F(PdfSaveTest, CleanSingleStripFaxPagesAreCopiedAndRenderAsCodedAgain) {
+    // 333 pixels: the last byte of each row holds bits past the width.
+    const TIEBitmap original = testing::MakeBilevelPage(333, 217, 5);
+    const struct {
+        const char* name;
+        int compression;  // TIFFCompression of the written file
+        int fillOrder;
+        std::string change;  // shell command run on the file ("%" is its path), or "damage"
+        bool copied;
+        bool samePixels;  // the page read equals the page written
+        const char* k;
+        const char* blackIs1;
+        // A PDF save reads the page as its stored strip only, not decoding it: the save
+        // does not turn pages, and a damaged strip is taken as it stands.
+        bool stripOnly;
+    } cases[] = {
+        {"Group 4", 4, 1, "", true, true, "-1", "false", true},
+        {"Group 3 1-D", 2, 1, "", true, true, "0", "false", true},
+        {"Group 3 2-D", 3, 1, "", true, true, "217", "false", true},
+        {"Group 4, FillOrder 2", 4, 2, "", true, true, "-1", "false", true},
+        {"Group 3 2-D, FillOrder 2", 3, 2, "", true, true, "217", "false", true},
+        {"Group 4 BlackIsZero", 4, 1, "tiffset -s 262 1 %", true, false, "-1", "true", true},
+        {"Group 4 written by libtiff", 4, 1, "tiffcp -c g4 -r 1000 % %.t && mv %.t %", true, true, "-1", "false", true},
+        {"turned by its Orientation tag", 4, 1, "tiffset -s 274 6 %", false, false, "", "", true},
+        {"several strips", 4, 1, "tiffcp -c g4 -r 16 % %.t && mv %.t %", false, true, "", "", false},
+        {"Group 3 with fill bits", 4, 1, "tiffcp -c g3:2d:fill -r 1000 % %.t && mv %.t %", false, true, "", "", false},
+        {"modified Huffman", 1, 1, "", false, true, "", "", false},
+        {"damaged strip", 4, 1, "damage", false, false, "", "", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string tif = Path("page.tif");
+        {
+            PageList pages;
+            TIOParamsVals params;
+            params.BitsPerSample = 1;
+            params.SamplesPerPixel = 1;
+            params.TIFFCompression = static_cast<std::uint8_t>(c.compression);
+            params.TIFFFillOrder = c.fillOrder;
+            pages.InsertImage(original, params);
+            SaveTiffDocument(pages, tif);
+        }
+        if (c.change == "damage") {
+            DamageStrip(tif);
+        } else if (!c.change.empty()) {
+            RunChange(std::regex_replace(c.change, std::regex("%"), testing::ShellQuote(tif)));
+        }
+        TIEBitmap read;
+        TIOParamsVals params;
+        ReadTurned(tif, read, params);
+        EXPECT_EQ(read.Source() != nullptr, c.copied);
+        EXPECT_EQ(testing::MaxSampleDifference(read, original) == 0, c.samePixels);
+
+        // Touching the pixels drops the source: the same page, coded again.
+        TIEBitmap coded = read;
+        coded.Pixels();
+        EXPECT_EQ(coded.Source(), nullptr);
+        const std::string fast = SavePdf(read, params, Path("fast.pdf"));
+        const std::string slow = SavePdf(coded, params, Path("slow.pdf"));
+        EXPECT_EQ(testing::QpdfProblems(Path("fast.pdf")), "");
+        const auto rendered = testing::RenderedPages(Path("fast.pdf"), 216, m_dir.string());
+        ASSERT_EQ(rendered.size(), 1u);
+        EXPECT_EQ(rendered, testing::RenderedPages(Path("slow.pdf"), 216, m_dir.string()));
+        const auto images = testing::PdfImages(Path("fast.pdf"), m_dir.string());
+        ASSERT_EQ(images.size(), 1u);
+        EXPECT_EQ(testing::MaxSampleDifference(images[0], read), 0);
+        ExpectStripOnlySave(tif, c.stripOnly, c.change == "damage");
+        if (!c.copied) {
+            // Saved a moment apart, the two may differ in their creation time only.
+            EXPECT_EQ(Undated(fast), Undated(slow));
+            continue;
+        }
+        const std::vector<std::uint8_t>& strip = read.Source()->data;
+        EXPECT_NE(fast.find(std::string(strip.begin(), strip.end())), std::string::npos);
+        EXPECT_NE(fast.find(std::string("/K ") + c.k + "\n/BlackIs1 " + c.blackIs1 + "\n/Columns 333\n"),
+                  std::string::npos);
+    }
+}
+
+TEST_F(PdfSaveTest, PagesReadFromADocumentKeepTheirSourceUntilChanged) {
+    const std::string tif = Path("doc.tif");
+    {
+        PageList pages;
+        for (int i = 0; i < 3; ++i) {
+            Page page{testing::MakeBilevelPage(400 + i, 300, static_cast<unsigned>(i)), {}};
+            PrepareScannedTiffPage(page);
+            pages.InsertImage(std::move(page.bitmap), std::move(page.params));
+        }
+        SaveTiffDocument(pages, tif);
+    }
+    const TiffDocument document(tif);
+    for (int i = 0; i < document.PageCount(); ++i) {
+        Page page;
+        document.ReadPage(i, page.bitmap, page.params);
+        ASSERT_NE(page.bitmap.Source(), nullptr) << i;
+        PreparePdfPage(page);
+        ASSERT_NE(page.bitmap.Source(), nullptr) << i;
+        EXPECT_EQ(page.bitmap.Source()->coding, formats::FaxCoding::Group4);
+        page.bitmap.SetBit(0, 0, true);
+        EXPECT_EQ(page.bitmap.Source(), nullptr) << i;
     }
 }
 

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
+#include "formats/fax_source.h"
+
 namespace pagimo::formats {
 namespace {
 
@@ -30,6 +34,41 @@ TEST(Bitmap, AllocateRefusesHugeOrEmptySizes) {
     b.SetBit(8, 1, true);
     EXPECT_TRUE(b.GetBit(8, 1));
     EXPECT_EQ(b.Row(1)[1], 0x80);
+}
+
+// The stored strip stays with the pixels while nothing can have changed them: reads and
+// copies keep it, every access that may write drops it, and it takes no part in equality.
+TEST(Bitmap, SourceIsDroppedByAnyAccessThatMayChangeThePixels) {
+    TIEBitmap page;
+    ASSERT_TRUE(page.Allocate(20, 3, TIEPixelFormat::ie1g));
+    const auto source = std::make_shared<FaxSource>();
+    const struct {
+        const char* name;
+        void (*change)(TIEBitmap&);
+    } changes[] = {
+        {"Row", [](TIEBitmap& b) { b.Row(0); }},
+        {"Pixels", [](TIEBitmap& b) { b.Pixels(); }},
+        {"Palette", [](TIEBitmap& b) { b.Palette(); }},
+        {"SetBit", [](TIEBitmap& b) { b.SetBit(1, 1, true); }},
+        {"Allocate", [](TIEBitmap& b) { ASSERT_TRUE(b.Allocate(20, 3, TIEPixelFormat::ie1g)); }},
+        {"Clear", [](TIEBitmap& b) { b.Clear(); }},
+    };
+    for (const auto& c : changes) {
+        SCOPED_TRACE(c.name);
+        const TIEBitmap plain = page;
+        page.SetSource(source);
+        const TIEBitmap& read = page;
+        read.Row(0);
+        read.Pixels();
+        EXPECT_TRUE(read.GetBit(0, 0) == false);
+        const TIEBitmap copy = page;
+        EXPECT_EQ(copy.Source(), source.get());
+        EXPECT_EQ(page.Source(), source.get());
+        EXPECT_EQ(plain.Source(), nullptr);
+        EXPECT_TRUE(copy == plain);
+        c.change(page);
+        EXPECT_EQ(page.Source(), nullptr);
+    }
 }
 
 }  // namespace

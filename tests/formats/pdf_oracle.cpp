@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <regex>
 #include <png.h>
 #include <sys/wait.h>
@@ -106,6 +108,25 @@ std::string RenderProblems(const std::string& pdfPath, const std::string& scratc
         RunTool("pdftoppm -r 9 " + ShellQuote(pdfPath) + " " + ShellQuote(prefix.string()));
     if (r.status == 0 && r.output.empty()) return {};
     return "pdftoppm status " + std::to_string(r.status) + ": " + r.output;
+}
+
+std::vector<std::string> RenderedPages(const std::string& pdfPath, int dpi,
+                                       const std::string& scratchDir) {
+    const fs::path dir = fs::path(scratchDir) / "pages";
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    const ToolResult r = RunTool("pdftoppm -gray -r " + std::to_string(dpi) + " " + ShellQuote(pdfPath) +
+                                 " " + ShellQuote((dir / "page").string()));
+    if (r.status != 0) return {};
+    std::vector<fs::path> files;
+    for (const auto& entry : fs::directory_iterator(dir)) files.push_back(entry.path());
+    std::sort(files.begin(), files.end());
+    std::vector<std::string> pages;
+    for (const auto& file : files) {
+        std::ifstream in(file, std::ios::binary);
+        pages.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    return pages;
 }
 
 namespace {

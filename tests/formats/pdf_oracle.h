@@ -41,6 +41,11 @@ std::vector<formats::TIEBitmap> PdfImages(const std::string& pdfPath,
 // message, else its output.
 std::string RenderProblems(const std::string& pdfPath, const std::string& scratchDir);
 
+// Every page as "pdftoppm -gray" renders it at dpi, in page order: the bytes of each PGM
+// file; empty when pdftoppm fails. scratchDir receives the files.
+std::vector<std::string> RenderedPages(const std::string& pdfPath, int dpi,
+                                       const std::string& scratchDir);
+
 // Largest absolute difference between two bitmaps' samples of the same size; an ie1g
 // bitmap is compared as ie8g (0 and 255). -1 when formats or sizes differ.
 int MaxSampleDifference(const formats::TIEBitmap& a, const formats::TIEBitmap& b);

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "formats/ccitt_encoder.h"
+#include "formats/fax_source.h"
 #include "formats/jpeg_codec.h"
 #include "formats/pixel_convert.h"
 #include "tests/formats/tiff_test_files.h"
@@ -446,6 +448,10 @@ TEST(TiffReader, TruncatedStripGivesThePartialPage) {
     }
     EXPECT_GT(good, 2);
     EXPECT_LT(good, d.bitmap.Height());
+    // The rows not decoded are zero.
+    const auto pixels = d.bitmap.Pixels();
+    EXPECT_TRUE(std::all_of(pixels.begin() + static_cast<std::ptrdiff_t>(static_cast<std::size_t>(good) * d.bitmap.RowLength()),
+                            pixels.end(), [](std::uint8_t v) { return v == 0; }));
 }
 
 // Every prefix of a good file returns a count or sets the abort flag; none crashes, and a
@@ -617,6 +623,70 @@ TEST(TiffReader, ReportsProgressAndStopsWhenTheCallerAborts) {
     ReadTiffPage(bitmap, bytes, &params, progress);
     EXPECT_EQ(seen.size(), 23u);
     EXPECT_EQ(seen.back(), 100);
+}
+
+// A Group 4 page keeps its strip only while the strip is no longer than its pixels, so
+// pages sharing one long strip cannot each hold a copy of it.
+TEST(TiffReader, KeepsAStoredStripNoLongerThanThePage) {
+    const std::vector<std::uint8_t> white(8 * 4, 0);
+    std::vector<std::uint8_t> coded;
+    ASSERT_EQ(encodeFaxStrip(white, 8, 64, 4, {}, coded), Status::Ok);
+    for (const std::size_t extra : {std::size_t{0}, std::size_t{32}}) {
+        SCOPED_TRACE(extra);
+        std::vector<std::uint8_t> strip = coded;
+        strip.resize(coded.size() + extra, 0);
+        FileBuilder b;
+        const std::uint32_t at = b.data(strip);
+        auto entries = test::PageEntries(64, 4, 1, at, static_cast<std::uint32_t>(strip.size()),
+                                         COMPRESSION_CCITTFAX4);
+        entries[4].values = {PHOTOMETRIC_MINISWHITE};
+        b.directory(entries);
+        const Decoded d = readPage(b.bytes());
+        ASSERT_FALSE(d.aborted);
+        ASSERT_EQ(d.bitmap.Source() != nullptr, extra == 0);
+        if (extra == 0) {
+            EXPECT_EQ(d.bitmap.Source()->data, strip);
+        }
+    }
+}
+
+// A read the caller stops keeps the rows up to the row it stopped at, as a read to the
+// end gives them, and zero below, whatever the coding.
+TEST(TiffReader, RowsAfterTheCallersAbortAreZero) {
+    const struct {
+        const char* name;
+        Source source;
+        std::uint16_t compression;
+    } cases[] = {
+        {"grey uncompressed", kGrey8, COMPRESSION_NONE},
+        {"colour LZW", kRgb8, COMPRESSION_LZW},
+        {"bilevel Group 4", kBilevelWhite, COMPRESSION_CCITTFAX4},
+        {"bilevel Group 3", kBilevelBlack, COMPRESSION_CCITTFAX3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::TempFolder folder;
+        const std::string file = folder.path("rows.tif");
+        test::WriteSource(file, c.source, c.compression);
+        const auto bytes = test::ReadBytes(file);
+        const Decoded whole = readPage(bytes);
+        ASSERT_FALSE(whole.aborted);
+        int rows = 0;
+        bool aborted = false;
+        ProgressRecord progress;
+        progress.abort = &aborted;
+        progress.onProgress = [&](int) { aborted = ++rows == 5; };
+        TIEBitmap bitmap;
+        TIOParamsVals params;
+        ReadTiffPage(bitmap, bytes, &params, progress);
+        ASSERT_EQ(bitmap.Height(), whole.bitmap.Height());
+        const std::size_t kept = 5 * bitmap.RowLength();
+        const auto pixels = bitmap.Pixels();
+        EXPECT_TRUE(std::equal(pixels.begin(), pixels.begin() + static_cast<std::ptrdiff_t>(kept),
+                               whole.bitmap.Pixels().begin()));
+        EXPECT_TRUE(std::all_of(pixels.begin() + static_cast<std::ptrdiff_t>(kept), pixels.end(),
+                                [](std::uint8_t v) { return v == 0; }));
+    }
 }
 
 TEST(TiffReader, RecognisesTiffContent) {

@@ -2,6 +2,9 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -13,8 +16,10 @@
 
 #include "app/core/bitmap_transform.h"
 #include "ocr/ocr_run.h"
+#include "ocr/skew.h"
 #include "platform/work_folders.h"
 #include "tests/ocr/text_page.h"
+#include "tests/ocr/turned_page.h"
 #include "tests/support/text_metrics.h"
 
 namespace pagimo::ocr {
@@ -60,9 +65,14 @@ protected:
     }
 
     static std::string recognise(const formats::TIEBitmap& page, int cleanupLevel,
-                                 bool selection = false) {
+                                 bool selection = false,
+                                 const std::vector<std::string>& languages = {},
+                                 std::optional<double> straighten = {}) {
         OcrSettings settings;
+        settings.straighten = straighten;
         settings.engineFolder = std::string(PAGIMO_BIN_DIR) + "/ocr";
+        settings.languages = languages;
+        settings.languageFolders = languageFolders(settings.engineFolder);
         settings.cleanupLevel = cleanupLevel;
         settings.rejectionLevel = 0;
         settings.selection = selection;
@@ -144,6 +154,125 @@ TEST_F(OcrEndToEnd, CleanupHelpsOnASpeckledPage) {
     std::printf("specks: character error rate %.2f%% at level 0, %.2f%% at level 2\n",
                 100 * rate0, 100 * rate2);
     EXPECT_LT(rate2, rate0);
+}
+
+// The words of a text as written, split at white space, with the punctuation at their
+// ends removed (letters outside ASCII stay in their word).
+std::vector<std::string> tokensOf(const std::string& text) {
+    std::vector<std::string> tokens;
+    std::string token;
+    const auto flush = [&] {
+        while (!token.empty() && std::ispunct(static_cast<unsigned char>(token.back()))) token.pop_back();
+        while (!token.empty() && std::ispunct(static_cast<unsigned char>(token.front()))) token.erase(0, 1);
+        if (!token.empty()) tokens.push_back(token);
+        token.clear();
+    };
+    for (const char c : text) {
+        if (std::isspace(static_cast<unsigned char>(c)))
+            flush();
+        else
+            token += c;
+    }
+    flush();
+    return tokens;
+}
+
+// A page with a German and an English paragraph: recognised as German and English, the
+// German words with umlauts and sharp s are read right far more often than in English alone.
+TEST_F(OcrEndToEnd, SecondLanguageReadsItsOwnLetters) {
+    const std::string german =
+        "Die Größe der Übungsräume muß für fünfzehn Schüler genügen. Während der Prüfung "
+        "dürfen keine Bücher geöffnet werden. Äußerst wichtige Grüße schicken wir heute "
+        "an die Bürgermeisterin, deren Straße morgen früh gesperrt wird.";
+    const std::string english =
+        "The size of the rooms must suit fifteen pupils. During the examination no books "
+        "may be opened. We send very important greetings to the mayor today.";
+    const formats::TIEBitmap page = assets::toBilevel(assets::renderTextPage(
+        "Zweisprachige Seite", QString::fromStdString(german + "\n\n" + english)));
+    std::vector<std::string> germanWords;
+    for (const std::string& word : tokensOf(german))
+        if (std::any_of(word.begin(), word.end(), [](char c) { return static_cast<unsigned char>(c) > 127; }))
+            germanWords.push_back(word);
+    const auto wordErrorRate = [&](const std::string& recognised) {
+        const std::vector<std::string> read = tokensOf(recognised);
+        const std::set<std::string> readSet(read.begin(), read.end());
+        const auto lost = std::count_if(germanWords.begin(), germanWords.end(),
+                                        [&](const std::string& w) { return readSet.count(w) == 0; });
+        return static_cast<double>(lost) / static_cast<double>(germanWords.size());
+    };
+    const std::string inEnglish = recognise(page, 1);
+    const std::string inBoth = recognise(page, 1, false, {"deu", "eng"});
+    const double englishRate = wordErrorRate(inEnglish);
+    const double bothRate = wordErrorRate(inBoth);
+    std::printf("%zu German words with umlauts or sharp s: %.0f%% wrong in English alone, %.0f%% "
+                "in German and English\n", germanWords.size(), 100 * englishRate, 100 * bothRate);
+    EXPECT_LT(bothRate, englishRate) << inBoth;
+    EXPECT_LE(bothRate, 0.15) << inBoth;
+    EXPECT_LE(test::characterErrorRate(inBoth, "Zweisprachige Seite\n" + german + "\n" + english), 0.03)
+        << inBoth;
+}
+
+// Whole A4 pages turned as a crooked feed turns them: with the straightening the engine
+// reads them as it reads level pages; without it, far worse.
+struct TurnedCase {
+    std::size_t sample;
+    double degrees;
+};
+
+void PrintTo(const TurnedCase& c, std::ostream* out) {
+    *out << "sample page " << c.sample << " turned by " << c.degrees << " degrees";
+}
+
+class OcrTurnedPages : public OcrEndToEnd, public ::testing::WithParamInterface<TurnedCase> {};
+
+TEST_P(OcrTurnedPages, StraighteningReadsThemAsLevelPages) {
+    const TurnedCase c = GetParam();
+    const assets::SamplePage& sample = assets::kSamplePages.at(c.sample);
+    const std::string expected = std::string(sample.heading) + "\n" + sample.body;
+    const formats::TIEBitmap page = test::turnedBilevelPage(test::renderSampleGreyPage(c.sample), c.degrees);
+    const std::optional<double> turn = straighteningAngle(page);
+    ASSERT_TRUE(turn.has_value());
+    EXPECT_NEAR(*turn, -c.degrees, 0.1);
+    const double off = test::characterErrorRate(recognise(page, 1), expected);
+    const std::string text = recognise(page, 1, false, {}, turn);
+    const double on = test::characterErrorRate(text, expected);
+    std::printf("turned by %.1f degrees: character error rate %.2f%% as it is, %.2f%% straightened\n",
+                c.degrees, 100 * off, 100 * on);
+    EXPECT_LE(on, 0.005) << text;
+    EXPECT_GE(off, 0.02) << "the turned page already reads well; the case shows nothing";
+}
+
+INSTANTIATE_TEST_SUITE_P(CrookedFeeds, OcrTurnedPages,
+                         ::testing::Values(TurnedCase{0, 2.0}, TurnedCase{1, -3.0}, TurnedCase{2, 3.0}),
+                         [](const ::testing::TestParamInfo<TurnedCase>& p) {
+                             return "Page" + std::to_string(p.param.sample) + (p.param.degrees < 0 ? "Minus" : "Plus") +
+                                    std::to_string(static_cast<int>(std::abs(p.param.degrees)));
+                         });
+
+// A selection of a turned page, straightened by the angle of the whole page: its
+// paragraph is read without losing the ends of its lines. A level rectangle around
+// turned lines also takes in the ends of the neighbouring paragraphs' lines, so only
+// the chosen paragraph's words are counted.
+TEST_F(OcrEndToEnd, StraightenedSelectionKeepsItsParagraph) {
+    const test::TextPage level = test::renderSampleTextPage(0);
+    const std::size_t chosen = 1;
+    const double degrees = 2.5;
+    const QImage grey = test::renderSampleGreyPage(0);
+    const formats::TIEBitmap page = test::turnedBilevelPage(grey, degrees);
+    const std::optional<double> turn = straighteningAngle(page);
+    ASSERT_TRUE(turn.has_value());
+    // The paragraph's rows on the rendered page, widened by how far the turn moves them.
+    const formats::TIEBitmap full = assets::toBilevel(grey);
+    const std::vector<test::Block> blocks = test::textBlocks(full);
+    ASSERT_GT(blocks.size(), chosen + 1);
+    const int lift = static_cast<int>(full.Width() / 2 * std::tan(degrees * 3.14159265358979 / 180)) + 40;
+    const test::Block& rows = blocks[chosen + 1];
+    const formats::TIEBitmap selection =
+        app::CropBitmap(page, 0, rows.top - lift, page.Width(), rows.bottom - rows.top + 2 * lift);
+    const std::string text = recognise(selection, 1, true, {}, turn);
+    const std::set<std::string> read = test::wordsOf(text);
+    for (const std::string& word : test::wordsOf(level.paragraphs[chosen]))
+        EXPECT_EQ(read.count(word), 1u) << "lost: " << word << "\n" << text;
 }
 
 }  // namespace

@@ -74,6 +74,54 @@ TEST_F(OcrRunTest, EngineGetsFixedArgumentsFolderAndLanguageData) {
     EXPECT_EQ(read("input.bmp").substr(0, 2), "BM");
 }
 
+// The stand-in records its arguments, its language data folder and what that holds.
+TEST_F(OcrRunTest, ChosenLanguagesReachTheEngineWithTrustedData) {
+    installEngine(
+        "printf '%s|' \"$@\" > args.txt; echo \"$TESSDATA_PREFIX\" > data.txt\n"
+        "cat \"$TESSDATA_PREFIX\"/*.traineddata > seen.txt; echo text > output.txt");
+    ::chmod(m_dir.c_str(), 0755);
+    const fs::path system = m_dir / "system";
+    fs::create_directories(system);
+    ::chmod(system.c_str(), 0755);
+    std::ofstream(system / "deu.traineddata") << "deu ";
+    std::ofstream(system / "eng.traineddata") << "eng ";
+    std::ofstream(m_dir / "install/tessdata/eng.traineddata") << "own-eng ";
+    std::ofstream(m_dir / "install/tessdata/xyz.traineddata") << "xyz ";
+    for (const char* file : {"install", "install/tessdata", "install/tessdata/eng.traineddata",
+                             "install/tessdata/xyz.traineddata", "system/deu.traineddata",
+                             "system/eng.traineddata"})
+        ::chmod((m_dir / file).c_str(), fs::is_directory(m_dir / file) ? 0755 : 0644);
+    m_settings.languageFolders = {(m_dir / "install/tessdata").string(), system.string()};
+    struct Case {
+        std::vector<std::string> languages;
+        std::string args;
+        std::string data;
+        std::string seen;
+        std::vector<std::string> missing;
+    };
+    const Case cases[] = {
+        {{}, "input.bmp|output|", (m_dir / "install/tessdata").string(), "own-eng xyz ", {}},
+        {{"eng"}, "input.bmp|output|", (m_dir / "install/tessdata").string(), "own-eng xyz ", {}},
+        {{"deu", "eng"}, "input.bmp|output|-l|deu+eng|", system.string(), "deu eng ", {}},
+        // Spread over two folders: copies in the private work folder, named relative to it.
+        {{"deu", "xyz"}, "input.bmp|output|-l|deu+xyz|", "tessdata", "deu xyz ", {}},
+        {{"deu", "fra"}, "input.bmp|output|-l|deu+eng|", system.string(), "deu eng ", {"fra"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args);
+        m_settings.languages = c.languages;
+        const OcrResult result = runOcr(m_page, {}, m_settings, m_folder);
+        EXPECT_EQ(result.engine, EngineOutcome::Done);
+        EXPECT_EQ(read("args.txt"), c.args);
+        EXPECT_EQ(read("data.txt"), c.data + "\n");
+        EXPECT_EQ(read("seen.txt"), c.seen);
+        EXPECT_EQ(result.missingLanguages, c.missing);
+    }
+    struct stat copies {};
+    ASSERT_EQ(::stat((fs::path(m_folder.path()) / "tessdata").c_str(), &copies), 0);
+    EXPECT_EQ(copies.st_mode & 0777, 0700u);
+}
+
 TEST_F(OcrRunTest, RejectionFiltersTheEngineText) {
     installEngine("printf 'Hello  world\\nsecond q line\\n' > output.txt");
     m_settings.rejectionLevel = 1;

@@ -164,5 +164,25 @@ TEST_F(CliScan, FailuresWriteNoFileAndSayWhy) {
     EXPECT_EQ(Scan(kTwoPages, "x.bmp").status, 2);
 }
 
+// No scanner is a failure to scan but an empty list; a manager that cannot be loaded is a
+// broken installation, said as such, whatever was asked.
+TEST_F(CliScan, NoScannerAndNoManagerAreToldApart) {
+    auto result = Scan("", "n.tif");
+    EXPECT_EQ(result.status, 1);
+    EXPECT_NE(result.err.find("No scanner was found."), std::string::npos) << result.err;
+    result = Scan("", "", "--list");
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.out, "");
+    const std::string empty = folder->Dir() + "/no-manager";
+    std::filesystem::create_directory(empty);
+    for (const char* arguments : {"--list", "n.tif"}) {
+        result = app::RunCli(PAGIMO_CLI_PATH, std::string("scan ") + arguments, folder->Dir() + "/err.txt",
+                             "PAGIMO_TWAIN_DIR=" + ShellQuote(empty));
+        EXPECT_EQ(result.status, 1) << arguments;
+        EXPECT_NE(result.err.find("The scanner source manager could not be loaded"), std::string::npos)
+            << arguments << ": " << result.err;
+    }
+}
+
 }  // namespace
 }  // namespace pagimo::scan

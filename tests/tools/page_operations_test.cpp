@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "ocr/rotation.h"
+#include "ocr/skew.h"
+#include "tests/ocr/bar_page.h"
 #include "tests/tools/pages.h"
 #include "tools/core/coverage.h"
 
@@ -74,6 +78,42 @@ TEST(RotateAllPages, TurnsEveryPageAndSelectsTheFirst) {
     EXPECT_EQ(pages.SelectedIndex(), 0);
     for (int i = 0; i < 3; ++i)
         EXPECT_EQ(pages.Bitmap(i), ocr::rotateQuarterTurns(originals[static_cast<std::size_t>(i)], 2)) << i;
+}
+
+TEST(StraightenAllPages, TurnsTheCrookedPagesAndCountsThem) {
+    const std::vector<TIEBitmap> originals = {ocr::test::barPage(2.0), whitePage(1200, 1600),
+                                              ocr::test::barPage(0), ocr::test::barPage(-3.5)};
+    app::PageList pages = pageList(originals);
+    std::vector<int> steps;
+    const int turned = straightenAllPages(pages, [&](int page) {
+        steps.push_back(page);
+        return true;
+    });
+    EXPECT_EQ(turned, 2);
+    EXPECT_EQ(steps, (std::vector<int>{0, 1, 2, 3}));
+    EXPECT_EQ(pages.SelectedIndex(), 0);
+    for (int i : {0, 3}) EXPECT_LT(std::abs(ocr::findSkew(pages.Bitmap(i)).angle), 0.1) << i;
+    // The blank page and the level one are left as they were.
+    for (int i : {1, 2}) EXPECT_EQ(pages.Bitmap(i), originals[static_cast<std::size_t>(i)]) << i;
+
+    // A step that stops ends the loop before its page.
+    app::PageList stopped = pageList({ocr::test::barPage(2.0), ocr::test::barPage(2.0)});
+    EXPECT_EQ(straightenAllPages(stopped, [](int page) { return page < 1; }), 1);
+    EXPECT_EQ(stopped.Bitmap(1), ocr::test::barPage(2.0));
+}
+
+TEST(StraightenSelectedPage, OnlyTheSelectedPageAndNothingWithoutASelection) {
+    app::PageList pages = pageList({ocr::test::barPage(2.0), ocr::test::barPage(-2.0)});
+    EXPECT_EQ(straightenSelectedPage(pages), std::nullopt);
+    EXPECT_EQ(pages.Bitmap(0), ocr::test::barPage(2.0));
+    pages.SelectImage(1);
+    const std::optional<double> angle = straightenSelectedPage(pages);
+    ASSERT_TRUE(angle.has_value());
+    EXPECT_NEAR(*angle, 2.0, 0.1);
+    EXPECT_EQ(pages.Bitmap(0), ocr::test::barPage(2.0));
+
+    app::PageList empty;
+    EXPECT_EQ(straightenSelectedPage(empty), std::nullopt);
 }
 
 TEST(SelectedPage, TurnsAndCleansTheSelectedPageOnly) {

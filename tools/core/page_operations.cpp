@@ -1,6 +1,7 @@
 #include "tools/core/page_operations.h"
 
 #include "ocr/image_proc.h"
+#include "ocr/skew.h"
 #include "tools/core/coverage.h"
 
 namespace pagimo::tools {
@@ -22,6 +23,11 @@ void rotateSelectedPage(app::PageList& pages, double angle) {
     selectedPageProc(pages).Rotate(angle, true, false, -1);
 }
 
+std::optional<double> straightenSelectedPage(app::PageList& pages) {
+    if (pages.SelectedIndex() < 0) return std::nullopt;
+    return ocr::straightenPage(pages.SelectedBitmap());
+}
+
 void cleanSelectedPage(app::PageList& pages) {
     if (pages.ImageCount() == 0) return;
     selectedPageProc(pages).RemoveNoise(kCleanPasses, false);
@@ -35,6 +41,18 @@ void rotateAllPages(app::PageList& pages, double angle, const PageStep& step) {
         rotateSelectedPage(pages, angle);
     }
     pages.SelectImage(0);
+}
+
+int straightenAllPages(app::PageList& pages, const PageStep& step) {
+    const int count = pages.ImageCount();
+    int turned = 0;
+    for (int i = 0; i < count && i < pages.ImageCount(); ++i) {
+        if (!step(i)) break;
+        pages.SelectImage(i);
+        if (straightenSelectedPage(pages)) ++turned;
+    }
+    pages.SelectImage(0);
+    return turned;
 }
 
 int removeBlankPages(app::PageList& pages, int threshold, const PageStep& step) {

@@ -1,5 +1,6 @@
 #include "tools/ui/plix_window.h"
 
+#include <QAction>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QEvent>
@@ -9,7 +10,9 @@
 #include <QPushButton>
 #include <QStyle>
 #include <QTimer>
+#include <QToolButton>
 #include <algorithm>
+#include <optional>
 
 #include "app/core/file_kind.h"
 #include "app/ui/ui_helpers.h"
@@ -93,6 +96,7 @@ TForm1::TForm1(std::string firstArgument, Prompts prompts, QWidget* parent)
     connect(m_mview, &app::TImageEnMView::ImageSelect, this, &TForm1::MviewImageSelect);
     place(m_mview, {12, 132, 560, 237}, kLeft | kTop | kRight | kBottom);
     m_commands.push_back(m_mview);
+    straightenMenu();
     QPushButton* discard = button("BitBtn2", "Exit and Discard Changes", {191, 381, 173, 29},
                                   kRight | kBottom, &TForm1::BitBtn2Click);
     discard->setIcon(style()->standardIcon(QStyle::SP_DialogCancelButton));
@@ -125,6 +129,28 @@ QPushButton* TForm1::button(const char* name, const QString& caption, const QRec
     return pushButton;
 }
 
+void TForm1::straightenMenu() {
+    // The straightening commands share one drop-down button in the free corner at the
+    // bottom left, so that every other control keeps its place.
+    auto* menuButton = app::named(new QToolButton(this), "ToolButton1");
+    menuButton->setText("Straighten");
+    menuButton->setPopupMode(QToolButton::InstantPopup);
+    menuButton->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    const struct {
+        const char* name;
+        const char* caption;
+        void (TForm1::*slot)();
+    } commands[] = {{"Button10", "Straighten Page", &TForm1::Button10Click},
+                    {"Button11", "Straighten all Pages", &TForm1::Button11Click}};
+    for (const auto& command : commands) {
+        auto* action = app::named(new QAction(command.caption, menuButton), command.name);
+        connect(action, &QAction::triggered, this, command.slot);
+        menuButton->addAction(action);
+    }
+    place(menuButton, {12, 381, 121, 29}, kLeft | kBottom);
+    m_commands.push_back(menuButton);
+}
+
 QLabel* TForm1::label(const char* name, const QString& caption, const QRect& design) {
     auto* text = app::named(new QLabel(caption, this), name);
     QFont bold = text->font();
@@ -141,7 +167,11 @@ void TForm1::place(QWidget* widget, const QRect& design, int anchors) {
 }
 
 void TForm1::setCommandsEnabled(bool enabled) {
-    for (QWidget* command : m_commands) command->setEnabled(enabled);
+    for (QWidget* command : m_commands) {
+        command->setEnabled(enabled);
+        // A drop-down's commands are blocked with it, also when triggered directly.
+        for (QAction* action : command->actions()) action->setEnabled(enabled);
+    }
 }
 
 void TForm1::FormCreate() { m_threshold = tools::kBlankThreshold; }
@@ -236,8 +266,8 @@ void TForm1::startProgress() {
     m_bar1->setValue(0);
 }
 
-bool TForm1::letEventsThrough(int page) {
-    m_label1->setText("Processing page " + QString::number(page));
+bool TForm1::letEventsThrough(int page, const QString& status) {
+    m_label1->setText(status);
     m_bar1->setValue(page);
     QCoreApplication::processEvents();
     if (m_onEventsLetThrough) m_onEventsLetThrough();
@@ -253,7 +283,7 @@ void TForm1::Button1Click() {
             // The page before has just been turned into new pixels: its old thumbnail goes
             // before the freed pixels' address can come back for another page.
             if (page > 0) m_mview->UpdateImage(page - 1);
-            return letEventsThrough(page);
+            return letEventsThrough(page, "Processing page " + QString::number(page));
         });
     } catch (const std::exception&) {
         // The pages turned so far stay turned.
@@ -264,6 +294,44 @@ void TForm1::Button1Click() {
     showPageCount();
 }
 
+void TForm1::Button10Click() {
+    const int index = m_mview->SelectedIndex();
+    if (m_busy || index < 0) return;
+    const QString page = "Page " + QString::number(index + 1);
+    try {
+        if (const std::optional<double> angle = tools::straightenSelectedPage(m_mview->Pages())) {
+            m_mview->UpdateImage(index);
+            m_label1->setText(page + " turned by " + QString::number(*angle, 'f', 2) + " deg");
+        } else {
+            m_label1->setText(page + " is already straight");
+        }
+    } catch (const std::exception&) {
+        // A page that cannot be turned stays as it was.
+    }
+}
+
+void TForm1::Button11Click() {
+    if (m_busy) return;
+    int turned = 0;
+    {
+        LoopScope loop(*this);
+        const QString of = " of " + QString::number(m_mview->ImageCount());
+        try {
+            startProgress();
+            turned = tools::straightenAllPages(m_mview->Pages(), [this, &of](int page) {
+                // As when turning all pages: the page before may hold new pixels.
+                if (page > 0) m_mview->UpdateImage(page - 1);
+                return letEventsThrough(page, "Straightening page " + QString::number(page + 1) + of);
+            });
+        } catch (const std::exception&) {
+            // The pages straightened so far stay straightened.
+            m_mview->SelectImage(0);
+        }
+        m_mview->UpdateImage(m_mview->ImageCount() - 1);
+    }
+    m_label1->setText("Straightened " + QString::number(turned) + " Page(s)");
+}
+
 void TForm1::Button8Click() {
     if (m_busy) return;
     int removed = 0;
@@ -272,7 +340,9 @@ void TForm1::Button8Click() {
         startProgress();
         try {
             removed = tools::removeBlankPages(m_mview->Pages(), m_threshold,
-                                              [this](int page) { return letEventsThrough(page); });
+                                              [this](int page) {
+                return letEventsThrough(page, "Processing page " + QString::number(page));
+            });
         } catch (const std::exception& failure) {
             // The loop ends at the page that failed; the pages removed before stay removed.
             m_prompts.showError(this, QString::fromStdString(failure.what()));

@@ -1,5 +1,5 @@
 // The page tools window: every page of one TIFF document in a thumbnail strip, commands
-// to turn, clean and delete pages and to remove blank pages, and the two ways out: write
+// to turn, straighten, clean and delete pages and to remove blank pages, and the two ways out: write
 // the document back, or discard the changes.
 #pragma once
 
@@ -30,7 +30,7 @@ public:
     app::TImageEnMIO& MIO() { return m_mio; }
     const std::string& DocumentPath() const { return m_documentPath; }
     int Threshold() const { return m_threshold; }
-    // Whether a page loop (turning all pages, removing blank pages) is running.
+    // Whether a page loop (turning or straightening all pages, removing blank pages) is running.
     bool Busy() const { return m_busy; }
 
     // Ink coverage of the selected page (page 0 when none is selected); the strip must
@@ -50,6 +50,8 @@ public slots:
     void Button3Click();
     void Button1Click();
     void Button6Click();
+    void Button10Click();
+    void Button11Click();
     void Button8Click();
     void Button5Click();
     void Button2Click();
@@ -77,14 +79,16 @@ private:
     QPushButton* button(const char* name, const QString& caption, const QRect& place, int anchors,
                         void (TForm1::*slot)());
     QLabel* label(const char* name, const QString& caption, const QRect& place);
+    // "Straighten" with its drop-down of "Straighten Page" and "Straighten all Pages".
+    void straightenMenu();
     void place(QWidget* widget, const QRect& design, int anchors);
     void setCommandsEnabled(bool enabled);
     void loadDocument();
     void showPageCount();
     void startProgress();
-    // The loops' step before page `page`: status text, progress, pending events. False
-    // when the loop must stop because the window is closing.
-    bool letEventsThrough(int page);
+    // The loops' step before page `page`: `status` in Label1, progress, pending events.
+    // False when the loop must stop because the window is closing.
+    bool letEventsThrough(int page, const QString& status);
     void rotateSelected(double angle);
 
     std::string m_firstArgument;

@@ -42,6 +42,10 @@ const QColor kPaper(0xff, 0xff, 0xff);
 const QColor kPaperEdge(0x45, 0x4f, 0x5a);
 const QColor kTextLine(0x37, 0x47, 0x4f);
 
+// Every picture is drawn once more at twice the pixels ("name@2x.png") for screens of
+// device pixel ratio 2.
+int gScale = 1;
+
 bool save(const QImage& image, const QDir& folder, const QString& name) {
     const bool ok = image.save(folder.filePath(name + ".png"));
     if (!ok) std::fprintf(stderr, "cannot write %s\n", qPrintable(folder.filePath(name)));
@@ -49,10 +53,11 @@ bool save(const QImage& image, const QDir& folder, const QString& name) {
 }
 
 QImage glyphIcon(const Glyph& glyph) {
-    QImage image(32, 32, QImage::Format_ARGB32);
+    QImage image(32 * gScale, 32 * gScale, QImage::Format_ARGB32);
     image.fill(Qt::transparent);
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
+    p.scale(gScale, gScale);
     QPainterPath page;
     page.moveTo(5, 2);
     page.lineTo(21, 2);
@@ -74,10 +79,11 @@ QImage glyphIcon(const Glyph& glyph) {
 
 // A 32 x 32 picture on a transparent ground, drawn anti-aliased by draw.
 QImage drawn(const std::function<void(QPainter&)>& draw) {
-    QImage image(32, 32, QImage::Format_ARGB32);
+    QImage image(32 * gScale, 32 * gScale, QImage::Format_ARGB32);
     image.fill(Qt::transparent);
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
+    p.scale(gScale, gScale);
     draw(p);
     return image;
 }
@@ -169,8 +175,9 @@ QImage copyText(bool all) {
 }
 
 QImage banner() {
-    QImage image(300, 53, QImage::Format_RGB32);
+    QImage image(300 * gScale, 53 * gScale, QImage::Format_RGB32);
     QPainter p(&image);
+    p.scale(gScale, gScale);
     p.setRenderHint(QPainter::Antialiasing);
     QLinearGradient fill(0, 0, 300, 0);
     fill.setColorAt(0, QColor(0x1c, 0x3d, 0x6e));
@@ -190,9 +197,10 @@ QImage banner() {
 }
 
 QImage splashSmall() {
-    QImage image(37, 37, QImage::Format_ARGB32);
+    QImage image(37 * gScale, 37 * gScale, QImage::Format_ARGB32);
     image.fill(Qt::white);
     QPainter p(&image);
+    p.scale(gScale, gScale);
     p.setRenderHint(QPainter::Antialiasing);
     p.setBrush(QColor(0x4a, 0x7b, 0xc4));
     p.setPen(Qt::NoPen);
@@ -205,9 +213,10 @@ QImage splashSmall() {
 
 // A page with lines of text in two columns and a selection box drawn round one of them.
 QImage selectionTip() {
-    QImage image(205, 172, QImage::Format_RGB32);
+    QImage image(205 * gScale, 172 * gScale, QImage::Format_RGB32);
     image.fill(QColor(0xee, 0xee, 0xee));
     QPainter p(&image);
+    p.scale(gScale, gScale);
     p.fillRect(QRect(20, 8, 165, 156), Qt::white);
     p.setPen(QColor(0x99, 0x99, 0x99));
     p.drawRect(QRect(20, 8, 165, 156));
@@ -222,8 +231,9 @@ QImage selectionTip() {
 }
 
 QImage toolbarBackground() {
-    QImage image(64, 33, QImage::Format_RGB32);
+    QImage image(64 * gScale, 33 * gScale, QImage::Format_RGB32);
     QPainter p(&image);
+    p.scale(gScale, gScale);
     QLinearGradient fill(0, 0, 0, 33);
     fill.setColorAt(0, QColor(0xe6, 0xe6, 0xec));
     fill.setColorAt(1, QColor(0xc8, 0xc8, 0xd2));
@@ -241,17 +251,21 @@ int main(int argc, char** argv) {
     }
     const QDir folder(QString::fromLocal8Bit(argv[1]));
     bool ok = true;
-    for (const Glyph& glyph : kGlyphs) ok = save(glyphIcon(glyph), folder, glyph.name) && ok;
-    const std::pair<QImage, const char*> shapes[] = {
-        {magnifier(true), "zoom-in"},     {magnifier(false), "zoom-out"},
-        {fitPage(), "zoom-fit-best"},     {fitWidth(), "zoom-original"},
-        {pageArrow(false), "go-previous"}, {pageArrow(true), "go-next"},
-        {copyText(true), "edit-copy-all"}, {copyText(false), "edit-copy"},
-    };
-    for (const auto& [image, name] : shapes) ok = save(image, folder, name) && ok;
-    ok = save(banner(), folder, "banner") && ok;
-    ok = save(splashSmall(), folder, "splash_small") && ok;
-    ok = save(selectionTip(), folder, "selection_tip") && ok;
-    ok = save(toolbarBackground(), folder, "toolbar_background") && ok;
+    for (const int scale : {1, 2}) {
+        gScale = scale;
+        const QString suffix = scale == 1 ? "" : "@2x";
+        for (const Glyph& glyph : kGlyphs) ok = save(glyphIcon(glyph), folder, glyph.name + suffix) && ok;
+        const std::pair<QImage, const char*> shapes[] = {
+            {magnifier(true), "zoom-in"},     {magnifier(false), "zoom-out"},
+            {fitPage(), "zoom-fit-best"},     {fitWidth(), "zoom-original"},
+            {pageArrow(false), "go-previous"}, {pageArrow(true), "go-next"},
+            {copyText(true), "edit-copy-all"}, {copyText(false), "edit-copy"},
+        };
+        for (const auto& [image, name] : shapes) ok = save(image, folder, name + suffix) && ok;
+        ok = save(banner(), folder, "banner" + suffix) && ok;
+        ok = save(splashSmall(), folder, "splash_small" + suffix) && ok;
+        ok = save(selectionTip(), folder, "selection_tip" + suffix) && ok;
+        ok = save(toolbarBackground(), folder, "toolbar_background" + suffix) && ok;
+    }
     return ok ? 0 : 1;
 }

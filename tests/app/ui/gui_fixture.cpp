@@ -80,13 +80,16 @@ void GuiTest::SetUp() {
         request.filterIndex = answer.filterIndex;
         return true;
     };
-    m_shell.askYesNo = [this](QWidget*, const QString& title, const QString& text) {
+    // Both kinds of question take the next scripted answer (none left: No or Cancel).
+    const auto answer = [this](QWidget*, const QString& title, const QString& text) {
         m_questions.push_back(title + "|" + text);
         if (m_questionAnswers.empty()) return false;
         const bool yes = m_questionAnswers.front();
         m_questionAnswers.pop_front();
         return yes;
     };
+    m_shell.askYesNo = answer;
+    m_shell.askOkCancel = answer;
     m_shell.showError = [this](QWidget*, const QString& text) { m_errors.push_back(text); };
     m_shell.showWarning = [this](QWidget*, const QString& title, const QString& text) {
         m_warnings.push_back(title + "|" + text);

@@ -487,7 +487,7 @@ TEST_F(GuiTest, ControlsCarryTheirCaptionsHintsAndMenuEntries) {
         ASSERT_NE(action, nullptr);
         EXPECT_EQ(action->text(), entry.text);
     }
-    const QStringList menus = {"File", "OCR", "Settings", "Help"};
+    const QStringList menus = {"File", "View", "OCR", "Settings", "Help"};
     QStringList shown;
     for (QAction* menu : m_form1->findChild<QMenuBar*>("MainMenu1")->actions()) shown << menu->text();
     EXPECT_EQ(shown, menus);

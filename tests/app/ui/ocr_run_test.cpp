@@ -1,23 +1,36 @@
 // The main window's OCR run driven through its buttons: the real engine on a rendered page
 // of known text, and stand-in engines placed in the work folder for the failure paths.
+#include <QAction>
 #include <QComboBox>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QImage>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QTextCursor>
 #include <QThread>
 #include <QTimer>
+#include <cmath>
 #include <csignal>
 #include <fstream>
+#include <iterator>
 #include <optional>
 #include <set>
 
 #include "app/core/bitmap_transform.h"
 #include "app/core/document_io.h"
+#include "app/core/settings.h"
+#include "formats/bmp_reader.h"
+#include "formats/pixel_convert.h"
+#include "formats/stream.h"
+#include "ocr/bmp_writer.h"
+#include "ocr/margins.h"
+#include "ocr/ocr_run.h"
+#include "ocr/skew.h"
 #include "tests/app/ui/gui_fixture.h"
 #include "tests/ocr/text_page.h"
+#include "tests/ocr/turned_page.h"
 #include "tests/support/other_user.h"
 #include "tests/support/text_metrics.h"
 
@@ -443,6 +456,151 @@ TEST_F(OcrRunTest, PaneScrollsToTheNewTextAtItsEnd) {
     end.movePosition(QTextCursor::End);
     EXPECT_TRUE(memo->viewport()->rect().contains(memo->cursorRect(end))) << "the last line is in view";
     m_form1->hide();
+}
+
+// "Straighten Pages Before OCR": a check item of the OCR menu, off until ticked, kept in
+// the settings as "true" or "false".
+TEST_F(OcrRunTest, StraightenPagesIsACheckItemKeptInTheSettings) {
+    start(true);
+    QAction* item = m_form1->findChild<QAction*>("StraightenPages1");
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(item->text(), "Straighten Pages Before OCR");
+    EXPECT_TRUE(item->isCheckable());
+    EXPECT_FALSE(item->isChecked()) << "off on a first start";
+    EXPECT_TRUE(m_form1->findChild<QMenu*>("OCR1")->actions().contains(item));
+    std::string stored;
+    item->trigger();
+    m_form1->ReadReg("straighten", stored);
+    EXPECT_TRUE(item->isChecked());
+    EXPECT_EQ(stored, "true");
+    item->trigger();
+    m_form1->ReadReg("straighten", stored);
+    EXPECT_FALSE(item->isChecked());
+    EXPECT_EQ(stored, "false");
+    // Set by another copy of the program: shown when the menu opens.
+    m_form1->SaveReg("straighten", "true");
+    emit m_form1->findChild<QMenu*>("OCR1")->aboutToShow();
+    EXPECT_TRUE(item->isChecked());
+    m_form1->SaveReg("straighten", "TRUE");
+    emit m_form1->findChild<QMenu*>("OCR1")->aboutToShow();
+    EXPECT_FALSE(item->isChecked()) << "only the exact word counts";
+}
+
+TEST_F(OcrRunTest, StoredStraighteningIsTickedAtStart) {
+    app::SaveReg("straighten", "true");
+    start(true);
+    EXPECT_TRUE(m_form1->findChild<QAction*>("StraightenPages1")->isChecked());
+}
+
+class StraightenRunTest : public OcrRunTest {
+protected:
+    // A full A4 page turned 2.5 degrees, as a crooked feed scans it.
+    static const formats::TIEBitmap& turnedPage() {
+        static const formats::TIEBitmap page = test::turnedBilevelPage(test::renderSampleGreyPage(0), 2.5);
+        return page;
+    }
+
+    std::vector<std::uint8_t> engineInput() const {
+        std::ifstream in(workFile("input.bmp"), std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), {}};
+    }
+
+    // The engine's input as the run has always made it: margins, then the clean-up at
+    // the level, on the page as it is stored.
+    std::vector<std::uint8_t> inputWithoutStraightening(int cleanupLevel) const {
+        formats::TIEBitmap page;
+        formats::TIOParamsVals params;
+        LoadTiffPage(m_state.CurrentDocumentPath, page, params);
+        if (cleanupLevel > 0) {
+            ocr::paintMargins(page);
+            ocr::cleanupCopy(page, cleanupLevel);
+        }
+        params.SamplesPerPixel = 1;
+        params.BitsPerSample = 1;
+        formats::MemoryStream bmp;
+        EXPECT_EQ(ocr::WriteBmpStream(bmp, page, params), formats::Status::Ok);
+        return bmp.bytes();
+    }
+};
+
+// With the item off the engine gets byte for byte what it got before the item existed.
+TEST_F(StraightenRunTest, OffTheEngineInputIsUnchanged) {
+    startOn(turnedPage());
+    placeEngine("printf 'alpha\\n' > output.txt");
+    for (const int level : {0, 1, 3}) {
+        SCOPED_TRACE(level);
+        setLevels(level, 0);
+        m_form1->Timer1Timer();
+        click("SpeedButton6");
+        EXPECT_EQ(engineInput(), inputWithoutStraightening(level));
+    }
+}
+
+// With the item on the engine's copy is turned level before its margins; the view keeps
+// the page as stored all through the run, and the document is not touched.
+TEST_F(StraightenRunTest, OnTheEngineGetsTheLevelPageAndTheViewKeepsItsOwn) {
+    startOn(turnedPage());
+    placeEngine("printf 'alpha\\n' > output.txt");
+    const std::string document = readFile(m_state.CurrentDocumentPath);
+    m_form1->findChild<QAction*>("StraightenPages1")->trigger();
+    setLevels(1, 0);
+    bool viewKept = true;
+    m_form1->setOnEventsLetThrough([&] { viewKept = viewKept && view()->Bitmap() == storedPage(); });
+    click("SpeedButton6");
+    EXPECT_TRUE(viewKept) << "the view showed a changed page during the run";
+    EXPECT_EQ(readFile(m_state.CurrentDocumentPath), document);
+    const std::vector<std::uint8_t> bytes = engineInput();
+    formats::TIEBitmap input;
+    formats::TIOParamsVals params;
+    ASSERT_EQ(formats::ReadBmp(bytes, input, params), formats::Status::Ok);
+    EXPECT_EQ(input.Width(), turnedPage().Width());
+    EXPECT_EQ(input.Height(), turnedPage().Height());
+    const formats::TIEBitmap gray = formats::ConvertedCopy(input, formats::TIEPixelFormat::ie1g);
+    const ocr::SkewEstimate skew = ocr::findSkew(gray);
+    ASSERT_TRUE(skew.found);
+    EXPECT_NEAR(skew.angle, 0.0, 0.1);
+    EXPECT_FALSE(gray.GetBit(0, 0)) << "margins painted after the turn";
+    EXPECT_NE(bytes, inputWithoutStraightening(1));
+}
+
+// "OCR Sel." with the item on: the selection is turned by the skew of the whole page and
+// grows to hold all of it, so the engine's input is larger than without the item.
+TEST_F(StraightenRunTest, SelectionGrowsToHoldItsTurnedCorners) {
+    startOn(turnedPage());
+    placeEngine("printf 'alpha\\n' > output.txt");
+    setLevels(1, 0);
+    const QRect rect(200, 600, 1800, 500);
+    const auto inputSize = [&] {
+        view()->Select(rect);
+        m_form1->Timer1Timer();
+        click("SpeedButton27");
+        formats::TIEBitmap input;
+        formats::TIOParamsVals params;
+        EXPECT_EQ(formats::ReadBmp(engineInput(), input, params), formats::Status::Ok);
+        return std::pair{input.Width(), input.Height()};
+    };
+    const auto [plainWidth, plainHeight] = inputSize();
+    m_form1->findChild<QAction*>("StraightenPages1")->trigger();
+    const auto [width, height] = inputSize();
+    const double r = 2.5 * 3.14159265358979 / 180;
+    EXPECT_NEAR(width - plainWidth, 1800 * (std::cos(r) - 1) + 500 * std::sin(r), 2.0);
+    EXPECT_NEAR(height - plainHeight, 1800 * std::sin(r) + 500 * (std::cos(r) - 1), 2.0);
+    EXPECT_EQ(view()->Bitmap(), storedPage());
+}
+
+// The real engine reads the turned page as a level one with the item on.
+TEST_F(StraightenRunTest, TurnedPageReadsWellWithTheItemOn) {
+    useRealEngine();
+    startOn(turnedPage());
+    m_form1->findChild<QAction*>("StraightenPages1")->trigger();
+    setLevels(1, 0);
+    click("SpeedButton6");
+    const assets::SamplePage& sample = assets::kSamplePages.at(0);
+    const std::string recognised = paneLines().join('\n').toStdString();
+    const double rate = test::characterErrorRate(recognised, std::string(sample.heading) + "\n" + sample.body);
+    std::printf("OCR Page on a page turned 2.5 degrees, straightened: character error rate %.2f%%\n", 100 * rate);
+    EXPECT_LE(rate, 0.005) << recognised;
+    EXPECT_TRUE(m_messages.empty() && m_warnings.empty() && m_errors.empty());
 }
 
 }  // namespace

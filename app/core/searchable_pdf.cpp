@@ -1,0 +1,265 @@
+#include "app/core/searchable_pdf.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <condition_variable>
+#include <cstdlib>
+#include <deque>
+#include <future>
+#include <mutex>
+#include <optional>
+#include <thread>
+
+#include "app/core/save_scan.h"
+#include "formats/pdf_text_layer.h"
+#include "formats/pdf_writer.h"
+#include "ocr/ocr_run.h"
+#include "ocr/skew.h"
+#include "ocr/word_boxes.h"
+#include "platform/error.h"
+#include "platform/file_stream.h"
+
+namespace pagimo::app {
+
+namespace {
+
+// Pages are read ahead while fewer than this many pixel bytes are in flight.
+constexpr std::size_t kAheadBytes = std::size_t{96} << 20;
+constexpr std::chrono::milliseconds kPollInterval{100};
+// The engine's word file is a few hundred bytes a word; this is far beyond any page.
+constexpr std::uint64_t kMaxWordFileBytes = std::uint64_t{64} << 20;
+
+// What a page becomes: its engine text, and for a PDF its encoded image and text layer.
+struct RecognisedPage {
+    std::optional<std::vector<std::string>> text;
+    bool hasWords = false;
+    formats::Status status = formats::Status::Ok;
+    formats::PdfPageImage image;
+    formats::TIOParamsVals params;
+    std::vector<std::uint8_t> textLayer;
+};
+
+// Private work folders, one per engine, lent to one page at a time.
+class FolderPool {
+public:
+    explicit FolderPool(int count) {
+        const platform::WorkFolderPlaces places = platform::workFolderPlaces(
+            std::getenv("TEMP"), std::getenv("TMPDIR"), std::getenv("XDG_RUNTIME_DIR"));
+        for (int i = 0; i < count; ++i) {
+            m_folders.push_back(platform::WorkFolder::forOneRun(places, ::geteuid()));
+            if (!m_folders.back().valid())
+                throw Error("OCR Error: no private work folder for the OCR engine could be made");
+        }
+        for (auto& folder : m_folders) m_free.push_back(&folder);
+    }
+    // A folder lent until the lease ends, however the page's work ends.
+    class Lease {
+    public:
+        explicit Lease(FolderPool& pool) : m_pool(pool), m_folder(pool.take()) {}
+        ~Lease() { m_pool.give(m_folder); }
+        Lease(const Lease&) = delete;
+        Lease& operator=(const Lease&) = delete;
+        platform::WorkFolder& folder() { return m_folder; }
+
+    private:
+        FolderPool& m_pool;
+        platform::WorkFolder& m_folder;
+    };
+
+private:
+    platform::WorkFolder& take() {
+        std::unique_lock lock(m_mutex);
+        m_available.wait(lock, [this] { return !m_free.empty(); });
+        platform::WorkFolder* folder = m_free.back();
+        m_free.pop_back();
+        return *folder;
+    }
+    void give(platform::WorkFolder& folder) {
+        {
+            const std::lock_guard lock(m_mutex);
+            m_free.push_back(&folder);
+        }
+        m_available.notify_one();
+    }
+
+    std::deque<platform::WorkFolder> m_folders;
+    std::vector<platform::WorkFolder*> m_free;
+    std::mutex m_mutex;
+    std::condition_variable m_available;
+};
+
+// The engine's text and word boxes for the page, run in a folder of the pool.
+void Recognise(const Page& page, const RecogniseOptions& options, bool wordBoxes,
+               FolderPool& folders, RecognisedPage& out,
+               std::optional<std::vector<formats::TextLine>>& lines) {
+    ocr::OcrSettings settings;
+    settings.cleanupLevel = options.cleanupLevel;
+    settings.rejectionLevel = 0;
+    settings.engineFolder = options.engineFolder;
+    settings.languages = options.languages;
+    settings.languageFolders = options.languageFolders;
+    settings.wordBoxes = wordBoxes;
+    settings.singleThread = true;
+    FolderPool::Lease lease(folders);
+    platform::WorkFolder& folder = lease.folder();
+    try {
+        const ocr::OcrResult result = ocr::runOcr(page.bitmap, page.params, settings, folder);
+        if (result.engine == ocr::EngineOutcome::Done) {
+            out.text = result.lines;
+            if (wordBoxes)
+                lines = ocr::parseWordBoxes(folder.readFile(ocr::kEngineWordsName, kMaxWordFileBytes),
+                                            page.bitmap.Width(), page.bitmap.Height());
+        }
+    } catch (const Error&) {
+        // The engine input could not be written or the engine wrote no words: no text.
+    }
+}
+
+RecognisedPage ProcessPage(Page page, const RecogniseOptions& options, bool pdf,
+                           FolderPool& folders, const std::atomic<bool>& cancelled) {
+    RecognisedPage out;
+    if (cancelled) return out;
+    // A page turned is a new bitmap: it is coded again, never passed through as stored.
+    if (options.straighten) ocr::straightenPage(page.bitmap);
+    std::optional<std::vector<formats::TextLine>> lines;
+    Recognise(page, options, pdf, folders, out, lines);
+    if (!pdf) {
+        out.hasWords = out.text && !out.text->empty();
+        return out;
+    }
+    const int width = page.bitmap.Width();
+    const int height = page.bitmap.Height();
+    PreparePdfPage(page);
+    SetPageBoxFromResolution(page.params, width, height);
+    out.status = formats::EncodePdfPage(page.bitmap, page.params, out.image);
+    out.params = page.params;
+    if (lines) {
+        out.textLayer = formats::PdfTextLayerContent(*lines, width, height,
+                                                     page.params.PDFPaperWidth,
+                                                     page.params.PDFPaperHeight);
+    }
+    out.hasWords = !out.textLayer.empty();
+    return out;
+}
+
+struct Pending {
+    std::future<RecognisedPage> result;
+    std::size_t bytes = 0;
+};
+
+// Recognises the document's pages on worker threads and hands them to add in page order.
+// Returns whether the run was cancelled; every started page has ended when it returns.
+bool RecogniseInOrder(DocumentPages& document, const RecogniseOptions& options, bool pdf,
+                      const std::function<void(int, RecognisedPage&)>& add) {
+    const int count = document.PageCount();
+    const int jobs = options.jobs > 0
+                         ? options.jobs
+                         : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    FolderPool folders(std::min(jobs, std::max(count, 1)));
+    std::atomic<bool> cancelled = false;
+    std::deque<Pending> pending;
+    std::size_t bytes = 0;
+    int next = 0;
+    const auto ask = [&](int i) {
+        if (options.progress && !cancelled && !options.progress(i, count)) cancelled = true;
+    };
+    try {
+        for (int i = 0; i < count && !cancelled; ++i) {
+            // Up to two pages per engine, so the next page is ready when an engine ends.
+            while (next < count && (pending.empty() || (pending.size() < 2 * std::size_t(jobs) &&
+                                                        bytes < kAheadBytes))) {
+                Page page = document.Read(next++);
+                if (options.preparePage) options.preparePage(page);
+                const std::size_t size = page.bitmap.Pixels().size();
+                pending.push_back({std::async(std::launch::async, ProcessPage, std::move(page),
+                                              std::cref(options), pdf, std::ref(folders),
+                                              std::cref(cancelled)),
+                                   size});
+                bytes += size;
+            }
+            ask(i);
+            while (!cancelled && pending.front().result.wait_for(kPollInterval) !=
+                                     std::future_status::ready)
+                ask(i);
+            if (cancelled) break;
+            RecognisedPage page = pending.front().result.get();
+            bytes -= pending.front().bytes;
+            pending.pop_front();
+            add(i, page);
+        }
+    } catch (...) {
+        cancelled = true;
+        for (Pending& p : pending) p.result.wait();
+        throw;
+    }
+    for (Pending& p : pending) p.result.wait();
+    return cancelled;
+}
+
+int PaperPoints(int pixels, int dpi) {
+    return std::max(1, static_cast<int>(std::lround(pixels * 72.0 / dpi)));
+}
+
+}  // namespace
+
+void SetPageBoxFromResolution(formats::TIOParamsVals& params, int width, int height) {
+    const auto plausible = [](int dpi) { return dpi >= 10 && dpi <= 10000; };
+    if (!plausible(params.DpiX) || !plausible(params.DpiY)) return;
+    params.PDFPaperWidth = PaperPoints(width, params.DpiX);
+    params.PDFPaperHeight = PaperPoints(height, params.DpiY);
+}
+
+RecognitionSummary SaveSearchablePdf(DocumentPages& document, const std::string& path,
+                                     const RecogniseOptions& options) {
+    platform::AtomicFile file(path);
+    RecognitionSummary summary;
+    summary.pages = document.PageCount();
+    if (summary.pages > 0) {
+        const int fonts = formats::PdfStreamWriter::FirstTrailingNumber(summary.pages);
+        formats::PdfStreamWriter writer(file.stream(), summary.pages,
+                                        formats::PdfTextLayerFontResource(fonts));
+        formats::TIOParamsVals first;
+        const auto add = [&](int i, RecognisedPage& page) {
+            if (page.status != formats::Status::Ok)
+                throw Error(cannotCreateText(path, "Page " + std::to_string(i + 1) + ": " +
+                                                       std::string(formats::statusText(page.status)) +
+                                                       "."));
+            if (i == 0) first = page.params;
+            summary.pagesWithText += page.hasWords;
+            if (writer.AddPage(std::move(page.image), page.params.PDFPaperWidth,
+                               page.params.PDFPaperHeight, page.textLayer) != formats::Status::Ok)
+                throw Error(cannotCreateText(path, file.failureReason()));
+        };
+        summary.cancelled = RecogniseInOrder(document, options, true, add);
+        if (summary.cancelled) return summary;
+        if (writer.Finish(first, formats::PdfLocalDateTime(std::chrono::system_clock::now()),
+                          formats::PdfTextLayerFontObjects(fonts)) != formats::Status::Ok)
+            throw Error(cannotCreateText(path, file.failureReason()));
+    }
+    file.commit();
+    return summary;
+}
+
+RecognitionSummary SaveRecognisedText(DocumentPages& document, const std::string& path,
+                                      const RecogniseOptions& options) {
+    platform::AtomicFile file(path);
+    RecognitionSummary summary;
+    summary.pages = document.PageCount();
+    const auto add = [&](int i, RecognisedPage& page) {
+        std::string text = i > 0 ? "\f" : "";
+        for (const std::string& line : page.text.value_or(std::vector<std::string>{}))
+            text += line + "\n";
+        summary.pagesWithText += page.hasWords;
+        if (!file.stream().writeAll({reinterpret_cast<const std::uint8_t*>(text.data()), text.size()}))
+            throw Error(cannotCreateText(path, file.failureReason()));
+    };
+    summary.cancelled = RecogniseInOrder(document, options, false, add);
+    if (!summary.cancelled) file.commit();
+    return summary;
+}
+
+}  // namespace pagimo::app

@@ -1,0 +1,57 @@
+// Recognising every page of a document and saving it as a searchable PDF (each page's
+// image as "Save Scan" stores it, with the recognised words as invisible text over it) or
+// as the plain text of all pages. Pages are recognised by several engines side by side,
+// each in a private work folder of its own, a few pages ahead of the one being written,
+// so memory stays a few pages whatever the document's length.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "app/core/page_feed.h"
+
+namespace pagimo::app {
+
+struct RecogniseOptions {
+    int cleanupLevel = 1;
+    std::string engineFolder;  // the installation's "ocr": "tesseract" and "tessdata"
+    std::vector<std::string> languages;        // recognition languages; empty: English
+    std::vector<std::string> languageFolders;  // where their data may come from (ocr::languageFolders)
+    // Each page is turned level (ocr::straightenPage) before it is recognised, and stored
+    // so: the words lie over the page as it was read.
+    bool straighten = false;
+    int jobs = 0;              // engines side by side, each single-threaded; 0: one per core
+    // Called on the calling thread before page index (0-based) of count is waited for and
+    // about ten times a second while it is; returning false cancels the save.
+    std::function<bool(int index, int count)> progress;
+    // Applied to each page as it is read, before it is straightened, recognised and stored.
+    std::function<void(Page& page)> preparePage;
+};
+
+struct RecognitionSummary {
+    int pages = 0;
+    int pagesWithText = 0;  // pages for which the engine gave words (PDF) or text lines
+    bool cancelled = false;  // the target was left untouched
+};
+
+// Gives the record the page box of the page's real size: pixels x 72 / resolution,
+// rounded, at least 1 point (300 dpi A4 is 595 x 842). A resolution outside 10 to 10000
+// dpi counts as none and leaves the box the record has.
+void SetPageBoxFromResolution(formats::TIOParamsVals& params, int width, int height);
+
+// Recognises every page of document at the options' clean-up level and writes the PDF
+// to path atomically: the page images as PreparePdfPage prepares them, on page boxes from
+// SetPageBoxFromResolution, each with the engine's words as an invisible text layer. A
+// page the engine fails on or finds nothing on is stored without text. No pages give an
+// empty file. Throws pagimo::Error when the document cannot be read, no private work
+// folder can be made, a page cannot be encoded or the file cannot be written.
+RecognitionSummary SaveSearchablePdf(DocumentPages& document, const std::string& path,
+                                     const RecogniseOptions& options);
+
+// The same recognition, writing the engine's text of every page to path atomically: each
+// line followed by "\n", pages separated by a form feed.
+RecognitionSummary SaveRecognisedText(DocumentPages& document, const std::string& path,
+                                      const RecogniseOptions& options);
+
+}  // namespace pagimo::app

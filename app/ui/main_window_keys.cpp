@@ -1,0 +1,157 @@
+// The main window's keys, its View menu and the files dropped on it. Keys are those of
+// the menu entries, shown there; the text pane keeps the keys that move its cursor.
+#include "app/ui/main_window.h"
+
+#include <QAction>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileInfo>
+#include <QKeyEvent>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QPlainTextEdit>
+#include <QRegularExpression>
+#include <QToolButton>
+#include <QUrl>
+
+#include "app/ui/image_view.h"
+#include "app/ui/ui_helpers.h"
+
+namespace pagimo::app {
+namespace {
+
+// The keys of the menu entries that existed before the View menu.
+struct EntryKey {
+    const char* entry;
+    QKeySequence key;
+};
+
+// The endings of the open dialog's filter: the files a drop may open.
+bool openableName(const QString& filter, const QString& path) {
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    if (suffix.isEmpty()) return false;
+    static const QRegularExpression pattern(R"(\*\.([A-Za-z0-9]+))");
+    for (auto match = pattern.globalMatch(filter); match.hasNext();)
+        if (match.next().captured(1).toLower() == suffix) return true;
+    return false;
+}
+
+}  // namespace
+
+void TForm1::buildDesktopHabits() {
+    addKeys();
+    buildViewMenu();
+    buildRecentMenu();
+    setAcceptDrops(true);
+    m_memo->installEventFilter(this);
+    m_memo->viewport()->installEventFilter(this);
+    // The page has the keys at start; a click in the text pane gives them to the text.
+    m_view->setFocusPolicy(Qt::StrongFocus);
+    m_view->setFocus();
+}
+
+void TForm1::addKeys() {
+    const EntryKey keys[] = {
+        {"OpenImage1", QKeySequence::Open},
+        {"SaveScannedDocument1", QKeySequence(Qt::CTRL | Qt::Key_S)},
+        {"SaveText1", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S)},
+        {"Exit1", QKeySequence(Qt::CTRL | Qt::Key_Q)},
+        {"OpenHelpPDF1", QKeySequence(Qt::Key_F1)},
+    };
+    for (const EntryKey& key : keys)
+        if (auto* action = findChild<QAction*>(key.entry)) action->setShortcut(key.key);
+}
+
+void TForm1::buildViewMenu() {
+    // Between "File" and "OCR", where desktop programs keep it.
+    auto* ocrMenu = findChild<QMenu*>("OCR1");
+    auto* view = named(new QMenu("View", this), "View1");
+    menuBar()->insertMenu(ocrMenu->menuAction(), view);
+    struct Entry {
+        const char* name;
+        const char* caption;
+        QList<QKeySequence> keys;
+        const char* button;          // the entry clicks this button, or
+        void (TForm1::*slot)();      // runs this handler
+        bool separatorAfter;
+    };
+    const Entry entries[] = {
+        {"PreviousPage1", "Previous Page", {Qt::Key_PageUp}, "SpeedButton2", nullptr, false},
+        {"NextPage1", "Next Page", {Qt::Key_PageDown}, "SpeedButton1", nullptr, false},
+        {"FirstPage1", "First Page", {Qt::Key_Home}, nullptr, &TForm1::FirstPage1Click, false},
+        {"LastPage1", "Last Page", {Qt::Key_End}, nullptr, &TForm1::LastPage1Click, true},
+        {"ZoomIn1", "Zoom In", {QKeySequence::ZoomIn, QKeySequence(Qt::CTRL | Qt::Key_Equal)},
+         "SpeedButton17", nullptr, false},
+        {"ZoomOut1", "Zoom Out", {QKeySequence::ZoomOut}, "SpeedButton18", nullptr, false},
+        {"FitImage1", "Fit Image", {QKeySequence(Qt::CTRL | Qt::Key_0)}, "SpeedButton13", nullptr, false},
+        {"FitWidth1", "Fit Width", {}, "SpeedButton14", nullptr, true},
+        {"RotateRight1", "Rotate Right", {QKeySequence(Qt::CTRL | Qt::Key_R)}, "SpeedButton16", nullptr, false},
+        {"RotateLeft1", "Rotate Left", {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_R)}, "SpeedButton15",
+         nullptr, false},
+    };
+    for (const Entry& entry : entries) {
+        QAction* action = named(view->addAction(entry.caption), entry.name);
+        action->setShortcuts(entry.keys);
+        if (entry.button != nullptr) {
+            auto* button = findChild<QToolButton*>(entry.button);
+            connect(action, &QAction::triggered, button, &QToolButton::click);
+        } else {
+            connect(action, &QAction::triggered, this, entry.slot);
+        }
+        if (entry.separatorAfter) view->addSeparator();
+    }
+}
+
+// Page Up, Page Down, Home and End move the text pane's cursor while it has the focus:
+// asked first whether it takes a key, the pane says yes.
+bool TForm1::textPaneKeepsKey(QObject* watched, QEvent* event) const {
+    if (watched != m_memo || event->type() != QEvent::ShortcutOverride) return false;
+    switch (static_cast<QKeyEvent*>(event)->key()) {
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown:
+    case Qt::Key_Home:
+    case Qt::Key_End: event->accept(); return true;
+    default: return false;
+    }
+}
+
+// A file dropped on the text pane opens like one dropped anywhere else on the window;
+// dropped text still goes into the pane.
+bool TForm1::textPaneTakesDrop(QObject* watched, QEvent* event) {
+    if (m_memo == nullptr || watched != m_memo->viewport()) return false;
+    switch (event->type()) {
+    case QEvent::DragEnter:
+    case QEvent::DragMove: {
+        auto* drag = static_cast<QDragMoveEvent*>(event);
+        if (openableDrop(drag->mimeData()).isEmpty()) return false;
+        drag->acceptProposedAction();
+        return true;
+    }
+    case QEvent::Drop: return openDroppedFile(static_cast<QDropEvent*>(event));
+    default: return false;
+    }
+}
+
+// The first file of a drop; the others are left, as Open opens one file.
+QString TForm1::openableDrop(const QMimeData* mime) const {
+    const QList<QUrl> urls = mime->urls();
+    if (urls.isEmpty() || !urls.front().isLocalFile()) return {};
+    const QString path = urls.front().toLocalFile();
+    return openableName(m_od1.filter, path) ? path : QString();
+}
+
+void TForm1::dragEnterEvent(QDragEnterEvent* event) {
+    if (!openableDrop(event->mimeData()).isEmpty()) event->acceptProposedAction();
+}
+
+void TForm1::dropEvent(QDropEvent* event) { openDroppedFile(event); }
+
+bool TForm1::openDroppedFile(QDropEvent* event) {
+    const QString path = openableDrop(event->mimeData());
+    if (path.isEmpty()) return false;
+    event->acceptProposedAction();
+    openFile(path);
+    return true;
+}
+
+}  // namespace pagimo::app

@@ -1,0 +1,100 @@
+// "Save Searchable PDF...": every page of the current document, read again from its file,
+// recognised at the current clean-up level in the chosen languages (each page turned level
+// first when pages are straightened before OCR) and written as a PDF whose page images are those
+// "Save Scan" stores, with the recognised words invisible over them. The progress window
+// counts the pages and offers Cancel (also Escape); the text pane is not touched.
+#include "app/ui/main_window.h"
+
+#include <unistd.h>
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QLabel>
+#include <QProgressBar>
+#include <QStandardPaths>
+#include <QToolButton>
+
+#include "app/core/save_scan.h"
+#include "app/core/searchable_pdf.h"
+#include "app/ui/aux_windows.h"
+#include "app/ui/save_guard.h"
+#include "ocr/languages.h"
+
+namespace pagimo::app {
+
+void TForm1::SpeedButton31Click() {
+    if (m_saving) return;
+    const SaveGuard guard(m_saving, findChild<QToolButton*>("SpeedButton31"),
+                          findChild<QAction*>("SaveSearchablePDF1"));
+    runSearchableSave();
+}
+
+void TForm1::SaveSearchablePDF1Click() { findChild<QToolButton*>("SpeedButton31")->click(); }
+
+// Asks for the target until the user cancels, names a new file or agrees to replace one.
+bool TForm1::chooseSearchableTarget(std::string& target) {
+    if (m_save3.filter.isEmpty()) {
+        m_save3.save = true;
+        m_save3.title = "Save Searchable PDF";
+        m_save3.fileName = "document";
+        m_save3.filter = "Adobe PDF|*.pdf";
+        m_save3.folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    }
+    for (;;) {
+        if (!m_shell.fileDialog(this, m_save3)) return false;
+        target = SaveTargetName(m_save3.fileName.toStdString(), true);
+        const QString name = QString::fromStdString(target);
+        if (!QFileInfo::exists(name) ||
+            m_shell.askYesNo(this, "File Exists", name + " already exists, overwrite ?"))
+            return true;
+    }
+}
+
+void TForm1::runSearchableSave() {
+    std::string target;
+    if (!chooseSearchableTarget(target)) return;
+    const ocr::LanguagePlan plan = ocr::planLanguages(chosenLanguages(), languageFolders(), ::geteuid());
+    if (!plan.missing.empty())
+        m_shell.showMessage(this, QString::fromStdString(ocr::missingLanguagesText(plan.missing)));
+    TForm5* progress = m_windows.Form5;
+    bool cancelled = false;
+    progress->offerCancel([&cancelled] { cancelled = true; });
+    progress->Label1()->setText("Reading Document...");
+    progress->ProgBar1()->setRange(0, 1);
+    progress->ProgBar1()->setValue(0);
+    showPainted(*progress);
+    RecogniseOptions options;
+    options.cleanupLevel = m_state.CleanupLevel;
+    options.engineFolder = m_state.ProgramFolder + "ocr";
+    options.languages = chosenLanguages();
+    options.languageFolders = languageFolders();
+    options.straighten = straightenBeforeOcr();
+    options.progress = [&](int index, int count) {
+        const QString text = "Recognising page " + QString::number(index + 1) + " of " +
+                             QString::number(count);
+        if (progress->Label1()->text() != text) {
+            progress->Label1()->setText(text);
+            progress->ProgBar1()->setRange(0, count);
+            progress->ProgBar1()->setValue(index);
+        }
+        QCoreApplication::processEvents();
+        return !cancelled;
+    };
+    const auto done = [progress] {
+        progress->offerCancel({});
+        progress->close();
+    };
+    try {
+        DocumentPages document(m_state.CurrentDocumentPath);
+        SaveSearchablePdf(document, target, options);
+    } catch (const std::exception& failure) {
+        // The atomic write left no partial target.
+        done();
+        showFailure(failure);
+        return;
+    }
+    done();
+}
+
+}  // namespace pagimo::app

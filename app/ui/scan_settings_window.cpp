@@ -1,0 +1,78 @@
+#include "app/ui/scan_settings_window.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "app/ui/main_window.h"
+#include "app/ui/ui_helpers.h"
+
+namespace pagimo::app {
+namespace {
+
+// The three options: box, caption, stored under.
+struct Option {
+    const char* name;
+    const char* caption;
+    const char* key;
+};
+constexpr Option kOptions[] = {
+    {"CheckBox1", "Correct B+W Negative Images", "bw"},
+    {"CheckBox2", "Twain Buffered Transfer", "2"},
+    {"CheckBox3", "File transfer mode", "3"},
+};
+
+}  // namespace
+
+TForm6::TForm6(TForm1& form1, QWidget* parent) : QDialog(parent), m_form1(form1) {
+    setObjectName("Form6");
+    setWindowTitle("Settings");
+    auto* column = new QVBoxLayout(this);
+    auto* heading = named(new QLabel("Twain Scanning Settings, only change if you have problems with your scanner", this),
+                          "Label1");
+    heading->setWordWrap(true);
+    column->addWidget(heading);
+    for (std::size_t i = 0; i < m_boxes.size(); ++i) {
+        m_boxes[i] = named(new QCheckBox(kOptions[i].caption, this), kOptions[i].name);
+        column->addWidget(m_boxes[i]);
+    }
+    auto* row = new QHBoxLayout;
+    auto* reset = named(new QPushButton("Reset to defaults", this), "Button3");
+    auto* ok = named(new QPushButton("Ok", this), "Button1");
+    ok->setDefault(true);
+    row->addWidget(reset);
+    row->addStretch(1);
+    row->addWidget(ok);
+    column->addLayout(row);
+    connect(ok, &QPushButton::clicked, this, &TForm6::Button1Click);
+    connect(reset, &QPushButton::clicked, this, &TForm6::Button3Click);
+    setFixedWidth(360);
+}
+
+void TForm6::showEvent(QShowEvent* event) {
+    FormActivate();
+    QDialog::showEvent(event);
+}
+
+void TForm6::FormActivate() {
+    // One text for the three reads: a read that fails leaves the previous key's text.
+    std::string text;
+    Button3Click();
+    for (std::size_t i = 0; i < m_boxes.size(); ++i) {
+        m_form1.ReadReg(kOptions[i].key, text);
+        if (text == "true") m_boxes[i]->setChecked(true);
+    }
+}
+
+void TForm6::Button1Click() {
+    for (std::size_t i = 0; i < m_boxes.size(); ++i)
+        m_form1.SaveReg(kOptions[i].key, m_boxes[i]->isChecked() ? "true" : "false");
+    accept();
+}
+
+void TForm6::Button3Click() {
+    for (QCheckBox* box : m_boxes) box->setChecked(false);
+}
+
+}  // namespace pagimo::app

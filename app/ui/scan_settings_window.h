@@ -1,0 +1,36 @@
+// The scan settings window: three troubleshooting options of the scanner, kept in the
+// settings store under "bw", "2" and "3" as "true" or "false". Opened modally; "Ok"
+// stores them, the close box discards the changes.
+#pragma once
+
+#include <QDialog>
+#include <array>
+
+class QCheckBox;
+
+namespace pagimo::app {
+
+class TForm1;
+
+class TForm6 : public QDialog {
+    Q_OBJECT
+public:
+    explicit TForm6(TForm1& form1, QWidget* parent = nullptr);
+
+public slots:
+    void FormActivate();
+    void Button1Click();
+    void Button3Click();
+
+protected:
+    // The stored options are read each time the window is shown: a modal window becomes
+    // active only then (coming back from another program keeps what the user ticked).
+    void showEvent(QShowEvent* event) override;
+
+private:
+    TForm1& m_form1;
+    // "Correct B+W Negative Images", "Twain Buffered Transfer", "File transfer mode".
+    std::array<QCheckBox*, 3> m_boxes{};
+};
+
+}  // namespace pagimo::app

@@ -1,0 +1,99 @@
+// The scan window: the user picks a scanner, scans one stack of paper after the other
+// into the thumbnail strip, and saves the pages as one TIFF file that becomes the main
+// window's document. Shown non-modally by the main window's "Scan".
+#pragma once
+
+#include <QPointer>
+#include <QWidget>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/core/scan_document.h"
+#include "formats/bitmap.h"
+#include "scan/twain_io.h"
+
+class QCheckBox;
+class QLabel;
+class QPushButton;
+class QRadioButton;
+class QToolButton;
+
+namespace pagimo::app {
+
+class TForm1;
+class TForm5;
+class TImageEnMView;
+struct Shell;
+
+class TFormScan : public QWidget {
+    Q_OBJECT
+public:
+    TFormScan(TForm1& form1, Shell& shell, QWidget* parent = nullptr);
+    ~TFormScan() override;
+
+    // The progress window of the Save, created after this window.
+    void setProgressWindow(TForm5* form5) { m_form5 = form5; }
+    TImageEnMView* EN1() const { return m_en1; }
+    scan::TwainPageIO& IO1() { return *m_io1; }
+    // True while an acquisition runs.
+    bool scanning() const { return m_scanning; }
+
+public slots:
+    void FormCreate();
+    void FormActivate();
+    void Button1Click();
+    void SpeedButton1Click();
+    void Button2Click();
+    void Button3Click();
+    void Button4Click();
+    void Button5Click();
+
+public:
+    void IO1AcquireBitmap(formats::TIEBitmap& bitmap, bool& handled);
+    void IO1AfterAcquireBitmap(int index);
+
+protected:
+    bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    // The window stays while a scan runs; otherwise the close box hides it with its pages.
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void buildControls();
+    void showPageCount();
+    // "Scanning page N..." in the status line; 0 clears it.
+    void showScanning(int page);
+    void listenToManager();
+    void enableWindows(bool enable);
+    // Save: true when the document was written and handed over.
+    bool save();
+    void handOver(const std::string& path);
+
+    TForm1& m_form1;
+    Shell& m_shell;
+    TForm5* m_form5 = nullptr;
+    TImageEnMView* m_en1 = nullptr;
+    std::unique_ptr<scan::TwainPageIO> m_io1;
+    // The parent the manager and the source's dialog get; never shown.
+    std::unique_ptr<QWidget> m_proxy;
+    QLabel* m_label2 = nullptr;
+    QLabel* m_label3 = nullptr;
+    QLabel* m_label4 = nullptr;
+    QRadioButton* m_rad1 = nullptr;
+    QCheckBox* m_checkBox1 = nullptr;
+    QCheckBox* m_checkBox2 = nullptr;
+    QCheckBox* m_checkBox3 = nullptr;
+    QCheckBox* m_checkBox4 = nullptr;
+    QCheckBox* m_checkBox5 = nullptr;
+    QPushButton* m_button2 = nullptr;
+    std::vector<QPointer<QWidget>> m_disabled;
+    ScanDocumentPlace m_place;
+    bool m_scanning = false;
+    bool m_saving = false;
+    bool m_activating = false;
+    bool m_listening = false;
+    QString m_scanStatus;
+};
+
+}  // namespace pagimo::app

@@ -1,0 +1,293 @@
+// pagimo-cli ocr --pdf and --text run as processes with the real engine on rendered A4
+// pages, the PDF checked by qpdf and poppler's tools; stand-in engines for the pages the
+// engine fails on.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "app/assets/sample_text.h"
+#include "app/assets/text_render.h"
+#include "app/core/document_io.h"
+#include "formats/pixel_convert.h"
+#include "formats/stream.h"
+#include "ocr/bmp_writer.h"
+#include "ocr/skew.h"
+#include "ocr/word_boxes.h"
+#include "tests/app/cli_run.h"
+#include "tests/formats/pdf_oracle.h"
+#include "tests/app/turned_document.h"
+#include "tests/support/text_metrics.h"
+
+namespace pagimo::app {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::RunTool;
+using testing::ShellQuote;
+
+struct RenderedPage {
+    std::string text;  // heading and body as rendered
+    formats::TIEBitmap page;
+};
+
+RenderedPage SamplePage(std::size_t index) {
+    const assets::SamplePage& sample = assets::kSamplePages.at(index);
+    return {std::string(sample.heading) + "\n" + std::string(sample.body),
+            assets::toBilevel(assets::renderTextPage(sample.heading, sample.body))};
+}
+
+std::string ReadAll(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+struct PdfWord {
+    std::string text;
+    double xMin, yMin, xMax, yMax;
+};
+
+std::vector<PdfWord> PdfWords(const std::string& pdf, int page) {
+    const auto r = RunTool("pdftotext -bbox -f " + std::to_string(page) + " -l " +
+                           std::to_string(page) + " " + ShellQuote(pdf) + " -");
+    EXPECT_EQ(r.status, 0) << r.output;
+    std::vector<PdfWord> words;
+    const std::regex word(
+        R"re(<word xMin="([0-9.]+)" yMin="([0-9.]+)" xMax="([0-9.]+)" yMax="([0-9.]+)">([^<]*)</word>)re");
+    for (auto it = std::sregex_iterator(r.output.begin(), r.output.end(), word);
+         it != std::sregex_iterator(); ++it)
+        words.push_back({(*it)[5], std::stod((*it)[1]), std::stod((*it)[2]), std::stod((*it)[3]),
+                         std::stod((*it)[4])});
+    return words;
+}
+
+std::string PageText(const std::string& pdf, int page) {
+    return RunTool("pdftotext -f " + std::to_string(page) + " -l " + std::to_string(page) + " " +
+                   ShellQuote(pdf) + " -")
+        .output;
+}
+
+class CliSearchableTest : public ::testing::Test {
+protected:
+    // doc.tif: two rendered A4 pages of text at 300 dpi around a white page.
+    static void SetUpTestSuite() {
+        s_dir = fs::temp_directory_path() / ("pagimo_cli_spdf_" + std::to_string(::getpid()));
+        fs::remove_all(s_dir);
+        fs::create_directories(s_dir / "temp");
+        s_pages = {SamplePage(0), {}, SamplePage(2)};
+        ASSERT_TRUE(s_pages[1].page.Allocate(2480, 3508, formats::TIEPixelFormat::ie1g));
+        std::fill(s_pages[1].page.Pixels().begin(), s_pages[1].page.Pixels().end(), std::uint8_t{0xFF});
+        PageList pages;
+        formats::TIOParamsVals params;
+        params.BitsPerSample = 1;
+        params.SamplesPerPixel = 1;
+        params.TIFFCompression = 4;
+        for (const auto& p : s_pages) pages.InsertImage(p.page, params);
+        SaveTiffDocument(pages, Path("doc.tif"));
+    }
+    static void TearDownTestSuite() { fs::remove_all(s_dir); }
+
+    static std::string Path(const std::string& name) { return (s_dir / name).string(); }
+
+    static CliResult Cli(const std::string& arguments, const std::string& cli = PAGIMO_CLI_PATH,
+                         const std::string& temp = Path("temp")) {
+        return RunCli(cli, arguments, Path("stderr.txt"), "TEMP=" + ShellQuote(temp));
+    }
+
+    // The engine's own text and word boxes for a page, from the system's engine run on
+    // the page as it is (clean-up level 0 gives the engine the page unchanged).
+    static std::pair<std::string, std::vector<formats::TextLine>> EngineOwn(const formats::TIEBitmap& page) {
+        formats::MemoryStream bmp;
+        formats::TIOParamsVals params;
+        EXPECT_EQ(ocr::WriteBmpStream(bmp, page, params), formats::Status::Ok);
+        std::ofstream(Path("own.bmp"), std::ios::binary)
+            .write(reinterpret_cast<const char*>(bmp.bytes().data()),
+                   static_cast<std::streamsize>(bmp.bytes().size()));
+        RunTool("OMP_THREAD_LIMIT=1 tesseract " + ShellQuote(Path("own.bmp")) + " " +
+                ShellQuote(Path("own")) + " -c tessedit_create_txt=1 -c tessedit_create_tsv=1");
+        const std::string tsv = ReadAll(Path("own.tsv"));
+        auto lines = ocr::parseWordBoxes(
+            {reinterpret_cast<const std::uint8_t*>(tsv.data()), tsv.size()}, page.Width(), page.Height());
+        EXPECT_TRUE(lines);
+        return {ReadAll(Path("own.txt")), lines.value_or(std::vector<formats::TextLine>{})};
+    }
+
+    static inline fs::path s_dir;
+    static inline std::vector<RenderedPage> s_pages;
+};
+
+TEST_F(CliSearchableTest, PdfHasTheScanImagesAndTheEnginesWordsWhereTheyStand) {
+    const std::string pdf = Path("out.pdf");
+    const CliResult r = Cli("ocr " + ShellQuote(Path("doc.tif")) + " --pdf " + ShellQuote(pdf) +
+                            " --jobs 2 --cleanup 0");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "2 of 3 pages recognised\n");
+    EXPECT_EQ(testing::QpdfProblems(pdf), "");
+    EXPECT_EQ(testing::RenderProblems(pdf, s_dir.string()), "");
+
+    // A4 pages at 300 dpi are A4 pages, their images the scan's pixels.
+    const auto sizes = testing::PdfPageSizes(pdf);
+    ASSERT_EQ(sizes.size(), 3u);
+    for (const auto& size : sizes) {
+        EXPECT_EQ(size.width, 595);
+        EXPECT_EQ(size.height, 842);
+    }
+    const auto images = testing::PdfImages(pdf, (s_dir / "images").string());
+    ASSERT_EQ(images.size(), 3u);
+    for (std::size_t i = 0; i < images.size(); ++i)
+        EXPECT_EQ(testing::MaxSampleDifference(images[i], s_pages[i].page), 0) << "page " << i + 1;
+
+    EXPECT_EQ(test::foldWhitespace(PageText(pdf, 2)), "") << "the white page has no text";
+    for (const int page : {1, 3}) {
+        SCOPED_TRACE("page " + std::to_string(page));
+        const RenderedPage& rendered = s_pages[static_cast<std::size_t>(page - 1)];
+        const auto [ownText, ownLines] = EngineOwn(rendered.page);
+        const double ownRate = test::characterErrorRate(ownText, rendered.text);
+        const double pdfRate = test::characterErrorRate(PageText(pdf, page), rendered.text);
+        EXPECT_LE(pdfRate, ownRate + 0.005) << PageText(pdf, page);
+
+        // Each word over its box: 595 / 2480 points a pixel, across exactly, and down within
+        // its line's band, which the word's own box lies in.
+        const double scale = 595.0 / 2480.0;
+        const auto words = PdfWords(pdf, page);
+        EXPECT_GT(words.size(), 100u);
+        std::size_t n = 0;
+        for (const auto& line : ownLines)
+            for (const auto& word : line.words) {
+                ASSERT_LT(n, words.size());
+                const PdfWord& got = words[n++];
+                EXPECT_EQ(test::foldWhitespace(got.text), word.text);
+                EXPECT_NEAR(got.xMin, word.box.left * scale, 2.0) << word.text;
+                EXPECT_NEAR(got.xMax, (word.box.left + word.box.width) * scale, 2.0) << word.text;
+                EXPECT_LE(got.yMin, word.box.top * scale + 2.0) << word.text;
+                EXPECT_GE(got.yMax, (word.box.top + word.box.height) * scale - 2.0) << word.text;
+                EXPECT_NEAR(got.yMax, (line.box.top + line.box.height) * scale, 2.0) << word.text;
+            }
+        EXPECT_EQ(n, words.size());
+    }
+}
+
+TEST_F(CliSearchableTest, TextHasEveryPageSeparatedByFormFeeds) {
+    const CliResult r =
+        Cli("ocr " + ShellQuote(Path("doc.tif")) + " --text " + ShellQuote(Path("out.txt")));
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string text = ReadAll(Path("out.txt"));
+    std::vector<std::string> pages;
+    std::size_t start = 0;
+    for (std::size_t end; (end = text.find('\f', start)) != std::string::npos; start = end + 1)
+        pages.push_back(text.substr(start, end - start));
+    pages.push_back(text.substr(start));
+    ASSERT_EQ(pages.size(), 3u);
+    EXPECT_LE(test::characterErrorRate(pages[0], s_pages[0].text), 0.02) << pages[0];
+    EXPECT_EQ(test::foldWhitespace(pages[1]), "");
+    EXPECT_LE(test::characterErrorRate(pages[2], s_pages[2].text), 0.02) << pages[2];
+}
+
+// Engines that fail, write nothing or write damaged word boxes: every page is still in the
+// PDF, without text, and the file is sound.
+TEST_F(CliSearchableTest, PagesTheEngineFailsOnAreKeptWithoutText) {
+    const struct {
+        const char* name;
+        const char* script;
+    } cases[] = {
+        {"writes nothing", "exit 0"},
+        {"crashes", "kill -SEGV $$"},
+        {"damaged words", "printf 'text\\n' > output.txt; printf 'level\\tpage_num\\n5\\t1\\n' > output.tsv"},
+        {"words off the page",
+         "printf 'text\\n' > output.txt; printf 'level\\tpage_num\\tblock_num\\tpar_num\\tline_num\\t"
+         "word_num\\tleft\\ttop\\twidth\\theight\\tconf\\ttext\\n4\\t1\\t1\\t1\\t1\\t0\\t0\\t0\\t9999\\t"
+         "9999\\t-1\\t\\n' > output.tsv"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path root = s_dir / c.name;
+        fs::create_directories(root / "program/ocr/tessdata");
+        fs::create_directories(root / "temp");
+        fs::copy_file(PAGIMO_CLI_PATH, root / "program/pagimo-cli");
+        std::ofstream(root / "program/ocr/tesseract") << "#!/bin/sh\n" << c.script << "\n";
+        fs::permissions(root / "program/ocr/tesseract", fs::perms::owner_all);
+        const std::string pdf = (root / "out.pdf").string();
+        const CliResult r = Cli("ocr " + ShellQuote(Path("doc.tif")) + " --pdf " + ShellQuote(pdf),
+                                (root / "program/pagimo-cli").string(), (root / "temp").string());
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.out, "0 of 3 pages recognised\n");
+        EXPECT_EQ(testing::QpdfProblems(pdf), "");
+        EXPECT_EQ(testing::PdfPageSizes(pdf).size(), 3u);
+        EXPECT_EQ(test::foldWhitespace(RunTool("pdftotext " + ShellQuote(pdf) + " -").output), "");
+        EXPECT_TRUE(fs::is_empty(root / "temp/Tarnvik")) << "work folders are removed";
+    }
+}
+
+// A page fed 3 degrees crooked, read in German and English: the PDF holds the page turned
+// level, and the words lie where the engine finds them on that stored image.
+TEST_F(CliSearchableTest, DeskewAndLanguagesGoWithThePdf) {
+    if (!fs::exists("/usr/share/tesseract-ocr/5/tessdata/deu.traineddata"))
+        GTEST_SKIP() << "tesseract-ocr-deu is not installed";
+    test::saveTurnedSampleDocument(Path("turned.tif"), 2, -3.0);
+    const std::string pdf = Path("level.pdf");
+    const CliResult r = Cli("ocr " + ShellQuote(Path("turned.tif")) + " --pdf " + ShellQuote(pdf) +
+                            " --deskew --lang deu+eng --jobs 1");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.out, "1 of 1 pages recognised\n");
+    EXPECT_EQ(testing::QpdfProblems(pdf), "");
+    EXPECT_LE(test::characterErrorRate(PageText(pdf, 1), s_pages[2].text), 0.01) << PageText(pdf, 1);
+
+    const auto images = testing::PdfImages(pdf, (s_dir / "level-images").string());
+    ASSERT_EQ(images.size(), 1u);
+    const ocr::SkewEstimate skew = ocr::findSkew(images[0]);
+    EXPECT_TRUE(skew.found);
+    EXPECT_NEAR(skew.angle, 0.0, 0.1) << "the stored page is the level one";
+    const auto [ownText, ownLines] = EngineOwn(images[0]);
+    const auto words = PdfWords(pdf, 1);
+    ASSERT_FALSE(ownLines.empty());
+    ASSERT_FALSE(words.empty());
+    const double scale = 595.0 / images[0].Width();
+    const formats::TextWord& first = ownLines.front().words.front();
+    EXPECT_EQ(test::foldWhitespace(words.front().text), first.text);
+    EXPECT_NEAR(words.front().xMin, first.box.left * scale, 2.0);
+    EXPECT_NEAR(words.front().xMax, (first.box.left + first.box.width) * scale, 2.0);
+}
+
+// The languages and the word boxes reach the engine together, one thread each.
+TEST_F(CliSearchableTest, EngineIsGivenTheLanguagesAndAskedForWords) {
+    if (!fs::exists("/usr/share/tesseract-ocr/5/tessdata/deu.traineddata"))
+        GTEST_SKIP() << "tesseract-ocr-deu is not installed";
+    const fs::path root = s_dir / "arguments";
+    fs::create_directories(root / "program/ocr/tessdata");
+    fs::create_directories(root / "temp");
+    fs::copy_file(PAGIMO_CLI_PATH, root / "program/pagimo-cli");
+    const std::string log = (root / "arguments.txt").string();
+    std::ofstream(root / "program/ocr/tesseract")
+        << "#!/bin/sh\nprintf '%s|' \"$@\" >> " << ShellQuote(log)
+        << "\necho \"$TESSDATA_PREFIX $OMP_THREAD_LIMIT\" >> " << ShellQuote(log)
+        << "\nprintf 'text\\n' > output.txt\n";
+    fs::permissions(root / "program/ocr/tesseract", fs::perms::owner_all);
+    const CliResult r = Cli("ocr " + ShellQuote(Path("doc.tif")) + " --pdf " +
+                                ShellQuote((root / "out.pdf").string()) +
+                                " --lang deu+eng --deskew --jobs 1",
+                            (root / "program/pagimo-cli").string(), (root / "temp").string());
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string line =
+        "input.bmp|output|-l|deu+eng|-c|tessedit_create_txt=1|-c|tessedit_create_tsv=1|"
+        "/usr/share/tesseract-ocr/5/tessdata 1\n";
+    EXPECT_EQ(ReadAll(log), line + line + line) << "each of the three pages";
+}
+
+TEST_F(CliSearchableTest, BadCommandLinesAreUsageErrors) {
+    for (const char* args : {"--pdf", "--pdf a.pdf --text a.txt", "--pdf a.pdf --page 2",
+                             "--pdf a.pdf --jobs 0", "--jobs 2",
+                             "--pdf a.pdf --rejection 0", "--text a.txt --rect 0,0,5,5"}) {
+        SCOPED_TRACE(args);
+        const CliResult r = Cli("ocr " + ShellQuote(Path("doc.tif")) + " " + args);
+        EXPECT_EQ(r.status, 2) << r.err;
+    }
+}
+
+}  // namespace
+}  // namespace pagimo::app

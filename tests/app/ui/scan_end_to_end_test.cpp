@@ -1,0 +1,146 @@
+// The user's way in, end to end: "Scan" in the main window, the scan window's Scan and
+// Save, then "OCR Page" and "Save Scan" on the scanned document, with the scripted
+// feeder and with the SANE test scanner. The files are checked by tiffinfo and qpdf.
+#include <QCheckBox>
+#include <QImage>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QToolButton>
+#include <fstream>
+#include <regex>
+
+#include "app/ui/image_mview.h"
+#include "tests/app/ui/gui_fixture.h"
+
+namespace pagimo::app::testing {
+namespace {
+
+class ScanEndToEndTest : public GuiTest {
+protected:
+    void SetUp() override {
+        GuiTest::SetUp();
+        m_cwd = fs::current_path();
+        ::setenv("PAGIMO_TWAIN_DIR", PAGIMO_TWAIN_DIR, 1);
+        ::unsetenv("PAGIMO_SCAN_SCRIPT");
+    }
+    void TearDown() override {
+        ::unsetenv("PAGIMO_SCAN_SCRIPT");
+        ::unsetenv("SANE_CONFIG_DIR");
+        // The OCR run leaves its work folder current; it goes with the test's folders.
+        fs::current_path(m_cwd);
+        GuiTest::TearDown();
+    }
+
+    void startScanWindow() {
+        start(true);
+        // A stand-in engine: keeps its input and answers with a known text.
+        const fs::path engine = m_programFolder / "ocr/tesseract";
+        std::ofstream(engine, std::ios::trunc) << "#!/bin/sh\ncp \"$1\" '" << (m_root / "seen.bmp").string()
+                                               << "'\necho 'scanned page text' > \"$2.txt\"\n";
+        fs::permissions(engine, fs::perms::owner_all);
+        m_form1->show();
+        click("SpeedButton3");
+        m_scan = m_windows->FormScan.get();
+        m_scan->FormActivate();
+    }
+    template <typename W = QPushButton>
+    W* control(const char* name) const {
+        return m_scan->findChild<W*>(name);
+    }
+    // The source for a SANE device: named by it, or by vendor and model with the device
+    // name in brackets where two devices share them.
+    int sourceIndex(const std::string& device) const {
+        for (int i = 0; i < m_scan->IO1().SourceCount(); ++i) {
+            const std::string name = m_scan->IO1().SourceNames(i);
+            if (name == device || name.find("(" + device + ")") != std::string::npos) return i;
+        }
+        return -1;
+    }
+
+    // Lineart at 300 dpi without the scanner's dialog, Scan, Save; then the checks of
+    // the document, "OCR Page" on page 1 and "Save Scan" as PDF.
+    void scanSaveOcrAndExport(int expectedPages) {
+        control<QRadioButton>("RadioButton2")->setChecked(true);
+        control<QCheckBox>("CheckBox3")->setChecked(true);
+        control<QCheckBox>("CheckBox2")->setChecked(false);
+        control<QToolButton>("SpeedButton1")->click();
+        const int pages = m_scan->EN1()->ImageCount();
+        if (expectedPages > 0) {
+            ASSERT_EQ(pages, expectedPages);
+        }
+        ASSERT_GT(pages, 0);
+        EXPECT_EQ(control<QLabel>("Label3")->text(), QString::number(pages) + " Page Document");
+        control("Button4")->click();
+        ASSERT_TRUE(m_errors.empty()) << m_errors[0].toStdString();
+        const fs::path document = m_root / "temp/TessScan.tif";
+        EXPECT_EQ(m_state.CurrentDocumentPath, document.string());
+        EXPECT_EQ(pageLabel(), "Page 1 of " + QString::number(pages));
+        EXPECT_EQ(m_form1->statusText(), "Scanned Document");
+
+        const std::string info = output("tiffinfo '" + document.string() + "' 2>&1");
+        const auto count = [&info](const std::string& what) {
+            int n = 0;
+            for (std::size_t at = info.find(what); at != std::string::npos; at = info.find(what, at + 1)) ++n;
+            return n;
+        };
+        EXPECT_EQ(count("TIFF Directory"), pages);
+        EXPECT_EQ(count("Compression Scheme: CCITT Group 4"), pages);
+        EXPECT_EQ(count("Resolution: 300, 300 pixels/inch"), pages);
+        EXPECT_EQ(count("Bits/Sample: 1"), pages);
+        EXPECT_EQ(info.find("Error"), std::string::npos) << info;
+
+        click("SpeedButton6");
+        EXPECT_TRUE(m_form1->Memo1()->toPlainText().contains("scanned page text"));
+        const QImage engineInput(QString::fromStdString((m_root / "seen.bmp").string()));
+        EXPECT_EQ(engineInput.width(), view()->Bitmap().Width()) << "the engine read page 1";
+        EXPECT_EQ(engineInput.height(), view()->Bitmap().Height());
+
+        const fs::path pdf = m_root / "scan.pdf";
+        m_dialogAnswers.push_back({(m_root / "scan").string(), 2});
+        click("SpeedButton5");
+        ASSERT_TRUE(fs::exists(pdf));
+        EXPECT_TRUE(run("qpdf --check '" + pdf.string() + "'"));
+        const std::string pdfInfo = output("pdfinfo '" + pdf.string() + "'");
+        EXPECT_NE(pdfInfo.find("Pages:           " + std::to_string(pages)), std::string::npos) << pdfInfo;
+        EXPECT_TRUE(m_errors.empty());
+    }
+
+    TFormScan* m_scan = nullptr;
+    fs::path m_cwd;
+};
+
+TEST_F(ScanEndToEndTest, TenPageFeederBatchInLineartAt300Dpi) {
+    const fs::path script = m_root / "feeder.txt";
+    std::ofstream out(script);
+    out << "[source]\nname = Office Feeder\n";
+    for (int i = 0; i < 10; ++i) out << "[page]\nsize = 8.27 11.69\ncontent = checker " << 20 + 4 * i << "\n";
+    out.close();
+    ::setenv("PAGIMO_SCAN_SCRIPT", script.c_str(), 1);
+    startScanWindow();
+    EXPECT_EQ(control<QLabel>("Label2")->text(), "Office Feeder");
+    scanSaveOcrAndExport(10);
+    EXPECT_EQ(view()->Bitmap().Width(), 2481);
+    EXPECT_EQ(view()->Bitmap().Height(), 3507);
+}
+
+TEST_F(ScanEndToEndTest, SaneTestScanner) {
+    const fs::path config = m_root / "sane";
+    fs::create_directories(config);
+    std::ofstream(config / "dll.conf") << "test\n";
+    std::ofstream(config / "test.conf") << "geometry_max 300.0\n";
+    ::setenv("SANE_CONFIG_DIR", config.c_str(), 1);
+    startScanWindow();
+    const int index = sourceIndex("test:0");
+    if (index < 0) GTEST_SKIP() << "no source named test:0 is offered";
+    m_scan->IO1().TWainParams().CurrentSourceIndex = index;
+    m_scan->FormActivate();
+    EXPECT_TRUE(control<QLabel>("Label2")->text().contains("test:0"));
+    // The feeder, as the scanner's own dialog would choose it: its ten pages.
+    m_scan->IO1().Capabilities().FeederEnabled = true;
+    scanSaveOcrAndExport(10);
+}
+
+}  // namespace
+}  // namespace pagimo::app::testing

@@ -1,0 +1,154 @@
+// "Save Searchable PDF...": the sample document recognised with the real engine, the
+// progress window's page count, Cancel and Escape, and the command's place in the window.
+#include <QAction>
+#include <QLabel>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QKeyEvent>
+#include <QLayout>
+#include <QTimer>
+#include <fstream>
+
+#include "app/assets/sample_text.h"
+#include "app/assets/text_render.h"
+#include "app/core/document_io.h"
+#include "app/core/settings.h"
+#include "ocr/skew.h"
+#include "tests/app/turned_document.h"
+#include "tests/app/ui/gui_fixture.h"
+#include "tests/formats/pdf_oracle.h"
+
+namespace pagimo::app::testing {
+namespace {
+
+class SearchableSaveTest : public GuiTest {
+protected:
+    void SetUp() override {
+        GuiTest::SetUp();
+        const fs::path bin = fs::path(PAGIMO_BIN_DIR) / "ocr";
+        const auto overwrite = fs::copy_options::overwrite_existing;
+        start(true);
+        fs::copy_file(bin / "tesseract", m_programFolder / "ocr/tesseract", overwrite);
+        fs::copy_file(bin / "tessdata/eng.traineddata", m_programFolder / "ocr/tessdata/eng.traineddata",
+                      overwrite);
+        m_progress = m_windows->Form5.get();
+        // Records the progress window's text at every pump of the save, and lets a test act
+        // on a text.
+        m_watch.setInterval(0);
+        QObject::connect(&m_watch, &QTimer::timeout, [this] {
+            const QString text = m_progress->Label1()->text();
+            if (!m_progress->isVisible() || (!m_steps.empty() && m_steps.back() == text)) return;
+            m_steps.push_back(text);
+            if (m_onStep) m_onStep(text);
+        });
+        m_watch.start();
+    }
+
+    TForm5* m_progress = nullptr;
+    QTimer m_watch;
+    std::vector<QString> m_steps;
+    std::function<void(const QString&)> m_onStep;
+};
+
+TEST_F(SearchableSaveTest, RecognisesEveryPageIntoASearchablePdf) {
+    // Two pages of the sample text, rendered at 300 dpi, as the current document.
+    PageList pages;
+    for (std::size_t i = 0; i < 2; ++i) {
+        const assets::SamplePage& sample = assets::kSamplePages.at(i);
+        pages.InsertImage(assets::toBilevel(assets::renderTextPage(sample.heading, sample.body)), {});
+    }
+    SaveTiffDocument(pages, (m_root / "text.tif").string());
+    open(m_root / "text.tif");
+    m_form1->Memo1()->setPlainText("kept text");
+    m_dialogAnswers.push_back({(m_root / "searchable").string(), 1});
+    click("SpeedButton31");
+    const fs::path written = m_root / "searchable.pdf";
+    ASSERT_TRUE(fs::exists(written));
+    EXPECT_TRUE(m_errors.empty());
+    EXPECT_TRUE(run("qpdf --check '" + written.string() + "' >/dev/null"));
+    const std::string text = output("pdftotext '" + written.string() + "' -");
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\f'), 2) << "two pages";
+    EXPECT_NE(text.find(assets::kSamplePages[1].heading), std::string::npos) << text;
+    EXPECT_EQ(m_steps, (std::vector<QString>{"Reading Document...", "Recognising page 1 of 2",
+                                             "Recognising page 2 of 2"}));
+    EXPECT_FALSE(m_progress->isVisible());
+    EXPECT_FALSE(m_progress->findChild<QPushButton*>("Cancel1")->isVisibleTo(m_progress))
+        << "Cancel is offered only while recognising";
+    EXPECT_EQ(m_form1->Memo1()->toPlainText(), "kept text") << "the text pane is not touched";
+    ASSERT_EQ(m_dialogsShown.size(), 2u) << "Open, then the save";
+    EXPECT_EQ(m_dialogsShown[1].filter, "Adobe PDF|*.pdf");
+    EXPECT_EQ(m_dialogsShown[1].fileName, "document");
+    EXPECT_TRUE(button("SpeedButton31")->isEnabled());
+}
+
+// The chosen languages reach the engine with the word boxes, and with Straighten Pages
+// Before OCR on the crooked page is recognised and stored turned level.
+TEST_F(SearchableSaveTest, UsesTheChosenLanguagesAndStraightensPages) {
+    if (!fs::exists("/usr/share/tesseract-ocr/5/tessdata/deu.traineddata"))
+        GTEST_SKIP() << "tesseract-ocr-deu is not installed";
+    const std::string log = (m_root / "arguments.txt").string();
+    std::ofstream(m_programFolder / "ocr/tesseract")
+        << "#!/bin/sh\nprintf '%s|' \"$@\" > '" << log << "'\nprintf 'text\\n' > output.txt\n";
+    fs::permissions(m_programFolder / "ocr/tesseract", fs::perms::owner_all);
+    test::saveTurnedSampleDocument((m_root / "turned.tif").string(), 0, -3.0);
+    open(m_root / "turned.tif");
+    SaveReg("languages", "deu+eng");
+    m_form1->findChild<QAction*>("StraightenPages1")->trigger();
+    m_dialogAnswers.push_back({(m_root / "searchable").string(), 1});
+    click("SpeedButton31");
+    ASSERT_TRUE(fs::exists(m_root / "searchable.pdf"));
+    EXPECT_TRUE(m_errors.empty() && m_messages.empty());
+    std::ifstream in(log);
+    const std::string arguments{std::istreambuf_iterator<char>(in), {}};
+    EXPECT_EQ(arguments, "input.bmp|output|-l|deu+eng|-c|tessedit_create_txt=1|-c|tessedit_create_tsv=1|");
+    // The PDF holds the page turned level.
+    const auto images = pagimo::testing::PdfImages((m_root / "searchable.pdf").string(), (m_root / "images").string());
+    ASSERT_EQ(images.size(), 1u);
+    const ocr::SkewEstimate skew = ocr::findSkew(images[0]);
+    EXPECT_TRUE(skew.found);
+    EXPECT_NEAR(skew.angle, 0.0, 0.1);
+}
+
+TEST_F(SearchableSaveTest, CancelAndEscapeLeaveTheTargetAsItWas) {
+    for (const bool escape : {false, true}) {
+        SCOPED_TRACE(escape ? "Escape" : "Cancel");
+        const fs::path target = m_root / "old.pdf";
+        std::ofstream(target) << "old content";
+        m_questionAnswers = {true};
+        m_steps.clear();
+        m_dialogAnswers.push_back({target.string(), 1});
+        m_onStep = [&](const QString& text) {
+            if (text != "Recognising page 1 of 3") return;
+            if (escape) {
+                QKeyEvent key(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+                QApplication::sendEvent(m_progress, &key);
+            } else {
+                m_progress->findChild<QPushButton*>("Cancel1")->click();
+            }
+        };
+        m_form1->findChild<QAction*>("SaveSearchablePDF1")->trigger();
+        EXPECT_EQ(readFile(target), "old content");
+        EXPECT_FALSE(m_progress->isVisible());
+        EXPECT_EQ(m_steps.back(), "Recognising page 1 of 3");
+        EXPECT_TRUE(m_errors.empty());
+    }
+}
+
+TEST_F(SearchableSaveTest, StandsBesideSaveScanInTheToolbarAndTheFileMenu) {
+    const auto* save = button("SpeedButton5");
+    const auto* searchable = button("SpeedButton31");
+    EXPECT_EQ(searchable->text(), "Searchable");
+    EXPECT_EQ(searchable->parentWidget(), save->parentWidget());
+    const QLayout* row = save->parentWidget()->layout();
+    EXPECT_EQ(row->indexOf(searchable), row->indexOf(save) + 1) << "right after Save Scan";
+    const auto actions = m_form1->findChild<QMenu*>("File1")->actions();
+    const auto at = std::find(actions.begin(), actions.end(),
+                              m_form1->findChild<QAction*>("SaveScannedDocument1"));
+    ASSERT_NE(at + 1, actions.end());
+    EXPECT_EQ((*(at + 1))->objectName(), "SaveSearchablePDF1");
+    EXPECT_EQ((*(at + 1))->text(), "Save Searchable PDF...");
+}
+
+}  // namespace
+}  // namespace pagimo::app::testing
