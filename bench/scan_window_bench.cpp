@@ -52,7 +52,7 @@ std::vector<app::Page> colourPages() {
     std::vector<app::Page> pages(10);
     for (std::size_t i = 0; i < pages.size(); ++i) {
         formats::TIEBitmap& page = pages[i].bitmap;
-        page.Allocate(kA4Width, kA4Height, formats::TIEPixelFormat::ie24RGB);
+        if (!page.Allocate(kA4Width, kA4Height, formats::TIEPixelFormat::ie24RGB)) std::abort();
         const double phase = static_cast<double>(i);
         for (int y = 0; y < kA4Height; ++y) {
             std::uint8_t* row = page.Row(y);

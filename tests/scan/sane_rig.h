@@ -158,9 +158,12 @@ public:
     // "SANE_CONFIG_DIR=..." for a child process.
     std::string Environment() const { return "SANE_CONFIG_DIR=" + pagimo::testing::ShellQuote(m_dir); }
 
-    // Runs scanimage on the device with the arguments; its image goes to path.
+    // Runs scanimage on the device with the arguments; its image goes to path. The test
+    // backend's threads in it are cancelled only at cancellation points (see
+    // deferred_cancel.cpp): scanimage hangs on the backend's race too.
     int Scanimage(const std::string& arguments, const std::string& path) const {
-        return pagimo::testing::RunTool(Environment() + " scanimage --format=pnm " + arguments + " > " +
+        return pagimo::testing::RunTool(Environment() + " LD_PRELOAD=" + pagimo::testing::ShellQuote(PAGIMO_SANE_TEST_SHIM) +
+                                        " scanimage --format=pnm " + arguments + " > " +
                                         pagimo::testing::ShellQuote(path) + " 2>/dev/null")
             .status;
     }
