@@ -13,6 +13,7 @@
 
 #include "app/ui/image_mview.h"
 #include "tests/app/ui/gui_fixture.h"
+#include "tests/scan/sane_rig.h"
 
 namespace pagimo::app::testing {
 namespace {
@@ -129,7 +130,7 @@ TEST_F(ScanEndToEndTest, SaneTestScanner) {
     const fs::path config = m_root / "sane";
     fs::create_directories(config);
     std::ofstream(config / "dll.conf") << "test\n";
-    std::ofstream(config / "test.conf") << "geometry_max 300.0\n";
+    std::ofstream(config / "test.conf") << "geometry_max 300.0\ntest-picture \"Color pattern\"\n";
     ::setenv("SANE_CONFIG_DIR", config.c_str(), 1);
     startScanWindow();
     const int index = sourceIndex("test:0");
@@ -140,6 +141,19 @@ TEST_F(ScanEndToEndTest, SaneTestScanner) {
     // The feeder, as the scanner's own dialog would choose it: its ten pages.
     m_scan->IO1().Capabilities().FeederEnabled = true;
     scanSaveOcrAndExport(10);
+    // Page 1 is what scanimage gives for the device with the same options: the feeder,
+    // lineart, 300 dpi, the whole 300 mm surface.
+    const fs::path reference = m_root / "reference.pnm";
+    std::ofstream(reference, std::ios::binary)
+        << output("SANE_CONFIG_DIR='" + config.string() + "' LD_PRELOAD='" PAGIMO_SANE_TEST_SHIM "' scanimage -d test:0"
+                  " --source 'Automatic Document Feeder' --mode Gray --depth 1 --resolution 300"
+                  " -l 0 -t 0 -x 300 -y 300 --format=pnm 2>/dev/null");
+    const scan::testing::Samples expected = scan::testing::ReadPnm(reference.string());
+    ASSERT_GT(expected.width, 0) << "scanimage gave no image";
+    const scan::testing::Samples page1 = scan::testing::FromBitmap(view()->Bitmap());
+    EXPECT_EQ(page1.width, expected.width);
+    EXPECT_EQ(page1.height, expected.height);
+    EXPECT_TRUE(page1 == expected) << "the pixels differ";
 }
 
 }  // namespace
