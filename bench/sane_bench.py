@@ -4,7 +4,10 @@ scanimage --batch for the same device and options, 10 A4 lineart pages from the 
 and 3 A4 colour pages, at 300 dpi, read-delay off. Wall time and peak memory, medians of
 alternating runs (process_bench.py's measure).
 
-Ours writes one TIFF file (Group 4 and LZW pages), scanimage one PNM file a page.
+Ours writes one TIFF file (Group 4 and LZW pages), scanimage one PNM file a page. Both run
+with libpagimo_bench_deferred_cancel.so preloaded: the test backend's reader thread is then
+cancelled only at cancellation points (asynchronously cancelled, it hangs now and then, in
+scanimage too).
 Goal: ours / scanimage <= 1.1 in time.
 
 Usage: bench/sane_bench.py [--cli PATH] [--rounds N] [--pairs N] [--picture NAME]
@@ -16,6 +19,7 @@ import shutil
 import sys
 import tempfile
 
+import build
 import process_bench
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
@@ -63,6 +67,7 @@ def main():
     parser.add_argument("--picture", default="Color pattern",
                         help='test picture: "Solid black", "Solid white", "Color pattern", "Grid"')
     args = parser.parse_args()
+    build.ensure("pagimo-cli", "pagimo-twain-dsm", "pagimo_bench_deferred_cancel")
     if not os.access(args.cli, os.X_OK):
         sys.exit("sane_bench: no pagimo-cli at %s (build it, or pass --cli)" % args.cli)
     scanimage = shutil.which("scanimage")
@@ -72,6 +77,7 @@ def main():
     try:
         sane_config(config, args.picture)
         os.environ["SANE_CONFIG_DIR"] = config
+        os.environ["LD_PRELOAD"] = os.path.join(build.BIN, "libpagimo_bench_deferred_cancel.so")
         os.environ.pop("PAGIMO_SCAN_SCRIPT", None)
         print("test picture: %s" % args.picture)
         print("%-30s %8s %8s %8s %8s %6s %6s" % (

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <optional>
+#include <thread>
 
 #include "formats/byte_order.h"
 #include "formats/ccitt_encoder.h"
@@ -173,10 +174,47 @@ int percentBefore(int row, int height) {
 
 }  // namespace
 
-bool WriteStrips(PageOutput& out, const PagePlan& plan, int zipLevel, int fillOrder,
-                 StripTable& table) {
+namespace {
+
+// Codes the rows [y, end) as one strip into out.
+Status codeStrip(const PagePlan& plan, int zipLevel, int fillOrder, int y, int end,
+                 std::vector<std::uint8_t>& out) {
+    StripCoder coder(plan, zipLevel, fillOrder);
+    std::vector<std::uint8_t> row;
+    Status status = coder.begin(out);
+    for (; y < end && status == Status::Ok; ++y) {
+        BuildRow(plan, y, row);
+        status = coder.row(row, out);
+    }
+    return status == Status::Ok ? coder.finish(out) : status;
+}
+
+// How many strips are coded at once: the strips are independent, so a page of several
+// codes them on worker threads and writes them in order. A caller's own LZW routine is
+// called from one thread only.
+std::size_t stripsAtOnce(const PagePlan& plan, std::size_t strips) {
+    if (plan.lzw || strips < 2) return 1;
+    return std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, std::min<std::size_t>(strips, 8));
+}
+
+// One strip's place, its rows reported as done, then its bytes written.
+bool writeStrip(PageOutput& out, int y, int end, int height, const std::vector<std::uint8_t>& coded,
+                StripTable& table) {
+    for (; y < end; ++y) {
+        out.progress().report(percentBefore(y, height));
+        if (out.failed()) return false;
+    }
+    const auto start = out.offset();
+    if (!start || !out.write(coded)) return out.fail();
+    table.offsets.push_back(*start);
+    table.byteCounts.push_back(static_cast<std::uint32_t>(coded.size()));
+    return true;
+}
+
+// Codes and writes the strips one after the other, flushing long strips as they grow.
+bool writeStripsInTurn(PageOutput& out, const PagePlan& plan, int zipLevel, int fillOrder,
+                       StripTable& table) {
     const int height = plan.working()->Height();
-    table.rowsPerStrip = RowsPerStrip(plan);
     StripCoder coder(plan, zipLevel, fillOrder);
     std::vector<std::uint8_t> coded;
     std::vector<std::uint8_t> row;
@@ -199,6 +237,40 @@ bool WriteStrips(PageOutput& out, const PagePlan& plan, int zipLevel, int fillOr
         table.offsets.push_back(*start);
         table.byteCounts.push_back(*stop - *start);
         if (out.failed()) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool WriteStrips(PageOutput& out, const PagePlan& plan, int zipLevel, int fillOrder,
+                 StripTable& table) {
+    const int height = plan.working()->Height();
+    table.rowsPerStrip = RowsPerStrip(plan);
+    const auto rows = static_cast<int>(table.rowsPerStrip);
+    const std::size_t strips = (static_cast<std::size_t>(height) + table.rowsPerStrip - 1) / table.rowsPerStrip;
+    const std::size_t batch = stripsAtOnce(plan, strips);
+    if (batch == 1) return writeStripsInTurn(out, plan, zipLevel, fillOrder, table);
+    std::vector<std::vector<std::uint8_t>> coded(batch);
+    std::vector<Status> status(batch);
+    for (std::size_t first = 0; first < strips; first += batch) {
+        const std::size_t count = std::min(batch, strips - first);
+        const auto rowOf = [&](std::size_t strip) {
+            return static_cast<int>(std::min<std::int64_t>(height, static_cast<std::int64_t>(strip) * rows));
+        };
+        {
+            std::vector<std::jthread> workers;
+            for (std::size_t i = 0; i < count; ++i) {
+                coded[i].clear();
+                workers.emplace_back([&, i] {
+                    status[i] = codeStrip(plan, zipLevel, fillOrder, rowOf(first + i), rowOf(first + i + 1), coded[i]);
+                });
+            }
+        }
+        for (std::size_t i = 0; i < count; ++i) {
+            if (status[i] != Status::Ok) return out.fail();
+            if (!writeStrip(out, rowOf(first + i), rowOf(first + i + 1), height, coded[i], table)) return false;
+        }
     }
     return true;
 }

@@ -476,6 +476,34 @@ TEST_F(TiffWriterTest, StripLayoutOfAnA4Page) {
     }
 }
 
+// Pages of many strips, whose strips are coded at once: libtiff reads every strip back in
+// its place, for each coding that is coded a strip at a time.
+TEST_F(TiffWriterTest, PagesOfManyStripsReadBackInOrder) {
+    struct Case {
+        const char* name;
+        F format;
+        int bits, samples, code;
+    };
+    const Case cases[] = {{"rgb lzw", F::ie24RGB, 8, 3, 5},     {"rgb packbits", F::ie24RGB, 8, 3, 8},
+                          {"rgb none", F::ie24RGB, 8, 3, 0},    {"bilevel group 4", F::ie1g, 1, 1, 4},
+                          {"bilevel group 3 2-D", F::ie1g, 1, 1, 3}, {"bilevel lzw", F::ie1g, 1, 1, 5}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Rows that differ from strip to strip, so that a strip out of place shows.
+        const TIEBitmap bitmap = makeBitmap(c.format, c.format == F::ie1g ? 9000 : 1500, 1200);
+        TIOParamsVals params = paramsFor(c.bits, c.samples, c.code);
+        const Bytes file = writePage(bitmap, params);
+        const Ifd ifd = readIfd(file, le(file, 4, 4));
+        EXPECT_GE(values(file, ifd, tag::StripOffsets).size(), 2u);
+        const std::string path = save(file);
+        EXPECT_EQ(tiffinfoErrors(path), "");
+        const auto pages = libtiffPages(path);
+        ASSERT_EQ(pages.size(), 1u);
+        ASSERT_EQ(pages[0].size(), static_cast<std::size_t>(bitmap.Width() * bitmap.Height()));
+        EXPECT_EQ(maxDifference(pages[0], ConvertedCopy(bitmap, F::ie24RGB)), 0);
+    }
+}
+
 // A stream that accepts only so many bytes.
 class ShortStream final : public Stream {
 public:
