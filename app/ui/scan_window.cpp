@@ -5,6 +5,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QLabel>
+#include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QThread>
@@ -29,6 +30,21 @@ namespace {
 using StatusCallback = void (*)(const char* text, void* context);
 using SetStatusCallback = void (*)(StatusCallback callback, void* context);
 constexpr const char* kStatusEntry = "PagimoDsmSetStatusCallback";
+
+// The selected scanner's name, shortened in the middle when it does not fit, so that the
+// end that tells two alike scanners apart ("(test:0)", "(test:1)") stays in view; its
+// text stays whole, and a tooltip shows it.
+class SourceNameLabel : public QLabel {
+public:
+    using QLabel::QLabel;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.drawText(contentsRect(), static_cast<int>(alignment()),
+                         fontMetrics().elidedText(text(), Qt::ElideMiddle, contentsRect().width()));
+    }
+};
 
 constexpr int kThumbHeight = 120;
 // An A4 or letter page 120 pixels high is 85 to 93 wide.
@@ -79,7 +95,8 @@ TFormScan::~TFormScan() {
 
 void TFormScan::buildControls() {
     label(this, "Label1", "Selected Scanner:", QRect(10, 12, 125, 18), true);
-    m_label2 = label(this, "Label2", "None", QRect(136, 12, 176, 18));
+    m_label2 = named(new SourceNameLabel("None", this), "Label2");
+    m_label2->setGeometry(QRect(136, 12, 176, 18));
     auto* select = button<QPushButton>(this, "Button1", "Select Scanner >>", QRect(316, 8, 119, 26));
     connect(select, &QPushButton::clicked, this, &TFormScan::Button1Click);
 
@@ -188,7 +205,7 @@ void TFormScan::FormActivate() {
         m_label2->setText("Searching for scanners...");
         m_label2->repaint();
     }
-    m_label2->setText(QString::fromStdString(m_io1->SourceNames(m_io1->TWainParams().CurrentSourceIndex)));
+    showSourceName();
     listenToManager();
     showPageCount();
     // One text for the three reads: a read that fails leaves the previous key's text.
@@ -232,7 +249,13 @@ void TFormScan::showScanning(int page) {
 
 void TFormScan::Button1Click() {
     m_io1->ChooseSource();
-    m_label2->setText(QString::fromStdString(m_io1->SourceNames(m_io1->TWainParams().CurrentSourceIndex)));
+    showSourceName();
+}
+
+void TFormScan::showSourceName() {
+    const QString name = QString::fromStdString(m_io1->SourceNames(m_io1->TWainParams().CurrentSourceIndex));
+    m_label2->setText(name);
+    m_label2->setToolTip(name);
 }
 
 void TFormScan::SpeedButton1Click() { m_button2->click(); }

@@ -64,6 +64,8 @@ private:
     void showPageCount();
     // "Scanning page N..." in the status line; 0 clears it.
     void showScanning(int page);
+    // Label2 shows the selected source's name.
+    void showSourceName();
     void listenToManager();
     void enableWindows(bool enable);
     // Save: true when the document was written and handed over.

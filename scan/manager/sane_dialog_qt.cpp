@@ -70,6 +70,8 @@ extern "C" __attribute__((visibility("default"))) int PagimoSaneDialog(PagimoSan
     QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
     QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
     form->addRow(buttons);
+    // Wide enough for the device's name in the title bar beside the frame's buttons.
+    dialog.setMinimumWidth(dialog.fontMetrics().horizontalAdvance(dialog.windowTitle()) + 160);
     if (dialog.exec() != QDialog::Accepted) return 0;
     d->mode = mode->currentIndex();
     if (resolution->currentIndex() >= 0) d->resolution = resolution->currentData().toInt();

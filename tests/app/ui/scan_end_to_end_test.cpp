@@ -138,6 +138,8 @@ TEST_F(ScanEndToEndTest, SaneTestScanner) {
     m_scan->IO1().TWainParams().CurrentSourceIndex = index;
     m_scan->FormActivate();
     EXPECT_TRUE(control<QLabel>("Label2")->text().contains("test:0"));
+    // Too long for the label, it is shortened only where it is painted.
+    EXPECT_EQ(control<QLabel>("Label2")->toolTip(), control<QLabel>("Label2")->text());
     // The feeder, as the scanner's own dialog would choose it: its ten pages.
     m_scan->IO1().Capabilities().FeederEnabled = true;
     scanSaveOcrAndExport(10);
