@@ -8,7 +8,7 @@
 
 #include <QApplication>
 #include <algorithm>
-#include <ctime>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -83,12 +83,10 @@ void fill(app::PageList& list, const std::vector<app::Page>& pages) {
     for (const app::Page& page : pages) list.InsertImage(page.bitmap, page.params);
 }
 
-// CPU time of this thread in milliseconds: the window never waits for events, and CPU
-// time is steadier than wall time on a shared machine.
-double threadMs() {
-    timespec now{};
-    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) * 1e-6;
+// Wall time in milliseconds: the writer codes a page's strips on worker threads, so this
+// thread's CPU time would leave most of the work out.
+double wallMs() {
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
 double median(std::vector<double> values) {
@@ -114,9 +112,9 @@ void Save(benchmark::State& state) {
     for (auto _ : state) {
         fill(list, pages);
         for (int i = 0; i < list.ImageCount(); ++i) app::PrepareScannedTiffPage(list, i);
-        double start = threadMs();
+        double start = wallMs();
         app::SaveTiffDocument(list, corePath);
-        core.push_back(threadMs() - start);
+        core.push_back(wallMs() - start);
 
         fill(scan.EN1()->Pages(), pages);
         // The strip is on screen, as after the scans, before "Save" is pressed.
@@ -125,14 +123,14 @@ void Save(benchmark::State& state) {
         QCoreApplication::processEvents();
         scan.repaint();
         QCoreApplication::processEvents();
-        start = threadMs();
+        start = wallMs();
         scan.Button4Click();
-        window.push_back(threadMs() - start);
+        window.push_back(wallMs() - start);
 
-        start = threadMs();
+        start = wallMs();
         windows.Form1->IO1().Params().ImageIndex = 0;
         windows.Form1->IO1().LoadTiffPage(program.CurrentDocumentPath);
-        shown.push_back(threadMs() - start);
+        shown.push_back(wallMs() - start);
     }
     const auto perPage = [&pages](const std::vector<double>& ms) { return median(ms) / static_cast<double>(pages.size()); };
     state.counters["core_ms_per_page"] = perPage(core);

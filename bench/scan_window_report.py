@@ -6,8 +6,7 @@ Usage: bench/scan_window_report.py [path/to/scan_window_bench] [extra benchmark 
 The default binary is build/bench/bin/scan_window_bench (configure with --preset bench).
 Each of nine iterations saves the pages three ways one after the other (SaveTiffDocument
 alone, the window's Save, the main window showing page 1 of the result); the figures are
-the medians of this thread's CPU time: the window never waits for events, and CPU time is
-steadier than wall time on a shared machine.
+the medians of wall time (the writer codes a page's strips on worker threads).
 Goal: the window adds at most 5 % to SaveTiffDocument. The window's figure includes the
 hand-over, where the main window reads and shows page 1 as an Open does; the last
 column leaves that out.
