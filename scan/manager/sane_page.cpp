@@ -16,7 +16,9 @@ constexpr int kMaxEmptyReads = 1'000'000;
 // A frame of known length keeps its last bytes unread until the backend's reader
 // thread has ended (see backend_threads.h); they fit in any pipe.
 constexpr std::size_t kHeldBack = 4096;
-constexpr auto kReaderEnd = std::chrono::seconds(1);
+// Long enough for a reader to leave after its last write; a backend whose reader stays
+// until it is cancelled costs no more than this a page.
+constexpr auto kReaderEnd = std::chrono::milliseconds(200);
 
 // How one frame's rows land in the page.
 struct FrameLayout {

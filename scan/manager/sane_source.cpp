@@ -73,7 +73,7 @@ constexpr std::size_t kNameChars = sizeof(TW_STR32) - 1;
 constexpr int kMaxFeederPages = 9999;
 constexpr double kMmPerInch = 25.4;
 // How long a backend's reader thread is given to end or block before a cancel.
-constexpr auto kReaderQuiet = std::chrono::seconds(1);
+constexpr auto kReaderQuiet = std::chrono::milliseconds(200);
 
 // The condition code an application reads for a failed SANE call.
 TW_UINT16 conditionFor(SANE_Status status) {
