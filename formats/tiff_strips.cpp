@@ -253,11 +253,11 @@ bool WriteStrips(PageOutput& out, const PagePlan& plan, int zipLevel, int fillOr
     if (batch == 1) return writeStripsInTurn(out, plan, zipLevel, fillOrder, table);
     std::vector<std::vector<std::uint8_t>> coded(batch);
     std::vector<Status> status(batch);
+    const auto rowOf = [&](std::size_t strip) {
+        return static_cast<int>(std::min<std::int64_t>(height, static_cast<std::int64_t>(strip) * rows));
+    };
     for (std::size_t first = 0; first < strips; first += batch) {
         const std::size_t count = std::min(batch, strips - first);
-        const auto rowOf = [&](std::size_t strip) {
-            return static_cast<int>(std::min<std::int64_t>(height, static_cast<std::int64_t>(strip) * rows));
-        };
         {
             std::vector<std::jthread> workers;
             for (std::size_t i = 0; i < count; ++i) {

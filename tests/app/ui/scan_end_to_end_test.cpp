@@ -127,11 +127,7 @@ TEST_F(ScanEndToEndTest, TenPageFeederBatchInLineartAt300Dpi) {
 }
 
 TEST_F(ScanEndToEndTest, SaneTestScanner) {
-    const fs::path config = m_root / "sane";
-    fs::create_directories(config);
-    std::ofstream(config / "dll.conf") << "test\n";
-    std::ofstream(config / "test.conf") << "geometry_max 300.0\ntest-picture \"Color pattern\"\n";
-    ::setenv("SANE_CONFIG_DIR", config.c_str(), 1);
+    const scan::testing::SaneTestConfig config(std::map<std::string, std::string>{{"test-picture", "\"Color pattern\""}});
     startScanWindow();
     const int index = sourceIndex("test:0");
     if (index < 0) GTEST_SKIP() << "no source named test:0 is offered";
@@ -146,10 +142,9 @@ TEST_F(ScanEndToEndTest, SaneTestScanner) {
     // Page 1 is what scanimage gives for the device with the same options: the feeder,
     // lineart, 300 dpi, the whole 300 mm surface.
     const fs::path reference = m_root / "reference.pnm";
-    std::ofstream(reference, std::ios::binary)
-        << output("SANE_CONFIG_DIR='" + config.string() + "' LD_PRELOAD='" PAGIMO_SANE_TEST_SHIM "' scanimage -d test:0"
-                  " --source 'Automatic Document Feeder' --mode Gray --depth 1 --resolution 300"
-                  " -l 0 -t 0 -x 300 -y 300 --format=pnm 2>/dev/null");
+    config.Scanimage("-d test:0 --source 'Automatic Document Feeder' --mode Gray --depth 1 --resolution 300"
+                     " -l 0 -t 0 -x 300 -y 300",
+                     reference.string());
     const scan::testing::Samples expected = scan::testing::ReadPnm(reference.string());
     ASSERT_GT(expected.width, 0) << "scanimage gave no image";
     const scan::testing::Samples page1 = scan::testing::FromBitmap(view()->Bitmap());
