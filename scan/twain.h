@@ -4,6 +4,17 @@
 //
 // This header is the only thing the application side and the manager share; they meet
 // only through DSM_Entry.
+//
+// Pages that take time. A source that reads its device while the application waits
+// (every real scanner) posts MSG_XFERREADY only once a page is whole, so a transfer never
+// blocks; until then MSG_PROCESSEVENT answers TWRC_NOTDSEVENT and the application's loop
+// keeps handling its own events. After MSG_ENDXFER such a source answers Count =
+// kPendingUnknown while the batch may go on (a feeder does not know how many sheets are
+// left): the application stays in state 6 and offers MSG_PROCESSEVENT until the source
+// posts MSG_XFERREADY for the next page, which may then fail at DAT_IMAGEINFO with the
+// condition that ended the batch (a jam), or MSG_CLOSEDSREQ. A source that knows its count
+// answers it, and the application asks for the next page at once. MSG_RESET and
+// MSG_DISABLEDS end whatever the source is reading.
 #pragma once
 
 #include <cstddef>
@@ -343,6 +354,9 @@ struct TW_PENDINGXFERS {
     TW_UINT16 Count;
     TW_UINT32 EOJ;
 };
+
+// TW_PENDINGXFERS.Count of a source that does not know how many pages are left (-1).
+constexpr TW_UINT16 kPendingUnknown = 0xFFFF;
 
 struct TW_IMAGEINFO {
     TW_FIX32 XResolution;

@@ -1,21 +1,22 @@
 // The multi-page I/O's scanning: the scanner parameters, the source list and choice,
-// and AcquirePages, which inserts every page the source delivers into a page list
-// through the two page events.
+// and AcquirePages, which hands every page the source delivers to a page sink through
+// the two page events.
 #pragma once
 
 #include <functional>
 #include <string>
 
-#include "app/core/page_list.h"
 #include "formats/bitmap.h"
+#include "scan/acquire_result.h"
+#include "scan/page_sink.h"
 #include "scan/twain_params.h"
 
 namespace pagimo::scan {
 
 class TwainPageIO {
 public:
-    // pages: the attached page list; without one every page is dropped.
-    explicit TwainPageIO(app::PageList* pages);
+    // sink: where the pages go; without one every page is dropped.
+    explicit TwainPageIO(PageSink* sink);
 
     TIETWainParams& TWainParams() { return m_params; }
     // The parameters with the current source's capability settings, read from the
@@ -29,24 +30,36 @@ public:
     bool ChooseSource();
 
     // Runs one acquisition; true when at least one page was transferred. A fault raised
-    // by a page handler ends it and gives false.
+    // by a page handler or the sink ends it and gives false. LastResult() says how it
+    // ended.
     bool AcquirePages();
+    const AcquireResult& LastResult() const { return m_result; }
+    // What the source scanned with in the last acquisition that delivered a page.
+    const ScannerChoice& LastChoice() const { return m_choice; }
 
-    // Raised for every page before it is added; setting handled drops the page.
+    // Ends a running acquisition as soon as the protocol allows: the page being
+    // transferred is finished and kept, pending transfers are reset, the source is
+    // disabled. Safe to call from a handler run by the acquisition's event loop.
+    void Stop() { AbortRequest = true; }
+
+    // Raised for every page before it is added, with the page's pixels as they will be
+    // stored (a handler may change them in place); setting handled drops the page.
     std::function<void(formats::TIEBitmap& bitmap, bool& handled)> OnAcquireBitmap;
-    // Raised after a page was added, with its index in the page list.
+    // Raised after a page was added, with its index in the sink.
     std::function<void(int index)> OnAfterAcquireBitmap;
     // Keep 8 and 16-bit grey and 48-bit colour pages in their own formats.
     bool NativePixelFormat = false;
-    // Set by the caller to end the batch before the next page.
+    // Set by the caller (or Stop) to end the batch before the next page.
     bool AbortRequest = false;
     std::function<void(int percent)> OnProgress;
 
 private:
-    formats::TIOParamsVals* addPage(formats::TIEBitmap& bitmap);
+    int addPage(formats::TIEBitmap& bitmap, const formats::TIOParamsVals& params);
 
-    app::PageList* m_pages;
+    PageSink* m_sink;
     TIETWainParams m_params;
+    AcquireResult m_result;
+    ScannerChoice m_choice;
 };
 
 }  // namespace pagimo::scan
