@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "app/core/page_list.h"
+#include "app/core/page_list_sink.h"
 #include "scan/twain_io.h"
 #include "scan/twain_session.h"
 
@@ -54,7 +55,8 @@ void Acquire(benchmark::State& state, bool colour, scan::TransferMode mode) {
     std::size_t pageBytes = 0;
     for (auto _ : state) {
         app::PageList pages;
-        scan::TwainPageIO io(&pages);
+        app::PageListSink sink(pages);
+        scan::TwainPageIO io(&sink);
         io.TWainParams().ManagerFolder = PAGIMO_TWAIN_DIR;
         scan::TIETWainParams& p = io.Capabilities();
         p.PixelType.SetCurrent(colour ? 2 : 0);

@@ -6,7 +6,7 @@
 
 namespace pagimo::scan {
 
-TwainPageIO::TwainPageIO(app::PageList* pages) : m_pages(pages), m_params(true) {}
+TwainPageIO::TwainPageIO(PageSink* sink) : m_sink(sink), m_params(true) {}
 
 std::string TwainPageIO::SourceNames(int i) { return SourceName(m_params, i); }
 int TwainPageIO::SourceCount() { return scan::SourceCount(m_params); }
@@ -20,20 +20,24 @@ TIETWainParams& TwainPageIO::Capabilities() {
     return m_params;
 }
 
-formats::TIOParamsVals* TwainPageIO::addPage(formats::TIEBitmap& bitmap) {
+int TwainPageIO::addPage(formats::TIEBitmap& bitmap, const formats::TIOParamsVals& params) {
     bool handled = false;
     if (OnAcquireBitmap) OnAcquireBitmap(bitmap, handled);
-    if (handled || m_pages == nullptr) return nullptr;
-    const int index = m_pages->InsertImage(std::move(bitmap), formats::TIOParamsVals{});
+    if (handled || m_sink == nullptr) return -1;
+    const int index = m_sink->AddPage(std::move(bitmap), params);
+    ++m_result.pages;
     if (OnAfterAcquireBitmap) OnAfterAcquireBitmap(index);
-    return index < m_pages->ImageCount() ? &m_pages->Params(index) : nullptr;
+    return index;
 }
 
 bool TwainPageIO::AcquirePages() {
     AbortRequest = false;
+    m_result = AcquireResult{};
     AcquireOptions options;
     options.keepNativeFormat = NativePixelFormat;
-    options.pageCallback = [this](formats::TIEBitmap& bitmap) { return addPage(bitmap); };
+    options.pageCallback = [this](formats::TIEBitmap& bitmap, const formats::TIOParamsVals& params) {
+        addPage(bitmap, params);
+    };
     options.progress.abort = &AbortRequest;
     options.progress.onProgress = OnProgress;
     try {

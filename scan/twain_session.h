@@ -16,9 +16,9 @@ namespace pagimo::scan {
 
 enum class TransferMode { Native = 0, Memory = 1, File = 2 };
 
-// Receives every page a transfer delivers; returns the parameter record of the page
-// it added, or null when the page was dropped.
-using PageCallback = std::function<formats::TIOParamsVals*(formats::TIEBitmap& bitmap)>;
+// Receives every page a transfer delivers, with the record filled from its image
+// description; it takes what it keeps of the bitmap.
+using PageCallback = std::function<void(formats::TIEBitmap& bitmap, const formats::TIOParamsVals& params)>;
 
 class TwainSession {
 public:

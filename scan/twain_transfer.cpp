@@ -350,22 +350,22 @@ private:
     void deliver() {
         if (m_page.Empty() || !m_s.pageCallback) return;
         if (m_s.reversedFlavour) InvertBilevelPage(m_page);
-        formats::TIOParamsVals* params = m_s.pageCallback(m_page);
-        m_page.Clear();
-        if (params == nullptr) return;
+        formats::TIOParamsVals params;
         const int bpp = m_info.BitsPerPixel;
         if (bpp >= 1 && bpp <= 8) {
-            params->BitsPerSample = bpp;
-            params->SamplesPerPixel = 1;
+            params.BitsPerSample = bpp;
+            params.SamplesPerPixel = 1;
         } else if (bpp == 24) {
-            params->BitsPerSample = 8;
-            params->SamplesPerPixel = 3;
+            params.BitsPerSample = 8;
+            params.SamplesPerPixel = 3;
         }
-        params->DpiX = roundDpi(m_info.XResolution);
-        params->DpiY = roundDpi(m_info.YResolution);
-        params->Width = m_info.ImageWidth;
-        params->Height = m_info.ImageLength;
-        params->FileName = m_s.transferMode == TransferMode::Memory ? m_caption : std::string{};
+        params.DpiX = roundDpi(m_info.XResolution);
+        params.DpiY = roundDpi(m_info.YResolution);
+        params.Width = m_info.ImageWidth;
+        params.Height = m_info.ImageLength;
+        params.FileName = m_s.transferMode == TransferMode::Memory ? m_caption : std::string{};
+        m_s.pageCallback(m_page, params);
+        m_page.Clear();
     }
 
     void endTransfer() {

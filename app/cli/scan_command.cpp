@@ -8,6 +8,7 @@
 
 #include "app/core/document_io.h"
 #include "app/core/page_list.h"
+#include "app/core/page_list_sink.h"
 #include "app/core/save_scan.h"
 #include "platform/error.h"
 #include "scan/dsm_loader.h"
@@ -196,7 +197,8 @@ void requireManager(scan::TwainPageIO& io) {
 int RunScan(const std::vector<std::string>& args, std::ostream& out) {
     const ScanOptions o = parseScan(args);
     PageList pages;
-    scan::TwainPageIO io(&pages);
+    PageListSink sink(pages);
+    scan::TwainPageIO io(&sink);
     requireManager(io);
     if (o.list) {
         for (int i = 0; i < io.SourceCount(); ++i) out << io.SourceNames(i) << '\n';

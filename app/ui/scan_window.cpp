@@ -150,7 +150,8 @@ void TFormScan::buildControls() {
 }
 
 void TFormScan::FormCreate() {
-    m_io1 = std::make_unique<scan::TwainPageIO>(&m_en1->Pages());
+    m_sink = std::make_unique<PageListSink>(m_en1->Pages());
+    m_io1 = std::make_unique<scan::TwainPageIO>(m_sink.get());
     scan::TwainHost& host = m_io1->TWainParams().Host;
     // The modal loop asks for one pass at a time; a short rest keeps it from spinning
     // while the user works in the scanner's dialog.

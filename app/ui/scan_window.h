@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "app/core/page_list_sink.h"
 #include "app/core/scan_document.h"
 #include "formats/bitmap.h"
 #include "scan/twain_io.h"
@@ -76,6 +77,7 @@ private:
     Shell& m_shell;
     TForm5* m_form5 = nullptr;
     TImageEnMView* m_en1 = nullptr;
+    std::unique_ptr<PageListSink> m_sink;
     std::unique_ptr<scan::TwainPageIO> m_io1;
     // The parent the manager and the source's dialog get; never shown.
     std::unique_ptr<QWidget> m_proxy;

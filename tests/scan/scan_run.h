@@ -13,6 +13,7 @@
 #include <string>
 
 #include "app/core/page_list.h"
+#include "app/core/page_list_sink.h"
 #include "scan/twain_io.h"
 #include "scan/twain_log.h"
 
@@ -69,7 +70,8 @@ inline int ManagerOpenCount(TIETWainParams& params) {
 // An I/O attached to a page list, using the manager library of this build.
 struct ScanRig {
     app::PageList pages;
-    TwainPageIO io{&pages};
+    app::PageListSink sink{pages};
+    TwainPageIO io{&sink};
     ScanRig() {
         io.TWainParams().ManagerFolder = PAGIMO_TWAIN_DIR;
         io.TWainParams().ShowSourceUI = false;
