@@ -279,6 +279,26 @@ TEST_F(SaneBatch, AFaultAtAPageIsToldWithThePagesBeforeIt) {
     }
 }
 
+TEST_F(SaneBatch, StopBetweenPagesOrAfterOneEndsAtOnceWithThePagesKept) {
+    for (bool fromEvents : {false, true}) {
+        SCOPED_TRACE(fromEvents ? "from the host's events while page 3 is awaited" : "after page 2 was added");
+        rig.pages.ClearImages();
+        passes = 0;
+        passesAtPage.clear();
+        rig.params().Host.ProcessEvents = [&] {
+            if (fromEvents && passesAtPage.size() == 2) rig.io.Stop();
+            return ++passes > 0;
+        };
+        rig.io.OnAfterAcquireBitmap = [&](int index) {
+            passesAtPage.push_back(passes);
+            if (!fromEvents && index == 1) rig.io.Stop();
+        };
+        EXPECT_TRUE(rig.io.AcquirePages());
+        ExpectResult(rig, {BatchEnd::Stopped, 2, 0, TWCC_SUCCESS, "the scan was stopped"});
+        EXPECT_LT(passes - passesAtPage.back(), 10) << "after the stop only the closing steps' own passes";
+    }
+}
+
 TEST_F(SaneBatch, TheChoiceIsReadBackFromTheDevice) {
     rig.io.Capabilities().AcquireFrameEnabled = true;
     rig.io.Capabilities().AcquireFrame = {0, 0, 10 / 25.4, 15 / 25.4};
