@@ -53,6 +53,11 @@ bool SaneBatch::Over() {
     return m_ended && !m_waiting;
 }
 
+bool SaneBatch::MayGoOn() {
+    const std::lock_guard lock(m_mutex);
+    return m_waiting || (m_feeder && !m_ended);
+}
+
 SaneBatch::Arrival SaneBatch::Arriving() const { return {m_page, m_progress.rows, m_progress.lines}; }
 
 void SaneBatch::complain(int number, const std::string& why) const {

@@ -48,6 +48,8 @@ public:
     std::optional<Page> WaitForPage();
     // No page waits and none will come.
     bool Over();
+    // A page waits or may still come (a feeder not yet at its end).
+    bool MayGoOn();
     Arrival Arriving() const;
 
 private:

@@ -243,7 +243,7 @@ private:
         if (msg == MSG_ENDXFER) {
             const bool good = m_current && m_current->status == SANE_STATUS_GOOD;
             m_current.reset();
-            if (good && m_batch && !m_batch->Over()) m_awaiting = true;
+            if (good && m_batch && m_batch->MayGoOn()) m_awaiting = true;
             else endBatch();
         } else if (msg == MSG_RESET) {
             endBatch();
