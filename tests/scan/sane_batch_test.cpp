@@ -12,7 +12,6 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <thread>
 
 #include "scan/manager/container_bytes.h"
@@ -52,6 +51,18 @@ public:
 private:
     const char* m_name;
 };
+
+// "Receiving page 1: R of 66 lines" (or "R lines" before the length is known) with
+// R a number of rows.
+bool SaysArrival(const std::string& text) {
+    const std::string start = "Receiving page 1: ";
+    if (text.rfind(start, 0) != 0) return false;
+    std::size_t at = start.size();
+    const std::size_t digits = text.find_first_not_of("0123456789", at);
+    if (digits == at || digits == std::string::npos) return false;
+    const std::string rest = text.substr(digits);
+    return rest == " of 66 lines" || rest == " lines";
+}
 
 // One event-loop pass's answer.
 struct Event {
@@ -200,8 +211,7 @@ TEST_F(Protocol, ASlowPageIsPostedWholeAndSaysHowFarItHasCome) {
 
     ASSERT_GE(said.size(), 2u);
     EXPECT_EQ(said.back(), "");
-    const std::regex arriving("Receiving page 1: [0-9]+( of 66)? lines");
-    for (std::size_t i = 0; i + 1 < said.size(); ++i) EXPECT_TRUE(std::regex_match(said[i], arriving)) << said[i];
+    for (std::size_t i = 0; i + 1 < said.size(); ++i) EXPECT_TRUE(SaysArrival(said[i])) << said[i];
 }
 
 TEST_F(Protocol, AFeederGivesEveryPageWithCountsItDoesNotKnow) {
