@@ -84,6 +84,21 @@ const ScriptCase kScriptCases[] = {
      {BatchEnd::DeviceFailed, 1, 2, TWCC_SUCCESS, "the scanner sent a damaged page"}},
     {"closing the source's dialog before it scanned", "[source]\nname = Dialog\ndialog = close\n" + Pages(1),
      false, false, true, {BatchEnd::Completed, 0, 0, TWCC_SUCCESS, ""}},
+    {"a batch of unknown length ends when the feeder runs out",
+     "[source]\nname = Unknown\nfeeder = yes\npending = unknown\n" + Pages(5), true, false, false,
+     {BatchEnd::Completed, 5, 0, TWCC_SUCCESS, ""}},
+    {"a jam at page 1", "[source]\nname = Unknown\nfeeder = yes\npending = unknown\n" + Pages(5, 1, "jam"), true,
+     false, false, {BatchEnd::Jammed, 0, 1, TWCC_PAPERJAM, "the document feeder is jammed"}},
+    {"a jam at page 4", "[source]\nname = Unknown\nfeeder = yes\npending = unknown\n" + Pages(5, 4, "jam"), true,
+     true, false, {BatchEnd::Jammed, 3, 4, TWCC_PAPERJAM, "the document feeder is jammed"}},
+    {"an input/output error at page 10 of a batch of unknown length",
+     "[source]\nname = Unknown\nfeeder = yes\npending = unknown\n" + Pages(12, 10, "failure"), true, false, false,
+     {BatchEnd::DeviceFailed, 9, 10, TWCC_BUMMER, "the scanner reported an input/output error"}},
+    {"an empty feeder", "[source]\nname = Unknown\nfeeder = yes\npending = unknown\n" + Pages(5, 1, "nomedia"),
+     true, false, false, {BatchEnd::FeederEmpty, 0, 1, TWCC_NOMEDIA, "the feeder is empty"}},
+    {"no paper after three pages is the feeder's end",
+     "[source]\nname = Unknown\nfeeder = yes\npending = unknown\n" + Pages(5, 4, "nomedia"), true, false, false,
+     {BatchEnd::Completed, 3, 0, TWCC_SUCCESS, ""}},
     {"a manager without sources", "", false, false, false,
      {BatchEnd::NoSource, 0, 0, TWCC_NODS, "no scanner was found"}},
 };
@@ -197,16 +212,25 @@ TEST(AcquireResult, StopWhileTheFirstPageIsAwaitedDisablesTheSourceAtOnce) {
 }
 
 TEST(AcquireResult, TheHostsEventsRunWhileAPageIsAwaited) {
-    ScriptFolder folder("[source]\nname = Slow\nready-after = 50\n" + Pages(2));
-    ScanRig rig;
-    Apply(rig, false);
-    int passes = 0;
-    rig.params().Host.ProcessEvents = [&] { return ++passes > 0; };
-    std::vector<int> passesAtPage;
-    rig.io.OnAfterAcquireBitmap = [&](int) { passesAtPage.push_back(passes); };
-    EXPECT_TRUE(rig.io.AcquirePages());
-    ASSERT_EQ(passesAtPage.size(), 2u);
-    EXPECT_GE(passesAtPage[0], 50) << "one pass of the host's events for each the source waited";
+    for (bool unknown : {false, true}) {
+        SCOPED_TRACE(unknown ? "count unknown: every page awaited" : "count known: the first page awaited");
+        // The source posts each page 50 passes after the last.
+        ScriptFolder folder(std::string("[source]\nname = Slow\nfeeder = yes\nready-after = 50\n") +
+                            (unknown ? "pending = unknown\n" : "") + Pages(3));
+        ScanRig rig;
+        Apply(rig, true);
+        int passes = 0;
+        rig.params().Host.ProcessEvents = [&] { return ++passes > 0; };
+        std::vector<int> passesAtPage;
+        rig.io.OnAfterAcquireBitmap = [&](int) { passesAtPage.push_back(passes); };
+        EXPECT_TRUE(rig.io.AcquirePages());
+        ASSERT_EQ(passesAtPage.size(), 3u);
+        EXPECT_GE(passesAtPage[0], 50);
+        for (std::size_t i = 1; i < 3; ++i) {
+            if (unknown) EXPECT_GE(passesAtPage[i] - passesAtPage[i - 1], 50) << "page " << i + 1;
+            else EXPECT_EQ(passesAtPage[i], passesAtPage[i - 1]) << "page " << i + 1 << " taken at once";
+        }
+    }
 }
 
 TEST(AcquireResult, TheChoiceIsWhatTheSourceScansWith) {
