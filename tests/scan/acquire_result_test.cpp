@@ -266,6 +266,7 @@ protected:
     ~SaneBatch() override {
         unsetenv("PAGIMO_TEST_JAM_AT");
         unsetenv("PAGIMO_TEST_JAM_STATUS");
+        unsetenv("PAGIMO_TEST_SOURCES");
     }
     ScanRig rig;
     int passes = 0;
@@ -335,6 +336,24 @@ TEST_F(SaneBatch, TheChoiceIsReadBackFromTheDevice) {
     ASSERT_TRUE(c.hasFrame);
     EXPECT_NEAR(c.right, 10 / 25.4, 1e-3);
     EXPECT_NEAR(c.bottom, 15 / 25.4, 1e-3);
+}
+
+TEST_F(SaneBatch, DuplexIsSetFromTheParametersWhereTheDeviceHasIt) {
+    // The device's feeder offered as a duplex feeder.
+    setenv("PAGIMO_TEST_SOURCES", "Automatic Document Feeder=ADF Duplex", 1);
+    for (bool duplex : {true, false}) {
+        SCOPED_TRACE(duplex ? "duplex" : "one side");
+        rig.pages.ClearImages();
+        rig.params().CapabilitiesRead = false;
+        TIETWainParams& p = rig.io.Capabilities();
+        EXPECT_FALSE(p.DuplexEnabled) << "as the device has it";
+        p.XResolution.SetCurrent(50);
+        p.YResolution.SetCurrent(50);
+        p.DuplexEnabled = duplex;
+        EXPECT_TRUE(rig.io.AcquirePages());
+        EXPECT_EQ(rig.io.LastChoice().duplex, duplex ? 1 : 0);
+        EXPECT_EQ(rig.pages.ImageCount(), duplex ? 10 : 1) << "the duplex feeder's batch, or the flatbed's page";
+    }
 }
 
 }  // namespace
