@@ -1,6 +1,6 @@
 // How an acquisition ends, told to the caller: against scripted sources and against
 // SANE's test backend in a feeder batch that jams, runs out or fails at a given page
-// (the linked-in shim makes the fault). Every case ends with the manager holding
+// (the linked-in shim makes the device's fault at that page's start or read). Every case ends with the manager holding
 // nothing open, whatever ended the batch.
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -12,6 +12,9 @@
 #include "scan/page_sink.h"
 #include "tests/scan/sane_rig.h"
 #include "tests/scan/scan_run.h"
+
+// SANE's test backend loses the buffers of a page whose reads are cut short: not ours.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libsane-test.so\n"; }
 
 namespace pagimo::scan {
 namespace {
@@ -264,8 +267,7 @@ protected:
         rig.io.OnAfterAcquireBitmap = [this](int) { passesAtPage.push_back(passes); };
     }
     ~SaneBatch() override {
-        unsetenv("PAGIMO_TEST_JAM_AT");
-        unsetenv("PAGIMO_TEST_JAM_STATUS");
+        unsetenv("PAGIMO_TEST_FAULT");
         unsetenv("PAGIMO_TEST_SOURCES");
     }
     ScanRig rig;
@@ -275,27 +277,23 @@ protected:
 
 TEST_F(SaneBatch, AFaultAtAPageIsToldWithThePagesBeforeIt) {
     struct Row {
-        const char* status;  // made at the page's start; none: the batch runs out
-        int at;
+        const char* fault;  // the device's fault (see the shim); empty: the batch runs out
         Expected expected;
     };
     const Row rows[] = {
-        {nullptr, 0, {BatchEnd::Completed, 10, 0, TWCC_SUCCESS, ""}},
-        {"SANE_STATUS_JAMMED", 1, {BatchEnd::Jammed, 0, 1, TWCC_PAPERJAM, "the document feeder is jammed"}},
-        {"SANE_STATUS_JAMMED", 4, {BatchEnd::Jammed, 3, 4, TWCC_PAPERJAM, "the document feeder is jammed"}},
-        {"SANE_STATUS_IO_ERROR", 10,
-         {BatchEnd::DeviceFailed, 9, 10, TWCC_BUMMER, "the scanner reported an input/output error"}},
-        {"SANE_STATUS_NO_DOCS", 1, {BatchEnd::FeederEmpty, 0, 1, TWCC_NOMEDIA, "the feeder is empty"}},
-        {"SANE_STATUS_NO_DOCS", 4, {BatchEnd::Completed, 3, 0, TWCC_SUCCESS, ""}},
+        {"", {BatchEnd::Completed, 10, 0, TWCC_SUCCESS, ""}},
+        {"start:1:JAMMED", {BatchEnd::Jammed, 0, 1, TWCC_PAPERJAM, "the document feeder is jammed"}},
+        {"start:4:JAMMED", {BatchEnd::Jammed, 3, 4, TWCC_PAPERJAM, "the document feeder is jammed"}},
+        {"read:4:JAMMED", {BatchEnd::Jammed, 3, 4, TWCC_PAPERJAM, "the document feeder is jammed"}},
+        {"read:10:IO_ERROR", {BatchEnd::DeviceFailed, 9, 10, TWCC_BUMMER, "the scanner reported an input/output error"}},
+        {"start:1:NO_DOCS", {BatchEnd::FeederEmpty, 0, 1, TWCC_NOMEDIA, "the feeder is empty"}},
+        {"start:4:NO_DOCS", {BatchEnd::Completed, 3, 0, TWCC_SUCCESS, ""}},
     };
     for (const Row& r : rows) {
-        SCOPED_TRACE(std::string(r.status ? r.status : "no fault") + " at page " + std::to_string(r.at));
+        SCOPED_TRACE(*r.fault ? r.fault : "no fault");
         rig.pages.ClearImages();
         passesAtPage.clear();
-        if (r.status != nullptr) {
-            setenv("PAGIMO_TEST_JAM_AT", std::to_string(r.at).c_str(), 1);
-            setenv("PAGIMO_TEST_JAM_STATUS", r.status, 1);
-        }
+        setenv("PAGIMO_TEST_FAULT", r.fault, 1);
         EXPECT_EQ(rig.io.AcquirePages(), r.expected.pages > 0);
         ExpectResult(rig, r.expected);
         // Each page after the first waits for its own ready notice, with the host's
