@@ -237,7 +237,8 @@ TEST(AcquireResult, TheHostsEventsRunWhileAPageIsAwaited) {
 }
 
 TEST(AcquireResult, TheChoiceIsWhatTheSourceScansWith) {
-    ScriptFolder folder("[source]\nname = Feeder\nfeeder = yes\nresolution = 100 200 300\npixeltypes = 0 2\n" + Pages(2));
+    ScriptFolder folder("[source]\nname = Feeder\nfeeder = yes\nresolution = 100 200 300\npixeltypes = 0 2\n" +
+                        Pages(2));
     ScanRig rig;
     Apply(rig, true);
     rig.io.Capabilities().PixelType.SetCurrent(TWPT_RGB);
@@ -285,7 +286,8 @@ TEST_F(SaneBatch, AFaultAtAPageIsToldWithThePagesBeforeIt) {
         {"start:1:JAMMED", {BatchEnd::Jammed, 0, 1, TWCC_PAPERJAM, "the document feeder is jammed"}},
         {"start:4:JAMMED", {BatchEnd::Jammed, 3, 4, TWCC_PAPERJAM, "the document feeder is jammed"}},
         {"read:4:JAMMED", {BatchEnd::Jammed, 3, 4, TWCC_PAPERJAM, "the document feeder is jammed"}},
-        {"read:10:IO_ERROR", {BatchEnd::DeviceFailed, 9, 10, TWCC_BUMMER, "the scanner reported an input/output error"}},
+        {"read:10:IO_ERROR",
+         {BatchEnd::DeviceFailed, 9, 10, TWCC_BUMMER, "the scanner reported an input/output error"}},
         {"start:1:NO_DOCS", {BatchEnd::FeederEmpty, 0, 1, TWCC_NOMEDIA, "the feeder is empty"}},
         {"start:4:NO_DOCS", {BatchEnd::Completed, 3, 0, TWCC_SUCCESS, ""}},
     };
