@@ -32,9 +32,10 @@ A4_OURS = ["--resolution", "300", "--area", "0,0,210,297"]
 A4_THEIRS = ["--resolution", "300", "-l", "0", "-t", "0", "-x", "210", "-y", "297"]
 
 LINEART = ["--source", "Automatic Document Feeder", "--mode", "Gray", "--depth", "1"] + A4_THEIRS
-# About a second an A4 lineart page: reads of 64 KB, 60 ms each.
+# About a second an A4 lineart page: reads of 64 KB, 9 ms each (the backend waits so
+# for every piece it sends, smaller than a read).
 SLOW = {"read-limit": "true", "read-limit-size": "65536", "read-delay": "true",
-        "read-delay-duration": "60000"}
+        "read-delay-duration": "9000"}
 
 # (work, pages, our arguments, scanimage's arguments, tiffcp's compression, device settings)
 CASES = [
