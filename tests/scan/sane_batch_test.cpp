@@ -333,6 +333,45 @@ TEST_F(Protocol, DuplexIsOfferedWhereTheDeviceHasItAndAFeederOnlyDeviceFeeds) {
     }
 }
 
+// The source's own dialog: notes the sources it offers and chooses the last one.
+class LastSourceDialog : public SaneDialog {
+public:
+    int Show(SaneDialogSettings& settings) override {
+        offered = settings.sources;
+        settings.source = static_cast<int>(settings.sources.size()) - 1;
+        return 1;
+    }
+    std::vector<std::string> offered;
+};
+
+TEST_F(Protocol, TheSourcesOwnDialogOffersTheDocumentSourcesTheDeviceHas) {
+    SaneTestConfig::Shared().Write(Small());
+    LastSourceDialog dialog;
+    const auto openWithDialog = [&] {
+        Open(std::make_unique<SaneProvider>(nullptr, &dialog), kTest0);
+        TW_IMAGELAYOUT layout{};
+        layout.Frame = {ToFix32(0), ToFix32(0), ToFix32(23 / 25.4), ToFix32(17 / 25.4)};
+        ASSERT_EQ(DS(DG_IMAGE, DAT_IMAGELAYOUT, MSG_SET, &layout), TWRC_SUCCESS);
+        TW_USERINTERFACE ui{};
+        ui.ShowUI = 1;
+        ASSERT_EQ(DS(DG_CONTROL, DAT_USERINTERFACE, MSG_ENABLEDS, &ui), TWRC_SUCCESS);
+    };
+    {
+        const Env sources("PAGIMO_TEST_SOURCES", std::string(kFeeder) + "=ADF Duplex");
+        openWithDialog();
+        EXPECT_EQ(dialog.offered, (std::vector<std::string>{"Flatbed", "ADF Duplex"}));
+        EXPECT_EQ(BatchPages(), 10) << "duplex chosen: the feeder's sheets";
+        Close();
+    }
+    openWithDialog();
+    EXPECT_EQ(dialog.offered, (std::vector<std::string>{"Flatbed", kFeeder}));
+    EXPECT_EQ(BatchPages(), 10);
+    Close();
+    const Env sources("PAGIMO_TEST_SOURCES", "Flatbed=");
+    openWithDialog();
+    EXPECT_TRUE(dialog.offered.empty()) << "one source leaves nothing to choose";
+}
+
 TEST_F(Protocol, AScanAreaClippedToTheSurfaceIsCheckedAndOneOutsideItFails) {
     SaneTestConfig::Shared().Write(Small());
     OpenSane();

@@ -34,14 +34,21 @@ namespace {
 int g_starts = 0;
 int g_reads = 0;  // of the current page
 
+void* libsane() {
+    static void* const library = dlopen("libsane.so.1", RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
+    return library;
+}
+
 __attribute__((constructor)) void keepSaneLoaded() {
-    dlopen("libsane.so.1", RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
+    libsane();
     dlopen(PAGIMO_SANE_TEST_BACKEND, RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
 }
 
+// SANE's own function: looked up in libsane itself, which the wrappers here stand in
+// front of (the program may not link it).
 template <typename F>
 F next(const char* name) {
-    return reinterpret_cast<F>(dlsym(RTLD_NEXT, name));
+    return reinterpret_cast<F>(dlsym(libsane(), name));
 }
 
 std::string env(const char* name) {
