@@ -126,20 +126,31 @@ TEST_F(SaneCli, TheFeederGivesItsTenPagesAndTheFlatbedOne) {
 
 TEST_F(SaneCli, ADeviceFailingDuringABatchKeepsTheEarlierPagesAndSaysWhy) {
     struct Row {
+        int page;
         const char* status;
-        const char* message;
+        const char* message;  // the backend's
+        const char* told;     // the command's
     };
-    const Row rows[] = {{"SANE_STATUS_JAMMED", "Document feeder jammed"},
-                        {"SANE_STATUS_COVER_OPEN", "Scanner cover is open"},
-                        {"SANE_STATUS_IO_ERROR", "Error during device I/O"}};
+    const Row rows[] = {{3, "SANE_STATUS_JAMMED", "Document feeder jammed", "the document feeder is jammed"},
+                        {4, "SANE_STATUS_JAMMED", "Document feeder jammed", "the document feeder is jammed"},
+                        {10, "SANE_STATUS_JAMMED", "Document feeder jammed", "the document feeder is jammed"},
+                        {3, "SANE_STATUS_COVER_OPEN", "Scanner cover is open", ""},
+                        {3, "SANE_STATUS_IO_ERROR", "Error during device I/O", ""}};
     const std::string small = "--source " + ShellQuote(kTest0) + " --resolution 50 --area 0,0,20,20 --feeder";
     for (const Row& r : rows) {
-        // The third page's reads fail: two pages scanned before it stay.
-        const std::string jam = std::string("PAGIMO_TEST_JAM_AT=3 PAGIMO_TEST_JAM_STATUS=") + r.status;
+        SCOPED_TRACE(std::to_string(r.page) + " " + r.status);
+        // The page's reads fail: the pages scanned before it are written, and the
+        // command says it is incomplete.
+        const std::string jam =
+            "PAGIMO_TEST_JAM_AT=" + std::to_string(r.page) + " PAGIMO_TEST_JAM_STATUS=" + r.status;
         auto result = Scan("jam.tif", small, jam);
-        ASSERT_EQ(result.status, 0) << r.status << ": " << result.err;
-        EXPECT_EQ(ReadTiff(Out("jam.tif")).size(), 2u) << r.status;
-        EXPECT_NE(result.err.find(std::string("page 3: ") + r.message), std::string::npos) << result.err;
+        ASSERT_EQ(result.status, 3) << result.err;
+        EXPECT_EQ(ReadTiff(Out("jam.tif")).size(), static_cast<std::size_t>(r.page - 1));
+        EXPECT_NE(result.err.find("page " + std::to_string(r.page) + ": " + r.message), std::string::npos)
+            << result.err;
+        const std::string written = std::to_string(r.page - 1) + " pages written to " + Out("jam.tif");
+        EXPECT_NE(result.err.find(written), std::string::npos) << result.err;
+        EXPECT_NE(result.err.find(r.told), std::string::npos) << result.err;
     }
     // Failing from the first page, nothing is scanned and the command says so.
     config.Write({{"read-status-code", "\"SANE_STATUS_IO_ERROR\""}});
