@@ -21,6 +21,8 @@ StopSignals::StopSignals() {
     g_stopRequested = 0;
     struct sigaction action{};
     action.sa_handler = onStopSignal;
+    // Reads from the scanner go on: an interrupted one would fail the page in flight.
+    action.sa_flags = SA_RESTART;
     sigemptyset(&action.sa_mask);
     sigaction(SIGINT, &action, &m_oldInt);
     sigaction(SIGTERM, &action, &m_oldTerm);
