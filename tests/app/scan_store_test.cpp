@@ -223,7 +223,7 @@ TEST_F(ScanStoreTest, ADamagedManifestOrPageFileIsNotTakenForPages) {
     }
     EXPECT_EQ(ScanStore::Adopt(folder)->PageCount(), 1);
 
-    for (const std::string text : {"", "pagimo scan store 1\nstarted x\n", "garbage\n",
+    for (const char* text : {"", "pagimo scan store 1\nstarted x\n", "garbage\n",
                                    "pagimo scan store 1\nstarted 5\npage ../../etc/passwd 10\n"}) {
         SCOPED_TRACE(text);
         std::ofstream(fs::path(folder) / "manifest", std::ios::trunc) << text;
