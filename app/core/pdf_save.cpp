@@ -23,7 +23,7 @@ namespace {
 
 // Pages are encoded ahead of the one being written while fewer than this many pixel bytes
 // are in flight (at least one page), so memory stays a few pages whatever the page count.
-constexpr std::size_t kAheadBytes = std::size_t{96} << 20;
+constexpr std::size_t kAheadBytes = std::size_t{64} << 20;
 // Bilevel pages code in a few milliseconds: a few of them in flight keep the workers busy,
 // more only hold memory.
 constexpr std::size_t kBilevelAhead = 3;
