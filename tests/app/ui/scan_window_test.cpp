@@ -484,9 +484,11 @@ TEST_F(ScanWindowTest, ScanAsksForTheChosenPixelTypeResolutionTransferAndDialog)
         int width;
     };
     const Case cases[] = {
+        // With the scanner's dialog the settings it last scanned with come first: the
+        // same here.
         {"", "", "", false, false, true, "NATIVEXFER", 400},
-        {"false", "true", "false", true, true, false, "MEMXFER", 600},
         {"false", "true", "true", false, false, true, "FILEXFER", 400},
+        {"false", "true", "false", true, true, false, "MEMXFER", 600},
         {"false", "True", "TRUE", false, true, false, "NATIVEXFER", 600},
     };
     bool started = false;
@@ -531,11 +533,21 @@ TEST_F(ScanWindowTest, SelectScannerAppliesTheFirstNameStartingWithTheChoice) {
     }
 }
 
-TEST_F(ScanWindowTest, WithoutSourcesTheNameIsEmptyAndScanGivesNoPages) {
+TEST_F(ScanWindowTest, WithoutSourcesTheWindowSaysSoAndScanGivesNoPages) {
     startWith("");
-    EXPECT_EQ(text("Label2"), "");
+    const QString noScanner = "No scanner was found. Connect one and press Select Scanner.";
+    EXPECT_EQ(text("Label2"), "None");
+    EXPECT_EQ(text("Label4"), noScanner);
     scan();
     EXPECT_EQ(stripCount(), 0);
+    EXPECT_EQ(text("Label4"), noScanner);
+    // A scanner plugged in later is found by "Select Scanner >>".
+    writeScript("[manager]\nselect = Late\n[source]\nname = Late\n[page]\n");
+    press("Button1");
+    EXPECT_EQ(text("Label2"), "Late");
+    EXPECT_EQ(text("Label4"), "");
+    scan();
+    EXPECT_EQ(stripCount(), 1);
     EXPECT_TRUE(m_messages.empty());
     EXPECT_TRUE(m_errors.empty());
     EXPECT_TRUE(m_form1->isEnabled());
