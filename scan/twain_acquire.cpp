@@ -88,7 +88,46 @@ bool ChooseSource(TIETWainParams& params) {
     return chosen;
 }
 
-bool IETW_Acquire(TIETWainParams& params, const AcquireOptions& options) {
+namespace {
+
+// Opens and enables the source; false, with the reason in the result, when it cannot.
+bool startSource(TwainSession& s, const std::string& name) {
+    if (!s.IETW_LoadSourceManager() || !s.IETW_OpenSourceManager()) {
+        s.EndBatch(BatchEnd::NoSource, TWCC_SUCCESS, "no scanner was found");
+        return false;
+    }
+    if (!s.IETW_OpenSource(name)) {
+        const TW_UINT16 condition = s.lastCondition;
+        s.EndBatch(BatchEnd::NoSource, condition,
+                   condition == TWCC_NODS ? "no scanner was found" : "the scanner could not be opened");
+        return false;
+    }
+    IETW_SetCapabilities(s);
+    if (s.IETW_EnableSource()) return true;
+    // The user closing the source's own dialog before it scanned is no failure.
+    if (s.lastReturnCode != TWRC_CANCEL)
+        s.EndBatch(BatchEnd::NoSource, s.lastCondition, "the scanner could not be opened");
+    return false;
+}
+
+// Runs the modal loop; a fault raised by the page callback ends the batch.
+bool runBatch(TwainSession& s) {
+    try {
+        s.IETW_ModalEventLoop();
+        return true;
+    } catch (const std::exception& e) {
+        TwainLog(std::string("IETW_Acquire : the acquisition ended by a fault: ") + e.what());
+        s.EndBatch(BatchEnd::DeviceFailed, TWCC_SUCCESS, e.what());
+    } catch (...) {
+        TwainLog("IETW_Acquire : the acquisition ended by a fault");
+        s.EndBatch(BatchEnd::DeviceFailed, TWCC_SUCCESS, "the page could not be stored");
+    }
+    return false;
+}
+
+}  // namespace
+
+AcquireOutcome IETW_Acquire(TIETWainParams& params, const AcquireOptions& options) {
     TwainLog("IETW_Acquire");
     if (!params.CapabilitiesRead) {
         FetchCapabilities(params);
@@ -103,24 +142,9 @@ bool IETW_Acquire(TIETWainParams& params, const AcquireOptions& options) {
     s.pageCallback = options.pageCallback;
     s.progress = options.progress;
     s.CreateProxyWindow();
-    bool ready = s.IETW_LoadSourceManager() && s.IETW_OpenSourceManager() && s.IETW_OpenSource(name);
-    if (ready) {
-        IETW_SetCapabilities(s);
-        ready = s.IETW_EnableSource();
-    }
-    if (ready) {
-        try {
-            s.IETW_ModalEventLoop();
-        } catch (...) {
-            // A page handler's fault ends the acquisition; what is open is closed below.
-            TwainLog("IETW_Acquire : the acquisition ended by a fault");
-            finish(params, s);
-            throw;
-        }
-    }
-    const bool transferred = s.pagesTransferred;
+    const bool ran = startSource(s, name) && runBatch(s);
     finish(params, s);
-    return ready && transferred;
+    return {ran && s.pagesTransferred, s.result, s.choice, s.choiceRead};
 }
 
 }  // namespace pagimo::scan

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "formats/progress.h"
+#include "scan/acquire_result.h"
 #include "scan/twain_params.h"
 #include "scan/twain_session.h"
 
@@ -34,7 +35,18 @@ struct AcquireOptions {
     formats::ProgressRecord progress;
 };
 
-// One acquisition: returns true when at least one page was transferred.
-bool IETW_Acquire(TIETWainParams& params, const AcquireOptions& options);
+// What one acquisition gave: whether a page was transferred (false also when a fault
+// raised by the page callback ended it), how it ended (pages left to the callback's
+// owner to count) and, when the first page was ready, what the source scanned with.
+struct AcquireOutcome {
+    bool transferred = false;
+    AcquireResult result;
+    ScannerChoice choice;
+    bool choiceRead = false;
+};
+
+// One acquisition. A fault raised by the page callback (a sink that cannot store a
+// page) ends it cleanly as DeviceFailed with the fault's text.
+AcquireOutcome IETW_Acquire(TIETWainParams& params, const AcquireOptions& options);
 
 }  // namespace pagimo::scan

@@ -117,10 +117,10 @@ std::optional<Container> parseContainer(const TW_CAPABILITY& cap) {
     }
 }
 
-// Reads a capability and parses its container, freeing it.
-std::optional<Container> readContainer(TwainSession& s, TW_UINT16 capability) {
+// Reads a capability (MSG_GET, or msg) and parses its container, freeing it.
+std::optional<Container> readContainer(TwainSession& s, TW_UINT16 capability, TW_UINT16 msg = MSG_GET) {
     TW_CAPABILITY cap{};
-    if (!GetCapability(s, capability, cap)) return std::nullopt;
+    if (!GetCapability(s, capability, cap, msg)) return std::nullopt;
     std::optional<Container> c = parseContainer(cap);
     TwainHandleFree(cap.hContainer);
     return c;
@@ -208,13 +208,13 @@ TW_FIX32 DoubleToFix32(double value) {
     return f;
 }
 
-bool GetCapability(TwainSession& s, TW_UINT16 capability, TW_CAPABILITY& cap) {
+bool GetCapability(TwainSession& s, TW_UINT16 capability, TW_CAPABILITY& cap, TW_UINT16 msg) {
     TwainLog("GetCapability : $" + Hex4(capability));
     cap = TW_CAPABILITY{};
     cap.Cap = capability;
     cap.ConType = TWON_DONTCARE16;
     cap.hContainer = nullptr;
-    if (s.DS(DG_CONTROL, DAT_CAPABILITY, MSG_GET, &cap)) return true;
+    if (s.DS(DG_CONTROL, DAT_CAPABILITY, msg, &cap)) return true;
     TwainHandleFree(cap.hContainer);
     cap.hContainer = nullptr;
     return false;
@@ -260,6 +260,12 @@ bool GetOneUINT16(TwainSession& s, TW_UINT16 capability, int& value) {
     if (!c || c->conType != TWON_ONEVALUE || c->items.empty()) return false;
     value = static_cast<int>(std::lround(c->current));
     return true;
+}
+
+std::optional<double> GetCurrentValue(TwainSession& s, TW_UINT16 capability) {
+    const auto c = readContainer(s, capability, MSG_GETCURRENT);
+    if (!c || c->conType == TWON_ARRAY || (c->conType != TWON_RANGE && c->items.empty())) return std::nullopt;
+    return c->current;
 }
 
 bool GetCaption(TwainSession& s, std::string& text) {

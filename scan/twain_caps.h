@@ -3,6 +3,7 @@
 // the source is enabled (IETW_SetCapabilities).
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "scan/capability_list.h"
@@ -16,9 +17,9 @@ namespace pagimo::scan {
 double Fix32ToDouble(TW_FIX32 value);
 TW_FIX32 DoubleToFix32(double value);
 
-// MSG_GET of one capability. On success cap.hContainer holds the source's container,
-// which the caller frees with TwainHandleFree.
-bool GetCapability(TwainSession& s, TW_UINT16 capability, TW_CAPABILITY& cap);
+// MSG_GET (or msg: MSG_GETCURRENT) of one capability. On success cap.hContainer holds
+// the source's container, which the caller frees with TwainHandleFree.
+bool GetCapability(TwainSession& s, TW_UINT16 capability, TW_CAPABILITY& cap, TW_UINT16 msg = MSG_GET);
 
 // Readers: clear the setting, then fill it from any container; false when the read
 // fails or the container is malformed (the setting is then left empty).
@@ -28,6 +29,9 @@ bool GetFix32asDouble(TwainSession& s, TW_UINT16 capability, TIEDoubleList& sett
 bool GetOneFIX32asDouble(TwainSession& s, TW_UINT16 capability, double& value);
 bool GetOneBool(TwainSession& s, TW_UINT16 capability, bool& value);
 bool GetOneUINT16(TwainSession& s, TW_UINT16 capability, int& value);
+// The value the source uses now (MSG_GETCURRENT), from any container but an array;
+// nullopt when the source does not say.
+std::optional<double> GetCurrentValue(TwainSession& s, TW_UINT16 capability);
 // CAP_CAPTION's one-value item as a zero-terminated text.
 bool GetCaption(TwainSession& s, std::string& text);
 

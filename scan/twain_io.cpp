@@ -25,14 +25,14 @@ int TwainPageIO::addPage(formats::TIEBitmap& bitmap, const formats::TIOParamsVal
     if (OnAcquireBitmap) OnAcquireBitmap(bitmap, handled);
     if (handled || m_sink == nullptr) return -1;
     const int index = m_sink->AddPage(std::move(bitmap), params);
-    ++m_result.pages;
+    ++m_pagesAdded;
     if (OnAfterAcquireBitmap) OnAfterAcquireBitmap(index);
     return index;
 }
 
 bool TwainPageIO::AcquirePages() {
     AbortRequest = false;
-    m_result = AcquireResult{};
+    m_pagesAdded = 0;
     AcquireOptions options;
     options.keepNativeFormat = NativePixelFormat;
     options.pageCallback = [this](formats::TIEBitmap& bitmap, const formats::TIOParamsVals& params) {
@@ -40,15 +40,23 @@ bool TwainPageIO::AcquirePages() {
     };
     options.progress.abort = &AbortRequest;
     options.progress.onProgress = OnProgress;
+    AcquireOutcome outcome;
     try {
-        return IETW_Acquire(m_params, options);
+        outcome = IETW_Acquire(m_params, options);
     } catch (const std::exception& e) {
+        // Raised outside the batch (by the host's event handling); nothing is left open.
         TwainLog(std::string("AcquirePages : ") + e.what());
-        return false;
+        outcome.result.end = BatchEnd::DeviceFailed;
+        outcome.result.reason = e.what();
     } catch (...) {
         TwainLog("AcquirePages : the acquisition ended by a fault");
-        return false;
+        outcome.result.end = BatchEnd::DeviceFailed;
+        outcome.result.reason = "the scan ended by a fault";
     }
+    m_result = outcome.result;
+    m_result.pages = m_pagesAdded;
+    if (outcome.choiceRead) m_choice = outcome.choice;
+    return outcome.transferred;
 }
 
 }  // namespace pagimo::scan

@@ -34,7 +34,7 @@ public:
     // ended.
     bool AcquirePages();
     const AcquireResult& LastResult() const { return m_result; }
-    // What the source scanned with in the last acquisition that delivered a page.
+    // What the source scanned with in the last acquisition whose first page was ready.
     const ScannerChoice& LastChoice() const { return m_choice; }
 
     // Ends a running acquisition as soon as the protocol allows: the page being
@@ -59,6 +59,7 @@ private:
     PageSink* m_sink;
     TIETWainParams m_params;
     AcquireResult m_result;
+    int m_pagesAdded = 0;
     ScannerChoice m_choice;
 };
 

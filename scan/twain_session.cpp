@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "scan/batch_end.h"
 #include "scan/dsm_loader.h"
 #include "scan/twain_log.h"
 
@@ -68,22 +69,26 @@ TW_UINT16 TwainSession::call(TW_IDENTITY* dest, TW_UINT32 dg, TW_UINT16 dat, TW_
     }
 }
 
-void TwainSession::logFailure(const char* who, TW_IDENTITY* dest) {
-    if (TwainLogFile().empty()) return;
+// The condition is read at once: the next call to the same destination replaces it. A
+// status that cannot be read is a general failure.
+void TwainSession::noteFailure(const char* who, TW_IDENTITY* dest) {
     TW_STATUS status{};
-    call(dest, DG_CONTROL, DAT_STATUS, MSG_GET, &status);
-    TwainLog(std::string(who) + ConditionCodeText(status.ConditionCode));
+    lastCondition = call(dest, DG_CONTROL, DAT_STATUS, MSG_GET, &status) == TWRC_SUCCESS ? status.ConditionCode
+                                                                                         : TWCC_BUMMER;
+    if (TwainLogging()) TwainLog(std::string(who) + ConditionCodeText(lastCondition));
 }
 
 bool TwainSession::Mgr(TW_UINT32 dg, TW_UINT16 dat, TW_UINT16 msg, void* data) {
     lastReturnCode = call(nullptr, dg, dat, msg, data);
-    if (lastReturnCode == TWRC_FAILURE) logFailure("IETW_Mgr : ", nullptr);
+    lastCondition = TWCC_SUCCESS;
+    if (lastReturnCode == TWRC_FAILURE) noteFailure("IETW_Mgr : ", nullptr);
     return lastReturnCode == TWRC_SUCCESS;
 }
 
 bool TwainSession::DS(TW_UINT32 dg, TW_UINT16 dat, TW_UINT16 msg, void* data) {
     lastReturnCode = call(&sourceId, dg, dat, msg, data);
-    if (lastReturnCode == TWRC_FAILURE) logFailure("IETW_DS : ", &sourceId);
+    lastCondition = TWCC_SUCCESS;
+    if (lastReturnCode == TWRC_FAILURE) noteFailure("IETW_DS : ", &sourceId);
     return lastReturnCode == TWRC_SUCCESS;
 }
 
@@ -215,10 +220,18 @@ void TwainSession::IETW_AbortAllPendingXfers() {
     IETW_EmptyMessageQueue();
 }
 
+// Runs until the batch is over: the source closed or disabled, or the pages of one ready
+// notice transferred. A batch of unknown length goes on in state 6 until the source
+// posts its next page or asks to be closed. The caller's stop and the program's end are
+// seen between two passes.
 void TwainSession::IETW_ModalEventLoop() {
     stop = false;
-    while (state > 4 && !pagesTransferred && !stop) {
-        if (m_params.Host.ProcessEvents && !m_params.Host.ProcessEvents()) break;
+    while (state > 4 && !stop && (!pagesTransferred || awaitingPage)) {
+        const bool quitting = m_params.Host.ProcessEvents && !m_params.Host.ProcessEvents();
+        if (quitting || progress.aborted()) {
+            StopBatch();
+            break;
+        }
         IETW_MessageHook();
     }
     stop = false;
@@ -235,11 +248,14 @@ void TwainSession::IETW_MessageHook() {
     if (event.TWMessage == MSG_XFERREADY) {
         if (inTransfer) return;
         inTransfer = true;
+        awaitingPage = false;
         state = 6;
         IETW_XferReadyMulti();
         if (closeRequested) IETW_DisableSource();
         inTransfer = false;
     } else if (event.TWMessage == MSG_CLOSEDSREQ) {
+        // A batch of unknown length ends here, with no page pending.
+        if (state == 6) IETW_AbortAllPendingXfers();
         IETW_DisableSource();
     }
 }
@@ -264,6 +280,27 @@ void TwainSession::CloseAll() {
     if (state == 3) IETW_CloseSourceManager();
     IETW_UnloadSourceManager();
     setWindowsEnabled(true);
+}
+
+void TwainSession::EndBatch(BatchEnd end, TW_UINT16 condition, const std::string& reason) {
+    if (result.end != BatchEnd::Completed) return;
+    TwainLog("EndBatch : page " + std::to_string(pageNumber) + ": " + reason);
+    result.end = end;
+    result.failedPage = end == BatchEnd::Stopped ? 0 : pageNumber;
+    result.condition = condition;
+    result.reason = reason;
+}
+
+void TwainSession::EndBatchOnCondition() {
+    const BatchEnd end = EndForCondition(lastCondition, pageNumber);
+    if (end != BatchEnd::Completed) EndBatch(end, lastCondition, ConditionReason(lastCondition));
+}
+
+void TwainSession::StopBatch() {
+    TwainLog("StopBatch");
+    EndBatch(BatchEnd::Stopped, TWCC_SUCCESS, "the scan was stopped");
+    if (state >= 6) IETW_AbortAllPendingXfers();
+    IETW_DisableSource();
 }
 
 }  // namespace pagimo::scan

@@ -9,6 +9,7 @@
 #include "formats/bitmap.h"
 #include "formats/io_params.h"
 #include "formats/progress.h"
+#include "scan/acquire_result.h"
 #include "scan/twain.h"
 #include "scan/twain_params.h"
 
@@ -17,7 +18,7 @@ namespace pagimo::scan {
 enum class TransferMode { Native = 0, Memory = 1, File = 2 };
 
 // Receives every page a transfer delivers, with the record filled from its image
-// description; it takes what it keeps of the bitmap.
+// description; it takes what it keeps of the bitmap. A failure to store the page throws.
 using PageCallback = std::function<void(formats::TIEBitmap& bitmap, const formats::TIOParamsVals& params)>;
 
 class TwainSession {
@@ -33,6 +34,9 @@ public:
     TW_USERINTERFACE userInterface{};
     TransferMode transferMode = TransferMode::Native;
     bool pagesTransferred = false;
+    // State 6 after a page whose MSG_ENDXFER answered kPendingUnknown: the next page
+    // comes with its own MSG_XFERREADY, or the batch ends with MSG_CLOSEDSREQ.
+    bool awaitingPage = false;
     bool stop = false;
     bool closeRequested = false;
     bool reversedFlavour = false;
@@ -40,6 +44,15 @@ public:
     bool keepNativeFormat = false;
     PageCallback pageCallback;
     formats::ProgressRecord progress;  // abort: the caller's abort request
+    // The source's condition code (DAT_STATUS) after the latest failed call.
+    TW_UINT16 lastCondition = TWCC_SUCCESS;
+    // The page being transferred, counted from 1 in this session.
+    int pageNumber = 0;
+    // How the batch ended (the pages are counted by the page callback's owner).
+    AcquireResult result;
+    // What the source scans with, read when its first page is ready.
+    ScannerChoice choice;
+    bool choiceRead = false;
 
     TIETWainParams& params() { return m_params; }
 
@@ -64,12 +77,20 @@ public:
     // Closes, in reverse order, whatever is open, and releases the manager: state 1.
     void CloseAll();
 
+    // Records why the batch ended, unless something ended it already: the end, the
+    // current page as the failed one (none for a stop), the condition and the words.
+    void EndBatch(BatchEnd end, TW_UINT16 condition, const std::string& reason);
+    // EndBatch by the condition of the page's failed call (lastCondition).
+    void EndBatchOnCondition();
+    // The caller's stop: pending pages reset, the source disabled.
+    void StopBatch();
+
     // Transfers every pending page (state 6 on entry, 5 or lower after).
     void IETW_XferReadyMulti();
 
 private:
     TW_UINT16 call(TW_IDENTITY* dest, TW_UINT32 dg, TW_UINT16 dat, TW_UINT16 msg, void* data);
-    void logFailure(const char* who, TW_IDENTITY* dest);
+    void noteFailure(const char* who, TW_IDENTITY* dest);
     void setWindowsEnabled(bool enabled);
 
     TIETWainParams& m_params;

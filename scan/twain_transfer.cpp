@@ -8,6 +8,7 @@
 #include "scan/file_transfer.h"
 #include "scan/native_dib.h"
 #include "scan/page_checks.h"
+#include "scan/scanner_choice.h"
 #include "scan/strip_copy.h"
 #include "scan/twain_caps.h"
 #include "scan/twain_log.h"
@@ -48,21 +49,29 @@ class PageTransfer {
 public:
     explicit PageTransfer(TwainSession& s) : m_s(s) {}
 
+    // Takes pages until none is pending, the batch fails or is stopped, or the source
+    // does not know whether more will come (its next page has a ready notice of its own).
     void run() {
+        if (!m_s.choiceRead) {
+            m_s.choice = ReadScannerChoice(m_s);
+            m_s.choiceRead = true;
+        }
         for (;;) {
             log("getting another image");
             if (m_s.progress.aborted()) {
-                m_s.IETW_AbortAllPendingXfers();
+                m_s.StopBatch();
                 return;
             }
             m_page.Clear();
             m_caption.clear();
+            ++m_s.pageNumber;
             if (!imageInfo()) {
                 TwainLog("IETW_XferReadyMulti : ABORTED, image info not available!");
                 m_s.closeRequested = true;
                 return;
             }
             const Outcome outcome = transfer();
+            noteOutcome(outcome);
             deliver();
             if (m_s.state == 7) endTransfer();
             if (m_s.state != 6 || (outcome != Outcome::Done && outcome != Outcome::Cancelled)) {
@@ -71,6 +80,7 @@ public:
                 log("end");
                 return;
             }
+            if (m_s.awaitingPage) return;
         }
     }
 
@@ -78,6 +88,7 @@ private:
     bool imageInfo() {
         m_info = TW_IMAGEINFO{};
         if (!m_s.DS(DG_IMAGE, DAT_IMAGEINFO, MSG_GET, &m_info)) {
+            m_s.EndBatchOnCondition();
             m_s.IETW_AbortAllPendingXfers();
             TwainLog("IETW_XferReadyMulti.ImageInfo : not available!");
             return false;
@@ -90,6 +101,7 @@ private:
         if (m_info.ImageWidth < 1 || m_info.ImageLength < 1) {
             log("image size " + std::to_string(m_info.ImageWidth) + " x " +
                 std::to_string(m_info.ImageLength) + " refused");
+            m_s.EndBatch(BatchEnd::DeviceFailed, TWCC_SUCCESS, "the scanner described an empty page");
             m_s.IETW_AbortAllPendingXfers();
             return false;
         }
@@ -102,6 +114,7 @@ private:
         if (!fits) {
             log("image of " + std::to_string(m_info.ImageWidth) + " x " +
                 std::to_string(m_info.ImageLength) + " pixels is too large, batch ended");
+            m_s.EndBatch(BatchEnd::DeviceFailed, TWCC_SUCCESS, "the page is too large to hold in memory");
             m_s.IETW_AbortAllPendingXfers();
             return false;
         }
@@ -115,6 +128,27 @@ private:
         case TransferMode::File: return fileTransfer();
         }
         return Outcome::Other;
+    }
+
+    // Why a page that did not arrive whole ends the batch. A failed call carries the
+    // source's condition; the failures found here have words of their own.
+    void noteOutcome(Outcome outcome) {
+        switch (outcome) {
+        case Outcome::Done: return;
+        case Outcome::Cancelled:
+            m_s.EndBatch(BatchEnd::DeviceFailed, TWCC_SUCCESS, "the scanner cancelled the page");
+            return;
+        case Outcome::Failed:
+            if (m_s.lastReturnCode == TWRC_FAILURE) m_s.EndBatchOnCondition();
+            else m_s.EndBatch(BatchEnd::DeviceFailed, TWCC_SUCCESS, "the page's transfer could not be completed");
+            return;
+        case Outcome::Damaged:
+            m_s.EndBatch(BatchEnd::DeviceFailed, TWCC_SUCCESS, "the scanner sent a damaged page");
+            return;
+        case Outcome::Other:
+            m_s.EndBatch(BatchEnd::DeviceFailed, TWCC_SUCCESS, "the scanner ended the page with an unexpected answer");
+            return;
+        }
     }
 
     // The common ending of a native or file transfer by its return code.
@@ -370,8 +404,9 @@ private:
 
     void endTransfer() {
         TW_PENDINGXFERS pending{};
-        if (m_s.DS(DG_CONTROL, DAT_PENDINGXFERS, MSG_ENDXFER, &pending))
-            m_s.state = pending.Count != 0 ? 6 : 5;
+        if (!m_s.DS(DG_CONTROL, DAT_PENDINGXFERS, MSG_ENDXFER, &pending)) return;
+        m_s.state = pending.Count != 0 ? 6 : 5;
+        m_s.awaitingPage = pending.Count == kPendingUnknown;
     }
 
     TwainSession& m_s;

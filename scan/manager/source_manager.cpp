@@ -235,11 +235,12 @@ TW_UINT16 SourceManager::sourceTriplet(OpenSource& s, TW_UINT32 dg, TW_UINT16 da
             const TW_UINT16 rc = forward(s, dg, dat, msg, data);
             if (rc != TWRC_DSEVENT) return rc;
             if (event->TWMessage == MSG_XFERREADY) {
-                if (s.state != 5) {
+                if (s.state != 5 && !(s.state == 6 && s.readyAwaited)) {
                     event->TWMessage = MSG_NULL;
                     return TWRC_NOTDSEVENT;
                 }
                 s.state = 6;
+                s.readyAwaited = false;
             }
             return rc;
         }
@@ -253,6 +254,7 @@ TW_UINT16 SourceManager::sourceTriplet(OpenSource& s, TW_UINT32 dg, TW_UINT16 da
                 if (!in(6, 7)) return failSource(s, TWCC_SEQERROR);
                 if (forward(s, dg, dat, msg, data) != TWRC_SUCCESS) pending->Count = 0;
                 s.state = pending->Count != 0 ? 6 : 5;
+                s.readyAwaited = pending->Count == kPendingUnknown;
                 s.transferDone = false;
                 return TWRC_SUCCESS;
             }
