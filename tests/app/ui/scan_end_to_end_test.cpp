@@ -153,5 +153,39 @@ TEST_F(ScanEndToEndTest, SaneTestScanner) {
     EXPECT_TRUE(page1 == expected) << "the pixels differ";
 }
 
+// The test device jams or runs out at a page of its feeder (the shim linked in makes
+// the fault): the status line says so, with the pages that came before.
+TEST_F(ScanEndToEndTest, AJamOrAnEmptyFeederIsToldInTheStatusLine) {
+    const scan::testing::SaneTestConfig config(std::map<std::string, std::string>{{"br_x", "20.0"}, {"br_y", "20.0"}});
+    startScanWindow();
+    const int index = sourceIndex("test:0");
+    if (index < 0) GTEST_SKIP() << "no source named test:0 is offered";
+    m_scan->IO1().TWainParams().CurrentSourceIndex = index;
+    m_scan->FormActivate();
+    control<QCheckBox>("CheckBox2")->setChecked(false);
+    struct Row {
+        const char* status;
+        int at;
+        int pages;
+        const char* told;
+    };
+    const Row rows[] = {
+        {"SANE_STATUS_JAMMED", 4, 3, "The document feeder is jammed: 3 pages were scanned."},
+        {"SANE_STATUS_NO_DOCS", 1, 0, "The feeder is empty."},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.status);
+        ::setenv("PAGIMO_TEST_JAM_AT", std::to_string(r.at).c_str(), 1);
+        ::setenv("PAGIMO_TEST_JAM_STATUS", r.status, 1);
+        m_scan->IO1().Capabilities().FeederEnabled = true;
+        const int before = m_scan->EN1()->ImageCount();
+        control<QToolButton>("SpeedButton1")->click();
+        EXPECT_EQ(m_scan->EN1()->ImageCount() - before, r.pages);
+        EXPECT_EQ(control<QLabel>("Label4")->text().toStdString(), r.told);
+    }
+    ::unsetenv("PAGIMO_TEST_JAM_AT");
+    ::unsetenv("PAGIMO_TEST_JAM_STATUS");
+}
+
 }  // namespace
 }  // namespace pagimo::app::testing
