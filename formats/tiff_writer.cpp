@@ -11,6 +11,7 @@
 #include "formats/detail/tiff_page_plan.h"
 #include "formats/detail/tiff_strips.h"
 #include "formats/jpeg_codec.h"
+#include "formats/tiff_page_move.h"
 #include "formats/tiff_tags.h"
 
 namespace pagimo::formats {
@@ -245,6 +246,25 @@ bool TiffDocumentWriter::AddPage(const TIEBitmap& bitmap, TIOParamsVals& params,
         ++m_pages;
     }
     return next.has_value();
+}
+
+bool TiffDocumentWriter::AddWrittenPage(std::span<const std::uint8_t> file) {
+    if (m_failed) return false;
+    const std::uint64_t start = m_stream.position();
+    const std::uint64_t base = m_lastNextPointer ? m_stream.size() : start + 8;
+    const auto moved = MoveTiffPage(file, base);
+    if (!moved) return false;
+    std::array<std::uint8_t, 8> link{'I', 'I', 42, 0};
+    StoreLe32(link.data() + 4, moved->directory);
+    const bool written = m_lastNextPointer
+                             ? m_stream.seek(base) && m_stream.writeAll(moved->bytes) &&
+                                   m_stream.seek(*m_lastNextPointer) && m_stream.writeAll(std::span(link).subspan(4))
+                             : m_stream.writeAll(link) && m_stream.writeAll(moved->bytes);
+    m_failed = !written || !m_stream.seek(base + moved->bytes.size());
+    if (m_failed) return false;
+    m_lastNextPointer = moved->nextPointer;
+    ++m_pages;
+    return true;
 }
 
 }  // namespace pagimo::formats

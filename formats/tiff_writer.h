@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 
 #include "formats/bitmap.h"
 #include "formats/io_params.h"
@@ -41,6 +42,11 @@ public:
     // alone). False, with the abort flag set, when the page could not be written
     // completely; the file is then not a valid TIFF and every later page fails too.
     bool AddPage(const TIEBitmap& bitmap, TIOParamsVals& params, const ProgressRecord& progress);
+    // Adds the page of a single-page TIFF file this writer (or WriteTiffPage) wrote,
+    // without coding it again (MoveTiffPage): the result is byte for byte what AddPage
+    // gives for that page. False when the file is damaged (the stream is left as it was)
+    // or a write failed (the file is then not a valid TIFF and every later page fails).
+    bool AddWrittenPage(std::span<const std::uint8_t> file);
     int PageCount() const { return m_pages; }
 
 private:
