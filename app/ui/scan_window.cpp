@@ -164,8 +164,9 @@ void TFormScan::buildControls() {
 }
 
 void TFormScan::FormCreate() {
-    m_sink = std::make_unique<PageListSink>(m_en1->Pages());
-    m_io1 = std::make_unique<scan::TwainPageIO>(m_sink.get());
+    // A preview twice the thumbnail box keeps thumbnails sharp on any screen.
+    m_strip = std::make_unique<ScanStrip>(m_en1->Pages(), 2 * kThumbWidth, 2 * kThumbHeight);
+    m_io1 = std::make_unique<scan::TwainPageIO>(m_strip.get());
     scan::TwainHost& host = m_io1->TWainParams().Host;
     // The modal loop asks for one pass at a time; a short rest keeps it from spinning
     // while the user works in the scanner's dialog.
@@ -261,7 +262,7 @@ void TFormScan::listenToManager() {
 }
 
 void TFormScan::showPageCount() {
-    m_label3->setText(QString::number(m_en1->ImageCount()) + " Page Document");
+    m_label3->setText(QString::number(m_strip->PageCount()) + " Page Document");
 }
 
 void TFormScan::Button1Click() {
@@ -315,29 +316,28 @@ void TFormScan::selectRememberedSource() {
 
 void TFormScan::Button3Click() {
     if (!m_shell.askOkCancel(this, "Confirm", "Clear this document, are you sure")) return;
-    m_en1->ClearImages();
-    showPageCount();
+    discardPages();
 }
 
 void TFormScan::Button5Click() {
-    if (m_en1->ImageCount() > 0 &&
+    if (m_strip->PageCount() > 0 &&
         m_shell.askOkCancel(this, "Confirm", "Do you want to save this document before quiting") && !save())
         return;  // the pages stay for another try
-    m_en1->ClearImages();
+    m_strip->Clear();
     hide();
 }
 
 void TFormScan::Button4Click() { save(); }
 
-int TFormScan::unsavedPages() const { return m_en1->ImageCount(); }
+int TFormScan::unsavedPages() const { return m_strip->PageCount(); }
 
 void TFormScan::discardPages() {
-    m_en1->ClearImages();
+    m_strip->Clear();
     showPageCount();
 }
 
 bool TFormScan::save() {
-    if (m_en1->ImageCount() == 0 || m_saving || m_scanning || m_form5 == nullptr) return false;
+    if (m_strip->PageCount() == 0 || m_saving || m_scanning || m_form5 == nullptr) return false;
     m_saving = true;
     // The progress text follows every page; the windows repaint at most every
     // kRepaintInterval (a bilevel page takes a few milliseconds, a colour page far more).
@@ -358,9 +358,9 @@ bool TFormScan::save() {
         const std::string path = m_place.Path(places);
         m_form5->Label1()->setText("Processing Page 1");
         showPainted(*m_form5);
-        SaveScannedPages(
-            m_en1->Pages(), path, [&](int i) { step("Processing Page " + QString::number(i + 1), i == 0); },
-            [&] { step("Saving...", true); });
+        // The pages are stored coded: the file is written from them without coding again.
+        m_strip->SaveTiff(path, [&](int i) { step("Processing Page " + QString::number(i + 1), i == 0); });
+        step("Saving...", true);
         handOver(path);
         saved = true;
     } catch (const std::exception& failure) {
@@ -371,7 +371,7 @@ bool TFormScan::save() {
     m_saving = false;
     if (!saved) return false;
     m_label3->setText("Document Saved");
-    m_en1->ClearImages();
+    m_strip->Clear();
     m_form5->hide();
     hide();
     QCoreApplication::processEvents();

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "app/core/page_list_sink.h"
 #include "app/core/scan_document.h"
+#include "app/core/scan_strip.h"
 #include "formats/bitmap.h"
 #include "scan/twain_io.h"
 
@@ -37,7 +37,9 @@ public:
 
     // The progress window of the Save, created after this window.
     void setProgressWindow(TForm5* form5) { m_form5 = form5; }
+    // The strip: reduced copies of the pages, which are in Strip().
     TImageEnMView* EN1() const { return m_en1; }
+    ScanStrip& Strip() { return *m_strip; }
     scan::TwainPageIO& IO1() { return *m_io1; }
     // True while an acquisition runs.
     bool scanning() const { return m_scanning; }
@@ -48,6 +50,10 @@ public:
     int unsavedPages() const;
     // Drops them (the user quits without saving).
     void discardPages();
+    // Offers the pages of scans a crash left behind, one question each, newest first:
+    // Restore shows them in the strip (the others wait for a later start), Discard
+    // deletes them.
+    void offerRestore();
 
 public slots:
     void FormCreate();
@@ -82,6 +88,7 @@ private:
     // The status line and the busy bar as a batch begins or ends.
     void showBatchRunning(bool running);
     void showBatchEnd();
+    void storeBatch();
     // Label2 shows the selected source's name ("None", with the no-scanner sentence in
     // the status line, when there is none).
     void showSourceName();
@@ -105,7 +112,7 @@ private:
     Shell& m_shell;
     TForm5* m_form5 = nullptr;
     TImageEnMView* m_en1 = nullptr;
-    std::unique_ptr<PageListSink> m_sink;
+    std::unique_ptr<ScanStrip> m_strip;
     std::unique_ptr<scan::TwainPageIO> m_io1;
     // The parent the manager and the source's dialog get; never shown.
     std::unique_ptr<QWidget> m_proxy;

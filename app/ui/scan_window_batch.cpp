@@ -8,12 +8,14 @@
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <algorithm>
+#include <exception>
 #include <optional>
 #include <utility>
 
 #include "app/core/scan_outcome.h"
 #include "app/core/scanner_settings.h"
 #include "app/ui/image_mview.h"
+#include "app/ui/shell.h"
 #include "app/ui/scan_window.h"
 #include "scan/page_checks.h"
 
@@ -32,13 +34,24 @@ void TFormScan::Button2Click() {
     m_en1->Deselect();
     m_scanning = true;
     showBatchRunning(true);
-    showScanning(m_en1->ImageCount() + 1);
+    showScanning(m_strip->PageCount() + 1);
     m_io1->AcquirePages();
+    storeBatch();
     m_scanning = false;
     showBatchRunning(false);
     showPageCount();
     showBatchEnd();
     if (const std::function<void()> after = std::exchange(m_afterBatch, {})) after();
+}
+
+// The batch's pages are on disk before the user is told how it ended; a page that could
+// not be stored (a full disk) is told now, not at Save.
+void TFormScan::storeBatch() {
+    try {
+        m_strip->Flush();
+    } catch (const std::exception& failure) {
+        m_shell.showError(this, QString::fromUtf8(failure.what()));
+    }
 }
 
 void TFormScan::applyScanSettings(scan::TIETWainParams& params) {

@@ -100,7 +100,7 @@ TEST_F(ScanBatchTest, AFaultIsToldWithItsReasonAndTheNextScanReadsTheScannersAga
 
 TEST_F(ScanBatchTest, TheScannerAndWhatItScannedWithAreRememberedForTheNextRun) {
     const std::string script = "[manager]\nselect = Remembering\n[source]\nname = First\n" + pages(1) +
-                               "[source]\nname = Remembering\npixeltypes = 0 2\n" + pages(1);
+                               "[source]\nname = Remembering\npixeltypes = 0 2\n" + pages(1, "content = colour\n");
     startWith(script);
     press("Button1");
     ASSERT_EQ(text("Label2"), "Remembering");
@@ -120,14 +120,14 @@ TEST_F(ScanBatchTest, TheScannerAndWhatItScannedWithAreRememberedForTheNextRun) 
     // The scanner's dialog opens with what it scanned with: colour at 300 dpi.
     scan();
     ASSERT_EQ(stripCount(), 1);
-    EXPECT_EQ(m_scan->EN1()->Pages().Bitmap(0).PixelFormat(), formats::TIEPixelFormat::ie24RGB);
-    EXPECT_EQ(m_scan->EN1()->Pages().Bitmap(0).Width(), 600);
+    EXPECT_EQ(page(0).PixelFormat(), formats::TIEPixelFormat::ie24RGB);
+    EXPECT_EQ(page(0).Width(), 600);
     // Without the dialog the window's choices hold: black and white at 200 dpi.
     setBox("CheckBox2", false);
     scan();
     ASSERT_EQ(stripCount(), 2);
-    EXPECT_EQ(m_scan->EN1()->Pages().Bitmap(1).PixelFormat(), formats::TIEPixelFormat::ie1g);
-    EXPECT_EQ(m_scan->EN1()->Pages().Bitmap(1).Width(), 400);
+    EXPECT_EQ(page(1).PixelFormat(), formats::TIEPixelFormat::ie1g);
+    EXPECT_EQ(page(1).Width(), 400);
 }
 
 TEST_F(ScanBatchTest, QuittingAsksBeforeUnsavedPagesAreDropped) {

@@ -49,6 +49,8 @@ protected:
     void scan() const { control<QToolButton>("SpeedButton1")->click(); }
     void setBox(const char* name, bool on) const { control<QCheckBox>(name)->setChecked(on); }
     int stripCount() const { return m_scan->EN1()->ImageCount(); }
+    // Page i as the window keeps it (the strip shows a reduced copy).
+    formats::TIEBitmap page(int i) const { return m_scan->Strip().Read(i).bitmap; }
     fs::path scanned() const { return m_root / "temp/TessScan.tif"; }
 
     fs::path m_script;

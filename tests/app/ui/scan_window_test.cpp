@@ -143,13 +143,13 @@ TEST_F(ScanWindowTest, BlackPagesOfSourcesNamedLikeWiaAreDroppedAtFewerThan400Wh
     writeWhiteCountImage(white400, 400);
     writeWhiteCountImage(white399, 399);
     // A scripted source draws one picture: one source for each.
-    const auto page = [](const fs::path& image) {
+    const auto pageOf = [](const fs::path& image) {
         return "[page]\npixels = 200 200\ncontent = image " + image.string() + "\n";
     };
     const std::string black = "[page]\npixels = 200 200\ncontent = black\n";
-    startWith("[source]\nname = Desk wIa Scanner\n" + page(white400) + black +
-              "[source]\nname = WIA 2\n" + page(white399) + "[source]\nname = Plain Scanner\n" +
-              page(white399) + black);
+    startWith("[source]\nname = Desk wIa Scanner\n" + pageOf(white400) + black +
+              "[source]\nname = WIA 2\n" + pageOf(white399) + "[source]\nname = Plain Scanner\n" +
+              pageOf(white399) + black);
     struct Case {
         int source;
         std::vector<int> keptWhite;  // reduced white counts of the pages kept, in order
@@ -162,7 +162,7 @@ TEST_F(ScanWindowTest, BlackPagesOfSourcesNamedLikeWiaAreDroppedAtFewerThan400Wh
         scan();
         ASSERT_EQ(stripCount(), static_cast<int>(c.keptWhite.size()));
         for (int i = 0; i < stripCount(); ++i)
-            EXPECT_EQ(scan::ReducedWhiteCount(m_scan->EN1()->Pages().Bitmap(i)), c.keptWhite[static_cast<std::size_t>(i)]);
+            EXPECT_EQ(scan::ReducedWhiteCount(page(i)), c.keptWhite[static_cast<std::size_t>(i)]);
         EXPECT_EQ(text("Label3"), QString::number(stripCount()) + " Page Document");
         m_questionAnswers = {true};
         press("Button3");
@@ -209,12 +209,14 @@ TEST_F(ScanWindowTest, InverseInvertsOnlyBilevelPagesAndTwoScansAppendInOrder) {
     setBox("CheckBox3", false);
     scan();
     ASSERT_EQ(stripCount(), 3);
-    const PageList& strip = m_scan->EN1()->Pages();
     const int widths[] = {100, 110, 120};
-    for (int i = 0; i < 3; ++i) EXPECT_EQ(strip.ImageWidth(i), widths[i]) << i;
-    EXPECT_EQ(strip.Bitmap(0).PixelFormat(), formats::TIEPixelFormat::ie1g);
-    EXPECT_FALSE(strip.Bitmap(0).GetBit(5, 5)) << "the white bilevel paper was inverted";
-    EXPECT_FALSE(strip.Bitmap(1).GetBit(5, 5));
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(page(i).Width(), widths[i]) << i;
+    EXPECT_FALSE(page(0).GetBit(5, 5)) << "the white bilevel paper was inverted";
+    EXPECT_FALSE(page(1).GetBit(5, 5));
+    // The strip's copy of a page this small is the page as it came through the checks
+    // (stored, the white colour page is bilevel).
+    const PageList& strip = m_scan->EN1()->Pages();
+    EXPECT_FALSE(strip.Bitmap(0).GetBit(5, 5));
     ASSERT_EQ(strip.Bitmap(2).PixelFormat(), formats::TIEPixelFormat::ie24RGB);
     EXPECT_EQ(strip.Bitmap(2).Row(5)[15], 255) << "the colour page is left as it came";
     press("Button4");
@@ -325,7 +327,7 @@ TEST_F(ScanWindowTest, AFailedSaveKeepsTheStripAndTheUserCanSaveAgain) {
     EXPECT_TRUE(m_errors[0].startsWith("Cannot create file \"" + QString::fromStdString(scanned().string()) + "\""))
         << m_errors[0].toStdString();
     EXPECT_EQ(stripCount(), 2);
-    EXPECT_EQ(m_scan->EN1()->Pages().Bitmap(0).PixelFormat(), formats::TIEPixelFormat::ie1g);
+    EXPECT_EQ(page(0).PixelFormat(), formats::TIEPixelFormat::ie1g);
     EXPECT_EQ(text("Label3"), "2 Page Document");
     EXPECT_TRUE(m_scan->isVisible());
     EXPECT_FALSE(m_windows->Form5->isVisible());
@@ -431,7 +433,7 @@ TEST_F(ScanWindowTest, ABatchShowsEachArrivingPageWithTheWindowsDisabled) {
 
 TEST_F(ScanWindowTest, ScanAsksForTheChosenPixelTypeResolutionTransferAndDialog) {
     const std::string script = "[manager]\ntrace = " + (m_root / "trace.txt").string() +
-                               "\n[source]\nname = Traced\n[page]\n";
+                               "\n[source]\nname = Traced\n[page]\ncontent = colour\n";
     struct Case {
         const char* bw;
         const char* buffered;
@@ -468,9 +470,9 @@ TEST_F(ScanWindowTest, ScanAsksForTheChosenPixelTypeResolutionTransferAndDialog)
         EXPECT_NE(trace.find(c.transfer), std::string::npos) << trace;
         EXPECT_NE(trace.find(std::string("ENABLEDS ShowUI=") + (c.dialog ? "1" : "0")), std::string::npos);
         ASSERT_EQ(stripCount(), 1);
-        const formats::TIEBitmap& page = m_scan->EN1()->Pages().Bitmap(0);
-        EXPECT_EQ(page.Width(), c.width);
-        EXPECT_EQ(page.PixelFormat(), c.colour ? formats::TIEPixelFormat::ie24RGB : formats::TIEPixelFormat::ie1g);
+        const formats::TIEBitmap first = page(0);
+        EXPECT_EQ(first.Width(), c.width);
+        EXPECT_EQ(first.PixelFormat(), c.colour ? formats::TIEPixelFormat::ie24RGB : formats::TIEPixelFormat::ie1g);
         m_questionAnswers = {true};
         press("Button3");
     }
