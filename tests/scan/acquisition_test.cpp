@@ -245,13 +245,7 @@ TEST_P(Acquisition, PlaysTheCaseAndClosesEverything) {
     if (HasFailure()) std::cout << "log:\n" << folder.Log() << "trace:\n" << folder.Trace();
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, Acquisition, ::testing::ValuesIn(kCases),
-                         [](const ::testing::TestParamInfo<AcquireCase>& param) {
-                             std::string name;
-                             for (const char* p = param.param.name; *p; ++p)
-                                 name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
-                             return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Cases, Acquisition, ::testing::ValuesIn(kCases), testing::CaseName<AcquireCase>);
 
 TEST(Acquisition, SecondAcquisitionSendsTheSameValuesWithoutReadingAgain) {
     ScriptFolder folder("[manager]\ntrace = @TRACE@\n[source]\nname = Twice\n[page]\n");

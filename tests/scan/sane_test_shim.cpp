@@ -1,4 +1,5 @@
-// Preloaded into pagimo-cli by the SANE tests.
+// Preloaded into pagimo-cli by the SANE tests, and linked into the scan tests, whose
+// calls it takes the same way.
 //
 // It keeps libsane and the test backend loaded for the whole run: SANE keeps its
 // configuration path in a static block that unloading the library orphans, which leak
@@ -6,8 +7,8 @@
 //
 // And it makes a jam with SANE's test backend itself: it sets the device's
 // "read-return-value" option to the status named by PAGIMO_TEST_JAM_STATUS just before
-// the sane_start numbered PAGIMO_TEST_JAM_AT, so the reads of that page fail while the
-// pages before it scanned normally.
+// the sane_start numbered PAGIMO_TEST_JAM_AT since the device was opened, so the reads
+// of that page fail while the pages before it scanned normally.
 //
 // deferred_cancel.cpp, linked in beside it, keeps the backend's threads from being
 // cancelled asynchronously.
@@ -40,6 +41,13 @@ void jam(SANE_Handle h, const char* status) {
 }
 
 }  // namespace
+
+extern "C" __attribute__((visibility("default"))) SANE_Status sane_open(SANE_String_Const name, SANE_Handle* h) {
+    static const auto next =
+        reinterpret_cast<SANE_Status (*)(SANE_String_Const, SANE_Handle*)>(dlsym(RTLD_NEXT, "sane_open"));
+    g_starts = 0;
+    return next(name, h);
+}
 
 extern "C" __attribute__((visibility("default"))) SANE_Status sane_start(SANE_Handle h) {
     static const auto next = reinterpret_cast<SANE_Status (*)(SANE_Handle)>(dlsym(RTLD_NEXT, "sane_start"));
