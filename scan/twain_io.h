@@ -49,7 +49,8 @@ public:
     std::function<void(int index)> OnAfterAcquireBitmap;
     // Keep 8 and 16-bit grey and 48-bit colour pages in their own formats.
     bool NativePixelFormat = false;
-    // Set by the caller (or Stop) to end the batch before the next page.
+    // Set by the caller (or Stop): the batch ends as stopped at the loop's next pass or
+    // before the next page, whichever comes first.
     bool AbortRequest = false;
     std::function<void(int percent)> OnProgress;
 

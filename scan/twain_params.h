@@ -15,7 +15,9 @@ namespace pagimo::scan {
 
 // What the program around the scanner code provides; every member may be left empty.
 struct TwainHost {
-    // Handles pending events once; false when the program is quitting (ends the loop).
+    // Handles pending events once; false when the program is quitting (the batch then
+    // ends as stopped). Called on every pass of the acquisition's loop, also while the
+    // source reads a page, so the windows stay live and a handler may call Stop.
     std::function<bool()> ProcessEvents;
     // Disables (false) or re-enables (true) the application's windows.
     std::function<void(bool)> EnableWindows;

@@ -291,8 +291,9 @@ std::string HelpText() {
         for (std::string line; std::getline(lines, line);) help << "    " << line << '\n';
     }
     help << "\nExit status: 0 on success, 1 when a file cannot be read or written or the OCR\n"
-            "engine fails, 2 for a wrong command line. Failures are reported as one line on\n"
-            "standard error.\n";
+            "engine fails, 2 for a wrong command line, 3 when a scan ended early and only\n"
+            "the pages before were written. Failures are reported as one line on standard\n"
+            "error.\n";
     return help.str();
 }
 

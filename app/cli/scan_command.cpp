@@ -1,15 +1,16 @@
 #include "app/cli/scan_command.h"
 
+#include <algorithm>
 #include <charconv>
+#include <iostream>
 #include <chrono>
 #include <optional>
 #include <ostream>
 #include <thread>
 
-#include "app/core/document_io.h"
-#include "app/core/page_list.h"
-#include "app/core/page_list_sink.h"
-#include "app/core/save_scan.h"
+#include "app/cli/stop_signals.h"
+#include "app/core/scan_file.h"
+#include "app/core/scan_store.h"
 #include "platform/error.h"
 #include "scan/dsm_loader.h"
 #include "scan/page_checks.h"
@@ -20,6 +21,9 @@
 namespace pagimo::app::cli {
 
 namespace {
+
+// The exit status of a batch that ended early: the pages before it were written.
+constexpr int kIncomplete = 3;
 
 struct ScanOptions {
     std::string output;
@@ -126,23 +130,46 @@ bool endsWith(const std::string& text, std::string_view suffix) {
            text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
 }
 
-// Index of the source: the name itself, else the first name it begins.
+// Index of the source: the name itself or its device name (the identity's Version.Info,
+// as scanimage -L shows it), else the first name it begins.
 int findSource(scan::TwainPageIO& io, const std::string& name) {
     const int count = io.SourceCount();
-    for (int i = 0; i < count; ++i)
-        if (io.SourceNames(i) == name) return i;
+    const auto& identities = io.TWainParams().SourceNames;
+    for (int i = 0; i < count; ++i) {
+        const bool device = static_cast<std::size_t>(i) < identities.size() &&
+                            std::string_view(identities[static_cast<std::size_t>(i)].Version.Info) == name;
+        if (io.SourceNames(i) == name || device) return i;
+    }
     const int byPrefix = scan::SourceIndexStartingWith(io.TWainParams(), name);
     if (byPrefix >= 0) return byPrefix;
     throw Error("No scanner source is named \"" + name + "\".");
 }
 
-void configure(scan::TwainPageIO& io, const ScanOptions& o) {
+// The area within the scan surface (inches) when the source reports its size: wholly
+// outside is an error, partly outside is clipped with a warning.
+scan::TwainFrame fitArea(scan::TwainFrame area, double width, double height) {
+    if (width <= 0 || height <= 0) return area;
+    const auto mm = [](double inches) { return std::to_string(static_cast<int>(inches * 25.4 + 0.5)); };
+    const std::string surface = mm(width) + " x " + mm(height) + " mm";
+    if (area.left >= width || area.top >= height)
+        throw Error("The scan area lies wholly outside the scan surface of " + surface + ".");
+    if (area.right > width || area.bottom > height) {
+        std::cerr << "pagimo-cli: warning: the scan area is clipped to the scan surface of " << surface << '\n';
+        area.right = std::min(area.right, width);
+        area.bottom = std::min(area.bottom, height);
+    }
+    return area;
+}
+
+void configure(scan::TwainPageIO& io, const ScanOptions& o, const StopSignals& signals) {
     scan::TIETWainParams& p = io.TWainParams();
     // Without its own dialog a source that offers nothing for a minute is given up, so
-    // a script never waits for ever; with the dialog the user may take their time.
+    // a script never waits for ever; with the dialog the user may take their time. A
+    // stop signal ends the batch after the page in flight.
     const auto giveUp = std::chrono::steady_clock::now() + std::chrono::minutes(1);
     const bool patient = o.showUI;
-    p.Host.ProcessEvents = [giveUp, patient] {
+    p.Host.ProcessEvents = [giveUp, patient, &io, &signals] {
+        if (signals.Requested()) io.Stop();
         std::this_thread::sleep_for(std::chrono::microseconds(100));
         return patient || std::chrono::steady_clock::now() < giveUp;
     };
@@ -151,7 +178,7 @@ void configure(scan::TwainPageIO& io, const ScanOptions& o) {
     p.PixelType.SetCurrent(o.pixelType);
     if (o.area) {
         p.AcquireFrameEnabled = true;
-        p.AcquireFrame = *o.area;
+        p.AcquireFrame = fitArea(*o.area, p.PhysicalWidth, p.PhysicalHeight);
     }
     p.XResolution.SetCurrent(o.resolution);
     p.YResolution.SetCurrent(o.resolution);
@@ -160,25 +187,6 @@ void configure(scan::TwainPageIO& io, const ScanOptions& o) {
     p.UseFileXfer = o.transfer == scan::TransferMode::File;
     p.FeederEnabled = o.feeder;
     p.AutoFeed = o.feeder;
-}
-
-// The pages as the scan window's Save stores them; PDF pages get the PDF page box, and
-// colour pages LZW there too.
-void write(PageList& pages, const std::string& output, bool pdf) {
-    for (int i = 0; i < pages.ImageCount(); ++i) {
-        if (!pdf) {
-            PrepareScannedTiffPage(pages, i);
-            continue;
-        }
-        const bool bilevel = StoresAsBilevel(pages.Bitmap(i));
-        PreparePdfPage(pages, i);
-        if (!bilevel) pages.Params(i).PDFCompression = 5;
-    }
-    if (pdf) {
-        SavePdfDocument(pages, output);
-    } else {
-        SaveTiffDocument(pages, output);
-    }
 }
 
 // With no source listed, fails when the manager itself could not be loaded (a broken
@@ -192,37 +200,63 @@ void requireManager(scan::TwainPageIO& io) {
     scan::UnloadManagerLibrary(manager.library, manager.fd);
 }
 
+std::string pagesText(int pages) { return std::to_string(pages) + (pages == 1 ? " page" : " pages"); }
+
+// The pages scanned, written; the exit status for how the batch ended.
+int finish(ScanFile& file, const scan::AcquireResult& result, bool stopped, const std::string& output) {
+    const int pages = file.PageCount();
+    if (pages == 0 && stopped) {
+        std::cerr << "pagimo-cli: stopped after 0 pages; no file written\n";
+        return kIncomplete;
+    }
+    if (pages == 0) {
+        throw Error(result.failed() && !result.reason.empty()
+                        ? "No page was scanned. Page " + std::to_string(result.failedPage) + ": " + result.reason + "."
+                        : "No page was scanned.");
+    }
+    file.Finish();
+    if (result.failed()) {
+        std::cerr << "pagimo-cli: page " << result.failedPage << ": " << result.reason << "; "
+                  << pagesText(pages) << " written to " << output << '\n';
+        return kIncomplete;
+    }
+    if (stopped) {
+        std::cerr << "pagimo-cli: stopped after " << pagesText(pages) << "; written to " << output << '\n';
+        return kIncomplete;
+    }
+    return 0;
+}
+
 }  // namespace
 
 int RunScan(const std::vector<std::string>& args, std::ostream& out) {
     const ScanOptions o = parseScan(args);
-    PageList pages;
-    PageListSink sink(pages);
-    scan::TwainPageIO io(&sink);
-    requireManager(io);
     if (o.list) {
+        scan::TwainPageIO io(nullptr);
+        requireManager(io);
         for (int i = 0; i < io.SourceCount(); ++i) out << io.SourceNames(i) << '\n';
         return 0;
     }
-    if (io.SourceCount() == 0) throw Error("No scanner was found.");
     const bool pdf = endsWith(o.output, ".pdf");
     if (!pdf && !endsWith(o.output, ".tif") && !endsWith(o.output, ".tiff"))
         throw UsageError("the output file must end in .tif, .tiff or .pdf: " + o.output);
-    configure(io, o);
+    const std::unique_ptr<ScanFile> file = ScanFile::Open(o.output, pdf ? ScanStoreRoot() : std::string());
+    scan::TwainPageIO io(file.get());
+    requireManager(io);
+    if (io.SourceCount() == 0) throw Error("No scanner was found.");
+    const StopSignals signals;
+    configure(io, o, signals);
     const std::string sourceName = io.SourceNames(io.TWainParams().CurrentSourceIndex);
-    if (scan::IsWiaSourceName(sourceName)) {
-        io.OnAcquireBitmap = [](formats::TIEBitmap& page, bool& handled) {
-            handled = scan::IsBlackPage(page);
-        };
-    }
-    io.OnAfterAcquireBitmap = [&](int index) {
-        if (o.inverse) scan::InvertBilevelPage(pages.Bitmap(index));
-        if (o.pages > 0 && pages.ImageCount() >= o.pages) io.AbortRequest = true;
+    const bool dropBlack = scan::IsWiaSourceName(sourceName);
+    io.OnAcquireBitmap = [&](formats::TIEBitmap& page, bool& handled) {
+        handled = dropBlack && scan::IsBlackPage(page);
+        if (!handled && o.inverse) scan::InvertBilevelPage(page);
+    };
+    io.OnAfterAcquireBitmap = [&](int) {
+        if ((o.pages > 0 && file->PageCount() >= o.pages) || signals.Requested()) io.Stop();
     };
     io.AcquirePages();
-    if (pages.ImageCount() == 0) throw Error("No page was scanned.");
-    write(pages, o.output, pdf);
-    return 0;
+    return finish(*file, io.LastResult(), signals.Requested(), o.output);
 }
 
 }  // namespace pagimo::app::cli

@@ -17,9 +17,12 @@ namespace pagimo::app::cli {
 // first whose name is NAME, else the first whose name starts with NAME without regard to
 // case; by default the first source); pages that a source named like "WIA" delivers
 // black are dropped, --inverse inverts bilevel pages; grey-only pages are stored as
-// bilevel Group 4, colour pages as LZW, in OUT (.tif, .tiff or .pdf). Throws UsageError
-// for a bad command line and pagimo::Error when nothing was scanned or OUT cannot be
-// written (no file is written then).
+// bilevel Group 4, colour pages as LZW, in OUT (.tif, .tiff or .pdf), each coded as it
+// arrives. Returns 3 when the batch ended early (a fault of the source after a page, or
+// SIGINT/SIGTERM, which stop it after the page in flight) and writes the pages it has,
+// saying why on standard error. Throws UsageError for a bad command line and
+// pagimo::Error when nothing was scanned or OUT cannot be written (no file is written
+// then, an old OUT stays).
 int RunScan(const std::vector<std::string>& args, std::ostream& out);
 
 inline constexpr Command kScanCommand{
@@ -36,7 +39,14 @@ inline constexpr Command kScanCommand{
     "--pages stops the batch after N pages;\n"
     "--show-ui lets the source show its own dialog; --transfer chooses how the pages\n"
     "come over (default native); --inverse inverts bilevel pages. Pages that a source\n"
-    "named like \"WIA\" delivers all black are dropped.",
+    "named like \"WIA\" delivers all black are dropped. NAME may also be the device\n"
+    "name (as scanimage -L shows it, \"test:1\"). An area partly outside the scan\n"
+    "surface is clipped, one wholly outside it is an error.\n"
+    "Each page is written as it arrives. When the batch ends early (the feeder jams\n"
+    "at page 4, or SIGINT or SIGTERM stops it after the page in flight) the pages\n"
+    "scanned are written, standard error says why, and the exit status is 3\n"
+    "(incomplete); a second signal ends it at once, leaving an old OUT as it was. A\n"
+    "fault before the first page writes no file (exit status 1).",
     RunScan};
 
 }  // namespace pagimo::app::cli

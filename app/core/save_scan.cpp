@@ -68,6 +68,12 @@ void PreparePdfPage(PageList& pages, int i) {
     PreparePdf(pages.SelectedBitmap(), pages.Params(i));
 }
 
+void PrepareScanPdfPage(Page& page) {
+    const bool bilevel = StoresAsBilevel(page.bitmap);
+    PreparePdf(page.bitmap, page.params);
+    if (!bilevel) page.params.PDFCompression = 5;
+}
+
 void PrepareScannedTiffPage(Page& page) { PrepareScannedTiff(page.bitmap, page.params); }
 
 void PrepareScannedTiffPage(formats::TIEBitmap& bitmap, formats::TIOParamsVals& params) {

@@ -25,6 +25,10 @@ void PreparePdfPage(Page& page);
 // The same for page i of the list, which it selects first. i must be in range.
 void PreparePdfPage(PageList& pages, int i);
 
+// Prepares a scanned page for a PDF as pagimo-cli scan stores it: as PreparePdfPage, but
+// a page that is not bilevel gets PDFCompression 5 (lossless) instead of JPEG.
+void PrepareScanPdfPage(Page& page);
+
 // Prepares a page as the scan window's Save stores it in TIFF: a bilevel page
 // (StoresAsBilevel) is thresholded at 128 in place and gets SamplesPerPixel 1,
 // BitsPerSample 1, TIFFCompression 4 (Group 4); any other page gets TIFFCompression 5

@@ -77,11 +77,12 @@ struct ScanStore::Impl {
         coder->Restart(static_cast<int>(manifest.pages.size()));
     }
 
-    // Stores a coded page: its file first, then the manifest naming it.
+    // Stores a coded page: its file first, then the manifest naming it. Only the coder's
+    // thread adds pages; the lock keeps the list whole for Read meanwhile.
     void keep(const std::vector<std::uint8_t>& file) {
-        std::lock_guard guard(mutex);
         const std::string name = store::pageFileName(nextSerial++);
         store::writePrivateFile(dir.get(), folder, name, file);
+        std::lock_guard guard(mutex);
         manifest.pages.push_back({name, file.size()});
         try {
             store::writeManifest(dir.get(), folder, manifest);
@@ -109,6 +110,7 @@ std::unique_ptr<ScanStore> ScanStore::Create(const std::string& root) {
         throw Error(cannotCreateText(root + "/scan-XXXXXX", std::strerror(errno)));
     platform::UniqueFd dir = store::openPrivateFolder(folder);
     platform::UniqueFd lock = store::takeLock(dir.get(), folder, true);
+    if (!lock.valid()) throw Error(cannotCreateText(folder + "/" + store::kLockName, std::strerror(errno)));
     store::Manifest manifest;
     manifest.started = static_cast<std::int64_t>(std::time(nullptr));
     store::writeManifest(dir.get(), folder, manifest);

@@ -79,7 +79,9 @@ platform::UniqueFd takeLock(int folderFd, const std::string& folder, bool create
         ::openat(folderFd, kLockName, O_RDWR | O_NOFOLLOW | O_CLOEXEC | (create ? O_CREAT : 0), 0600));
     if (!fd.valid() && !create) return {};
     if (!fd.valid()) throw Error(cannotCreateText(folder + "/" + kLockName, reasonText(errno)));
-    if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) return {};
+    while (::flock(fd.get(), LOCK_EX | (create ? 0 : LOCK_NB)) != 0) {
+        if (errno != EINTR) return {};
+    }
     return fd;
 }
 

@@ -32,9 +32,10 @@ void requirePrivate(int fd, const std::string& folder);
 // Opens folder (not following a link) and checks it as requirePrivate does.
 platform::UniqueFd openPrivateFolder(const std::string& folder);
 
-// Opens the lock file (creating it with mode 0600 when create) and takes its lock without
-// waiting; an invalid descriptor when another open file holds it or (not create) there
-// is no lock file.
+// Opens the lock file and takes its lock: without waiting for an existing lock file (an
+// invalid descriptor when another open file holds it, or there is none); a new one
+// (create) is made with mode 0600 and waited for, since only a search for abandoned
+// stores can hold it a moment.
 platform::UniqueFd takeLock(int folderFd, const std::string& folder, bool create);
 // Deletes the store's own files (lock, manifest, pages) and then the folder when empty.
 void deleteStore(int folderFd, const std::string& folder);

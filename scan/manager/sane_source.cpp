@@ -469,7 +469,7 @@ private:
             return TWRC_SUCCESS;
         }
         m_enabled = true;
-        m_posted = m_closePosted = m_closeWanted = m_nextReady = false;
+        m_posted = m_closePosted = m_closeWanted = false;
         m_pages = 0;
         if (ui.ShowUI != 0 && m_dialog != nullptr && !showDialog()) m_closeWanted = true;
         if (!m_closeWanted) applyOptions();
@@ -526,11 +526,6 @@ private:
             // The first page starts now; a failed start is told at its image description.
             m_posted = true;
             startPage();
-            e.TWMessage = MSG_XFERREADY;
-            return TWRC_DSEVENT;
-        }
-        if (m_nextReady) {
-            m_nextReady = false;
             e.TWMessage = MSG_XFERREADY;
             return TWRC_DSEVENT;
         }
@@ -666,7 +661,6 @@ private:
             endBatch();
         }
         p.Count = m_scanning ? 0xFFFF : 0;  // a feeder does not know how many are left
-        if (msg == MSG_ENDXFER || msg == MSG_RESET) m_nextReady = m_scanning;
         return TWRC_SUCCESS;
     }
 
@@ -691,7 +685,6 @@ private:
     int m_mechanism = TWSX_NATIVE;
 
     bool m_enabled = false, m_posted = false, m_closePosted = false, m_closeWanted = false;
-    bool m_nextReady = false;  // the next page of a batch of unknown length was started
     bool m_scanning = false, m_haveImage = false;
     BackendThreads m_threads;
     SANE_Status m_startStatus = SANE_STATUS_GOOD;

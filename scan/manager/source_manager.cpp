@@ -235,12 +235,11 @@ TW_UINT16 SourceManager::sourceTriplet(OpenSource& s, TW_UINT32 dg, TW_UINT16 da
             const TW_UINT16 rc = forward(s, dg, dat, msg, data);
             if (rc != TWRC_DSEVENT) return rc;
             if (event->TWMessage == MSG_XFERREADY) {
-                if (s.state != 5 && !(s.state == 6 && s.readyAwaited)) {
+                if (s.state != 5) {
                     event->TWMessage = MSG_NULL;
                     return TWRC_NOTDSEVENT;
                 }
                 s.state = 6;
-                s.readyAwaited = false;
             }
             return rc;
         }
@@ -254,7 +253,6 @@ TW_UINT16 SourceManager::sourceTriplet(OpenSource& s, TW_UINT32 dg, TW_UINT16 da
                 if (!in(6, 7)) return failSource(s, TWCC_SEQERROR);
                 if (forward(s, dg, dat, msg, data) != TWRC_SUCCESS) pending->Count = 0;
                 s.state = pending->Count != 0 ? 6 : 5;
-                s.readyAwaited = pending->Count == kPendingUnknown;
                 s.transferDone = false;
                 return TWRC_SUCCESS;
             }

@@ -35,7 +35,6 @@ private:
         std::unique_ptr<DataSource> source;
         int state = 4;
         bool transferDone = false;  // a transfer completed since the last MSG_ENDXFER
-        bool readyAwaited = false;  // MSG_ENDXFER answered kPendingUnknown
         TW_UINT16 condition = TWCC_SUCCESS;
     };
 

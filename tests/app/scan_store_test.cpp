@@ -55,26 +55,34 @@ void addPages(ScanStore& store, const std::vector<PageKind>& kinds) {
 }
 
 TEST_F(ScanStoreTest, SavedFileEqualsTheStripsSaveOfTheSamePages) {
-    const std::vector<PageKind> kinds = {PageKind::Bilevel, PageKind::Grey, PageKind::Colour, PageKind::Colour,
-                                         PageKind::Bilevel};
+    // Small pages of one strip, and large ones of several (their strip offsets out of
+    // the directory, in a table of their own).
+    struct Kind {
+        PageKind kind;
+        int width, height;
+    };
+    const std::vector<Kind> kinds = {{PageKind::Bilevel, 416, 300}, {PageKind::Grey, 416, 300},
+                                     {PageKind::Colour, 416, 300},  {PageKind::Colour, 1200, 500},
+                                     {PageKind::Bilevel, 4800, 2000}, {PageKind::Grey, 1600, 1200}};
+    const auto page = [&](std::size_t i) { return scannedPage(kinds[i].kind, static_cast<int>(i), kinds[i].width, kinds[i].height); };
     PageList strip;
+    auto store = ScanStore::Create(root());
     for (std::size_t i = 0; i < kinds.size(); ++i) {
-        Page page = scannedPage(kinds[i], static_cast<int>(i));
-        strip.InsertImage(std::move(page.bitmap), page.params);
+        Page forStrip = page(i);
+        strip.InsertImage(std::move(forStrip.bitmap), forStrip.params);
+        Page forStore = page(i);
+        store->AddPage(std::move(forStore.bitmap), forStore.params);
     }
     SaveScannedPages(strip, root() + "/strip.tif", {}, {});
-
-    auto store = ScanStore::Create(root());
-    addPages(*store, kinds);
-    EXPECT_EQ(store->PageCount(), 5);
+    EXPECT_EQ(store->PageCount(), 6);
     std::vector<int> announced;
     store->SaveTiff(root() + "/store.tif", [&](int i) { announced.push_back(i); });
-    EXPECT_EQ(announced, (std::vector<int>{0, 1, 2, 3, 4}));
+    EXPECT_EQ(announced, (std::vector<int>{0, 1, 2, 3, 4, 5}));
     const auto saved = test::fileBytes(root() + "/store.tif");
     ASSERT_FALSE(saved.empty());
     EXPECT_TRUE(saved == test::fileBytes(root() + "/strip.tif")) << "byte for byte";
 
-    for (int i = 0; i < 5; ++i) {
+    for (int i = 0; i < 6; ++i) {
         SCOPED_TRACE(i);
         formats::TIEBitmap fromFile;
         formats::TIOParamsVals params;
@@ -82,7 +90,7 @@ TEST_F(ScanStoreTest, SavedFileEqualsTheStripsSaveOfTheSamePages) {
         LoadTiffPage(root() + "/strip.tif", fromFile, params);
         const Page read = store->Read(i);
         EXPECT_TRUE(read.bitmap == fromFile);
-        EXPECT_EQ(read.bitmap.PixelFormat(), kinds[static_cast<std::size_t>(i)] == PageKind::Colour
+        EXPECT_EQ(read.bitmap.PixelFormat(), kinds[static_cast<std::size_t>(i)].kind == PageKind::Colour
                                                  ? formats::TIEPixelFormat::ie24RGB
                                                  : formats::TIEPixelFormat::ie1g);
     }
@@ -223,7 +231,7 @@ TEST_F(ScanStoreTest, ADamagedManifestOrPageFileIsNotTakenForPages) {
     }
     EXPECT_EQ(ScanStore::Adopt(folder)->PageCount(), 1);
 
-    for (const std::string text : {"", "pagimo scan store 1\nstarted x\n", "garbage\n",
+    for (const char* text : {"", "pagimo scan store 1\nstarted x\n", "garbage\n",
                                    "pagimo scan store 1\nstarted 5\npage ../../etc/passwd 10\n"}) {
         SCOPED_TRACE(text);
         std::ofstream(fs::path(folder) / "manifest", std::ios::trunc) << text;

@@ -2,6 +2,7 @@
 // back by libtiff's tiffinfo and by qpdf.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -65,7 +66,8 @@ protected:
         folder = std::make_unique<ScriptFolder>(script);
         const std::string out = output.empty() ? std::string{} : ShellQuote(Out(output)) + " ";
         return app::RunCli(PAGIMO_CLI_PATH, "scan " + out + arguments, folder->Dir() + "/err.txt",
-                           "PAGIMO_SCAN_SCRIPT=" + ShellQuote(folder->ScriptPath()));
+                           "PAGIMO_SCAN_SCRIPT=" + ShellQuote(folder->ScriptPath()) +
+                               " XDG_STATE_HOME=" + ShellQuote(folder->Dir() + "/state"));
     }
     std::string Out(const std::string& name) const { return folder->Dir() + "/" + name; }
     std::unique_ptr<ScriptFolder> folder;
@@ -100,6 +102,35 @@ TEST_F(CliScan, WritesAPdfThatQpdfAccepts) {
     const auto sizes = pagimo::testing::PdfPageSizes(Out("a.pdf"));
     ASSERT_EQ(sizes.size(), 2u);
     EXPECT_DOUBLE_EQ(sizes[0].width, 100);  // a third of 300 pixels in points
+    EXPECT_TRUE(std::filesystem::is_empty(Out("state/Tarnvik/pagimo/scans"))) << "the pages' store is gone";
+}
+
+// A feeder of ten pages failing at page N: from page 2 on, the pages before it are
+// written and the status is 3 (incomplete); at page 1 nothing is written.
+TEST_F(CliScan, AFaultDuringABatchWritesThePagesBeforeIt) {
+    for (const char* output : {"f.tif", "f.pdf"}) {
+        for (const int failing : {1, 4, 10}) {
+            SCOPED_TRACE(std::string(output) + " page " + std::to_string(failing));
+            std::string script = "[source]\nname = Feeder\nfeeder = yes\n";
+            for (int page = 1; page <= 10; ++page) script += page == failing ? "[page]\nfault = failure\n" : "[page]\n";
+            const auto result = Scan(script, output, "--feeder");
+            const std::string path = Out(output);
+            if (failing == 1) {
+                EXPECT_EQ(result.status, 1) << result.err;
+                EXPECT_NE(result.err.find("No page was scanned."), std::string::npos) << result.err;
+                EXPECT_FALSE(std::filesystem::exists(path));
+                continue;
+            }
+            ASSERT_EQ(result.status, 3) << result.err;
+            const std::size_t written = static_cast<std::size_t>(failing - 1);
+            EXPECT_EQ(std::string(output) == "f.tif" ? TiffInfo(path).size() : pagimo::testing::PdfPageSizes(path).size(),
+                      written);
+            EXPECT_NE(result.err.find("pagimo-cli: page " + std::to_string(failing) + ": "), std::string::npos)
+                << result.err;
+            EXPECT_NE(result.err.find("; " + std::to_string(written) + " pages written to " + path), std::string::npos)
+                << result.err;
+        }
+    }
 }
 
 TEST_F(CliScan, TheFeederScansUntilItIsEmpty) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
@@ -126,20 +127,31 @@ TEST_F(SaneCli, TheFeederGivesItsTenPagesAndTheFlatbedOne) {
 
 TEST_F(SaneCli, ADeviceFailingDuringABatchKeepsTheEarlierPagesAndSaysWhy) {
     struct Row {
+        int page;
         const char* status;
-        const char* message;
+        const char* message;  // the backend's
+        const char* told;     // the command's
     };
-    const Row rows[] = {{"SANE_STATUS_JAMMED", "Document feeder jammed"},
-                        {"SANE_STATUS_COVER_OPEN", "Scanner cover is open"},
-                        {"SANE_STATUS_IO_ERROR", "Error during device I/O"}};
+    const Row rows[] = {{3, "SANE_STATUS_JAMMED", "Document feeder jammed", "the document feeder is jammed"},
+                        {4, "SANE_STATUS_JAMMED", "Document feeder jammed", "the document feeder is jammed"},
+                        {10, "SANE_STATUS_JAMMED", "Document feeder jammed", "the document feeder is jammed"},
+                        {3, "SANE_STATUS_COVER_OPEN", "Scanner cover is open", ""},
+                        {3, "SANE_STATUS_IO_ERROR", "Error during device I/O", ""}};
     const std::string small = "--source " + ShellQuote(kTest0) + " --resolution 50 --area 0,0,20,20 --feeder";
     for (const Row& r : rows) {
-        // The third page's reads fail: two pages scanned before it stay.
-        const std::string jam = std::string("PAGIMO_TEST_JAM_AT=3 PAGIMO_TEST_JAM_STATUS=") + r.status;
+        SCOPED_TRACE(std::to_string(r.page) + " " + r.status);
+        // The page's reads fail: the pages scanned before it are written, and the
+        // command says it is incomplete.
+        const std::string jam =
+            "PAGIMO_TEST_JAM_AT=" + std::to_string(r.page) + " PAGIMO_TEST_JAM_STATUS=" + r.status;
         auto result = Scan("jam.tif", small, jam);
-        ASSERT_EQ(result.status, 0) << r.status << ": " << result.err;
-        EXPECT_EQ(ReadTiff(Out("jam.tif")).size(), 2u) << r.status;
-        EXPECT_NE(result.err.find(std::string("page 3: ") + r.message), std::string::npos) << result.err;
+        ASSERT_EQ(result.status, 3) << result.err;
+        EXPECT_EQ(ReadTiff(Out("jam.tif")).size(), static_cast<std::size_t>(r.page - 1));
+        EXPECT_NE(result.err.find("page " + std::to_string(r.page) + ": " + r.message), std::string::npos)
+            << result.err;
+        const std::string written = std::to_string(r.page - 1) + " pages written to " + Out("jam.tif");
+        EXPECT_NE(result.err.find(written), std::string::npos) << result.err;
+        EXPECT_NE(result.err.find(r.told), std::string::npos) << result.err;
     }
     // Failing from the first page, nothing is scanned and the command says so.
     config.Write({{"read-status-code", "\"SANE_STATUS_IO_ERROR\""}});
@@ -148,6 +160,57 @@ TEST_F(SaneCli, ADeviceFailingDuringABatchKeepsTheEarlierPagesAndSaysWhy) {
     EXPECT_NE(result.err.find("page 1: Error during device I/O"), std::string::npos) << result.err;
     EXPECT_NE(result.err.find("No page was scanned."), std::string::npos) << result.err;
     EXPECT_FALSE(std::filesystem::exists(Out("none.tif")));
+}
+
+// SIGINT while a slow feeder batch runs: once the new file holds a page (it is written as
+// the pages arrive, so its growing is what the test waits for), the signal stops the
+// batch after the page in flight; the pages so far are written and the status is 3.
+TEST_F(SaneCli, AnInterruptedBatchKeepsItsFinishedPages) {
+    config.Write({{"read-limit", "true"}, {"read-limit-size", "4096"}, {"read-delay", "true"},
+                  {"read-delay-duration", "5000"}});
+    std::ofstream(Out("lsan.txt")) << "leak:libsane-test.so\n";
+    const std::string dir = config.Dir();
+    const std::string run =
+        config.Environment() + " LD_PRELOAD=" + ShellQuote(PAGIMO_SANE_TEST_SHIM) +
+        " ASAN_OPTIONS=verify_asan_link_order=0 LSAN_OPTIONS=suppressions=" + ShellQuote(Out("lsan.txt")) + " " +
+        ShellQuote(PAGIMO_CLI_PATH) + " scan " + ShellQuote(Out("slow.tif")) + " --source " + ShellQuote(kTest0) +
+        " --mode grey --resolution 200 --area 0,0,100,100 --feeder 2>" + ShellQuote(Out("err.txt")) + " & pid=$!\n"
+        // The file being written: a descriptor of the program's into the folder, not
+        // standard error, with a page in it.
+        "written() { for f in /proc/$pid/fd/*; do case $(readlink \"$f\") in " + ShellQuote(dir) +
+        "/err.txt) ;; " + ShellQuote(dir) + "/*) [ $(stat -L -c %s \"$f\") -gt 1000 ] && return 0;; esac; done;"
+        " return 1; }\n"
+        "until written; do kill -0 $pid 2>/dev/null || break; sleep 0.02; done\n"
+        "kill -INT $pid; wait $pid; echo $?\n";
+    const auto r = pagimo::testing::RunTool("sh -c " + ShellQuote(run));
+    std::ifstream errFile(Out("err.txt"));
+    const std::string err(std::istreambuf_iterator<char>(errFile), {});
+    ASSERT_EQ(r.output, "3\n") << err;
+    const std::size_t pages = ReadTiff(Out("slow.tif")).size();
+    EXPECT_GE(pages, 1u);
+    EXPECT_LT(pages, 10u) << "stopped before the feeder ran out";
+    EXPECT_NE(err.find("stopped after " + std::to_string(pages) + (pages == 1 ? " page;" : " pages;")),
+              std::string::npos)
+        << err;
+}
+
+TEST_F(SaneCli, TheSourceMayBeNamedByItsDeviceAndTheAreaMustMeetTheSurface) {
+    auto result = Scan("one.tif", "--source test:1 --resolution 50 --area 0,0,20,20");
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(ReadTiff(Out("one.tif")).size(), 1u);
+
+    // The surface is 300 mm square (geometry_max): an area beyond it is refused, one
+    // reaching past it clipped.
+    result = Scan("out.tif", "--source test:1 --resolution 50 --area 310,0,320,20");
+    EXPECT_EQ(result.status, 1);
+    EXPECT_NE(result.err.find("wholly outside the scan surface"), std::string::npos) << result.err;
+    EXPECT_FALSE(std::filesystem::exists(Out("out.tif")));
+    result = Scan("part.tif", "--source test:1 --resolution 50 --area 280,0,320,20");
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_NE(result.err.find("warning: the scan area is clipped"), std::string::npos) << result.err;
+    const auto pages = ReadTiff(Out("part.tif"));
+    ASSERT_EQ(pages.size(), 1u);
+    EXPECT_EQ(pages[0].samples.width, 39) << "20 mm wide at 50 dpi";
 }
 
 }  // namespace
