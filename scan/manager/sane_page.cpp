@@ -103,7 +103,7 @@ void convertRow(const FrameLayout& f, const std::uint8_t* in, bool vanilla, std:
 
 // Reads one frame to its end, row by row into the page.
 SANE_Status readFrame(SANE_Handle handle, BackendThreads& threads, const FrameLayout& f, bool first,
-                      bool vanilla, RenderedPage& page, std::string& why) {
+                      bool vanilla, RenderedPage& page, std::string& why, SaneReadProgress* progress) {
     const auto bpl = static_cast<std::size_t>(f.p.bytes_per_line);
     const std::uint8_t white = vanilla && page.bits == 1 ? 0x00 : 0xFF;
     if (first && f.p.lines > 0) {
@@ -130,6 +130,10 @@ SANE_Status readFrame(SANE_Handle handle, BackendThreads& threads, const FrameLa
         convertRow(f, line, vanilla, page.rows.data() + y * page.stride);
         ++y;
     };
+    if (progress != nullptr) {
+        progress->rows = 0;
+        progress->lines = f.p.lines;
+    }
     for (;;) {
         std::size_t ask = chunk.size();
         if (held) {
@@ -143,6 +147,10 @@ SANE_Status readFrame(SANE_Handle handle, BackendThreads& threads, const FrameLa
         }
         SANE_Int length = 0;
         const SANE_Status status = sane_read(handle, chunk.data(), static_cast<SANE_Int>(ask), &length);
+        if (progress != nullptr && progress->stop) {
+            why = "stopped";
+            return SANE_STATUS_CANCELLED;
+        }
         if (status == SANE_STATUS_EOF) break;
         if (status != SANE_STATUS_GOOD) {
             why = sane_strstatus(status);
@@ -168,6 +176,7 @@ SANE_Status readFrame(SANE_Handle handle, BackendThreads& threads, const FrameLa
         }
         for (; at + bpl <= n; at += bpl) putRow(chunk.data() + at);
         partial.insert(partial.end(), chunk.begin() + static_cast<long>(at), chunk.begin() + static_cast<long>(n));
+        if (progress != nullptr) progress->rows = static_cast<int>(y);
         if (page.rows.size() > kMaxSanePageBytes) {
             why = "the page of unknown length passed " + std::to_string(kMaxSanePageBytes >> 20) + " MB";
             return SANE_STATUS_NO_MEM;
@@ -184,7 +193,7 @@ SANE_Status readFrame(SANE_Handle handle, BackendThreads& threads, const FrameLa
 }  // namespace
 
 SANE_Status ReadSaneImage(SANE_Handle handle, BackendThreads& threads, bool vanilla, RenderedPage& out,
-                          std::string& why) {
+                          std::string& why, SaneReadProgress* progress) {
     out = RenderedPage{};
     out.height = -1;
     for (bool first = true;; first = false) {
@@ -207,7 +216,7 @@ SANE_Status ReadSaneImage(SANE_Handle handle, BackendThreads& threads, bool vani
             const std::size_t row = out.bits == 1 ? (w + 7) / 8 : w * static_cast<std::size_t>(out.bits / 8);
             out.stride = (row + 3) / 4 * 4;
         }
-        status = readFrame(handle, threads, f, first, vanilla, out, why);
+        status = readFrame(handle, threads, f, first, vanilla, out, why, progress);
         if (status != SANE_STATUS_GOOD) return status;
         if (f.p.last_frame) return SANE_STATUS_GOOD;
         status = threads.Start(handle);

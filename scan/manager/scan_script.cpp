@@ -68,7 +68,8 @@ PageFault fault(const std::string& w) {
         {"close", PageFault::Close}, {"zero-width", PageFault::ZeroWidth}, {"huge", PageFault::Huge},
         {"bad-dib", PageFault::BadDib}, {"lie-bytes", PageFault::LieBytes},
         {"short-row", PageFault::ShortRow}, {"beyond-buffer", PageFault::BeyondBuffer},
-        {"missing-file", PageFault::MissingFile}, {"damaged-file", PageFault::DamagedFile}};
+        {"missing-file", PageFault::MissingFile}, {"damaged-file", PageFault::DamagedFile},
+        {"jam", PageFault::Jam}, {"nomedia", PageFault::NoMedia}};
     for (const auto& [name, f] : kFaults)
         if (w == name) return f;
     throw ScriptError("unknown fault \"" + w + "\"");
@@ -167,6 +168,9 @@ void sourceKey(ScriptSource& s, const std::string& key, const std::string& value
         s.firstYOffset = integer(value, 0, 1 << 20);
     } else if (key == "strip-overrun") {
         s.stripOverrun = integer(value, 0, 1 << 20);
+    } else if (key == "pending") {
+        if (value != "unknown" && value != "known") throw ScriptError("pending is known or unknown");
+        s.pendingUnknown = value == "unknown";
     } else if (key == "unknown-size") {
         s.unknownSize = yesNo(value);
     } else if (key == "caption") {

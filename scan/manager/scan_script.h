@@ -32,6 +32,11 @@
 //   first-yoffset = N         YOffset of the first strip (later ones follow on)
 //   strip-overrun = N         the last strip carries N rows more than the page has
 //   unknown-size = yes        DAT_IMAGEINFO gives -1 x -1 until a memory page is done
+//   pending = unknown         as a feeder that does not know how many sheets are left:
+//                             MSG_ENDXFER answers Count kPendingUnknown while pages
+//                             remain, the next MSG_XFERREADY is posted (in state 6) once
+//                             ready-after more passes have gone by, and MSG_CLOSEDSREQ
+//                             after the last page (default: known, the count left)
 //   caption = TEXT            CAP_CAPTION
 //   repeat = N                the pages are played N times over
 //
@@ -41,14 +46,16 @@
 //   bits = 1 | 8 | 24         default: from the pixel type set (BW 1, grey 8, RGB 24)
 //   content = white | black | grey N | checker N | colour | image PATH
 //   fault = cancel | failure | close | zero-width | huge | bad-dib | lie-bytes |
-//           short-row | beyond-buffer | missing-file | damaged-file
+//           short-row | beyond-buffer | missing-file | damaged-file | jam | nomedia
 //           cancel/failure: the transfer ends so (a memory page after half its strips);
 //           close: the source asks to be closed instead of offering this page;
 //           zero-width: DAT_IMAGEINFO width 0; huge: 100000 x 100000;
 //           bad-dib: the native bitmap's header claims more rows than it holds;
 //           lie-bytes: BytesWritten larger than the buffer; short-row: BytesPerRow
 //           smaller than a row; beyond-buffer: Rows more than the buffer holds;
-//           missing-file / damaged-file: the file transfer writes no file / a broken one
+//           missing-file / damaged-file: the file transfer writes no file / a broken one;
+//           jam / nomedia: DAT_IMAGEINFO fails with TWCC_PAPERJAM / TWCC_NOMEDIA, the
+//           batch ends there
 #pragma once
 
 #include <string>
@@ -60,7 +67,7 @@ namespace pagimo::scan::manager {
 enum class PageContent { White, Black, Grey, Checker, Colour, Image };
 enum class PageFault {
     None, Cancel, Failure, Close, ZeroWidth, Huge, BadDib, LieBytes, ShortRow, BeyondBuffer,
-    MissingFile, DamagedFile
+    MissingFile, DamagedFile, Jam, NoMedia
 };
 enum class ResolutionKind { OneValue, Enumeration, Range };
 
@@ -90,6 +97,7 @@ struct ScriptSource {
     int firstYOffset = 0;
     int stripOverrun = 0;
     bool unknownSize = false;
+    bool pendingUnknown = false;
     std::string caption;
     int repeat = 1;
     std::vector<ScriptPage> pages;

@@ -12,10 +12,10 @@
 #include <iterator>
 #include <optional>
 
-#include "app/core/document_io.h"
-#include "formats/pixel_convert.h"
 #include "scan/manager/container_bytes.h"
+#include "scan/manager/page_picture.h"
 #include "scan/manager/page_render.h"
+#include "scan/manager/paged_source.h"
 
 namespace pagimo::scan::manager {
 
@@ -36,7 +36,7 @@ TW_IDENTITY identityOf(const ScriptSource& s) {
     return id;
 }
 
-class ScriptedSource : public DataSource {
+class ScriptedSource : public PagedSource {
 public:
     ScriptedSource(const ScriptSource& def, std::string trace)
         : m_def(def), m_trace(std::move(trace)) {
@@ -51,35 +51,9 @@ public:
         if (def.units == 1) m_dpiX = m_dpiY = initial * 2.54;
         m_mechanism = TWSX_NATIVE;
         log("OPEN " + def.name);
-        if (const auto* p = findImagePage()) loadImage(p->imagePath);
+        if (const auto* p = findImagePage()) LoadPagePicture(p->imagePath, m_image);
     }
     ~ScriptedSource() override { log("CLOSE"); }
-
-    TW_UINT16 Entry(TW_UINT32 dg, TW_UINT16 dat, TW_UINT16 msg, void* data,
-                    TW_UINT16& condition) override {
-        condition = TWCC_SUCCESS;
-        if (dg == DG_CONTROL) {
-            switch (dat) {
-            case DAT_CAPABILITY: return capability(msg, *static_cast<TW_CAPABILITY*>(data), condition);
-            case DAT_USERINTERFACE: return userInterface(msg, *static_cast<TW_USERINTERFACE*>(data));
-            case DAT_EVENT: return event(*static_cast<TW_EVENT*>(data));
-            case DAT_SETUPMEMXFER: return setupMemory(*static_cast<TW_SETUPMEMXFER*>(data), condition);
-            case DAT_SETUPFILEXFER: return setupFile(msg, *static_cast<TW_SETUPFILEXFER*>(data), condition);
-            case DAT_PENDINGXFERS: return pending(msg, *static_cast<TW_PENDINGXFERS*>(data));
-            default: break;
-            }
-        } else if (dg == DG_IMAGE) {
-            switch (dat) {
-            case DAT_IMAGEINFO: return imageInfo(*static_cast<TW_IMAGEINFO*>(data), condition);
-            case DAT_IMAGENATIVEXFER: return nativeTransfer(*static_cast<TW_HANDLE*>(data), condition);
-            case DAT_IMAGEMEMXFER: return memoryTransfer(*static_cast<TW_IMAGEMEMXFER*>(data), condition);
-            case DAT_IMAGEFILEXFER: return fileTransfer(condition);
-            default: break;
-            }
-        }
-        condition = TWCC_BADPROTOCOL;
-        return TWRC_FAILURE;
-    }
 
 private:
     // ---- trace ----
@@ -97,16 +71,6 @@ private:
         for (const auto& p : m_def.pages)
             if (p.content == PageContent::Image) return &p;
         return nullptr;
-    }
-    void loadImage(const std::string& path) {
-        try {
-            formats::TIEBitmap bitmap;
-            formats::TIOParamsVals params;
-            if (app::LoadImageFile(path, bitmap, params))
-                m_image = formats::ConvertedCopy(bitmap, formats::TIEPixelFormat::ie24RGB);
-        } catch (const std::exception& e) {
-            std::cerr << "pagimo scripted source: " << e.what() << '\n';
-        }
     }
     int bits() const {
         if (page().bits != 0) return page().bits;
@@ -203,7 +167,7 @@ private:
         return Enumeration(TWTY_FIX32, items, index);
     }
 
-    TW_UINT16 capability(TW_UINT16 msg, TW_CAPABILITY& cap, TW_UINT16& condition) {
+    TW_UINT16 capability(TW_UINT16 msg, TW_CAPABILITY& cap, TW_UINT16& condition) override {
         if (msg == MSG_GET || msg == MSG_GETCURRENT || msg == MSG_GETDEFAULT) {
             log("CAP GET " + Hex4(cap.Cap));
             const auto bytes = containerFor(cap.Cap);
@@ -278,7 +242,7 @@ private:
     }
 
     // ---- enabling and events ----
-    TW_UINT16 userInterface(TW_UINT16 msg, const TW_USERINTERFACE& ui) {
+    TW_UINT16 userInterface(TW_UINT16 msg, const TW_USERINTERFACE& ui) override {
         if (msg == MSG_DISABLEDS) {
             log("DISABLEDS");
             m_enabled = false;
@@ -295,7 +259,7 @@ private:
         return TWRC_SUCCESS;
     }
 
-    TW_UINT16 event(TW_EVENT& e) {
+    TW_UINT16 event(TW_EVENT& e) override {
         e.TWMessage = MSG_NULL;
         if (!m_enabled || ++m_passes <= m_def.readyAfter) return TWRC_NOTDSEVENT;
         const bool wantsClose = (m_showUI && m_def.closeFromDialog) || m_index >= m_batchEnd ||
@@ -315,13 +279,20 @@ private:
         return TWRC_NOTDSEVENT;
     }
 
-    TW_UINT16 pending(TW_UINT16 msg, TW_PENDINGXFERS& p) {
+    TW_UINT16 pending(TW_UINT16 msg, TW_PENDINGXFERS& p) override {
         if (msg == MSG_ENDXFER) {
             ++m_index;
             m_page = RenderedPage{};
             const bool more = m_index < m_batchEnd && page().fault != PageFault::Close;
-            p.Count = more ? static_cast<TW_UINT16>(std::min<std::size_t>(m_batchEnd - m_index, 0xFFFE)) : 0;
+            p.Count = !more                 ? 0
+                      : m_def.pendingUnknown ? kPendingUnknown
+                                             : static_cast<TW_UINT16>(std::min<std::size_t>(m_batchEnd - m_index, 0xFFFE));
             if (!more) m_batchEnd = m_index;
+            if (more && m_def.pendingUnknown) {
+                // The next page is posted once it is ready, as a feeder's next sheet.
+                m_passes = 0;
+                m_posted = false;
+            }
             log("ENDXFER " + std::to_string(p.Count));
         } else if (msg == MSG_RESET) {
             m_batchEnd = m_index;
@@ -335,7 +306,13 @@ private:
     }
 
     // ---- transfers ----
-    TW_UINT16 imageInfo(TW_IMAGEINFO& info, TW_UINT16& condition) {
+    TW_UINT16 imageInfo(TW_IMAGEINFO& info, TW_UINT16& condition) override {
+        if (page().fault == PageFault::Jam || page().fault == PageFault::NoMedia) {
+            condition = page().fault == PageFault::Jam ? TWCC_PAPERJAM : TWCC_NOMEDIA;
+            m_batchEnd = m_index + 1;  // the batch ends with this page
+            log("IMAGEINFO FAILURE " + std::to_string(condition));
+            return TWRC_FAILURE;
+        }
         info = TW_IMAGEINFO{};
         info.XResolution = ToFix32(dpi(m_dpiX));
         info.YResolution = ToFix32(dpi(m_dpiY));
@@ -359,7 +336,6 @@ private:
         }
         log("IMAGEINFO " + std::to_string(info.ImageWidth) + " " + std::to_string(info.ImageLength) +
             " " + std::to_string(b));
-        (void)condition;
         return TWRC_SUCCESS;
     }
 
@@ -372,7 +348,7 @@ private:
         }
     }
 
-    TW_UINT16 nativeTransfer(TW_HANDLE& handle, TW_UINT16& condition) {
+    TW_UINT16 nativeTransfer(TW_HANDLE& handle, TW_UINT16& condition) override {
         log("NATIVEXFER");
         handle = nullptr;
         if (m_mechanism != TWSX_NATIVE) return refuse(condition);
@@ -385,16 +361,13 @@ private:
         return TWRC_XFERDONE;
     }
 
-    TW_UINT16 setupMemory(TW_SETUPMEMXFER& setup, TW_UINT16& condition) {
+    TW_UINT16 setupMemory(TW_SETUPMEMXFER& setup, TW_UINT16& condition) override {
         if (!render()) return lowMemory(condition);
-        setup.MinBufSize = static_cast<TW_UINT32>(m_page.stride);
-        setup.MaxBufSize = static_cast<TW_UINT32>(std::max<std::size_t>(m_page.stride, 8u << 20));
-        setup.Preferred = static_cast<TW_UINT32>(
-            std::min<std::size_t>(m_page.stride * static_cast<std::size_t>(m_def.stripRows), setup.MaxBufSize));
+        DescribeStrips(m_page, m_page.stride * static_cast<std::size_t>(m_def.stripRows), setup);
         return TWRC_SUCCESS;
     }
 
-    TW_UINT16 memoryTransfer(TW_IMAGEMEMXFER& x, TW_UINT16& condition) {
+    TW_UINT16 memoryTransfer(TW_IMAGEMEMXFER& x, TW_UINT16& condition) override {
         if (m_mechanism != TWSX_MEMORY) return refuse(condition);
         if (!render()) return lowMemory(condition);
         const std::size_t totalStrips =
@@ -403,29 +376,21 @@ private:
         if (m_strips >= totalStrips / 2 || totalStrips == 1) {
             if (const auto end = faultEnding(condition)) return *end;
         }
-        const auto [buffer, capacity] = StripBufferOf(x);
-        if (buffer == nullptr || capacity < m_page.stride) {
+        const std::size_t rows = CutStrip(m_page, m_row, static_cast<std::size_t>(m_def.stripRows), x);
+        if (rows == 0) {
             condition = TWCC_BADVALUE;
             return TWRC_FAILURE;
         }
+        const auto [buffer, capacity] = StripBufferOf(x);
         const std::size_t fitting = capacity / m_page.stride;
-        const std::size_t left = static_cast<std::size_t>(m_page.height) - m_row;
-        std::size_t rows = std::min({fitting, left, static_cast<std::size_t>(m_def.stripRows)});
-        const bool last = rows == left;
-        std::memcpy(buffer, m_page.rows.data() + m_row * m_page.stride, rows * m_page.stride);
-        std::size_t claimed = rows;
+        const bool last = m_row + rows == static_cast<std::size_t>(m_page.height);
         if (last && m_def.stripOverrun > 0) {
             const std::size_t extra = std::min(static_cast<std::size_t>(m_def.stripOverrun), fitting - rows);
             std::memset(buffer + rows * m_page.stride, 0xFF, extra * m_page.stride);
-            claimed += extra;
+            x.Rows = static_cast<TW_UINT32>(rows + extra);
+            x.BytesWritten = static_cast<TW_UINT32>((rows + extra) * m_page.stride);
         }
-        x.Compression = TWCP_NONE;
-        x.BytesPerRow = static_cast<TW_UINT32>(m_page.stride);
-        x.Columns = static_cast<TW_UINT32>(m_page.width);
-        x.Rows = static_cast<TW_UINT32>(claimed);
-        x.XOffset = 0;
-        x.YOffset = static_cast<TW_UINT32>(static_cast<std::size_t>(m_def.firstYOffset) + m_row);
-        x.BytesWritten = static_cast<TW_UINT32>(claimed * m_page.stride);
+        x.YOffset += static_cast<TW_UINT32>(m_def.firstYOffset);
         switch (page().fault) {
         case PageFault::LieBytes: x.BytesWritten = static_cast<TW_UINT32>(capacity + 4096); break;
         case PageFault::ShortRow: x.BytesPerRow = static_cast<TW_UINT32>(m_page.stride / 2); break;
@@ -443,7 +408,7 @@ private:
         return TWRC_XFERDONE;
     }
 
-    TW_UINT16 setupFile(TW_UINT16 msg, TW_SETUPFILEXFER& setup, TW_UINT16& condition) {
+    TW_UINT16 setupFile(TW_UINT16 msg, TW_SETUPFILEXFER& setup, TW_UINT16& condition) override {
         if (msg == MSG_GET) {
             setup = TW_SETUPFILEXFER{};
             std::strncpy(setup.FileName, m_fileName.c_str(), sizeof setup.FileName - 1);
@@ -459,7 +424,7 @@ private:
         return TWRC_SUCCESS;
     }
 
-    TW_UINT16 fileTransfer(TW_UINT16& condition) {
+    TW_UINT16 fileTransfer(TW_UINT16& condition) override {
         log("FILEXFER");
         if (m_mechanism != TWSX_FILE || m_fileName.empty()) return refuse(condition);
         if (const auto end = faultEnding(condition)) return *end;

@@ -235,11 +235,14 @@ TW_UINT16 SourceManager::sourceTriplet(OpenSource& s, TW_UINT32 dg, TW_UINT16 da
             const TW_UINT16 rc = forward(s, dg, dat, msg, data);
             if (rc != TWRC_DSEVENT) return rc;
             if (event->TWMessage == MSG_XFERREADY) {
-                if (s.state != 5) {
+                // Posted to enable the first transfer, or the next one after a count
+                // the source did not know.
+                if (s.state != 5 && !(s.state == 6 && s.nextPosted)) {
                     event->TWMessage = MSG_NULL;
                     return TWRC_NOTDSEVENT;
                 }
                 s.state = 6;
+                s.nextPosted = false;
             }
             return rc;
         }
@@ -254,6 +257,7 @@ TW_UINT16 SourceManager::sourceTriplet(OpenSource& s, TW_UINT32 dg, TW_UINT16 da
                 if (forward(s, dg, dat, msg, data) != TWRC_SUCCESS) pending->Count = 0;
                 s.state = pending->Count != 0 ? 6 : 5;
                 s.transferDone = false;
+                s.nextPosted = pending->Count == kPendingUnknown;
                 return TWRC_SUCCESS;
             }
             if (msg == MSG_RESET) {
@@ -261,6 +265,7 @@ TW_UINT16 SourceManager::sourceTriplet(OpenSource& s, TW_UINT32 dg, TW_UINT16 da
                 forward(s, dg, dat, msg, data);
                 pending->Count = 0;
                 s.state = 5;
+                s.nextPosted = false;
                 return TWRC_SUCCESS;
             }
             if (msg == MSG_GET) {

@@ -35,6 +35,7 @@ private:
         std::unique_ptr<DataSource> source;
         int state = 4;
         bool transferDone = false;  // a transfer completed since the last MSG_ENDXFER
+        bool nextPosted = false;    // state 6 on a count of kPendingUnknown: the source posts the next page
         TW_UINT16 condition = TWCC_SUCCESS;
     };
 
