@@ -13,7 +13,6 @@
 #include <QThread>
 #include <QToolButton>
 #include <algorithm>
-#include <dlfcn.h>
 #include <unistd.h>
 
 #include "app/core/scan_outcome.h"
@@ -28,12 +27,6 @@
 
 namespace pagimo::app {
 namespace {
-
-// The manager's optional status report ("Searching for scanners..." while it lists the
-// devices, an empty text when done), called inside DSM_Entry on this thread.
-using StatusCallback = void (*)(const char* text, void* context);
-using SetStatusCallback = void (*)(StatusCallback callback, void* context);
-constexpr const char* kStatusEntry = "PagimoDsmSetStatusCallback";
 
 // The selected scanner's name, shortened in the middle when it does not fit, so that the
 // end that tells two alike scanners apart ("(test:0)", "(test:1)") stays in view; its
@@ -91,10 +84,8 @@ TFormScan::TFormScan(TForm1& form1, Shell& shell, QWidget* parent)
 
 TFormScan::~TFormScan() {
     // The manager library stays loaded until the scanner parameters go: its status
-    // callback must not reach this window after it is gone.
-    void* library = m_io1->TWainParams().DsmCache.library;
-    if (!m_listening || library == nullptr) return;
-    if (const auto set = reinterpret_cast<SetStatusCallback>(::dlsym(library, kStatusEntry))) set(nullptr, nullptr);
+    // reports must not reach this window after it is gone.
+    m_io1->TWainParams().Host.Status = [](const std::string&) {};
 }
 
 void TFormScan::buildControls() {
@@ -180,6 +171,9 @@ void TFormScan::FormCreate() {
         if (isVisible()) activateWindow();
     };
     host.ProxyWindow = m_proxy.get();
+    // What the manager reports while the program waits on it ("Searching for
+    // scanners...", "Receiving page N: R of H lines") shows in the status line.
+    host.Status = [this](const std::string& text) { showManagerStatus(QString::fromStdString(text)); };
     m_io1->OnAcquireBitmap = [this](formats::TIEBitmap& bitmap, bool& handled) { IO1AcquireBitmap(bitmap, handled); };
     m_io1->OnAfterAcquireBitmap = [this](int index) { IO1AfterAcquireBitmap(index); };
     // A buffered transfer reports each strip: the windows repaint within a page too.
@@ -232,7 +226,6 @@ void TFormScan::FormActivate() {
     }
     showSourceName();
     selectRememberedSource();
-    listenToManager();
     showPageCount();
     // One text for the three reads: a read that fails leaves the previous key's text.
     std::string text;
@@ -244,21 +237,6 @@ void TFormScan::FormActivate() {
         if (text == "true") box->setChecked(true);
     }
     m_activating = false;
-}
-
-// Once the manager is loaded, what it reports while it makes the user wait shows in the
-// status line, in place of the arriving page, until it reports that it is done.
-void TFormScan::listenToManager() {
-    void* library = m_io1->TWainParams().DsmCache.library;
-    if (m_listening || library == nullptr) return;
-    m_listening = true;
-    const auto set = reinterpret_cast<SetStatusCallback>(::dlsym(library, kStatusEntry));
-    if (set == nullptr) return;
-    set(
-        [](const char* text, void* context) {
-            static_cast<TFormScan*>(context)->showManagerStatus(QString::fromUtf8(text));
-        },
-        this);
 }
 
 void TFormScan::showPageCount() {

@@ -102,7 +102,6 @@ private:
     // The parameters the next scan asks for: the window's choices, and what the scanner
     // last scanned with.
     void applyScanSettings(scan::TIETWainParams& params);
-    void listenToManager();
     void enableWindows(bool enable);
     // Save: true when the document was written and handed over.
     bool save();
@@ -136,7 +135,6 @@ private:
     bool m_scanning = false;
     bool m_saving = false;
     bool m_activating = false;
-    bool m_listening = false;
     bool m_rereadSources = false;
     bool m_rememberedSelected = false;
     QString m_scanStatus;

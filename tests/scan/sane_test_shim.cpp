@@ -39,9 +39,13 @@ __attribute__((constructor)) void keepSaneLoaded() {
     dlopen(PAGIMO_SANE_TEST_BACKEND, RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
 }
 
+// libsane's own entry: the shim defines every SANE call it makes, so the linker need
+// not keep libsane among its dependencies, and the program may have loaded libsane only
+// privately (the source manager does): RTLD_NEXT would find nothing.
 template <typename F>
 F next(const char* name) {
-    return reinterpret_cast<F>(dlsym(RTLD_NEXT, name));
+    static void* const sane = dlopen("libsane.so.1", RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
+    return reinterpret_cast<F>(dlsym(sane, name));
 }
 
 std::string env(const char* name) {
