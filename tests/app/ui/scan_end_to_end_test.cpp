@@ -110,6 +110,18 @@ protected:
         EXPECT_TRUE(m_errors.empty());
     }
 
+    // The scan window on SANE's device test:0, without the scanner's dialog; false when
+    // no source for it is offered.
+    bool startOnTheTestScanner() {
+        startScanWindow();
+        const int index = sourceIndex("test:0");
+        if (index < 0) return false;
+        m_scan->IO1().TWainParams().CurrentSourceIndex = index;
+        m_scan->FormActivate();
+        control<QCheckBox>("CheckBox2")->setChecked(false);
+        return true;
+    }
+
     TFormScan* m_scan = nullptr;
     fs::path m_cwd;
 };
@@ -161,12 +173,7 @@ TEST_F(ScanEndToEndTest, SaneTestScanner) {
 TEST_F(ScanEndToEndTest, TheWindowsStayLiveWhileASlowPageArrives) {
     const scan::testing::SaneTestConfig config(std::map<std::string, std::string>{
         {"read-limit", "true"}, {"read-limit-size", "4096"}, {"read-delay", "true"}, {"read-delay-duration", "100000"}});
-    startScanWindow();
-    const int index = sourceIndex("test:0");
-    if (index < 0) GTEST_SKIP() << "no source named test:0 is offered";
-    m_scan->IO1().TWainParams().CurrentSourceIndex = index;
-    m_scan->FormActivate();
-    control<QCheckBox>("CheckBox2")->setChecked(false);
+    if (!startOnTheTestScanner()) GTEST_SKIP() << "no source named test:0 is offered";
     m_scan->IO1().Capabilities().FeederEnabled = false;
     int ticks = 0;
     std::vector<QString> shown;
@@ -192,12 +199,7 @@ TEST_F(ScanEndToEndTest, TheWindowsStayLiveWhileASlowPageArrives) {
 // the fault): the status line says so, with the pages that came before.
 TEST_F(ScanEndToEndTest, AJamOrAnEmptyFeederIsToldInTheStatusLine) {
     const scan::testing::SaneTestConfig config(std::map<std::string, std::string>{{"br_x", "20.0"}, {"br_y", "20.0"}});
-    startScanWindow();
-    const int index = sourceIndex("test:0");
-    if (index < 0) GTEST_SKIP() << "no source named test:0 is offered";
-    m_scan->IO1().TWainParams().CurrentSourceIndex = index;
-    m_scan->FormActivate();
-    control<QCheckBox>("CheckBox2")->setChecked(false);
+    if (!startOnTheTestScanner()) GTEST_SKIP() << "no source named test:0 is offered";
     struct Row {
         const char* status;
         int at;
