@@ -15,15 +15,18 @@ namespace pagimo::app {
 namespace {
 
 // The locale's long date without weekday and year ("2 January", "January 2"), then its
-// short time ("14:05", "2:05 PM").
+// short time without seconds ("14:05", "2:05 PM").
 QString dayAndTime(std::int64_t seconds) {
     const QLocale locale;
     QString dateFormat = locale.dateFormat(QLocale::LongFormat);
     dateFormat.remove(QRegularExpression("d{4}|y+"));
     static const QRegularExpression ends("^[\\s,]+|[\\s,]+$");
     dateFormat.remove(ends);
+    // Some locales' short time has seconds too.
+    QString timeFormat = locale.timeFormat(QLocale::ShortFormat);
+    timeFormat.remove(QRegularExpression("[:.]?s+"));
     const QDateTime when = QDateTime::fromSecsSinceEpoch(seconds);
-    return locale.toString(when.date(), dateFormat) + " " + locale.toString(when.time(), QLocale::ShortFormat);
+    return locale.toString(when.date(), dateFormat) + " " + locale.toString(when.time(), timeFormat);
 }
 
 QString restoreQuestion(const AbandonedScan& scan) {

@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QProgressBar>
+#include <QRegularExpression>
 #include <QRadioButton>
 #include <QDate>
 #include <QLocale>
@@ -269,6 +270,7 @@ TEST_F(ScanBatchTest, AfterAKillInABatchTheNextStartOffersItsPagesBackPixelForPi
                                     " scanned pages from "))
         << question.toStdString();
     EXPECT_TRUE(question.contains(QLocale().monthName(QDate::currentDate().month()))) << question.toStdString();
+    EXPECT_FALSE(question.contains(QRegularExpression(R"(\d:\d\d:\d\d)"))) << "no seconds: " << question.toStdString();
     ASSERT_EQ(stripCount(), restored);
     EXPECT_TRUE(m_scan->isVisible());
     EXPECT_EQ(text("Label3"), QString::number(restored) + " Page Document");
