@@ -53,8 +53,9 @@ __attribute__((visibility("default"))) TW_UINT16 DSM_Entry(TW_IDENTITY* origin, 
 }
 
 // What the manager is doing while the application waits on it, for a status line:
-// "Searching for scanners..." while the devices are listed, an empty text when done.
-// The callback runs inside DSM_Entry on the caller's thread; null turns it off.
+// "Searching for scanners..." while the devices are listed, "Receiving page N: R of H
+// lines" while a page arrives (at most about ten times a second), an empty text when
+// done. The callback runs inside DSM_Entry on the caller's thread; null turns it off.
 __attribute__((visibility("default"))) void PagimoDsmSetStatusCallback(StatusFn callback, void* context) {
     g_status = callback;
     g_statusContext = context;

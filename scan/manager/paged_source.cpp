@@ -45,6 +45,24 @@ TW_UINT16 PagedSource::setupFile(TW_UINT16, TW_SETUPFILEXFER&, TW_UINT16& condit
 TW_UINT16 PagedSource::fileTransfer(TW_UINT16& condition) { return unsupported(condition); }
 TW_UINT16 PagedSource::layout(TW_UINT16, TW_IMAGELAYOUT&, TW_UINT16& condition) { return unsupported(condition); }
 
+void PagedSource::enable() {
+    m_enabled = true;
+    m_readyPosted = m_closePosted = false;
+}
+
+TW_UINT16 PagedSource::post(TW_EVENT& e, bool ready, bool close) {
+    e.TWMessage = MSG_NULL;
+    if (!m_enabled) return TWRC_NOTDSEVENT;
+    if (ready && !m_readyPosted) {
+        m_readyPosted = true;
+        e.TWMessage = MSG_XFERREADY;
+    } else if (close && !m_closePosted) {
+        m_closePosted = true;
+        e.TWMessage = MSG_CLOSEDSREQ;
+    }
+    return e.TWMessage == MSG_NULL ? TWRC_NOTDSEVENT : TWRC_DSEVENT;
+}
+
 std::size_t CutStrip(const RenderedPage& page, std::size_t row, std::size_t maxRows, TW_IMAGEMEMXFER& x) {
     const auto [buffer, capacity] = StripBufferOf(x);
     if (buffer == nullptr || page.stride == 0 || capacity < page.stride) return 0;

@@ -1,5 +1,6 @@
 // What the data sources share: the dispatch of the application's triplets to a
-// source's handlers, and a page cut into memory strips.
+// source's handlers, the events an enabled source posts, and a page cut into memory
+// strips.
 #pragma once
 
 #include <cstddef>
@@ -27,6 +28,20 @@ protected:
     virtual TW_UINT16 setupFile(TW_UINT16 msg, TW_SETUPFILEXFER& setup, TW_UINT16& condition);
     virtual TW_UINT16 fileTransfer(TW_UINT16& condition);
     virtual TW_UINT16 layout(TW_UINT16 msg, TW_IMAGELAYOUT& l, TW_UINT16& condition);
+
+    // MSG_ENABLEDS starts a batch with nothing posted; MSG_DISABLEDS ends the events.
+    void enable();
+    void disable() { m_enabled = false; }
+    bool enabled() const { return m_enabled; }
+    // After a count the source did not know: the next page is posted when it is ready.
+    void awaitNextPage() { m_readyPosted = false; }
+    bool readyPosted() const { return m_readyPosted; }
+    // One MSG_PROCESSEVENT: MSG_XFERREADY once for a page that is ready, else
+    // MSG_CLOSEDSREQ once when the source asks to be closed, else nothing.
+    TW_UINT16 post(TW_EVENT& e, bool ready, bool close);
+
+private:
+    bool m_enabled = false, m_readyPosted = false, m_closePosted = false;
 };
 
 // Copies the rows of page from row on that fit in the application's buffer (at most

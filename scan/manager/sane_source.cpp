@@ -105,9 +105,11 @@ private:
     // ---- enabling and events ----
     TW_UINT16 userInterface(TW_UINT16 msg, const TW_USERINTERFACE& ui) override {
         endBatch();
-        m_enabled = msg != MSG_DISABLEDS;
-        if (!m_enabled) return TWRC_SUCCESS;
-        m_closePosted = false;
+        if (msg == MSG_DISABLEDS) {
+            disable();
+            return TWRC_SUCCESS;
+        }
+        enable();
         // A dialog cancelled starts no batch: the source asks to be closed.
         if (ui.ShowUI != 0 && m_dialog != nullptr && !m_device->ShowDialog(*m_dialog)) return TWRC_SUCCESS;
         m_device->ApplyOptions();
@@ -116,27 +118,22 @@ private:
         return TWRC_SUCCESS;
     }
 
+    // A page is posted when the batch hands it over; the source asks to be closed once
+    // the batch is over.
     TW_UINT16 event(TW_EVENT& e) override {
-        e.TWMessage = MSG_NULL;
-        if (!m_enabled) return TWRC_NOTDSEVENT;
-        if (m_awaiting && m_batch) {
+        bool arrived = false;
+        if (enabled() && m_awaiting && m_batch) {
             if (auto page = m_batch->Take()) {
                 hold(std::move(*page));
-                e.TWMessage = MSG_XFERREADY;
-                return TWRC_DSEVENT;
-            }
-            if (!m_batch->Over()) {
+                arrived = true;
+            } else if (!m_batch->Over()) {
                 sayArrival();
-                return TWRC_NOTDSEVENT;
+                return post(e, false, false);
+            } else {
+                endBatch();
             }
-            endBatch();
         }
-        if (!m_batch && !m_current && !m_closePosted) {
-            m_closePosted = true;
-            e.TWMessage = MSG_CLOSEDSREQ;
-            return TWRC_DSEVENT;
-        }
-        return TWRC_NOTDSEVENT;
+        return post(e, arrived, !m_batch && !m_current);
     }
 
     // ---- the batch ----
@@ -243,12 +240,17 @@ private:
         if (msg == MSG_ENDXFER) {
             const bool good = m_current && m_current->status == SANE_STATUS_GOOD;
             m_current.reset();
-            if (good && m_batch && m_batch->MayGoOn()) m_awaiting = true;
-            else endBatch();
+            if (good && m_batch && m_batch->MayGoOn()) {
+                m_awaiting = true;
+                awaitNextPage();
+            } else {
+                endBatch();
+            }
         } else if (msg == MSG_RESET) {
             endBatch();
         }
-        p.Count = m_current ? 1 : m_awaiting ? kPendingUnknown : 0;
+        const bool more = m_awaiting || (m_batch && m_batch->MayGoOn());
+        p.Count = more ? kPendingUnknown : m_current ? 1 : 0;
         return TWRC_SUCCESS;
     }
 
@@ -261,7 +263,7 @@ private:
     std::string m_said;
     std::chrono::steady_clock::time_point m_saidAt{};
 
-    bool m_enabled = false, m_closePosted = false, m_awaiting = false;
+    bool m_awaiting = false;
     std::optional<SaneBatch::Page> m_current;
     std::size_t m_row = 0;
     std::unique_ptr<SaneBatch> m_batch;  // last: stopped before the rest goes

@@ -1,6 +1,7 @@
 // The SANE devices as data sources: each device sane_get_devices lists is one source,
 // named by its vendor and model, its capabilities answered from the device's options
-// and its pages read with sane_start / sane_read.
+// (sane_device.h) and its pages read on a worker thread while the application's loop
+// runs (sane_batch.h).
 #pragma once
 
 #include <functional>
@@ -13,8 +14,10 @@
 
 namespace pagimo::scan::manager {
 
-// Says what the manager is doing while it waits on the devices: "Searching for
-// scanners..." before the listing, an empty text after it.
+// Says what the manager is doing while the application waits on the devices:
+// "Searching for scanners..." before the listing, "Receiving page N: R of H lines" (or
+// "R lines" when the length is unknown) while a page arrives, an empty text after each.
+// Called on the application's thread only, inside its calls.
 using StatusReport = std::function<void(const std::string&)>;
 
 class SaneRuntime;

@@ -245,38 +245,26 @@ private:
     TW_UINT16 userInterface(TW_UINT16 msg, const TW_USERINTERFACE& ui) override {
         if (msg == MSG_DISABLEDS) {
             log("DISABLEDS");
-            m_enabled = false;
+            disable();
             return TWRC_SUCCESS;
         }
         log("ENABLEDS ShowUI=" + std::to_string(ui.ShowUI != 0));
-        m_enabled = true;
+        enable();
         m_showUI = ui.ShowUI != 0;
         m_passes = 0;
-        m_posted = false;
-        m_closePosted = false;
         const std::size_t left = pageCount() > m_index ? pageCount() - m_index : 0;
         m_batchEnd = m_index + ((m_def.feeder && !m_feederEnabled) ? std::min<std::size_t>(left, 1) : left);
         return TWRC_SUCCESS;
     }
 
     TW_UINT16 event(TW_EVENT& e) override {
-        e.TWMessage = MSG_NULL;
-        if (!m_enabled || ++m_passes <= m_def.readyAfter) return TWRC_NOTDSEVENT;
+        if (!enabled() || ++m_passes <= m_def.readyAfter) return post(e, false, false);
         const bool wantsClose = (m_showUI && m_def.closeFromDialog) || m_index >= m_batchEnd ||
                                 page().fault == PageFault::Close;
-        if (!m_posted && !wantsClose) {
-            m_posted = true;
-            e.TWMessage = MSG_XFERREADY;
-            log("XFERREADY");
-            return TWRC_DSEVENT;
-        }
-        if (wantsClose && !m_closePosted && (!m_showUI || !m_posted)) {
-            m_closePosted = true;
-            e.TWMessage = MSG_CLOSEDSREQ;
-            log("CLOSEDSREQ");
-            return TWRC_DSEVENT;
-        }
-        return TWRC_NOTDSEVENT;
+        // With its dialog shown, a source that sent pages stays open until the user closes it.
+        const TW_UINT16 rc = post(e, !wantsClose, wantsClose && (!m_showUI || !readyPosted()));
+        if (rc == TWRC_DSEVENT) log(e.TWMessage == MSG_XFERREADY ? "XFERREADY" : "CLOSEDSREQ");
+        return rc;
     }
 
     TW_UINT16 pending(TW_UINT16 msg, TW_PENDINGXFERS& p) override {
@@ -291,7 +279,7 @@ private:
             if (more && m_def.pendingUnknown) {
                 // The next page is posted once it is ready, as a feeder's next sheet.
                 m_passes = 0;
-                m_posted = false;
+                awaitNextPage();
             }
             log("ENDXFER " + std::to_string(p.Count));
         } else if (msg == MSG_RESET) {
@@ -464,7 +452,7 @@ private:
     double m_dpiX = 300, m_dpiY = 300;  // dots per inch
     bool m_resolutionSet = false;
     bool m_feederEnabled = false, m_autoFeed = false, m_indicators = true;
-    bool m_enabled = false, m_showUI = false, m_posted = false, m_closePosted = false;
+    bool m_showUI = false;
     int m_passes = 0;
     std::size_t m_index = 0, m_batchEnd = 0;
     RenderedPage m_page;

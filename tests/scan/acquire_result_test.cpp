@@ -1,6 +1,6 @@
 // How an acquisition ends, told to the caller: against scripted sources and against
 // SANE's test backend in a feeder batch that jams, runs out or fails at a given page
-// (the linked-in shim makes the fault). Every case ends with the manager holding
+// (the linked-in shim makes the device's fault at that page's start or read). Every case ends with the manager holding
 // nothing open, whatever ended the batch.
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -12,6 +12,9 @@
 #include "scan/page_sink.h"
 #include "tests/scan/sane_rig.h"
 #include "tests/scan/scan_run.h"
+
+// SANE's test backend loses the buffers of a page whose reads are cut short: not ours.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libsane-test.so\n"; }
 
 namespace pagimo::scan {
 namespace {
@@ -84,6 +87,21 @@ const ScriptCase kScriptCases[] = {
      {BatchEnd::DeviceFailed, 1, 2, TWCC_SUCCESS, "the scanner sent a damaged page"}},
     {"closing the source's dialog before it scanned", "[source]\nname = Dialog\ndialog = close\n" + Pages(1),
      false, false, true, {BatchEnd::Completed, 0, 0, TWCC_SUCCESS, ""}},
+    {"a batch of unknown length ends when the feeder runs out",
+     "[source]\nname = Unknown\nfeeder = yes\npending = unknown\n" + Pages(5), true, false, false,
+     {BatchEnd::Completed, 5, 0, TWCC_SUCCESS, ""}},
+    {"a jam at page 1", "[source]\nname = Unknown\nfeeder = yes\npending = unknown\n" + Pages(5, 1, "jam"), true,
+     false, false, {BatchEnd::Jammed, 0, 1, TWCC_PAPERJAM, "the document feeder is jammed"}},
+    {"a jam at page 4", "[source]\nname = Unknown\nfeeder = yes\npending = unknown\n" + Pages(5, 4, "jam"), true,
+     true, false, {BatchEnd::Jammed, 3, 4, TWCC_PAPERJAM, "the document feeder is jammed"}},
+    {"an input/output error at page 10 of a batch of unknown length",
+     "[source]\nname = Unknown\nfeeder = yes\npending = unknown\n" + Pages(12, 10, "failure"), true, false, false,
+     {BatchEnd::DeviceFailed, 9, 10, TWCC_BUMMER, "the scanner reported an input/output error"}},
+    {"an empty feeder", "[source]\nname = Unknown\nfeeder = yes\npending = unknown\n" + Pages(5, 1, "nomedia"),
+     true, false, false, {BatchEnd::FeederEmpty, 0, 1, TWCC_NOMEDIA, "the feeder is empty"}},
+    {"no paper after three pages is the feeder's end",
+     "[source]\nname = Unknown\nfeeder = yes\npending = unknown\n" + Pages(5, 4, "nomedia"), true, false, false,
+     {BatchEnd::Completed, 3, 0, TWCC_SUCCESS, ""}},
     {"a manager without sources", "", false, false, false,
      {BatchEnd::NoSource, 0, 0, TWCC_NODS, "no scanner was found"}},
 };
@@ -197,20 +215,30 @@ TEST(AcquireResult, StopWhileTheFirstPageIsAwaitedDisablesTheSourceAtOnce) {
 }
 
 TEST(AcquireResult, TheHostsEventsRunWhileAPageIsAwaited) {
-    ScriptFolder folder("[source]\nname = Slow\nready-after = 50\n" + Pages(2));
-    ScanRig rig;
-    Apply(rig, false);
-    int passes = 0;
-    rig.params().Host.ProcessEvents = [&] { return ++passes > 0; };
-    std::vector<int> passesAtPage;
-    rig.io.OnAfterAcquireBitmap = [&](int) { passesAtPage.push_back(passes); };
-    EXPECT_TRUE(rig.io.AcquirePages());
-    ASSERT_EQ(passesAtPage.size(), 2u);
-    EXPECT_GE(passesAtPage[0], 50) << "one pass of the host's events for each the source waited";
+    for (bool unknown : {false, true}) {
+        SCOPED_TRACE(unknown ? "count unknown: every page awaited" : "count known: the first page awaited");
+        // The source posts each page 50 passes after the last.
+        ScriptFolder folder(std::string("[source]\nname = Slow\nfeeder = yes\nready-after = 50\n") +
+                            (unknown ? "pending = unknown\n" : "") + Pages(3));
+        ScanRig rig;
+        Apply(rig, true);
+        int passes = 0;
+        rig.params().Host.ProcessEvents = [&] { return ++passes > 0; };
+        std::vector<int> passesAtPage;
+        rig.io.OnAfterAcquireBitmap = [&](int) { passesAtPage.push_back(passes); };
+        EXPECT_TRUE(rig.io.AcquirePages());
+        ASSERT_EQ(passesAtPage.size(), 3u);
+        EXPECT_GE(passesAtPage[0], 50);
+        for (std::size_t i = 1; i < 3; ++i) {
+            if (unknown) EXPECT_GE(passesAtPage[i] - passesAtPage[i - 1], 50) << "page " << i + 1;
+            else EXPECT_EQ(passesAtPage[i], passesAtPage[i - 1]) << "page " << i + 1 << " taken at once";
+        }
+    }
 }
 
 TEST(AcquireResult, TheChoiceIsWhatTheSourceScansWith) {
-    ScriptFolder folder("[source]\nname = Feeder\nfeeder = yes\nresolution = 100 200 300\npixeltypes = 0 2\n" + Pages(2));
+    ScriptFolder folder("[source]\nname = Feeder\nfeeder = yes\nresolution = 100 200 300\npixeltypes = 0 2\n" +
+                        Pages(2));
     ScanRig rig;
     Apply(rig, true);
     rig.io.Capabilities().PixelType.SetCurrent(TWPT_RGB);
@@ -240,8 +268,8 @@ protected:
         rig.io.OnAfterAcquireBitmap = [this](int) { passesAtPage.push_back(passes); };
     }
     ~SaneBatch() override {
-        unsetenv("PAGIMO_TEST_JAM_AT");
-        unsetenv("PAGIMO_TEST_JAM_STATUS");
+        unsetenv("PAGIMO_TEST_FAULT");
+        unsetenv("PAGIMO_TEST_SOURCES");
     }
     ScanRig rig;
     int passes = 0;
@@ -250,27 +278,24 @@ protected:
 
 TEST_F(SaneBatch, AFaultAtAPageIsToldWithThePagesBeforeIt) {
     struct Row {
-        const char* status;  // made at the page's start; none: the batch runs out
-        int at;
+        const char* fault;  // the device's fault (see the shim); empty: the batch runs out
         Expected expected;
     };
     const Row rows[] = {
-        {nullptr, 0, {BatchEnd::Completed, 10, 0, TWCC_SUCCESS, ""}},
-        {"SANE_STATUS_JAMMED", 1, {BatchEnd::Jammed, 0, 1, TWCC_PAPERJAM, "the document feeder is jammed"}},
-        {"SANE_STATUS_JAMMED", 4, {BatchEnd::Jammed, 3, 4, TWCC_PAPERJAM, "the document feeder is jammed"}},
-        {"SANE_STATUS_IO_ERROR", 10,
+        {"", {BatchEnd::Completed, 10, 0, TWCC_SUCCESS, ""}},
+        {"start:1:JAMMED", {BatchEnd::Jammed, 0, 1, TWCC_PAPERJAM, "the document feeder is jammed"}},
+        {"start:4:JAMMED", {BatchEnd::Jammed, 3, 4, TWCC_PAPERJAM, "the document feeder is jammed"}},
+        {"read:4:JAMMED", {BatchEnd::Jammed, 3, 4, TWCC_PAPERJAM, "the document feeder is jammed"}},
+        {"read:10:IO_ERROR",
          {BatchEnd::DeviceFailed, 9, 10, TWCC_BUMMER, "the scanner reported an input/output error"}},
-        {"SANE_STATUS_NO_DOCS", 1, {BatchEnd::FeederEmpty, 0, 1, TWCC_NOMEDIA, "the feeder is empty"}},
-        {"SANE_STATUS_NO_DOCS", 4, {BatchEnd::Completed, 3, 0, TWCC_SUCCESS, ""}},
+        {"start:1:NO_DOCS", {BatchEnd::FeederEmpty, 0, 1, TWCC_NOMEDIA, "the feeder is empty"}},
+        {"start:4:NO_DOCS", {BatchEnd::Completed, 3, 0, TWCC_SUCCESS, ""}},
     };
     for (const Row& r : rows) {
-        SCOPED_TRACE(std::string(r.status ? r.status : "no fault") + " at page " + std::to_string(r.at));
+        SCOPED_TRACE(*r.fault ? r.fault : "no fault");
         rig.pages.ClearImages();
         passesAtPage.clear();
-        if (r.status != nullptr) {
-            setenv("PAGIMO_TEST_JAM_AT", std::to_string(r.at).c_str(), 1);
-            setenv("PAGIMO_TEST_JAM_STATUS", r.status, 1);
-        }
+        setenv("PAGIMO_TEST_FAULT", r.fault, 1);
         EXPECT_EQ(rig.io.AcquirePages(), r.expected.pages > 0);
         ExpectResult(rig, r.expected);
         // Each page after the first waits for its own ready notice, with the host's
@@ -311,6 +336,24 @@ TEST_F(SaneBatch, TheChoiceIsReadBackFromTheDevice) {
     ASSERT_TRUE(c.hasFrame);
     EXPECT_NEAR(c.right, 10 / 25.4, 1e-3);
     EXPECT_NEAR(c.bottom, 15 / 25.4, 1e-3);
+}
+
+TEST_F(SaneBatch, DuplexIsSetFromTheParametersWhereTheDeviceHasIt) {
+    // The device's feeder offered as a duplex feeder.
+    setenv("PAGIMO_TEST_SOURCES", "Automatic Document Feeder=ADF Duplex", 1);
+    for (bool duplex : {true, false}) {
+        SCOPED_TRACE(duplex ? "duplex" : "one side");
+        rig.pages.ClearImages();
+        rig.params().CapabilitiesRead = false;
+        TIETWainParams& p = rig.io.Capabilities();
+        EXPECT_FALSE(p.DuplexEnabled) << "as the device has it";
+        p.XResolution.SetCurrent(50);
+        p.YResolution.SetCurrent(50);
+        p.DuplexEnabled = duplex;
+        EXPECT_TRUE(rig.io.AcquirePages());
+        EXPECT_EQ(rig.io.LastChoice().duplex, duplex ? 1 : 0);
+        EXPECT_EQ(rig.pages.ImageCount(), duplex ? 10 : 1) << "the duplex feeder's batch, or the flatbed's page";
+    }
 }
 
 }  // namespace

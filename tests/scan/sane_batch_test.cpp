@@ -177,6 +177,11 @@ protected:
         }
         return pages;
     }
+    TW_UINT16 Pending() {
+        TW_PENDINGXFERS p{};
+        EXPECT_EQ(DS(DG_CONTROL, DAT_PENDINGXFERS, MSG_GET, &p), TWRC_SUCCESS);
+        return p.Count;
+    }
     TW_UINT16 EndTransfer() {
         TW_PENDINGXFERS p{};
         EXPECT_EQ(DS(DG_CONTROL, DAT_PENDINGXFERS, MSG_ENDXFER, &p), TWRC_SUCCESS);
@@ -206,6 +211,7 @@ TEST_F(Protocol, ASlowPageIsPostedWholeAndSaysHowFarItHasCome) {
     const auto page = GreyPage();
     ASSERT_TRUE(page);
     EXPECT_TRUE(*page == expected) << "the pixels differ";
+    EXPECT_EQ(Pending(), 1) << "the page in hand";
     EXPECT_EQ(EndTransfer(), 0) << "a flatbed gives one page";
     EXPECT_EQ(NextMessage(), MSG_CLOSEDSREQ);
 
@@ -226,8 +232,11 @@ TEST_F(Protocol, AFeederGivesEveryPageWithCountsItDoesNotKnow) {
         ASSERT_TRUE(page) << "page " << pages + 1;
         EXPECT_TRUE(*page == expected) << "page " << pages + 1;
         ++pages;
+        // After the last sheet the feeder may have told its end already.
+        const TW_UINT16 pending = Pending();
         const TW_UINT16 count = EndTransfer();
         if (pages < 10) {
+            EXPECT_EQ(pending, kPendingUnknown) << "page " << pages << ": a feeder does not know what is left";
             ASSERT_EQ(count, kPendingUnknown) << "page " << pages;
         }
         if (count == 0) {
@@ -331,6 +340,45 @@ TEST_F(Protocol, DuplexIsOfferedWhereTheDeviceHasItAndAFeederOnlyDeviceFeeds) {
         const int pages = BatchPages();
         EXPECT_EQ(pages, 10) << "without CAP_FEEDERENABLED set";
     }
+}
+
+// The source's own dialog: notes the sources it offers and chooses the last one.
+class LastSourceDialog : public SaneDialog {
+public:
+    int Show(SaneDialogSettings& settings) override {
+        offered = settings.sources;
+        settings.source = static_cast<int>(settings.sources.size()) - 1;
+        return 1;
+    }
+    std::vector<std::string> offered;
+};
+
+TEST_F(Protocol, TheSourcesOwnDialogOffersTheDocumentSourcesTheDeviceHas) {
+    SaneTestConfig::Shared().Write(Small());
+    LastSourceDialog dialog;
+    const auto openWithDialog = [&] {
+        Open(std::make_unique<SaneProvider>(nullptr, &dialog), kTest0);
+        TW_IMAGELAYOUT layout{};
+        layout.Frame = {ToFix32(0), ToFix32(0), ToFix32(23 / 25.4), ToFix32(17 / 25.4)};
+        ASSERT_EQ(DS(DG_IMAGE, DAT_IMAGELAYOUT, MSG_SET, &layout), TWRC_SUCCESS);
+        TW_USERINTERFACE ui{};
+        ui.ShowUI = 1;
+        ASSERT_EQ(DS(DG_CONTROL, DAT_USERINTERFACE, MSG_ENABLEDS, &ui), TWRC_SUCCESS);
+    };
+    {
+        const Env sources("PAGIMO_TEST_SOURCES", std::string(kFeeder) + "=ADF Duplex");
+        openWithDialog();
+        EXPECT_EQ(dialog.offered, (std::vector<std::string>{"Flatbed", "ADF Duplex"}));
+        EXPECT_EQ(BatchPages(), 10) << "duplex chosen: the feeder's sheets";
+        Close();
+    }
+    openWithDialog();
+    EXPECT_EQ(dialog.offered, (std::vector<std::string>{"Flatbed", kFeeder}));
+    EXPECT_EQ(BatchPages(), 10);
+    Close();
+    const Env sources("PAGIMO_TEST_SOURCES", "Flatbed=");
+    openWithDialog();
+    EXPECT_TRUE(dialog.offered.empty()) << "one source leaves nothing to choose";
 }
 
 TEST_F(Protocol, AScanAreaClippedToTheSurfaceIsCheckedAndOneOutsideItFails) {

@@ -34,18 +34,21 @@ namespace {
 int g_starts = 0;
 int g_reads = 0;  // of the current page
 
+void* libsane() {
+    static void* const library = dlopen("libsane.so.1", RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
+    return library;
+}
+
 __attribute__((constructor)) void keepSaneLoaded() {
-    dlopen("libsane.so.1", RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
+    libsane();
     dlopen(PAGIMO_SANE_TEST_BACKEND, RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
 }
 
-// libsane's own entry: the shim defines every SANE call it makes, so the linker need
-// not keep libsane among its dependencies, and the program may have loaded libsane only
-// privately (the source manager does): RTLD_NEXT would find nothing.
+// SANE's own function: looked up in libsane itself, which the wrappers here stand in
+// front of (the program may not link it).
 template <typename F>
 F next(const char* name) {
-    static void* const sane = dlopen("libsane.so.1", RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
-    return reinterpret_cast<F>(dlsym(sane, name));
+    return reinterpret_cast<F>(dlsym(libsane(), name));
 }
 
 std::string env(const char* name) {

@@ -40,6 +40,7 @@ TEST(ScanScript, NamesTheLineOfEveryMistake) {
                          Row{"[source]\nname = A\nbits = 2\n", "line 3: unknown source key \"bits\""},
                          Row{"[source]\nname = A\n[page]\nbits = 2\n", "line 4: bits must be 1, 8 or 24"},
                          Row{"[source]\nname = A\n[page]\nfault = melt\n", "line 4: unknown fault \"melt\""},
+                         Row{"[source]\nname = A\npending = maybe\n", "line 3: pending is known or unknown"},
                          Row{"[source]\nname\n", "line 2: expected key = value"},
                          Row{"[source]\nunits = furlongs\n", "line 2: unknown units"},
                          Row{"select = A\n", "line 1: \"select\" does not belong here"},
