@@ -161,18 +161,33 @@ scan::TwainFrame fitArea(scan::TwainFrame area, double width, double height) {
     return area;
 }
 
-void configure(scan::TwainPageIO& io, const ScanOptions& o, const StopSignals& signals) {
-    scan::TIETWainParams& p = io.TWainParams();
-    // Without its own dialog a source that offers nothing for a minute is given up, so
-    // a script never waits for ever; with the dialog the user may take their time. A
-    // stop signal ends the batch after the page in flight.
-    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::minutes(1);
-    const bool patient = o.showUI;
-    p.Host.ProcessEvents = [giveUp, patient, &io, &signals] {
-        if (signals.Requested()) io.Stop();
+// Why a batch may end before the source ends it: a stop signal, or (without the source's
+// own dialog, where the user may take their time) a source that sends no page for a
+// minute, so a script never waits for ever.
+class BatchWatch {
+public:
+    BatchWatch(const StopSignals& signals, bool patient) : m_signals(signals), m_patient(patient) { PageArrived(); }
+    // For each pass of the acquisition's loop: false ends the batch.
+    bool Pass(scan::TwainPageIO& io) {
+        if (m_signals.Requested()) io.Stop();
         std::this_thread::sleep_for(std::chrono::microseconds(100));
-        return patient || std::chrono::steady_clock::now() < giveUp;
-    };
+        m_gaveUp = m_gaveUp || (!m_patient && std::chrono::steady_clock::now() >= m_deadline);
+        return !m_gaveUp;
+    }
+    void PageArrived() { m_deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1); }
+    bool Signalled() const { return m_signals.Requested(); }
+    bool GaveUp() const { return m_gaveUp; }
+
+private:
+    const StopSignals& m_signals;
+    bool m_patient;
+    bool m_gaveUp = false;
+    std::chrono::steady_clock::time_point m_deadline;
+};
+
+void configure(scan::TwainPageIO& io, const ScanOptions& o, BatchWatch& watch) {
+    scan::TIETWainParams& p = io.TWainParams();
+    p.Host.ProcessEvents = [&io, &watch] { return watch.Pass(io); };
     if (o.source) p.CurrentSourceIndex = findSource(io, *o.source);
     io.Capabilities();
     p.PixelType.SetCurrent(o.pixelType);
@@ -203,28 +218,31 @@ void requireManager(scan::TwainPageIO& io) {
 std::string pagesText(int pages) { return std::to_string(pages) + (pages == 1 ? " page" : " pages"); }
 
 // The pages scanned, written; the exit status for how the batch ended.
-int finish(ScanFile& file, const scan::AcquireResult& result, bool stopped, const std::string& output) {
+int finish(ScanFile& file, const scan::AcquireResult& result, const BatchWatch& watch, const std::string& output) {
     const int pages = file.PageCount();
-    if (pages == 0 && stopped) {
+    const std::string gaveUp = "the scanner sent no page for a minute";
+    if (pages == 0 && watch.Signalled()) {
         std::cerr << "pagimo-cli: stopped after 0 pages; no file written\n";
         return kIncomplete;
     }
     if (pages == 0) {
-        throw Error(result.failed() && !result.reason.empty()
-                        ? "No page was scanned. Page " + std::to_string(result.failedPage) + ": " + result.reason + "."
-                        : "No page was scanned.");
+        const std::string why = result.failed() && !result.reason.empty()
+                                    ? "Page " + std::to_string(result.failedPage) + ": " + result.reason + "."
+                                    : watch.GaveUp() ? "It stopped: " + gaveUp + "." : "";
+        throw Error(why.empty() ? "No page was scanned." : "No page was scanned. " + why);
     }
     file.Finish();
+    const std::string written = pagesText(pages) + " written to " + output;
     if (result.failed()) {
-        std::cerr << "pagimo-cli: page " << result.failedPage << ": " << result.reason << "; "
-                  << pagesText(pages) << " written to " << output << '\n';
-        return kIncomplete;
-    }
-    if (stopped) {
+        std::cerr << "pagimo-cli: page " << result.failedPage << ": " << result.reason << "; " << written << '\n';
+    } else if (watch.Signalled()) {
         std::cerr << "pagimo-cli: stopped after " << pagesText(pages) << "; written to " << output << '\n';
-        return kIncomplete;
+    } else if (watch.GaveUp()) {
+        std::cerr << "pagimo-cli: " << gaveUp << "; " << written << '\n';
+    } else {
+        return 0;
     }
-    return 0;
+    return kIncomplete;
 }
 
 }  // namespace
@@ -245,7 +263,8 @@ int RunScan(const std::vector<std::string>& args, std::ostream& out) {
     requireManager(io);
     if (io.SourceCount() == 0) throw Error("No scanner was found.");
     const StopSignals signals;
-    configure(io, o, signals);
+    BatchWatch watch(signals, o.showUI);
+    configure(io, o, watch);
     const std::string sourceName = io.SourceNames(io.TWainParams().CurrentSourceIndex);
     const bool dropBlack = scan::IsWiaSourceName(sourceName);
     io.OnAcquireBitmap = [&](formats::TIEBitmap& page, bool& handled) {
@@ -253,10 +272,11 @@ int RunScan(const std::vector<std::string>& args, std::ostream& out) {
         if (!handled && o.inverse) scan::InvertBilevelPage(page);
     };
     io.OnAfterAcquireBitmap = [&](int) {
+        watch.PageArrived();
         if ((o.pages > 0 && file->PageCount() >= o.pages) || signals.Requested()) io.Stop();
     };
     io.AcquirePages();
-    return finish(*file, io.LastResult(), signals.Requested(), o.output);
+    return finish(*file, io.LastResult(), watch, o.output);
 }
 
 }  // namespace pagimo::app::cli
