@@ -43,6 +43,26 @@ protected:
     }
 };
 
+// The status line: a sentence too long for it is painted in a font up to a quarter
+// smaller, then shortened in the middle; its text stays whole.
+class StatusLabel : public QLabel {
+public:
+    using QLabel::QLabel;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        QFont fitted = font();
+        const int room = contentsRect().width();
+        const int needed = fontMetrics().horizontalAdvance(text());
+        if (needed > room && fitted.pointSizeF() > 0)
+            fitted.setPointSizeF(std::max(fitted.pointSizeF() * room / needed, fitted.pointSizeF() * 0.75));
+        painter.setFont(fitted);
+        painter.drawText(contentsRect(), static_cast<int>(alignment()),
+                         QFontMetrics(fitted).elidedText(text(), Qt::ElideMiddle, room));
+    }
+};
+
 constexpr int kThumbHeight = 120;
 // An A4 or letter page 120 pixels high is 85 to 93 wide.
 constexpr int kThumbWidth = 96;
@@ -130,7 +150,8 @@ void TFormScan::buildControls() {
     m_en1->viewport()->installEventFilter(this);
 
     // The page arriving while a scan runs, and how the last batch ended.
-    m_label4 = label(this, "Label4", QString(), QRect(10, 292, 425, 20));
+    m_label4 = named(new StatusLabel(this), "Label4");
+    m_label4->setGeometry(QRect(10, 292, 425, 20));
     auto* clear = button<QPushButton>(this, "Button3", "Clear Document", QRect(10, 316, 120, 28));
     connect(clear, &QPushButton::clicked, this, &TFormScan::Button3Click);
     auto* save = button<QPushButton>(this, "Button4", "Save", QRect(235, 316, 95, 28));

@@ -98,11 +98,13 @@ void TFormScan::showBatchRunning(bool running) {
 
 void TFormScan::showBatchEnd() {
     const scan::AcquireResult& result = m_io1->LastResult();
-    if (result.pages > 0) SaveScannerChoice(m_label2->text().toStdString(), m_io1->LastChoice());
+    if (result.pages > 0)
+        SaveScannerChoice(m_io1->SourceNames(m_io1->TWainParams().CurrentSourceIndex), m_io1->LastChoice());
     m_rereadSources = RereadSourcesAfter(result);
     m_scanStatus.clear();
     // A source list that is empty means no scanner, whatever the manager answered.
     m_label4->setText(m_io1->SourceCount() == 0 ? kNoScannerText : QString::fromStdString(BatchEndText(result)));
+    m_label4->setToolTip(m_label4->text());
 }
 
 void TFormScan::showScanning(int page) {
