@@ -58,6 +58,8 @@ int main(int argc, char** argv) {
     windows.Form1->restoreWindowPlace();
     windows.Form1->show();
     if (!start.document.empty()) windows.Form1->openFile(documentPath(start.document));
+    // Once the main window is up: the pages of a scan that was never saved.
+    QTimer::singleShot(0, windows.FormScan.get(), &pagimo::app::TFormScan::offerRestore);
     // For the start-up benchmark: leave as soon as the main window has been shown.
     if (const char* exitAfterShow = std::getenv("PAGIMO_EXIT_AFTER_SHOW");
         exitAfterShow != nullptr && std::strcmp(exitAfterShow, "1") == 0)

@@ -362,6 +362,11 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {
+    // A running batch is stopped first; the window closes once it has ended.
+    if (!readyToQuit([this] { close(); })) {
+        event->ignore();
+        return;
+    }
     saveWindowPlace();
     QMainWindow::closeEvent(event);
     QCoreApplication::quit();

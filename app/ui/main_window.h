@@ -204,6 +204,10 @@ private:
                             const QString& hint, void (TForm1::*slot)());
     void showPage(int page);
     void runSaveScan();
+    // True when the program may end now: no batch runs and the user agreed to drop the
+    // scan window's unsaved pages. A running batch is stopped and retry runs once it
+    // has ended.
+    bool readyToQuit(const std::function<void()>& retry);
     bool chooseSaveTarget(std::string& target, bool& pdf);
     void runSearchableSave();
     bool chooseSearchableTarget(std::string& target);

@@ -148,7 +148,11 @@ void TForm1::SpeedButton15Click() {
 void TForm1::SpeedButton3Click() {
     m_view->Fit();
     m_view->SetAutoFit(true);
-    if (m_windows.FormScan != nullptr) m_windows.FormScan->show();
+    if (m_windows.FormScan == nullptr) return;
+    // Brought forward when it is behind this window.
+    m_windows.FormScan->show();
+    m_windows.FormScan->raise();
+    m_windows.FormScan->activateWindow();
 }
 
 void TForm1::SpeedButton11Click() {
@@ -189,6 +193,24 @@ void TForm1::ScanSettings1Click() {
     if (m_windows.Form6 != nullptr) m_windows.Form6->exec();
 }
 
-void TForm1::Exit1Click() { QApplication::quit(); }
+void TForm1::Exit1Click() {
+    if (readyToQuit([this] { Exit1Click(); })) QApplication::quit();
+}
+
+bool TForm1::readyToQuit(const std::function<void()>& retry) {
+    TFormScan* scan = m_windows.FormScan;
+    if (scan == nullptr) return true;
+    if (scan->scanning()) {
+        scan->stopBatch(retry);
+        return false;
+    }
+    const int pages = scan->unsavedPages();
+    if (pages == 0) return true;
+    const QString text = pages == 1 ? QString("1 scanned page has not been saved. Quit and discard it?")
+                                    : QString("%1 scanned pages have not been saved. Quit and discard them?").arg(pages);
+    if (!m_shell.askOkCancel(this, "Confirm", text)) return false;
+    scan->discardPages();
+    return true;
+}
 
 }  // namespace pagimo::app

@@ -4,15 +4,19 @@
 #include <QElapsedTimer>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QKeyEvent>
+#include <QProgressBar>
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QThread>
 #include <QToolButton>
-#include <dlfcn.h>
+#include <algorithm>
 #include <unistd.h>
 
+#include "app/core/scan_outcome.h"
+#include "app/core/scanner_settings.h"
 #include "app/ui/aux_windows.h"
 #include "app/ui/icons.h"
 #include "app/ui/image_mview.h"
@@ -20,16 +24,9 @@
 #include "app/ui/main_window.h"
 #include "app/ui/shell.h"
 #include "app/ui/ui_helpers.h"
-#include "scan/page_checks.h"
 
 namespace pagimo::app {
 namespace {
-
-// The manager's optional status report ("Searching for scanners..." while it lists the
-// devices, an empty text when done), called inside DSM_Entry on this thread.
-using StatusCallback = void (*)(const char* text, void* context);
-using SetStatusCallback = void (*)(StatusCallback callback, void* context);
-constexpr const char* kStatusEntry = "PagimoDsmSetStatusCallback";
 
 // The selected scanner's name, shortened in the middle when it does not fit, so that the
 // end that tells two alike scanners apart ("(test:0)", "(test:1)") stays in view; its
@@ -43,6 +40,26 @@ protected:
         QPainter painter(this);
         painter.drawText(contentsRect(), static_cast<int>(alignment()),
                          fontMetrics().elidedText(text(), Qt::ElideMiddle, contentsRect().width()));
+    }
+};
+
+// The status line: a sentence too long for it is painted in a font up to a quarter
+// smaller, then shortened in the middle; its text stays whole.
+class StatusLabel : public QLabel {
+public:
+    using QLabel::QLabel;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        QFont fitted = font();
+        const int room = contentsRect().width();
+        const int needed = fontMetrics().horizontalAdvance(text());
+        if (needed > room && fitted.pointSizeF() > 0)
+            fitted.setPointSizeF(std::max(fitted.pointSizeF() * room / needed, fitted.pointSizeF() * 0.75));
+        painter.setFont(fitted);
+        painter.drawText(contentsRect(), static_cast<int>(alignment()),
+                         QFontMetrics(fitted).elidedText(text(), Qt::ElideMiddle, room));
     }
 };
 
@@ -87,10 +104,8 @@ TFormScan::TFormScan(TForm1& form1, Shell& shell, QWidget* parent)
 
 TFormScan::~TFormScan() {
     // The manager library stays loaded until the scanner parameters go: its status
-    // callback must not reach this window after it is gone.
-    void* library = m_io1->TWainParams().DsmCache.library;
-    if (!m_listening || library == nullptr) return;
-    if (const auto set = reinterpret_cast<SetStatusCallback>(::dlsym(library, kStatusEntry))) set(nullptr, nullptr);
+    // reports must not reach this window after it is gone.
+    m_io1->TWainParams().Host.Status = [](const std::string&) {};
 }
 
 void TFormScan::buildControls() {
@@ -116,9 +131,11 @@ void TFormScan::buildControls() {
     m_checkBox2->setChecked(true);
 
     m_label3 = label(this, "Label3", "0 Page Document", QRect(10, 114, 200, 18), true);
-    // Which page is arriving while a scan runs.
-    m_label4 = label(this, "Label4", QString(), QRect(210, 114, 225, 18));
-    m_label4->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    // Busy while a batch runs; the rows of the page arriving when the source tells them.
+    m_busy = named(new QProgressBar(this), "ProgressBar1");
+    m_busy->setGeometry(QRect(235, 116, 200, 14));
+    m_busy->setTextVisible(false);
+    m_busy->hide();
     m_en1 = named(new TImageEnMView(this), "EN1");
     m_en1->setGeometry(10, 136, 425, 152);
     m_en1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -132,12 +149,21 @@ void TFormScan::buildControls() {
     m_en1->setFocusPolicy(Qt::NoFocus);
     m_en1->viewport()->installEventFilter(this);
 
+    // The page arriving while a scan runs, and how the last batch ended.
+    m_label4 = named(new StatusLabel(this), "Label4");
+    m_label4->setGeometry(QRect(10, 292, 425, 20));
     auto* clear = button<QPushButton>(this, "Button3", "Clear Document", QRect(10, 316, 120, 28));
     connect(clear, &QPushButton::clicked, this, &TFormScan::Button3Click);
     auto* save = button<QPushButton>(this, "Button4", "Save", QRect(235, 316, 95, 28));
     connect(save, &QPushButton::clicked, this, &TFormScan::Button4Click);
     auto* cancel = button<QPushButton>(this, "Button5", "Cancel", QRect(340, 316, 95, 28));
     connect(cancel, &QPushButton::clicked, this, &TFormScan::Button5Click);
+    // Shown while a batch runs, when the other controls are disabled.
+    m_stop = button<QPushButton>(this, "Button6", "Stop", QRect(135, 316, 95, 28));
+    connect(m_stop, &QPushButton::clicked, this, &TFormScan::StopClick);
+    m_stop->hide();
+    m_batchControls = {select, scan, m_rad1, findChild<QRadioButton*>("RadioButton2"), m_checkBox3, m_checkBox2,
+                       clear, save, cancel};
 
     // Carriers of the scan action and of the three stored options, never shown.
     m_button2 = button<QPushButton>(this, "Button2", "imageen Scan", QRect(0, 0, 0, 0));
@@ -150,8 +176,9 @@ void TFormScan::buildControls() {
 }
 
 void TFormScan::FormCreate() {
-    m_sink = std::make_unique<PageListSink>(m_en1->Pages());
-    m_io1 = std::make_unique<scan::TwainPageIO>(m_sink.get());
+    // A preview twice the thumbnail box keeps thumbnails sharp on any screen.
+    m_strip = std::make_unique<ScanStrip>(m_en1->Pages(), 2 * kThumbWidth, 2 * kThumbHeight);
+    m_io1 = std::make_unique<scan::TwainPageIO>(m_strip.get());
     scan::TwainHost& host = m_io1->TWainParams().Host;
     // The modal loop asks for one pass at a time; a short rest keeps it from spinning
     // while the user works in the scanner's dialog.
@@ -165,6 +192,9 @@ void TFormScan::FormCreate() {
         if (isVisible()) activateWindow();
     };
     host.ProxyWindow = m_proxy.get();
+    // What the manager reports while the program waits on it ("Searching for
+    // scanners...", "Receiving page N: R of H lines") shows in the status line.
+    host.Status = [this](const std::string& text) { showManagerStatus(QString::fromStdString(text)); };
     m_io1->OnAcquireBitmap = [this](formats::TIEBitmap& bitmap, bool& handled) { IO1AcquireBitmap(bitmap, handled); };
     m_io1->OnAfterAcquireBitmap = [this](int index) { IO1AfterAcquireBitmap(index); };
     // A buffered transfer reports each strip: the windows repaint within a page too.
@@ -191,11 +221,20 @@ bool TFormScan::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void TFormScan::closeEvent(QCloseEvent* event) {
+    if (m_scanning) stopBatch();
     if (m_scanning || m_saving) {
         event->ignore();
         return;
     }
     QWidget::closeEvent(event);
+}
+
+void TFormScan::keyPressEvent(QKeyEvent* event) {
+    if (m_scanning && event->key() == Qt::Key_Escape) {
+        stopBatch();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void TFormScan::FormActivate() {
@@ -207,7 +246,7 @@ void TFormScan::FormActivate() {
         m_label2->repaint();
     }
     showSourceName();
-    listenToManager();
+    selectRememberedSource();
     showPageCount();
     // One text for the three reads: a read that fails leaves the previous key's text.
     std::string text;
@@ -221,117 +260,83 @@ void TFormScan::FormActivate() {
     m_activating = false;
 }
 
-// Once the manager is loaded, what it reports while it makes the user wait shows in the
-// status line, in place of the arriving page, until it reports that it is done.
-void TFormScan::listenToManager() {
-    void* library = m_io1->TWainParams().DsmCache.library;
-    if (m_listening || library == nullptr) return;
-    m_listening = true;
-    const auto set = reinterpret_cast<SetStatusCallback>(::dlsym(library, kStatusEntry));
-    if (set == nullptr) return;
-    set(
-        [](const char* text, void* context) {
-            auto* window = static_cast<TFormScan*>(context);
-            const QString status = QString::fromUtf8(text);
-            window->m_label4->setText(status.isEmpty() ? window->m_scanStatus : status);
-            window->m_label4->repaint();
-        },
-        this);
-}
-
 void TFormScan::showPageCount() {
-    m_label3->setText(QString::number(m_en1->ImageCount()) + " Page Document");
-}
-
-void TFormScan::showScanning(int page) {
-    m_scanStatus = page > 0 ? "Scanning page " + QString::number(page) + "..." : QString();
-    m_label4->setText(m_scanStatus);
+    m_label3->setText(QString::number(m_strip->PageCount()) + " Page Document");
 }
 
 void TFormScan::Button1Click() {
-    m_io1->ChooseSource();
+    // A scanner plugged in since the list was read is offered too.
+    rereadSources();
+    if (m_io1->ChooseSource()) SaveSelectedScanner(m_io1->SourceNames(m_io1->TWainParams().CurrentSourceIndex));
     showSourceName();
 }
 
 void TFormScan::showSourceName() {
-    const QString name = QString::fromStdString(m_io1->SourceNames(m_io1->TWainParams().CurrentSourceIndex));
+    const int count = m_io1->SourceCount();
+    const QString name =
+        count > 0 ? QString::fromStdString(m_io1->SourceNames(m_io1->TWainParams().CurrentSourceIndex)) : "None";
     m_label2->setText(name);
     m_label2->setToolTip(name);
-}
-
-void TFormScan::SpeedButton1Click() { m_button2->click(); }
-
-void TFormScan::Button2Click() {
-    if (m_scanning || m_saving) return;
-    scan::TIETWainParams& params = m_io1->Capabilities();
-    params.PixelType.SetCurrent(m_checkBox3->isChecked() ? 0 : 2);
-    const double resolution = m_rad1->isChecked() ? 200 : 300;
-    params.XResolution.SetCurrent(resolution);
-    params.YResolution.SetCurrent(resolution);
-    params.UseMemoryXfer = m_checkBox4->isChecked();
-    params.UseFileXfer = m_checkBox1->isChecked();
-    params.ShowSourceUI = m_checkBox2->isChecked();
-    // Arriving pages go after the last page.
-    m_en1->Deselect();
-    m_scanning = true;
-    showScanning(m_en1->ImageCount() + 1);
-    m_io1->AcquirePages();
-    m_scanning = false;
-    showScanning(0);
-    showPageCount();
-}
-
-void TFormScan::enableWindows(bool enable) {
-    if (!enable) {
-        for (QWidget* window : QApplication::topLevelWidgets()) {
-            if (window == m_proxy.get() || !window->isVisible() || !window->isEnabled()) continue;
-            window->setEnabled(false);
-            m_disabled.emplace_back(window);
-        }
-        return;
+    if (m_scanning) return;
+    if (count == 0) {
+        m_label4->setText(kNoScannerText);
+    } else if (m_label4->text() == kNoScannerText) {
+        m_label4->clear();
     }
-    for (const QPointer<QWidget>& window : m_disabled)
-        if (window) window->setEnabled(true);
-    m_disabled.clear();
 }
 
-void TFormScan::IO1AcquireBitmap(formats::TIEBitmap& bitmap, bool& handled) {
-    if (scan::IsWiaSourceName(m_label2->text().toStdString())) handled = scan::IsBlackPage(bitmap);
+void TFormScan::rereadSources() {
+    scan::TIETWainParams& params = m_io1->TWainParams();
+    const std::string selected = m_io1->SourceNames(params.CurrentSourceIndex);
+    params.SourceNamesRead = false;
+    m_label2->setText("Searching for scanners...");
+    m_label2->repaint();
+    const int found = sourceIndexNamed(selected);
+    if (found != params.CurrentSourceIndex) params.CapabilitiesRead = false;
+    params.CurrentSourceIndex = std::max(found, 0);
 }
 
-void TFormScan::IO1AfterAcquireBitmap(int) {
-    showPageCount();
-    const int last = m_en1->ImageCount() - 1;
-    if (m_checkBox5->isChecked()) {
-        m_en1->SelectImage(last);
-        if (scan::InvertBilevelPage(m_en1->SelectedBitmap())) m_en1->UpdateImage(last);
-        // The next page still goes after this one.
-        m_en1->Deselect();
-    }
-    show();
-    showScanning(last + 2);
-    // The strip shows the new page before the next transfer starts.
-    QCoreApplication::processEvents();
+int TFormScan::sourceIndexNamed(const std::string& name) {
+    for (int i = 0, count = m_io1->SourceCount(); i < count; ++i)
+        if (m_io1->SourceNames(i) == name) return i;
+    return -1;
+}
+
+void TFormScan::selectRememberedSource() {
+    if (m_rememberedSelected) return;
+    m_rememberedSelected = true;
+    const int remembered = sourceIndexNamed(ReadSelectedScanner());
+    scan::TIETWainParams& params = m_io1->TWainParams();
+    if (remembered < 0 || remembered == params.CurrentSourceIndex) return;
+    params.CurrentSourceIndex = remembered;
+    params.CapabilitiesRead = false;
+    showSourceName();
 }
 
 void TFormScan::Button3Click() {
     if (!m_shell.askOkCancel(this, "Confirm", "Clear this document, are you sure")) return;
-    m_en1->ClearImages();
-    showPageCount();
+    discardPages();
 }
 
 void TFormScan::Button5Click() {
-    if (m_en1->ImageCount() > 0 &&
+    if (m_strip->PageCount() > 0 &&
         m_shell.askOkCancel(this, "Confirm", "Do you want to save this document before quiting") && !save())
         return;  // the pages stay for another try
-    m_en1->ClearImages();
+    m_strip->Clear();
     hide();
 }
 
 void TFormScan::Button4Click() { save(); }
 
+int TFormScan::unsavedPages() const { return m_strip->PageCount(); }
+
+void TFormScan::discardPages() {
+    m_strip->Clear();
+    showPageCount();
+}
+
 bool TFormScan::save() {
-    if (m_en1->ImageCount() == 0 || m_saving || m_scanning || m_form5 == nullptr) return false;
+    if (m_strip->PageCount() == 0 || m_saving || m_scanning || m_form5 == nullptr) return false;
     m_saving = true;
     // The progress text follows every page; the windows repaint at most every
     // kRepaintInterval (a bilevel page takes a few milliseconds, a colour page far more).
@@ -352,9 +357,9 @@ bool TFormScan::save() {
         const std::string path = m_place.Path(places);
         m_form5->Label1()->setText("Processing Page 1");
         showPainted(*m_form5);
-        SaveScannedPages(
-            m_en1->Pages(), path, [&](int i) { step("Processing Page " + QString::number(i + 1), i == 0); },
-            [&] { step("Saving...", true); });
+        // The pages are stored coded: the file is written from them without coding again.
+        m_strip->SaveTiff(path, [&](int i) { step("Processing Page " + QString::number(i + 1), i == 0); });
+        step("Saving...", true);
         handOver(path);
         saved = true;
     } catch (const std::exception& failure) {
@@ -365,7 +370,7 @@ bool TFormScan::save() {
     m_saving = false;
     if (!saved) return false;
     m_label3->setText("Document Saved");
-    m_en1->ClearImages();
+    m_strip->Clear();
     m_form5->hide();
     hide();
     QCoreApplication::processEvents();

@@ -5,17 +5,19 @@
 
 #include <QPointer>
 #include <QWidget>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "app/core/page_list_sink.h"
 #include "app/core/scan_document.h"
+#include "app/core/scan_strip.h"
 #include "formats/bitmap.h"
 #include "scan/twain_io.h"
 
 class QCheckBox;
 class QLabel;
+class QProgressBar;
 class QPushButton;
 class QRadioButton;
 class QToolButton;
@@ -35,13 +37,27 @@ public:
 
     // The progress window of the Save, created after this window.
     void setProgressWindow(TForm5* form5) { m_form5 = form5; }
+    // The strip: reduced copies of the pages, which are in Strip().
     TImageEnMView* EN1() const { return m_en1; }
+    ScanStrip& Strip() { return *m_strip; }
     scan::TwainPageIO& IO1() { return *m_io1; }
     // True while an acquisition runs.
     bool scanning() const { return m_scanning; }
+    // Ends the running batch after the page being transferred (Stop, Escape, the close
+    // box); then runs afterBatch, when given, once the acquisition has returned.
+    void stopBatch(std::function<void()> afterBatch = {});
+    // The pages in the strip that no Save has written.
+    int unsavedPages() const;
+    // Drops them (the user quits without saving).
+    void discardPages();
+    // Offers the pages of scans a crash left behind, one question each, newest first:
+    // Restore shows them in the strip (the others wait for a later start), Discard
+    // deletes them.
+    void offerRestore();
 
 public slots:
     void FormCreate();
+    void StopClick();
     void FormActivate();
     void Button1Click();
     void SpeedButton1Click();
@@ -57,17 +73,35 @@ public:
 protected:
     bool event(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
-    // The window stays while a scan runs; otherwise the close box hides it with its pages.
+    // While a scan runs the close box stops it; otherwise it hides the window with its pages.
     void closeEvent(QCloseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void buildControls();
     void showPageCount();
     // "Scanning page N..." in the status line; 0 clears it.
     void showScanning(int page);
-    // Label2 shows the selected source's name.
+    // What the manager reports: its text in the status line, the rows of a page arriving
+    // in the busy bar.
+    void showManagerStatus(const QString& status);
+    // The status line and the busy bar as a batch begins or ends.
+    void showBatchRunning(bool running);
+    void showBatchEnd();
+    void storeBatch();
+    // Label2 shows the selected source's name ("None", with the no-scanner sentence in
+    // the status line, when there is none).
     void showSourceName();
-    void listenToManager();
+    // Reads the list of scanners again, keeping the selected one by name when it is
+    // still there (a scanner plugged in since is found).
+    void rereadSources();
+    // Index of the source of that exact name, -1 when none.
+    int sourceIndexNamed(const std::string& name);
+    // The scanner remembered from the last run, selected the first time the list is read.
+    void selectRememberedSource();
+    // The parameters the next scan asks for: the window's choices, and what the scanner
+    // last scanned with.
+    void applyScanSettings(scan::TIETWainParams& params);
     void enableWindows(bool enable);
     // Save: true when the document was written and handed over.
     bool save();
@@ -77,7 +111,7 @@ private:
     Shell& m_shell;
     TForm5* m_form5 = nullptr;
     TImageEnMView* m_en1 = nullptr;
-    std::unique_ptr<PageListSink> m_sink;
+    std::unique_ptr<ScanStrip> m_strip;
     std::unique_ptr<scan::TwainPageIO> m_io1;
     // The parent the manager and the source's dialog get; never shown.
     std::unique_ptr<QWidget> m_proxy;
@@ -91,12 +125,18 @@ private:
     QCheckBox* m_checkBox4 = nullptr;
     QCheckBox* m_checkBox5 = nullptr;
     QPushButton* m_button2 = nullptr;
+    QPushButton* m_stop = nullptr;
+    QProgressBar* m_busy = nullptr;
+    // The controls of this window a batch disables (the Stop button and the strip stay).
+    std::vector<QWidget*> m_batchControls;
     std::vector<QPointer<QWidget>> m_disabled;
+    std::function<void()> m_afterBatch;
     ScanDocumentPlace m_place;
     bool m_scanning = false;
     bool m_saving = false;
     bool m_activating = false;
-    bool m_listening = false;
+    bool m_rereadSources = false;
+    bool m_rememberedSelected = false;
     QString m_scanStatus;
 };
 

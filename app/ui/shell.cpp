@@ -5,6 +5,7 @@
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QProcess>
+#include <QPushButton>
 
 namespace pagimo::app {
 namespace {
@@ -37,6 +38,16 @@ bool askOkOrCancel(QWidget* parent, const QString& title, const QString& text) {
     return box.exec() == QMessageBox::Ok;
 }
 
+bool askBetween(QWidget* parent, const QString& title, const QString& text, const QString& accept,
+                const QString& reject) {
+    QMessageBox box(QMessageBox::Question, title, text, QMessageBox::NoButton, parent);
+    QAbstractButton* accepted = box.addButton(accept, QMessageBox::AcceptRole);
+    box.setEscapeButton(box.addButton(reject, QMessageBox::RejectRole));
+    box.setDefaultButton(static_cast<QPushButton*>(accepted));
+    box.exec();
+    return box.clickedButton() == accepted;
+}
+
 }  // namespace
 
 QStringList qtFilterLines(const QString& filter) {
@@ -55,6 +66,7 @@ Shell Shell::system() {
     shell.fileDialog = runFileDialog;
     shell.askYesNo = askQuestion;
     shell.askOkCancel = askOkOrCancel;
+    shell.askChoice = askBetween;
     shell.showError = [](QWidget* parent, const QString& text) {
         QMessageBox::critical(parent, QString(), text);
     };

@@ -32,6 +32,10 @@ struct Shell {
     std::function<bool(QWidget* parent, const QString& title, const QString& text)> askYesNo;
     // Question with buttons OK and Cancel and no icon; true for OK.
     std::function<bool(QWidget* parent, const QString& title, const QString& text)> askOkCancel;
+    // Question with two buttons of the given captions; true for accept.
+    std::function<bool(QWidget* parent, const QString& title, const QString& text, const QString& accept,
+                       const QString& reject)>
+        askChoice;
     // The error box for a failure that ended a command.
     std::function<void(QWidget* parent, const QString& text)> showError;
     // A message box with an OK button, the warning icon and the given caption.

@@ -249,7 +249,8 @@ private:
         } else if (msg == MSG_RESET) {
             endBatch();
         }
-        p.Count = m_current ? 1 : m_awaiting ? kPendingUnknown : 0;
+        const bool more = m_awaiting || (m_batch && m_batch->MayGoOn());
+        p.Count = more ? kPendingUnknown : m_current ? 1 : 0;
         return TWRC_SUCCESS;
     }
 

@@ -177,6 +177,11 @@ protected:
         }
         return pages;
     }
+    TW_UINT16 Pending() {
+        TW_PENDINGXFERS p{};
+        EXPECT_EQ(DS(DG_CONTROL, DAT_PENDINGXFERS, MSG_GET, &p), TWRC_SUCCESS);
+        return p.Count;
+    }
     TW_UINT16 EndTransfer() {
         TW_PENDINGXFERS p{};
         EXPECT_EQ(DS(DG_CONTROL, DAT_PENDINGXFERS, MSG_ENDXFER, &p), TWRC_SUCCESS);
@@ -206,6 +211,7 @@ TEST_F(Protocol, ASlowPageIsPostedWholeAndSaysHowFarItHasCome) {
     const auto page = GreyPage();
     ASSERT_TRUE(page);
     EXPECT_TRUE(*page == expected) << "the pixels differ";
+    EXPECT_EQ(Pending(), 1) << "the page in hand";
     EXPECT_EQ(EndTransfer(), 0) << "a flatbed gives one page";
     EXPECT_EQ(NextMessage(), MSG_CLOSEDSREQ);
 
@@ -226,8 +232,11 @@ TEST_F(Protocol, AFeederGivesEveryPageWithCountsItDoesNotKnow) {
         ASSERT_TRUE(page) << "page " << pages + 1;
         EXPECT_TRUE(*page == expected) << "page " << pages + 1;
         ++pages;
+        // After the last sheet the feeder may have told its end already.
+        const TW_UINT16 pending = Pending();
         const TW_UINT16 count = EndTransfer();
         if (pages < 10) {
+            EXPECT_EQ(pending, kPendingUnknown) << "page " << pages << ": a feeder does not know what is left";
             ASSERT_EQ(count, kPendingUnknown) << "page " << pages;
         }
         if (count == 0) {

@@ -80,7 +80,7 @@ void GuiTest::SetUp() {
         request.filterIndex = answer.filterIndex;
         return true;
     };
-    // Both kinds of question take the next scripted answer (none left: No or Cancel).
+    // Every kind of question takes the next scripted answer (none left: No or Cancel).
     const auto answer = [this](QWidget*, const QString& title, const QString& text) {
         m_questions.push_back(title + "|" + text);
         if (m_questionAnswers.empty()) return false;
@@ -90,6 +90,10 @@ void GuiTest::SetUp() {
     };
     m_shell.askYesNo = answer;
     m_shell.askOkCancel = answer;
+    m_shell.askChoice = [answer](QWidget* parent, const QString& title, const QString& text, const QString& accept,
+                                 const QString& reject) {
+        return answer(parent, title + "|" + accept + "/" + reject, text);
+    };
     m_shell.showError = [this](QWidget*, const QString& text) { m_errors.push_back(text); };
     m_shell.showWarning = [this](QWidget*, const QString& title, const QString& text) {
         m_warnings.push_back(title + "|" + text);

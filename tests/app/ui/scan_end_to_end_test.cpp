@@ -7,7 +7,9 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTimer>
 #include <QToolButton>
+#include <algorithm>
 #include <fstream>
 #include <regex>
 
@@ -108,6 +110,18 @@ protected:
         EXPECT_TRUE(m_errors.empty());
     }
 
+    // The scan window on SANE's device test:0, without the scanner's dialog; false when
+    // no source for it is offered.
+    bool startOnTheTestScanner() {
+        startScanWindow();
+        const int index = sourceIndex("test:0");
+        if (index < 0) return false;
+        m_scan->IO1().TWainParams().CurrentSourceIndex = index;
+        m_scan->FormActivate();
+        control<QCheckBox>("CheckBox2")->setChecked(false);
+        return true;
+    }
+
     TFormScan* m_scan = nullptr;
     fs::path m_cwd;
 };
@@ -151,6 +165,63 @@ TEST_F(ScanEndToEndTest, SaneTestScanner) {
     EXPECT_EQ(page1.width, expected.width);
     EXPECT_EQ(page1.height, expected.height);
     EXPECT_TRUE(page1 == expected) << "the pixels differ";
+}
+
+// A page that takes the test device about a second (its reader waits 100 ms after each
+// 64 KB it passes on): the windows keep handling events all the while, and the status
+// line shows the page arriving.
+TEST_F(ScanEndToEndTest, TheWindowsStayLiveWhileASlowPageArrives) {
+    const scan::testing::SaneTestConfig config(std::map<std::string, std::string>{
+        {"read-limit", "true"}, {"read-limit-size", "4096"}, {"read-delay", "true"}, {"read-delay-duration", "100000"}});
+    if (!startOnTheTestScanner()) GTEST_SKIP() << "no source named test:0 is offered";
+    m_scan->IO1().Capabilities().FeederEnabled = false;
+    int ticks = 0;
+    std::vector<QString> shown;
+    QTimer tick;
+    tick.setInterval(100);
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        if (!m_scan->scanning()) return;
+        ++ticks;
+        shown.push_back(control<QLabel>("Label4")->text());
+    });
+    tick.start();
+    // The whole 300 mm surface in black and white at 200 dpi: 700 KB, at least a second.
+    control<QToolButton>("SpeedButton1")->click();
+    ASSERT_EQ(m_scan->EN1()->ImageCount(), 1);
+    EXPECT_GE(ticks, 3) << "a timer of 100 ms fired " << ticks << " times while the page came";
+    const bool arriving = std::any_of(shown.begin(), shown.end(), [](const QString& text) {
+        return text.startsWith("Receiving page 1: ") && text.endsWith(" lines");
+    });
+    EXPECT_TRUE(arriving) << (shown.empty() ? std::string() : shown.back().toStdString());
+}
+
+// The test device jams or runs out at a page of its feeder (the shim linked in makes
+// the fault): the status line says so, with the pages that came before.
+TEST_F(ScanEndToEndTest, AJamOrAnEmptyFeederIsToldInTheStatusLine) {
+    const scan::testing::SaneTestConfig config(std::map<std::string, std::string>{{"br_x", "20.0"}, {"br_y", "20.0"}});
+    if (!startOnTheTestScanner()) GTEST_SKIP() << "no source named test:0 is offered";
+    struct Row {
+        const char* status;
+        int at;
+        int pages;
+        const char* told;
+    };
+    const Row rows[] = {
+        {"SANE_STATUS_JAMMED", 4, 3, "The document feeder is jammed: 3 pages were scanned."},
+        {"SANE_STATUS_NO_DOCS", 1, 0, "The feeder is empty."},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.status);
+        ::setenv("PAGIMO_TEST_JAM_AT", std::to_string(r.at).c_str(), 1);
+        ::setenv("PAGIMO_TEST_JAM_STATUS", r.status, 1);
+        m_scan->IO1().Capabilities().FeederEnabled = true;
+        const int before = m_scan->EN1()->ImageCount();
+        control<QToolButton>("SpeedButton1")->click();
+        EXPECT_EQ(m_scan->EN1()->ImageCount() - before, r.pages);
+        EXPECT_EQ(control<QLabel>("Label4")->text().toStdString(), r.told);
+    }
+    ::unsetenv("PAGIMO_TEST_JAM_AT");
+    ::unsetenv("PAGIMO_TEST_JAM_STATUS");
 }
 
 }  // namespace

@@ -20,7 +20,7 @@
 #include "app/core/settings.h"
 #include "app/ui/image_mview.h"
 #include "scan/page_checks.h"
-#include "tests/app/ui/gui_fixture.h"
+#include "tests/app/ui/scan_window_fixture.h"
 
 namespace pagimo::app::testing {
 namespace {
@@ -58,47 +58,6 @@ void writeWhiteCountImage(const fs::path& path, int white) {
     for (int n = 0; n < white; ++n) image.setPixel(2 * (1 + n % 98), 2 * (1 + n / 98), qRgb(255, 255, 255));
     ASSERT_TRUE(image.save(QString::fromStdString(path.string())));
 }
-
-class ScanWindowTest : public GuiTest {
-protected:
-    void SetUp() override {
-        GuiTest::SetUp();
-        ::setenv("PAGIMO_TWAIN_DIR", PAGIMO_TWAIN_DIR, 1);
-        m_script = m_root / "script.txt";
-        ::setenv("PAGIMO_SCAN_SCRIPT", m_script.c_str(), 1);
-    }
-    void TearDown() override {
-        ::unsetenv("PAGIMO_SCAN_SCRIPT");
-        GuiTest::TearDown();
-    }
-
-    void writeScript(const std::string& text) const { std::ofstream(m_script) << text; }
-
-    // Starts the program on the script and opens the scan window as "Scan" does.
-    void startWith(const std::string& script) {
-        writeScript(script);
-        start(true);
-        m_scan = m_windows->FormScan.get();
-        click("SpeedButton3");
-        m_scan->FormActivate();
-    }
-
-    template <typename W = QPushButton>
-    W* control(const char* name) const {
-        auto* found = m_scan->findChild<W*>(name);
-        EXPECT_NE(found, nullptr) << name;
-        return found;
-    }
-    QString text(const char* name) const { return control<QLabel>(name)->text(); }
-    void press(const char* name) const { control(name)->click(); }
-    void scan() const { control<QToolButton>("SpeedButton1")->click(); }
-    void setBox(const char* name, bool on) const { control<QCheckBox>(name)->setChecked(on); }
-    int stripCount() const { return m_scan->EN1()->ImageCount(); }
-    fs::path scanned() const { return m_root / "temp/TessScan.tif"; }
-
-    fs::path m_script;
-    TFormScan* m_scan = nullptr;
-};
 
 const char* const kTwoWhitePages = "[source]\nname = Desk Scanner\n[page]\n[page]\n";
 
@@ -184,13 +143,13 @@ TEST_F(ScanWindowTest, BlackPagesOfSourcesNamedLikeWiaAreDroppedAtFewerThan400Wh
     writeWhiteCountImage(white400, 400);
     writeWhiteCountImage(white399, 399);
     // A scripted source draws one picture: one source for each.
-    const auto page = [](const fs::path& image) {
+    const auto pageOf = [](const fs::path& image) {
         return "[page]\npixels = 200 200\ncontent = image " + image.string() + "\n";
     };
     const std::string black = "[page]\npixels = 200 200\ncontent = black\n";
-    startWith("[source]\nname = Desk wIa Scanner\n" + page(white400) + black +
-              "[source]\nname = WIA 2\n" + page(white399) + "[source]\nname = Plain Scanner\n" +
-              page(white399) + black);
+    startWith("[source]\nname = Desk wIa Scanner\n" + pageOf(white400) + black +
+              "[source]\nname = WIA 2\n" + pageOf(white399) + "[source]\nname = Plain Scanner\n" +
+              pageOf(white399) + black);
     struct Case {
         int source;
         std::vector<int> keptWhite;  // reduced white counts of the pages kept, in order
@@ -203,7 +162,7 @@ TEST_F(ScanWindowTest, BlackPagesOfSourcesNamedLikeWiaAreDroppedAtFewerThan400Wh
         scan();
         ASSERT_EQ(stripCount(), static_cast<int>(c.keptWhite.size()));
         for (int i = 0; i < stripCount(); ++i)
-            EXPECT_EQ(scan::ReducedWhiteCount(m_scan->EN1()->Pages().Bitmap(i)), c.keptWhite[static_cast<std::size_t>(i)]);
+            EXPECT_EQ(scan::ReducedWhiteCount(page(i)), c.keptWhite[static_cast<std::size_t>(i)]);
         EXPECT_EQ(text("Label3"), QString::number(stripCount()) + " Page Document");
         m_questionAnswers = {true};
         press("Button3");
@@ -250,12 +209,14 @@ TEST_F(ScanWindowTest, InverseInvertsOnlyBilevelPagesAndTwoScansAppendInOrder) {
     setBox("CheckBox3", false);
     scan();
     ASSERT_EQ(stripCount(), 3);
-    const PageList& strip = m_scan->EN1()->Pages();
     const int widths[] = {100, 110, 120};
-    for (int i = 0; i < 3; ++i) EXPECT_EQ(strip.ImageWidth(i), widths[i]) << i;
-    EXPECT_EQ(strip.Bitmap(0).PixelFormat(), formats::TIEPixelFormat::ie1g);
-    EXPECT_FALSE(strip.Bitmap(0).GetBit(5, 5)) << "the white bilevel paper was inverted";
-    EXPECT_FALSE(strip.Bitmap(1).GetBit(5, 5));
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(page(i).Width(), widths[i]) << i;
+    EXPECT_FALSE(page(0).GetBit(5, 5)) << "the white bilevel paper was inverted";
+    EXPECT_FALSE(page(1).GetBit(5, 5));
+    // The strip's copy of a page this small is the page as it came through the checks
+    // (stored, the white colour page is bilevel).
+    const PageList& strip = m_scan->EN1()->Pages();
+    EXPECT_FALSE(strip.Bitmap(0).GetBit(5, 5));
     ASSERT_EQ(strip.Bitmap(2).PixelFormat(), formats::TIEPixelFormat::ie24RGB);
     EXPECT_EQ(strip.Bitmap(2).Row(5)[15], 255) << "the colour page is left as it came";
     press("Button4");
@@ -366,7 +327,7 @@ TEST_F(ScanWindowTest, AFailedSaveKeepsTheStripAndTheUserCanSaveAgain) {
     EXPECT_TRUE(m_errors[0].startsWith("Cannot create file \"" + QString::fromStdString(scanned().string()) + "\""))
         << m_errors[0].toStdString();
     EXPECT_EQ(stripCount(), 2);
-    EXPECT_EQ(m_scan->EN1()->Pages().Bitmap(0).PixelFormat(), formats::TIEPixelFormat::ie1g);
+    EXPECT_EQ(page(0).PixelFormat(), formats::TIEPixelFormat::ie1g);
     EXPECT_EQ(text("Label3"), "2 Page Document");
     EXPECT_TRUE(m_scan->isVisible());
     EXPECT_FALSE(m_windows->Form5->isVisible());
@@ -472,7 +433,7 @@ TEST_F(ScanWindowTest, ABatchShowsEachArrivingPageWithTheWindowsDisabled) {
 
 TEST_F(ScanWindowTest, ScanAsksForTheChosenPixelTypeResolutionTransferAndDialog) {
     const std::string script = "[manager]\ntrace = " + (m_root / "trace.txt").string() +
-                               "\n[source]\nname = Traced\n[page]\n";
+                               "\n[source]\nname = Traced\n[page]\ncontent = colour\n";
     struct Case {
         const char* bw;
         const char* buffered;
@@ -484,9 +445,11 @@ TEST_F(ScanWindowTest, ScanAsksForTheChosenPixelTypeResolutionTransferAndDialog)
         int width;
     };
     const Case cases[] = {
+        // With the scanner's dialog the settings it last scanned with come first: the
+        // same here.
         {"", "", "", false, false, true, "NATIVEXFER", 400},
-        {"false", "true", "false", true, true, false, "MEMXFER", 600},
         {"false", "true", "true", false, false, true, "FILEXFER", 400},
+        {"false", "true", "false", true, true, false, "MEMXFER", 600},
         {"false", "True", "TRUE", false, true, false, "NATIVEXFER", 600},
     };
     bool started = false;
@@ -507,9 +470,9 @@ TEST_F(ScanWindowTest, ScanAsksForTheChosenPixelTypeResolutionTransferAndDialog)
         EXPECT_NE(trace.find(c.transfer), std::string::npos) << trace;
         EXPECT_NE(trace.find(std::string("ENABLEDS ShowUI=") + (c.dialog ? "1" : "0")), std::string::npos);
         ASSERT_EQ(stripCount(), 1);
-        const formats::TIEBitmap& page = m_scan->EN1()->Pages().Bitmap(0);
-        EXPECT_EQ(page.Width(), c.width);
-        EXPECT_EQ(page.PixelFormat(), c.colour ? formats::TIEPixelFormat::ie24RGB : formats::TIEPixelFormat::ie1g);
+        const formats::TIEBitmap first = page(0);
+        EXPECT_EQ(first.Width(), c.width);
+        EXPECT_EQ(first.PixelFormat(), c.colour ? formats::TIEPixelFormat::ie24RGB : formats::TIEPixelFormat::ie1g);
         m_questionAnswers = {true};
         press("Button3");
     }
@@ -531,11 +494,21 @@ TEST_F(ScanWindowTest, SelectScannerAppliesTheFirstNameStartingWithTheChoice) {
     }
 }
 
-TEST_F(ScanWindowTest, WithoutSourcesTheNameIsEmptyAndScanGivesNoPages) {
+TEST_F(ScanWindowTest, WithoutSourcesTheWindowSaysSoAndScanGivesNoPages) {
     startWith("");
-    EXPECT_EQ(text("Label2"), "");
+    const QString noScanner = "No scanner was found. Connect one and press Select Scanner.";
+    EXPECT_EQ(text("Label2"), "None");
+    EXPECT_EQ(text("Label4"), noScanner);
     scan();
     EXPECT_EQ(stripCount(), 0);
+    EXPECT_EQ(text("Label4"), noScanner);
+    // A scanner plugged in later is found by "Select Scanner >>".
+    writeScript("[manager]\nselect = Late\n[source]\nname = Late\n[page]\n");
+    press("Button1");
+    EXPECT_EQ(text("Label2"), "Late");
+    EXPECT_EQ(text("Label4"), "");
+    scan();
+    EXPECT_EQ(stripCount(), 1);
     EXPECT_TRUE(m_messages.empty());
     EXPECT_TRUE(m_errors.empty());
     EXPECT_TRUE(m_form1->isEnabled());
