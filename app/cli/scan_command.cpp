@@ -161,15 +161,15 @@ scan::TwainFrame fitArea(scan::TwainFrame area, double width, double height) {
     return area;
 }
 
-// Why a batch may end before the source ends it: a stop signal, or (without the source's
-// own dialog, where the user may take their time) a source that sends no page for a
-// minute, so a script never waits for ever.
+// Why a batch may end before the source ends it: a stop signal (the batch stops once the
+// page in flight has arrived, see RunScan), or (without the source's own dialog, where
+// the user may take their time) a source that sends no page for a minute, so a script
+// never waits for ever.
 class BatchWatch {
 public:
     BatchWatch(const StopSignals& signals, bool patient) : m_signals(signals), m_patient(patient) { PageArrived(); }
     // For each pass of the acquisition's loop: false ends the batch.
-    bool Pass(scan::TwainPageIO& io) {
-        if (m_signals.Requested()) io.Stop();
+    bool Pass() {
         std::this_thread::sleep_for(std::chrono::microseconds(100));
         m_gaveUp = m_gaveUp || (!m_patient && std::chrono::steady_clock::now() >= m_deadline);
         return !m_gaveUp;
@@ -187,7 +187,7 @@ private:
 
 void configure(scan::TwainPageIO& io, const ScanOptions& o, BatchWatch& watch) {
     scan::TIETWainParams& p = io.TWainParams();
-    p.Host.ProcessEvents = [&io, &watch] { return watch.Pass(io); };
+    p.Host.ProcessEvents = [&watch] { return watch.Pass(); };
     if (o.source) p.CurrentSourceIndex = findSource(io, *o.source);
     io.Capabilities();
     p.PixelType.SetCurrent(o.pixelType);
