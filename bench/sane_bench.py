@@ -10,7 +10,7 @@ page (read-delay). Wall time per page and peak memory, medians of alternating ru
 Both run with libpagimo_bench_deferred_cancel.so preloaded: the test backend's reader
 thread is then cancelled only at cancellation points (asynchronously cancelled, it hangs
 now and then, in scanimage too).
-Goals: ours / scanimage+tiffcp <= 1.1 in time at full speed; on the slowed device our
+Goals: ours / scanimage+tiffcp <= 1.0 in time at full speed; on the slowed device our
 time per page within 5% of the device's own (the reading overlaps the coding).
 
 Usage: bench/sane_bench.py [--cli PATH] [--rounds N] [--pairs N] [--picture NAME]
