@@ -143,8 +143,9 @@ PdfResult LayOutRendering(const ContentScan& scan, PageLayout& layout, const Pdf
     info.coding = PdfPageCoding::Rendered;
     info.filter.clear();
     info.dpiX = info.dpiY = dpi;
-    info.width = static_cast<int>(std::ceil(w * dpi));
-    info.height = static_cast<int>(std::ceil(h * dpi));
+    // poppler's rendering has the page's size in pixels rounded.
+    info.width = std::max(1, static_cast<int>(std::lround(w * dpi)));
+    info.height = std::max(1, static_cast<int>(std::lround(h * dpi)));
     info.pixelFormat = TIEPixelFormat::ie24RGB;
     layout.target = layout.box;
     return {};
