@@ -14,7 +14,9 @@
 #include <string_view>
 
 #include "app/core/bitmap_transform.h"
+#include "app/cli/ocr_documents.h"
 #include "app/core/document_io.h"
+#include "app/core/pdf_load.h"
 #include "app/core/searchable_pdf.h"
 #include "ocr/ocr_run.h"
 #include "ocr/skew.h"
@@ -37,6 +39,10 @@ struct OcrOptions {
     bool rejectionGiven = false;
     std::vector<std::string> languages;      // empty: English
     bool deskew = false;
+    std::vector<std::string> inputs;  // several with --output-dir
+    std::string outputDir;            // --output-dir: one output per input there
+    bool textFiles = false;           // --text-files: text, not PDFs, into the folder
+    bool force = false;               // --force: outputs up to date, pages with text too
 };
 
 // The whole of text as an integer from min to max, or nullopt.
@@ -85,7 +91,7 @@ OcrOptions parseOcr(const std::vector<std::string>& args) {
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
         if (a == "--page" || a == "--cleanup" || a == "--rejection" || a == "--rect" ||
-            a == "--pdf" || a == "--text" || a == "--jobs" || a == "--lang") {
+            a == "--pdf" || a == "--text" || a == "--jobs" || a == "--lang" || a == "--output-dir") {
             if (i + 1 == args.size()) throw UsageError(a + " needs a value");
             const std::string& value = args[++i];
             if (a == "--page") {
@@ -106,20 +112,30 @@ OcrOptions parseOcr(const std::vector<std::string>& args) {
                 o.jobs = *jobs;
             } else if (a == "--lang") {
                 o.languages = parseLanguages(value);
+            } else if (a == "--output-dir") {
+                if (value.empty()) throw UsageError(a + " needs a folder");
+                o.outputDir = value;
             } else {
                 o.rect = parseRect(value);
             }
         } else if (a == "--deskew") {
             o.deskew = true;
+        } else if (a == "--text-files" || a == "--force") {
+            (a == "--force" ? o.force : o.textFiles) = true;
         } else if (a.size() > 2 && a.compare(0, 2, "--") == 0) {
             throw UsageError("unknown option " + a);
         } else {
             files.push_back(a);
         }
     }
-    if (files.size() != 1) throw UsageError("ocr takes one input file");
+    if (files.empty() || (files.size() > 1 && o.outputDir.empty()))
+        throw UsageError("ocr takes one input file, or several with --output-dir");
+    if (!o.outputDir.empty() && (!o.pdf.empty() || !o.text.empty()))
+        throw UsageError("--output-dir names the outputs itself: no --pdf or --text");
+    if (o.textFiles && o.outputDir.empty()) throw UsageError("--text-files goes with --output-dir");
     o.input = files[0];
-    const bool whole = !o.pdf.empty() || !o.text.empty();
+    o.inputs = files;
+    const bool whole = !o.pdf.empty() || !o.text.empty() || !o.outputDir.empty();
     if (!o.pdf.empty() && !o.text.empty()) throw UsageError("--pdf and --text go one at a time");
     if (whole && (o.page != 1 || o.rect))
         throw UsageError("--pdf and --text recognise every page: no --page or --rect");
@@ -160,6 +176,11 @@ int RunWholeDocument(const OcrOptions& o, std::ostream& out) {
     const std::vector<std::string> missing =
         ocr::planLanguages(options.languages, options.languageFolders, ::geteuid()).missing;
     if (!missing.empty()) std::cerr << "pagimo-cli: " << ocr::missingLanguagesText(missing) << '\n';
+    // A PDF keeps its pages; the words go over the pages that have none.
+    if (!o.pdf.empty() && IsPdfName(o.input)) {
+        PrintKeptPagesSummary(SaveSearchablePdfKeepingPages(o.input, o.pdf, options, o.force), out);
+        return 0;
+    }
     DocumentPages document(o.input);
     if (document.PageCount() == 0)
         throw Error(cannotOpenText(o.input, "No reader for this kind of file."));
@@ -174,6 +195,15 @@ int RunWholeDocument(const OcrOptions& o, std::ostream& out) {
 
 int RunOcr(const std::vector<std::string>& args, std::ostream& out) {
     const OcrOptions o = parseOcr(args);
+    if (!o.outputDir.empty()) {
+        return RunBatch({o.inputs, o.outputDir, o.textFiles, o.force}, out, std::cerr,
+                        [&](const std::string& input, const std::string& output) {
+                            OcrOptions each = o;
+                            each.input = input;
+                            (o.textFiles ? each.text : each.pdf) = output;
+                            RunWholeDocument(each, out);
+                        });
+    }
     if (!o.pdf.empty() || !o.text.empty()) return RunWholeDocument(o, out);
     formats::TIEBitmap page;
     formats::TIOParamsVals params;

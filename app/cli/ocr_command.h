@@ -21,13 +21,19 @@ namespace pagimo::app::cli {
 // long or writes no text.
 // With "--pdf OUT" or "--text OUT" it recognises every page of IN instead, --jobs N
 // engines side by side (default one per core), and writes a searchable PDF or the text of
-// all pages (pages separated by form feeds) to OUT; it prints how many pages got text.
+// all pages (pages separated by form feeds) to OUT; it prints how many pages got text. A
+// PDF file IN given with "--pdf OUT" keeps its pages as they are: the words are added over
+// the pages that show no text (over every page with --force, replacing their invisible
+// text), and the pages left alone are named. With "--output-dir DIR" it takes several
+// inputs and writes each one's PDF (text with --text-files) into DIR under the input's
+// name, passing over an input whose output is newer unless --force.
 int RunOcr(const std::vector<std::string>& args, std::ostream& out);
 
 inline constexpr Command kOcrCommand{
     "ocr",
     "IN [--page N] [--cleanup 0-3] [--rejection 0-3] [--rect X,Y,W,H] [--lang L+L] [--deskew]\n"
-    "       IN (--pdf OUT | --text OUT) [--jobs N] [--cleanup 0-3] [--lang L+L] [--deskew]",
+    "       IN (--pdf OUT | --text OUT) [--jobs N] [--cleanup 0-3] [--lang L+L] [--deskew] [--force]\n"
+    "       IN... --output-dir DIR [--text-files] [--force] [--jobs N] [--cleanup 0-3] [--lang L+L]",
     "Recognises the text of page N of IN (--page, default 1) with the OCR engine and\n"
     "prints it. --cleanup sets the image clean-up level and --rejection the character\n"
     "rejection level (both 0 to 3, default 1, as in pagimo); --rect X,Y,W,H recognises\n"
@@ -40,7 +46,14 @@ inline constexpr Command kOcrCommand{
     "Save Scan stores them (turned level with --deskew), with the text invisible over\n"
     "them. --text OUT writes the text of every page, pages separated by form feeds; both\n"
     "keep the engine's text as it is (no --rejection). --jobs N runs N engines side by\n"
-    "side (default: one per core).",
+    "side (default: one per core).\n"
+    "A PDF file IN keeps its pages with --pdf OUT, byte for byte where it can: the\n"
+    "words are added invisibly over each page that shows no text yet; pages that do are\n"
+    "left as they are and named, unless --force (their invisible text is then replaced).\n"
+    "--output-dir DIR takes several inputs and writes DIR/NAME.pdf for each (NAME.txt\n"
+    "with --text-files); an input whose output exists and is newer is passed over unless\n"
+    "--force, so an interrupted batch goes on where it stopped. A failed input is\n"
+    "reported and the batch goes on; the exit status is then 1.",
     RunOcr};
 
 }  // namespace pagimo::app::cli
