@@ -2,7 +2,9 @@
 // recognised at the current clean-up level in the chosen languages (each page turned level
 // first when pages are straightened before OCR) and written as a PDF whose page images are those
 // "Save Scan" stores, with the recognised words invisible over them. The progress window
-// counts the pages and offers Cancel (also Escape); the text pane is not touched.
+// counts the pages and offers Cancel (also Escape); the text pane is not touched. A PDF
+// document keeps its pages: the words go over the pages that show no text, and the pages
+// that do are named afterwards.
 #include "app/ui/main_window.h"
 
 #include <unistd.h>
@@ -15,6 +17,8 @@
 #include <QStandardPaths>
 #include <QToolButton>
 
+#include "app/core/pdf_load.h"
+#include "app/core/pdf_searchable.h"
 #include "app/core/save_scan.h"
 #include "app/core/searchable_pdf.h"
 #include "app/ui/aux_windows.h"
@@ -85,9 +89,16 @@ void TForm1::runSearchableSave() {
         progress->offerCancel({});
         progress->close();
     };
+    std::string kept;
     try {
-        DocumentPages document(m_state.CurrentDocumentPath);
-        SaveSearchablePdf(document, target, options);
+        // A PDF keeps its pages; the words go over the pages that have none.
+        if (IsPdfName(m_state.CurrentDocumentPath)) {
+            kept = KeptPagesText(
+                SaveSearchablePdfKeepingPages(m_state.CurrentDocumentPath, target, options, false).keptWithText);
+        } else {
+            DocumentPages document(m_state.CurrentDocumentPath);
+            SaveSearchablePdf(document, target, options);
+        }
     } catch (const std::exception& failure) {
         // The atomic write left no partial target.
         done();
@@ -95,6 +106,7 @@ void TForm1::runSearchableSave() {
         return;
     }
     done();
+    if (!kept.empty()) m_shell.showMessage(this, QString::fromStdString(kept));
 }
 
 }  // namespace pagimo::app

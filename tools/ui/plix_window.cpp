@@ -14,7 +14,10 @@
 #include <algorithm>
 #include <optional>
 
+#include "app/core/document_io.h"
 #include "app/core/file_kind.h"
+#include "app/core/list_pdf_save.h"
+#include "app/core/pdf_load.h"
 #include "app/ui/ui_helpers.h"
 #include "platform/error.h"
 #include "tools/core/coverage.h"
@@ -36,6 +39,21 @@ std::string trimmed(const std::string& text) {
     const auto first = std::find_if_not(text.begin(), text.end(), blank);
     const auto last = std::find_if_not(text.rbegin(), text.rend(), blank).base();
     return first < last ? std::string(first, last) : std::string();
+}
+
+// Writes the pages to a TIFF or PDF file the user chooses (the document's name with ".tif"
+// offered); false when the user cancels. Failures throw.
+bool saveToChosenFile(Prompts& prompts, QWidget* parent, app::PageList& pages, const std::string& document) {
+    QString suggested = QString::fromStdString(document);
+    suggested = suggested.left(suggested.size() - 4) + ".tif";
+    const std::string target = prompts.chooseSaveName(parent, suggested).toStdString();
+    if (target.empty()) return false;
+    if (app::IsPdfName(target)) {
+        app::SavePagesAsPdf(pages, target);
+    } else {
+        app::SaveTiffDocument(pages, target);
+    }
+    return true;
 }
 
 }  // namespace
@@ -381,6 +399,12 @@ void TForm1::BitBtn1Click() {
         if (m_loadIncomplete) {
             throw Error(cannotCreateText(m_documentPath,
                                          "The document could not be read completely, so it is left as it is."));
+        }
+        // A PDF is not replaced: its pages go to a TIFF or PDF file of the user's choosing.
+        if (app::IsPdfName(m_documentPath)) {
+            if (!saveToChosenFile(m_prompts, this, m_mview->Pages(), m_documentPath)) return;
+            m_prompts.terminate();
+            return;
         }
         // Pages are written as TIFF: a file of another kind keeps its own format.
         if (!m_documentPath.empty() && !app::IsTiffFamily(m_documentPath)) {

@@ -1,6 +1,8 @@
 #include "tools/ui/prompts.h"
 
 #include <QApplication>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QMessageBox>
 
 namespace pagimo::plix {
@@ -26,6 +28,15 @@ Prompts Prompts::system() {
     };
     prompts.showError = [](QWidget* parent, const QString& text) {
         QMessageBox::critical(parent, QApplication::applicationName(), text);
+    };
+    prompts.chooseSaveName = [](QWidget* parent, const QString& suggested) {
+        const QString tiff = "Tiff Image (*.tif)";
+        QString chosen = tiff;
+        QString name = QFileDialog::getSaveFileName(parent, "Save the Pages As", suggested,
+                                                    tiff + ";;Adobe PDF (*.pdf)", &chosen);
+        // A name typed without an extension takes the chosen kind's.
+        if (!name.isEmpty() && QFileInfo(name).suffix().isEmpty()) name += chosen == tiff ? ".tif" : ".pdf";
+        return name;
     };
     prompts.terminate = [] { QCoreApplication::quit(); };
     return prompts;

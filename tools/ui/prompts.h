@@ -17,6 +17,9 @@ struct Prompts {
     std::function<void(QWidget* parent, const QString& text)> showMessage;
     // The error box for a failure that ended a command.
     std::function<void(QWidget* parent, const QString& text)> showError;
+    // A file to write the pages to, TIFF or PDF, chosen in a save dialog that starts at
+    // `suggested`; empty when the user cancels.
+    std::function<QString(QWidget* parent, const QString& suggested)> chooseSaveName;
     // Ends the program once control returns to the event loop.
     std::function<void()> terminate;
 
