@@ -139,7 +139,8 @@ PdfResult LayOutRendering(const ContentScan& scan, PageLayout& layout, const Pdf
     const double byPixels = std::sqrt(static_cast<double>(limits.maxPixels) / (w * h)) - 2 / std::min(w, h);
     const double byDimension = (limits.maxDimension - 1) / std::max(w, h);
     const int dpi = static_cast<int>(std::floor(std::min({wanted, byPixels, byDimension})));
-    if (!(dpi >= kMinRenderDpi)) return {Status::TooLarge, PdfProblem::PageTooLarge};
+    if (!(dpi >= std::min(kMinRenderDpi, limits.renderDpi)) || dpi < 1)
+        return {Status::TooLarge, PdfProblem::PageTooLarge};
     info.coding = PdfPageCoding::Rendered;
     info.filter.clear();
     info.dpiX = info.dpiY = dpi;
