@@ -25,16 +25,6 @@ namespace {
 using oracle::TempFolder;
 using testing::ShellQuote;
 
-// Writes a bitmap as binary PGM (grey, bilevel as 0/255) or PPM (colour, palette).
-void WriteNetpbm(const TIEBitmap& bitmap, const std::string& path) {
-    const bool grey = bitmap.PixelFormat() == TIEPixelFormat::ie1g || bitmap.PixelFormat() == TIEPixelFormat::ie8g;
-    std::ofstream out(path, std::ios::binary);
-    out << (grey ? "P5\n" : "P6\n") << bitmap.Width() << ' ' << bitmap.Height() << "\n255\n";
-    for (int y = 0; y < bitmap.Height(); ++y)
-        for (int x = 0; x < bitmap.Width(); ++x)
-            for (int c = 0; c < (grey ? 1 : 3); ++c) out.put(static_cast<char>(oracle::sampleOf(bitmap, x, y, c)));
-}
-
 struct Read {
     PdfResult open;
     std::unique_ptr<PdfFile> file;
@@ -59,9 +49,9 @@ protected:
         s_bilevel = testing::MakeBilevelPage(1700, 2200, 7);
         s_colour = testing::MakeColourPage(1200, 900);
         s_grey = ConvertedCopy(s_colour, TIEPixelFormat::ie8g);
-        WriteNetpbm(s_bilevel, Path("bilevel.pgm"));
-        WriteNetpbm(s_colour, Path("colour.ppm"));
-        WriteNetpbm(s_grey, Path("grey.pgm"));
+        oracle::writeNetpbm(s_bilevel, Path("bilevel.pgm"));
+        oracle::writeNetpbm(s_colour, Path("colour.ppm"));
+        oracle::writeNetpbm(s_grey, Path("grey.pgm"));
         const std::string convert = oracle::kConvert;
         ASSERT_TRUE(oracle::run(convert + " " + Q("bilevel.pgm") + " -threshold 50% -density 300 -units PixelsPerInch"
                                 " -compress group4 " + Q("g4.tif")));
