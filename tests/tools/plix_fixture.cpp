@@ -52,6 +52,13 @@ void PlixTest::start(const std::optional<std::string>& argument) {
     };
     prompts.showMessage = [this](QWidget*, const QString& text) { m_messages.push_back(text); };
     prompts.showError = [this](QWidget*, const QString& text) { m_errors.push_back(text); };
+    prompts.chooseSaveName = [this](QWidget*, const QString& suggested) {
+        m_saveSuggestions.push_back(suggested);
+        if (m_saveNames.empty()) return QString();
+        const QString name = m_saveNames.front();
+        m_saveNames.pop_front();
+        return name;
+    };
     prompts.terminate = [this] { ++m_terminated; };
     m_form = std::make_unique<TForm1>(argument.value_or(""), prompts);
     m_form->show();

@@ -53,6 +53,8 @@ protected:
     std::vector<QString> m_questions;  // "title|text"
     std::vector<QString> m_messages;
     std::vector<QString> m_errors;
+    std::deque<QString> m_saveNames;         // answers of the save dialog; empty cancels
+    std::vector<QString> m_saveSuggestions;  // the names it was opened with
     int m_terminated = 0;
 };
 
