@@ -35,7 +35,7 @@ struct PdfReadLimits {
     // content bytes one page may take with the forms it draws (a form drawn many times
     // counts each time).
     std::uint64_t maxStreamBytes = std::uint64_t{512} << 20;
-    std::uint64_t maxContentBytes = std::uint64_t{64} << 20;
+    std::uint64_t maxContentBytes = std::uint64_t{32} << 20;
     int maxFormDepth = 12;
     int renderDpi = 300;      // pages without images
     int maxRenderDpi = 1200;  // the resolution of a page's largest image, at most this

@@ -64,6 +64,10 @@ private:
         if (next.depth >= m_limits.maxTreeDepth) return {Status::TooLarge, PdfProblem::TooManyPages};
         QPDFObjectHandle kids = node.getKey("/Kids");
         if (!kids.isArray()) return {};
+        // A node that names more kids than pages may be read is refused before any is
+        // looked at (a kid is a page or a node of at least one page).
+        if (kids.getArrayNItems() > m_limits.maxPages - static_cast<int>(m_pages.size()))
+            return {Status::TooLarge, PdfProblem::TooManyPages};
         auto ancestors = std::make_shared<std::set<QPDFObjGen>>(*next.ancestors);
         if (node.isIndirect()) ancestors->insert(node.getObjGen());
         // Pushed last kid first, so the first kid is visited first.
@@ -86,6 +90,9 @@ PdfResult WalkPageTree(QPDF& pdf, const PdfReadLimits& limits, std::vector<PdfPa
     pages.clear();
     QPDFObjectHandle root = pdf.getRoot().getKey("/Pages");
     if (!root.isDictionary()) return {Status::BadCode, PdfProblem::Damaged};
+    // A count beyond the limit is refused at once; a count that lies is caught by the walk.
+    QPDFObjectHandle count = root.getKey("/Count");
+    if (count.isInteger() && count.getIntValue() > limits.maxPages) return {Status::TooLarge, PdfProblem::TooManyPages};
     return TreeWalk(limits, pages).run(root);
 }
 
