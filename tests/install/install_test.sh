@@ -19,7 +19,7 @@ for file in pagimo plix pagimo-cli ocr/tesseract; do
   [[ -f "$app/$file" && -x "$app/$file" ]] || fail "no program $app/$file"
 done
 for file in test.tif help.pdf ocr/tessdata/eng.traineddata twain/libpagimo-twain-dsm.so \
-    twain/libpagimo-twain-select.so; do
+    twain/libpagimo-twain-select.so pagimo-pdf.so; do
   [[ -s "$app/$file" ]] || fail "no file $app/$file"
 done
 for program in pagimo plix pagimo-cli; do
@@ -58,6 +58,8 @@ for start in "nosplash|first scan.tif|$work/first scan.tif" "|file://$work/secon
     fail "pagimo $splash $argument did not open $opened: $(grep recent "$settings")"
 done
 text=$("$prefix/bin/pagimo-cli" ocr "$app/test.tif" --rejection 0) || fail "pagimo-cli ocr failed"
+# Started through its link, pagimo-cli finds the PDF module beside itself.
+"$prefix/bin/pagimo-cli" info "$app/help.pdf" >/dev/null || fail "the installed pagimo-cli reads no PDF"
 grep -q "A Short History of the Printed Page" <<<"$text" || fail "sample not recognised: $text"
 text=$("$prefix/bin/pagimo-cli" ocr "$app/test.tif" --rejection 0 --lang deu+eng 2>"$work/err") ||
   fail "pagimo-cli ocr --lang deu+eng failed: $(cat "$work/err")"
