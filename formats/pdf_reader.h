@@ -152,7 +152,8 @@ public:
                                    bool replaceInvisibleText) = 0;
 
     // Writes the document with the layers added, every other object as it was read
-    // (streams as stored, the document's outline, metadata and encryption kept).
+    // (streams as stored, the document's outline, metadata and encryption kept), the
+    // objects that are no streams gathered into compressed object streams (PDF 1.5).
     virtual PdfResult write(Stream& out) = 0;
 };
 

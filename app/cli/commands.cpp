@@ -268,19 +268,18 @@ constexpr std::array<Command, 4> kCommands{{
     {"convert", "IN OUT [--compression C] [--scanned] [--page N] [--deskew]",
      "Reads every page of IN and writes OUT, by its extension (with --deskew each page\n"
      "turned by up to 10 degrees is first turned so that its text lines are level):\n"
-     "A PDF page that is one image is read as that image; a Group 4 or JPEG one is\n"
-     "written with its data as it is (without --compression or --deskew); other PDF\n"
-     "pages are rendered at 300 dpi or their largest image's resolution.\n"
      "  .tif, .tiff  every page with the parameters it was read with; --compression C\n"
      "               sets one coding for every page; --scanned stores grey-only pages\n"
      "               thresholded at 128 as Group 4 and colour pages as LZW\n"
      "  .pdf         grey-only pages thresholded at 128 as Group 4, colour pages as\n"
      "               JPEG quality 80, each page box a third of the image size in\n"
-     "               points (a PDF's pages keep their size); --compression C\n"
-     "               overrides the coding (none, packbits,\n"
-     "               g4, g3-2d, lzw, jpeg)\n"
+     "               points (a PDF's pages keep their size); --compression C overrides\n"
+     "               the coding (none, packbits, g4, g3-2d, lzw, jpeg)\n"
      "  .bmp         page N (--page, default 1) as a 1-bit BMP, the OCR engine input\n"
-     "C is one of none, mh, g3, g3-2d, g4, lzw, packbits, deflate, jpeg.",
+     "C is one of none, mh, g3, g3-2d, g4, lzw, packbits, deflate, jpeg.\n"
+     "A PDF page that is one image is read as that image; a Group 4 or JPEG one is\n"
+     "written with its data as it is (without --compression or --deskew); other PDF\n"
+     "pages are rendered at 300 dpi or their largest image's resolution.",
      RunConvert},
     kOcrCommand,
     kScanCommand,

@@ -178,6 +178,7 @@ int RunWholeDocument(const OcrOptions& o, std::ostream& out) {
     if (!missing.empty()) std::cerr << "pagimo-cli: " << ocr::missingLanguagesText(missing) << '\n';
     // A PDF keeps its pages; the words go over the pages that have none.
     if (!o.pdf.empty() && IsPdfName(o.input)) {
+        if (o.deskew) std::cerr << "pagimo-cli: --deskew is passed over: a PDF's pages are kept as they are\n";
         PrintKeptPagesSummary(SaveSearchablePdfKeepingPages(o.input, o.pdf, options, o.force), out);
         return 0;
     }

@@ -18,13 +18,15 @@ namespace pagimo::formats::detail {
 namespace {
 
 constexpr const char* kLayerName = "/PagimoText";
+// Our few small streams a page take the smallest zlib coding; it costs microseconds.
+constexpr int kDeflateLevel = 9;
 
 std::string Text(const std::vector<std::uint8_t>& bytes) { return {bytes.begin(), bytes.end()}; }
 
 // Gives the stream data, Flate-coded (or as it is when the coder fails).
 void SetCodedData(QPDFObjectHandle stream, std::span<const std::uint8_t> data) {
     std::vector<std::uint8_t> coded;
-    if (DeflateEncode(data, -1, coded) == Status::Ok) {
+    if (DeflateEncode(data, kDeflateLevel, coded) == Status::Ok) {
         stream.replaceStreamData(Text(coded), QPDFObjectHandle::newName("/FlateDecode"),
                                  QPDFObjectHandle::newNull());
     } else {
@@ -173,6 +175,9 @@ PdfResult WritePdf(QPDF& pdf, Stream& out) {
     writer.setDecodeLevel(qpdf_dl_none);
     writer.setCompressStreams(false);
     writer.setPreserveEncryption(true);
+    // The dictionaries go into compressed object streams (PDF 1.5), which takes back more
+    // than the layers' own objects add; no stream's bytes change.
+    writer.setObjectStreamMode(qpdf_o_generate);
     writer.write();
     if (pipeline.failed()) return {Status::WriteFailed, PdfProblem::None};
     return {};

@@ -23,7 +23,8 @@ private:
     QPDFObjectHandle m_font;
 };
 
-// Writes the document to out: streams as stored, object streams and encryption as read.
+// Writes the document to out: streams as stored, encryption as read, the other objects
+// in object streams.
 // WriteFailed when out takes fewer bytes.
 PdfResult WritePdf(QPDF& pdf, Stream& out);
 
