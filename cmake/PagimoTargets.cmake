@@ -11,10 +11,14 @@ if(PAGIMO_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer
                       -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
-  # What the tests (and the programs they start) run with: system libraries' own leaks
-  # are passed over.
-  set(PAGIMO_TEST_SANITIZER_ENV "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp")
 endif()
+
+# Gives an executable of the sanitizer build the leak suppressions of system libraries.
+function(pagimo_sanitizer_suppressions target)
+  if(PAGIMO_SANITIZE)
+    target_sources(${target} PRIVATE ${PROJECT_SOURCE_DIR}/cmake/lsan_suppressions.cpp)
+  endif()
+endfunction()
 
 # Fuzz builds instrument every library for coverage; the targets link libFuzzer itself.
 if(PAGIMO_FUZZ)
@@ -44,5 +48,6 @@ function(pagimo_test name)
   target_link_libraries(${name} PRIVATE ${ARG_LINKS} GTest::gtest_main GTest::gmock pagimo_warnings)
   target_compile_definitions(${name} PRIVATE PAGIMO_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;${PAGIMO_TEST_SANITIZER_ENV}")
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+  pagimo_sanitizer_suppressions(${name})
 endfunction()
