@@ -90,7 +90,9 @@ public:
             const PageLayout* layout = nullptr;
             if (const PdfResult r = laidOut(index, layout); !r.ok()) return r;
             TIEBitmap page;
-            const PdfResult r = layout->image ? decode(*layout, page) : render(index, *layout, page);
+            PdfResult r = layout->image ? decode(*layout, page) : render(index, *layout, page);
+            // An image our decoders find damaged is shown as viewers show it.
+            if (r.problem == PdfProblem::Damaged && layout->image) r = renderInstead(index, layout, page);
             if (!r.ok()) return r;
             info = layout->info;
             // The rendering's exact size, which may differ from the estimate by a pixel.
@@ -140,6 +142,16 @@ private:
         if (!r.ok() || upright) return r;
         if (!ApplyTiffOrientation(bitmap, layout.orientation)) return {Status::TooLarge, PdfProblem::ImageTooLarge};
         return {};
+    }
+
+    // Lays the page out again to be rendered, and renders it.
+    PdfResult renderInstead(int index, const PageLayout*& layout, TIEBitmap& bitmap) {
+        PageLayout rendering;
+        const PdfResult r = detail::LayOutPage(m_pages[static_cast<std::size_t>(index)], m_limits, rendering, true);
+        if (!r.ok()) return r;
+        m_layout = std::move(rendering);
+        layout = &*m_layout;
+        return render(index, *layout, bitmap);
     }
 
     PdfResult render(int index, const PageLayout& layout, TIEBitmap& bitmap) {

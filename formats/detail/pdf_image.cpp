@@ -122,19 +122,34 @@ void PlanFax(const Filters& filters, const ColourSpace& space, int bits, QPDFObj
     plan.pixelFormat = TIEPixelFormat::ie1g;
 }
 
+// Whether a DCTDecode parameter dictionary asks only what libjpeg does by itself: a
+// ColorTransform (ISO 32000-1, table 13) that agrees with the markers of the stream, by
+// which libjpeg takes three components as YCbCr unless an Adobe marker says they are not.
+bool DctParmsAgree(QPDFObjectHandle parms, const JpegFrame& frame) {
+    if (parms.isNull()) return true;
+    if (!parms.isDictionary()) return false;
+    for (const std::string& key : parms.getKeys())
+        if (key != "/ColorTransform") return false;
+    QPDFObjectHandle transform = parms.getKey("/ColorTransform");
+    if (!transform.isInteger()) return false;
+    if (frame.components.size() != 3) return true;
+    const bool ycbcr = frame.adobeTransform != 0;
+    return (transform.getIntValue() == 1) == ycbcr;
+}
+
 void PlanJpeg(QPDFObjectHandle image, const Filters& filters, const ColourSpace& space, QPDFObjectHandle decode,
               const PdfReadLimits& limits, ImagePlan& plan) {
     bool inverted = false;
-    QPDFObjectHandle parms = filters.parms[0];
-    if (!parms.isNull() || !PlainDecode(decode, space.components(), 1, inverted) ||
-        inverted || (space.kind != ColourKind::Gray && space.kind != ColourKind::Rgb))
+    if (!PlainDecode(decode, space.components(), 1, inverted) || inverted ||
+        (space.kind != ColourKind::Gray && space.kind != ColourKind::Rgb))
         return;
     std::vector<std::uint8_t> head;
     if (ReadStreamData(image, qpdf_dl_none, limits.maxStreamBytes, head, kJpegHeadBytes).result != StreamRead::Ok)
         return;
     const auto frame = ReadJpegFrame(head);
     if (!frame || frame->arithmetic || frame->width != plan.width || frame->height != plan.height ||
-        static_cast<int>(frame->components.size()) != space.components())
+        static_cast<int>(frame->components.size()) != space.components() ||
+        !DctParmsAgree(filters.parms[0], *frame))
         return;
     plan.coding = PdfPageCoding::Jpeg;
     plan.filter = "DCTDecode";

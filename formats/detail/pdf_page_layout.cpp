@@ -154,7 +154,7 @@ PdfResult LayOutRendering(const ContentScan& scan, PageLayout& layout, const Pdf
 
 }  // namespace
 
-PdfResult LayOutPage(const PdfPageEntry& page, const PdfReadLimits& limits, PageLayout& layout) {
+PdfResult LayOutPage(const PdfPageEntry& page, const PdfReadLimits& limits, PageLayout& layout, bool rendered) {
     layout = {};
     layout.box = PageBox(page);
     PdfPageInfo& info = layout.info;
@@ -169,8 +169,10 @@ PdfResult LayOutPage(const PdfPageEntry& page, const PdfReadLimits& limits, Page
         return r;
     info.hasText = scan.text;
     info.textIsInvisible = scan.text && !scan.visibleText;
-    if (const PdfResult r = LayOutImage(scan, layout, limits); !r.ok()) return r;
-    if (layout.image) return {};
+    if (!rendered) {
+        if (const PdfResult r = LayOutImage(scan, layout, limits); !r.ok()) return r;
+        if (layout.image) return {};
+    }
     return LayOutRendering(scan, layout, limits);
 }
 

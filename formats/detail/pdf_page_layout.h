@@ -25,8 +25,10 @@ struct PageLayout {
 // Lays out the page: scans its content (ScanPageContent's statuses), plans its image
 // (PlanImage's) and, for a page to render, chooses the resolution: 300 dpi or its largest
 // image's, at most limits.maxRenderDpi, lowered to 72 dpi at least to stay within the pixel
-// limits (TooLarge, PageTooLarge, beyond them).
-PdfResult LayOutPage(const PdfPageEntry& page, const PdfReadLimits& limits, PageLayout& layout);
+// limits (TooLarge, PageTooLarge, beyond them). With rendered, the page is laid out to be
+// rendered even when it is one image.
+PdfResult LayOutPage(const PdfPageEntry& page, const PdfReadLimits& limits, PageLayout& layout,
+                     bool rendered = false);
 
 // The matrix mapping a space of width x height units covering the pixels read, upright as
 // shown (origin bottom left), onto the page's user space.

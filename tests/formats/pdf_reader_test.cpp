@@ -221,6 +221,22 @@ TEST_F(PdfReaderTest, AnImageDrawnFlippedIsReadAsDrawn) {
     }
 }
 
+// A JPEG stream libjpeg refuses (two start markers, as one converter writes them) is
+// rendered, showing what a viewer shows, instead of failing the page.
+TEST_F(PdfReaderTest, AnImageItsDecoderRefusesIsRenderedInstead) {
+    const std::vector<std::uint8_t> jpeg = oracle::readBytes(Path("photo.jpg"));
+    const std::string data = "\xFF\xD8" + std::string(jpeg.begin(), jpeg.end());
+    auto read = OpenBytes(testing::MiniPdf::OneImagePage(
+        "[0 0 576 432]", "q 576 0 0 432 0 0 cm /I Do Q",
+        "/Width 1200 /Height 900 /ColorSpace /DeviceRGB /BitsPerComponent 8 /Filter /DCTDecode", data));
+    ASSERT_TRUE(read->open.ok());
+    ReadPage page = ReadFirst(*read);
+    ASSERT_TRUE(page.result.ok()) << PdfProblemText(page.result.problem);
+    EXPECT_EQ(page.info.coding, PdfPageCoding::Rendered);
+    EXPECT_EQ(page.bitmap.Width(), 2400);
+    EXPECT_EQ(page.bitmap.Stored(), nullptr);
+}
+
 // Vector text is rendered at 300 dpi as poppler's own tool renders it; the page shows text.
 TEST_F(PdfReaderTest, PagesThatAreNotOneImageAreRendered) {
     std::ofstream(Path("text.ps")) << "%!PS\n/Helvetica findfont 40 scalefont setfont 72 700 moveto (Rendered page) show\n"
