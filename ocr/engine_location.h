@@ -4,6 +4,7 @@
 // long as only root can change them.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <sys/types.h>
 
@@ -19,16 +20,18 @@ struct EngineLocation {
     std::string dataFolder;  // its default language data, for TESSDATA_PREFIX
 };
 
-// True when nobody but root (or trustedOwner, who defaults to root) can change the
-// engine: program, after its links are resolved, is an executable regular file that
-// neither group nor others can write, in folders that only root or trustedOwner can
-// change (the folder of the link too when it is one), and dataFolder is such a folder.
-bool trustedEngine(const EngineLocation& engine, uid_t trustedOwner = 0);
+// The engine as it is run: program and dataFolder with their links resolved, when
+// nobody but root (or trustedOwner, who defaults to root) can change them: program is an
+// executable regular file that neither group nor others can write, every link on the
+// way to it and the file itself lie in folders that only root or trustedOwner can
+// change, and so does dataFolder. Nothing when any of that fails. Running the resolved
+// path means that what was checked is what runs, however the links change meanwhile.
+std::optional<EngineLocation> trustedEngine(const EngineLocation& engine, uid_t trustedOwner = 0);
 
 // The engine for the program folder's engineFolder ("ocr"): while that folder exists,
-// its "tesseract" and "tessdata", as always. Without it, the system engine when
-// trustedEngine accepts it, checked at every call so that a change of the system's files
-// between runs is seen; otherwise engineFolder's, which then fails to start as a missing
+// its "tesseract" and "tessdata", as always. Without it, the system engine as trustedEngine
+// gives it, checked at every call so that a change of the system's files between runs is
+// seen; when it gives nothing, engineFolder's, which then fails to start as a missing
 // engine does.
 EngineLocation findEngine(const std::string& engineFolder,
                           const EngineLocation& system = {kSystemEngineProgram, kSystemEngineData},

@@ -53,8 +53,8 @@ TEST_F(EngineLocationTest, TheProgramFolderOwnEngineComesFirst) {
     EXPECT_EQ(found.dataFolder, path("program/ocr/tessdata"));
     // Without the folder, the system's engine and its data in place.
     const EngineLocation system = findEngine(path("installed/ocr"), m_system, ::geteuid());
-    EXPECT_EQ(system.program, m_system.program);
-    EXPECT_EQ(system.dataFolder, m_system.dataFolder);
+    EXPECT_EQ(system.program, fs::canonical(m_system.program).string());
+    EXPECT_EQ(system.dataFolder, fs::canonical(m_system.dataFolder).string());
 }
 
 TEST_F(EngineLocationTest, AnEngineOthersCouldChangeIsNotRun) {
@@ -78,9 +78,16 @@ TEST_F(EngineLocationTest, AnEngineOthersCouldChangeIsNotRun) {
         {"the program is a folder", [&] { program("tessdata"); }, false},
         {"a relative program", [&] { m_system.program = "bin/tesseract"; }, false},
         {"a link to the program", [&] {
-             fs::create_symlink(path("bin/tesseract"), path("bin/engine"));
+             fs::create_symlink("tesseract", path("bin/engine"));
              program("bin/engine");
          }, true},
+        {"a link to a link in an open folder", [&] {
+             fs::create_directories(path("open"));
+             mode("open", 0777);
+             fs::create_symlink(path("bin/tesseract"), path("open/tesseract"));
+             fs::create_symlink(path("open/tesseract"), path("bin/engine"));
+             program("bin/engine");
+         }, false},
         {"a link in an open folder", [&] {
              fs::create_directories(path("open"));
              mode("open", 0777);
@@ -100,10 +107,14 @@ TEST_F(EngineLocationTest, AnEngineOthersCouldChangeIsNotRun) {
         SCOPED_TRACE(c.name);
         SetUp();
         c.change();
-        EXPECT_EQ(trustedEngine(m_system, ::geteuid()), c.trusted);
+        const std::optional<EngineLocation> trusted = trustedEngine(m_system, ::geteuid());
+        EXPECT_EQ(trusted.has_value(), c.trusted);
+        // What runs is the file checked, by its own path, not through a link.
         const EngineLocation found = findEngine(path("installed/ocr"), m_system, ::geteuid());
-        EXPECT_EQ(found.program, c.trusted ? m_system.program : path("installed/ocr/tesseract"));
-        EXPECT_EQ(found.dataFolder, c.trusted ? m_system.dataFolder : path("installed/ocr/tessdata"));
+        EXPECT_EQ(found.program, c.trusted ? fs::canonical(path("bin/tesseract")).string()
+                                           : path("installed/ocr/tesseract"));
+        EXPECT_EQ(found.dataFolder, c.trusted ? fs::canonical(path("tessdata")).string()
+                                              : path("installed/ocr/tessdata"));
     }
 }
 
@@ -115,7 +126,7 @@ TEST_F(EngineLocationTest, AnEngineOfAnotherUserIsNotRun) {
     for (const std::string& path : {m_system.program, m_system.dataFolder}) {
         SCOPED_TRACE(path);
         ASSERT_EQ(::chown(path.c_str(), other->uid, other->gid), 0);
-        EXPECT_FALSE(trustedEngine(m_system));
+        EXPECT_FALSE(trustedEngine(m_system).has_value());
         ASSERT_EQ(::chown(path.c_str(), 0, 0), 0);
     }
 }
@@ -123,14 +134,14 @@ TEST_F(EngineLocationTest, AnEngineOfAnotherUserIsNotRun) {
 // An installation without its own "ocr" runs the system's engine with the system's data,
 // and lists the system's languages once.
 TEST(SystemEngine, AnInstallationWithoutItsOwnEngineRunsTheSystemsInPlace) {
-    const EngineLocation system{kSystemEngineProgram, kSystemEngineData};
-    if (!trustedEngine(system)) GTEST_SKIP() << "no system engine owned by root";
+    const std::optional<EngineLocation> system = trustedEngine({kSystemEngineProgram, kSystemEngineData});
+    if (!system) GTEST_SKIP() << "no system engine owned by root";
     const std::string missing = "/nonexistent/pagimo/ocr";
     const platform::WorkFolder none;
     const platform::ProcessRequest request = engineRequest(none, missing, kEngineWait);
-    EXPECT_EQ(request.program, kSystemEngineProgram);
+    EXPECT_EQ(request.program, fs::canonical(kSystemEngineProgram).string());
     using Env = std::vector<std::pair<std::string, std::string>>;
-    EXPECT_EQ(request.environment, (Env{{"TESSDATA_PREFIX", kSystemEngineData}}));
+    EXPECT_EQ(request.environment, (Env{{"TESSDATA_PREFIX", system->dataFolder}}));
     EXPECT_EQ(languageFolders(missing), std::vector<std::string>{kSystemLanguageFolder});
 }
 
