@@ -1,5 +1,7 @@
 #include "ocr/tesseract_ocr.h"
 
+#include "ocr/engine_location.h"
+
 namespace pagimo::ocr {
 
 platform::ProcessRequest engineRequest(const platform::WorkFolder& workFolder,
@@ -7,16 +9,16 @@ platform::ProcessRequest engineRequest(const platform::WorkFolder& workFolder,
                                        std::chrono::milliseconds wait,
                                        const EngineOptions& options) {
     const EngineLanguages& languages = options.languages;
+    const EngineLocation engine = findEngine(engineFolder);
     platform::ProcessRequest request;
-    request.program = engineFolder + "/tesseract";
+    request.program = engine.program;
     request.arguments = {"tesseract", "input.bmp", "output"};
     if (!languages.codes.empty()) {
         request.arguments.push_back("-l");
         request.arguments.push_back(languages.codes);
     }
     request.workingDirectoryFd = workFolder.fd();
-    const std::string data =
-        languages.dataFolder.empty() ? engineFolder + "/tessdata" : languages.dataFolder;
+    const std::string data = languages.dataFolder.empty() ? engine.dataFolder : languages.dataFolder;
     request.environment = {{"TESSDATA_PREFIX", data}};
     // Variables rather than the "txt" and "tsv" config files, which the language data
     // folder need not hold.

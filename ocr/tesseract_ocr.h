@@ -31,10 +31,11 @@ struct EngineOptions {
     bool singleThread = false;  // OMP_THREAD_LIMIT=1, for engines run side by side
 };
 
-// The engine's start: engineFolder + "/tesseract" (the program folder's "ocr", which
-// other users cannot write) with the arguments "input.bmp" "output", followed by "-l"
+// The engine's start: the program findEngine gives for engineFolder (the program folder's
+// "ocr", which other users cannot write, else the system's engine that only root can
+// change) with the arguments "input.bmp" "output", followed by "-l"
 // and the codes when languages are given and by "-c" variables for word boxes;
-// TESSDATA_PREFIX names languages.dataFolder, or engineFolder + "/tessdata" by default;
+// TESSDATA_PREFIX names languages.dataFolder, or the engine's own data by default;
 // the thread limit joins the environment; the current directory is the work folder's
 // descriptor.
 platform::ProcessRequest engineRequest(const platform::WorkFolder& workFolder,

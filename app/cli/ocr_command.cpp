@@ -16,6 +16,7 @@
 #include "app/core/bitmap_transform.h"
 #include "app/core/document_io.h"
 #include "app/core/searchable_pdf.h"
+#include "ocr/engine_location.h"
 #include "ocr/ocr_run.h"
 #include "ocr/skew.h"
 #include "platform/error.h"
@@ -204,8 +205,8 @@ int RunOcr(const std::vector<std::string>& args, std::ostream& out) {
         std::cerr << "pagimo-cli: " << ocr::missingLanguagesText(result.missingLanguages) << '\n';
     switch (result.engine) {
     case ocr::EngineOutcome::CouldNotStart:
-        throw Error("OCR Error: the OCR engine could not be started (" + settings.engineFolder +
-                    "/tesseract)");
+        throw Error("OCR Error: the OCR engine could not be started (" +
+                    ocr::findEngine(settings.engineFolder).program + ")");
     case ocr::EngineOutcome::TimedOut:
         throw Error("OCR Process Error: the engine ran longer than " +
                     std::to_string(settings.engineWait.count() / 1000) + " seconds");

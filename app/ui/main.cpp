@@ -46,7 +46,7 @@ int main(int argc, char** argv) {
     const std::vector<std::string> args(argv + 1, argv + argc);
     const pagimo::app::StartArguments start = pagimo::app::parseStartArguments(args);
     // The menu entry's name and icon (cmake/PagimoInstall.cmake installs both).
-    QGuiApplication::setDesktopFileName("pagimo");
+    QGuiApplication::setDesktopFileName("example.tarnvik.pagimo");
     QApplication::setWindowIcon(QIcon::fromTheme("pagimo", QIcon(":/pagimo.svg")));
     if (!start.noSplash) showSplash();
     QApplication::setApplicationName("Tarnvik Pagimo");
