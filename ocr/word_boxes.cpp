@@ -3,8 +3,9 @@
 #include <array>
 #include <charconv>
 #include <string_view>
+#include <utility>
 
-#include "formats/utf8.h"
+#include "ocr/engine_text.h"
 
 namespace pagimo::ocr {
 
@@ -26,12 +27,6 @@ std::optional<int> parseNumber(std::string_view field) {
     const auto [end, ec] = std::from_chars(field.data(), field.data() + field.size(), value);
     if (ec != std::errc{} || end != field.data() + field.size()) return std::nullopt;
     return value;
-}
-
-bool isUtf8(std::string_view text) {
-    bool valid = false;
-    formats::DecodeUtf8(text, &valid);
-    return valid;
 }
 
 std::optional<Record> parseRecord(std::string_view line) {
@@ -91,10 +86,10 @@ std::optional<std::vector<formats::TextLine>> parseWordBoxes(std::span<const std
             lineKey = key;
             lineOpen = true;
         } else if (n[0] == kWordLevel) {
-            if (!lineOpen || key != lineKey || !insidePage(box, imageWidth, imageHeight) ||
-                !isUtf8(r->text))
+            if (!lineOpen || key != lineKey || !insidePage(box, imageWidth, imageHeight))
                 return std::nullopt;
-            if (!blank(r->text)) lines.back().words.push_back({std::string(r->text), box});
+            std::string text = cleanEngineText(r->text);
+            if (!blank(text)) lines.back().words.push_back({std::move(text), box});
         } else {
             lineOpen = lineOpen && n[0] > kLineLevel;
         }
