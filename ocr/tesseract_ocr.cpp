@@ -46,7 +46,8 @@ EngineRun RunTesseract(platform::WorkFolder& workFolder, const std::string& engi
     case platform::ProcessOutcome::Exited: break;
     case platform::ProcessOutcome::TimedOut: return {EngineOutcome::TimedOut, 0};
     case platform::ProcessOutcome::Stopped: return {EngineOutcome::Stopped, 0};
-    case platform::ProcessOutcome::CouldNotStart: return {EngineOutcome::CouldNotStart, result.error};
+    case platform::ProcessOutcome::CouldNotStart:
+        return {EngineOutcome::CouldNotStart, result.error};
     }
     const int status = result.exitStatus;
     if (status >= 0 && WIFEXITED(status))

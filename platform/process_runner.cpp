@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -83,6 +84,7 @@ ProcessResult runProcess(const ProcessRequest& request) {
     int fds[2];
     if (::pipe2(fds, O_CLOEXEC) != 0) return {ProcessOutcome::CouldNotStart, -1, errno};
     const int devNull = request.silent ? ::open("/dev/null", O_RDWR | O_CLOEXEC) : -1;
+    const pid_t parent = ::getpid();
     const pid_t pid = ::fork();
     if (pid < 0) {
         const int err = errno;
@@ -92,8 +94,11 @@ ProcessResult runProcess(const ProcessRequest& request) {
         return {ProcessOutcome::CouldNotStart, -1, err};
     }
     if (pid == 0) {
-        // A group of its own, so that it and everything it starts can be ended together.
+        // A group of its own, so that it and everything it starts can be ended together;
+        // and ended should this program be killed outright (SIGKILL) while it runs.
         ::setpgid(0, 0);
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (::getppid() != parent) ::_exit(127);
         ::close(fds[0]);
         if (devNull >= 0) {
             ::dup2(devNull, 0);

@@ -133,7 +133,8 @@ bool sameFile(const struct stat& a, const struct stat& b) {
 std::vector<std::pair<std::string, std::string>> parentFolders(const WorkFolderPlaces& places,
                                                                 uid_t owner) {
     const std::string perUser = "Tarnvik-" + std::to_string(owner);
-    return {{places.base, "Tarnvik"}, {places.runtimeDir, perUser}, {places.base, perUser}, {"/tmp", perUser}};
+    return {{places.base, "Tarnvik"}, {places.runtimeDir, perUser}, {places.base, perUser},
+            {"/tmp", perUser}};
 }
 
 // A one-run folder is locked (flock on its own descriptor) for as long as its process
@@ -144,12 +145,14 @@ bool lockInPlace(const UniqueFd& parent, const std::string& name, const UniqueFd
     struct stat held {};
     struct stat named {};
     return ::flock(folder.get(), LOCK_EX | LOCK_NB) == 0 && ::fstat(folder.get(), &held) == 0 &&
-           held.st_nlink > 0 && ::fstatat(parent.get(), name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+           held.st_nlink > 0 &&
+           ::fstatat(parent.get(), name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
            sameFile(held, named);
 }
 
 bool isRunFolderName(const std::string& name) {
-    return name.size() == std::strlen(kRunPrefix) + kRandomLetters && name.rfind(kRunPrefix, 0) == 0;
+    return name.size() == std::strlen(kRunPrefix) + kRandomLetters &&
+           name.rfind(kRunPrefix, 0) == 0;
 }
 
 // Removes the one-run folders in parent whose lock can be taken; how many.
@@ -409,18 +412,19 @@ FileRead WorkFolder::readRegularFile(const std::string& name, std::uint64_t maxB
     return read;
 }
 
-std::vector<std::uint8_t> WorkFolder::readFile(const std::string& name, std::uint64_t maxBytes) const {
+std::vector<std::uint8_t> WorkFolder::readFile(const std::string& name,
+                                               std::uint64_t maxBytes) const {
     FileRead read = readRegularFile(name, maxBytes);
+    const std::string path = m_path + "/" + name;
     switch (read.outcome) {
     case ReadOutcome::Ok: return std::move(read.bytes);
-    case ReadOutcome::NotRegular: throw Error(cannotOpenText(m_path + "/" + name, "Not a regular file."));
+    case ReadOutcome::NotRegular: throw Error(cannotOpenText(path, "Not a regular file."));
     case ReadOutcome::TooLarge:
-        throw Error(cannotOpenText(m_path + "/" + name,
-                                   "Larger than " + std::to_string(maxBytes) + " bytes."));
+        throw Error(cannotOpenText(path, "Larger than " + std::to_string(maxBytes) + " bytes."));
     case ReadOutcome::Missing:
     case ReadOutcome::Failed: break;
     }
-    throw Error(cannotOpenText(m_path + "/" + name, reason(read.error)));
+    throw Error(cannotOpenText(path, reason(read.error)));
 }
 
 void WorkFolder::removeFile(const std::string& name) const {
