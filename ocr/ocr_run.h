@@ -22,10 +22,12 @@ inline constexpr const char* kEngineInputName = "input.bmp";
 inline constexpr const char* kEngineOutputName = "output.txt";
 inline constexpr const char* kEngineWordsName = "output.tsv";  // with OcrSettings::wordBoxes
 
-// The most a page's engine output may hold. A dense A4 page is a few kilobytes of text and
-// some 40 bytes of word box for each word; more is not a page's text, and that page fails.
+// The most a page's engine output may hold. A dense A4 page is a few thousand words: a few
+// kilobytes of text and some 45 bytes of word box a word. 4 MB of word boxes is some 90,000
+// words, far more than a page holds; a page past either bound fails. The bound also bounds
+// memory: pages are recognised ahead, two for each engine, and each keeps its words.
 inline constexpr std::uint64_t kMaxEngineTextBytes = std::uint64_t{4} << 20;
-inline constexpr std::uint64_t kMaxEngineWordsBytes = std::uint64_t{16} << 20;
+inline constexpr std::uint64_t kMaxEngineWordsBytes = std::uint64_t{4} << 20;
 
 // The clean-up step on the page `proc` is attached to: nothing at level 0; above level 2
 // RemoveNoise with a budget of level - 2 passes; then RemoveIsolatedPixels for black

@@ -63,6 +63,12 @@ std::optional<std::vector<formats::TextLine>> parseWordBoxes(std::span<const std
     std::vector<formats::TextLine> lines;
     std::array<int, 3> lineKey{-1, -1, -1};  // block, paragraph, line of the open line
     bool lineOpen = false;
+    // A line ends at the next line, paragraph, block or page, or at the end; one that got
+    // no words is left out.
+    const auto closeLine = [&] {
+        if (lineOpen && lines.back().words.empty()) lines.pop_back();
+        lineOpen = false;
+    };
     for (std::size_t count = 0; !rest.empty(); ++count) {
         const std::size_t end = rest.find('\n');
         std::string_view record = rest.substr(0, end);
@@ -81,7 +87,7 @@ std::optional<std::vector<formats::TextLine>> parseWordBoxes(std::span<const std
         const std::array<int, 3> key{n[2], n[3], n[4]};
         if (n[0] == kLineLevel) {
             if (!insidePage(box, imageWidth, imageHeight)) return std::nullopt;
-            if (lineOpen && lines.back().words.empty()) lines.pop_back();
+            closeLine();
             lines.push_back({box, {}});
             lineKey = key;
             lineOpen = true;
@@ -90,11 +96,11 @@ std::optional<std::vector<formats::TextLine>> parseWordBoxes(std::span<const std
                 return std::nullopt;
             std::string text = cleanEngineText(r->text);
             if (!blank(text)) lines.back().words.push_back({std::move(text), box});
-        } else {
-            lineOpen = lineOpen && n[0] > kLineLevel;
+        } else if (n[0] < kLineLevel) {
+            closeLine();
         }
     }
-    if (lineOpen && lines.back().words.empty()) lines.pop_back();
+    closeLine();
     return lines;
 }
 

@@ -52,6 +52,24 @@ TEST(WordBoxesTest, AnEmptyPageHasNoLines) {
     EXPECT_TRUE(lines->empty());
 }
 
+// A line whose words are all blank is left out however it ends: at the next line, a new
+// paragraph, block or page, or the end of the file.
+TEST(WordBoxesTest, LinesWithoutWordsAreLeftOut) {
+    const std::string blankLine = "4\t1\t1\t1\t1\t0\t10\t10\t100\t20\t-1\t\n"
+                                  "5\t1\t1\t1\t1\t1\t10\t10\t20\t20\t90\t \n";
+    for (const char* next : {"4\t1\t1\t1\t2\t0\t10\t40\t100\t20\t-1\t\n",
+                             "3\t1\t1\t2\t0\t0\t10\t40\t100\t20\t-1\t\n",
+                             "2\t1\t2\t0\t0\t0\t10\t40\t100\t20\t-1\t\n",
+                             "1\t2\t0\t0\t0\t0\t0\t0\t200\t100\t-1\t\n", ""}) {
+        SCOPED_TRACE(next);
+        const std::string tsv = kHeader + blankLine + next;
+        const auto lines =
+            parseWordBoxes({reinterpret_cast<const std::uint8_t*>(tsv.data()), tsv.size()}, 200, 100);
+        ASSERT_TRUE(lines);
+        EXPECT_TRUE(lines->empty());
+    }
+}
+
 TEST(WordBoxesTest, DamagedOutputGivesNoLines) {
     const std::string line = "4\t1\t1\t1\t1\t0\t10\t10\t100\t20\t-1\t\n";
     const struct {
