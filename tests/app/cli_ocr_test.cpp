@@ -295,6 +295,9 @@ TEST_F(CliOcrTest, StopSignalsEndTheEnginesAndLeaveNoRunFolder) {
                   "pagimo-cli: stopped by " + name + "; nothing was written\n");
         EXPECT_EQ(test::FileContents(root / "out.txt"), "");
         EXPECT_EQ(test::FileContents(target), "old content");
+        EXPECT_EQ(test::FolderNames(root), (std::vector<std::string>{"err.txt", "old.out", "out.txt",
+                                                                     "program", "started", "temp"}))
+            << "no temporary file is left beside the target";
         EXPECT_EQ(test::FolderNames(root / "temp/Tarnvik"), std::vector<std::string>{});
         EXPECT_EQ(test::RunningProcesses("sleep 4717"), std::vector<std::string>{});
     }
