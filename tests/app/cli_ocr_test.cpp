@@ -320,8 +320,7 @@ TEST_F(CliOcrTest, FolderOfAKilledRunIsRemovedByTheNextRun) {
     const std::vector<std::string> left = test::FolderNames(root / "temp/Tarnvik");
     ASSERT_EQ(left.size(), 1u);
     EXPECT_TRUE(fs::exists(root / "temp/Tarnvik" / left[0] / "input.bmp"));
-    // The engine ends with the program that started it (as soon as the kernel sees it go).
-    for (int i = 0; i < 200 && !test::RunningProcesses("sleep 4718").empty(); ++i) ::usleep(10000);
+    // The engine ends with the program that started it.
     EXPECT_EQ(test::RunningProcesses("sleep 4718"), std::vector<std::string>{});
 
     const CliResult next = RunCli(cli, "ocr --rejection 0 " + ShellQuote(Path("doc.tif")),
