@@ -280,6 +280,27 @@ TEST_F(CliSearchableTest, PdfReadsOnlyTheWordBoxes) {
     EXPECT_EQ(test::foldWhitespace(PageText(pdf, 2)), "partial");
 }
 
+// What an engine writes is cleaned before it reaches either file: invalid UTF-8 replaced,
+// NUL, CR, the byte order mark and a right-to-left override dropped.
+TEST_F(CliSearchableTest, HostileEngineTextIsCleanedInBothFiles) {
+    const fs::path root = s_dir / "hostile text";
+    const std::string cli = StandInProgram(
+        PAGIMO_CLI_PATH, root,
+        "printf '\\357\\273\\277a\\000b\\342\\200\\256fdp.exe\\r\\nc\\377\\n' > output.txt\n"
+        "printf 'level\\tpage_num\\tblock_num\\tpar_num\\tline_num\\tword_num\\tleft\\ttop\\t"
+        "width\\theight\\tconf\\ttext\\n4\\t1\\t1\\t1\\t1\\t0\\t10\\t10\\t400\\t40\\t-1\\t\\n"
+        "5\\t1\\t1\\t1\\t1\\t1\\t10\\t10\\t300\\t40\\t90\\t\\342\\200\\256fdp\\000.exe\\r\\n' "
+        "> output.tsv");
+    const std::string text = (root / "out.txt").string();
+    const std::string pdf = (root / "out.pdf").string();
+    const std::string doc = "ocr " + ShellQuote(Path("doc.tif")) + " --jobs 1 ";
+    ASSERT_EQ(Cli(doc + "--text " + ShellQuote(text), cli, (root / "temp").string()).status, 0);
+    ASSERT_EQ(Cli(doc + "--pdf " + ShellQuote(pdf), cli, (root / "temp").string()).status, 0);
+    const std::string page = "abfdp.exe\nc\uFFFD\n";
+    EXPECT_EQ(ReadAll(text), page + "\f" + page + "\f" + page);
+    EXPECT_EQ(test::foldWhitespace(PageText(pdf, 1)), "fdp.exe");
+}
+
 // A page fed 3 degrees crooked, read in German and English: the PDF holds the page turned
 // level, and the words lie where the engine finds them on that stored image.
 TEST_F(CliSearchableTest, DeskewAndLanguagesGoWithThePdf) {
