@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <cstring>
 #include <filesystem>
 #include <string_view>
 #include <utility>
@@ -9,6 +10,7 @@
 #include "formats/stream.h"
 #include "ocr/angle_rotation.h"
 #include "ocr/bmp_writer.h"
+#include "ocr/engine_text.h"
 #include "ocr/margins.h"
 #include "ocr/text_cleanup.h"
 #include "platform/error.h"
@@ -21,20 +23,14 @@ std::vector<std::string> splitLines(std::string_view text) {
     std::vector<std::string> lines;
     while (!text.empty()) {
         const std::size_t end = text.find('\n');
-        std::string_view line = text.substr(0, end);
-        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-        lines.emplace_back(line);
+        lines.emplace_back(text.substr(0, end));
         if (end == std::string_view::npos) break;
         text.remove_prefix(end + 1);
     }
     return lines;
 }
 
-// Removes the form feeds the engine writes after each page.
-std::string withoutPageBreaks(std::string text) {
-    std::erase(text, '\f');
-    return text;
-}
+std::string megabytes(std::uint64_t bytes) { return std::to_string(bytes >> 20) + " MB"; }
 
 }  // namespace
 
@@ -61,10 +57,35 @@ void writeEngineInput(platform::WorkFolder& workFolder, const formats::TIEBitmap
     params.FileName = path;
 }
 
+std::optional<std::vector<std::uint8_t>> readEngineOutput(const platform::WorkFolder& workFolder,
+                                                          const char* name, std::uint64_t maxBytes,
+                                                          std::string* failure) {
+    platform::FileRead read = workFolder.readRegularFile(name, maxBytes);
+    const std::string file = "the engine's " + std::string(name);
+    switch (read.outcome) {
+    case platform::ReadOutcome::Ok: return std::move(read.bytes);
+    case platform::ReadOutcome::Missing:
+        *failure = std::string("the engine wrote no ") +
+                   (std::strcmp(name, kEngineWordsName) == 0 ? "word boxes" : "text");
+        break;
+    case platform::ReadOutcome::NotRegular: *failure = file + " is not a regular file"; break;
+    case platform::ReadOutcome::TooLarge:
+        *failure = file + " is larger than " + megabytes(maxBytes) + ", more than a page holds";
+        break;
+    case platform::ReadOutcome::Failed:
+        *failure = file + " cannot be read (" + std::strerror(read.error) + ")";
+        break;
+    }
+    return std::nullopt;
+}
+
 std::vector<std::string> readEngineText(const platform::WorkFolder& workFolder, int rejectionLevel) {
-    const std::vector<std::uint8_t> bytes = workFolder.readFile(kEngineOutputName);
-    std::vector<std::string> lines =
-        splitLines(withoutPageBreaks(std::string(bytes.begin(), bytes.end())));
+    std::string failure;
+    const std::optional<std::vector<std::uint8_t>> bytes =
+        readEngineOutput(workFolder, kEngineOutputName, kMaxEngineTextBytes, &failure);
+    if (!bytes) throw Error(failure);
+    std::vector<std::string> lines = splitLines(
+        cleanEngineText({reinterpret_cast<const char*>(bytes->data()), bytes->size()}));
     if (rejectionLevel > 0) lines = CleanupText(lines, rejectionLevel);
     return lines;
 }
@@ -117,13 +138,19 @@ OcrResult runOcr(formats::TIEBitmap page, formats::TIOParamsVals params,
     const LanguagePlan plan = planLanguages(settings.languages, settings.languageFolders, ::geteuid());
     OcrResult result;
     result.missingLanguages = plan.missing;
-    result.engine = RunTesseract(workFolder, settings.engineFolder, settings.engineWait,
-                                 {engineLanguages(plan, workFolder), settings.wordBoxes,
-                                  settings.singleThread});
-    try {
-        result.lines = readEngineText(workFolder, settings.rejectionLevel);
-    } catch (const Error&) {
-        // No "output.txt": the engine did not start, ran too long or failed.
+    const EngineRun run = RunTesseract(workFolder, settings.engineFolder, settings.engineWait,
+                                       {engineLanguages(plan, workFolder), settings.wordBoxes,
+                                        settings.singleThread, settings.stop});
+    result.engine = run.outcome;
+    result.engineCode = run.code;
+    if (run.outcome != EngineOutcome::Done) {
+        result.failure = engineFailureText(run, settings.engineWait);
+    } else if (settings.readText) {
+        try {
+            result.lines = readEngineText(workFolder, settings.rejectionLevel);
+        } catch (const Error& e) {
+            result.failure = e.what();
+        }
     }
     return result;
 }

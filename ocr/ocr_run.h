@@ -4,6 +4,8 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -20,6 +22,13 @@ inline constexpr const char* kEngineInputName = "input.bmp";
 inline constexpr const char* kEngineOutputName = "output.txt";
 inline constexpr const char* kEngineWordsName = "output.tsv";  // with OcrSettings::wordBoxes
 
+// The most a page's engine output may hold. A dense A4 page is a few thousand words: a few
+// kilobytes of text and some 45 bytes of word box a word. 4 MB of word boxes is some 90,000
+// words, far more than a page holds; a page past either bound fails. The bound also bounds
+// memory: pages are recognised ahead, two for each engine, and each keeps its words.
+inline constexpr std::uint64_t kMaxEngineTextBytes = std::uint64_t{4} << 20;
+inline constexpr std::uint64_t kMaxEngineWordsBytes = std::uint64_t{4} << 20;
+
 // The clean-up step on the page `proc` is attached to: nothing at level 0; above level 2
 // RemoveNoise with a budget of level - 2 passes; then RemoveIsolatedPixels for black
 // pixels with limit `level`, `level` times in a row.
@@ -33,10 +42,18 @@ void cleanupStep(TImageEnProc& proc, int cleanupLevel);
 void writeEngineInput(platform::WorkFolder& workFolder, const formats::TIEBitmap& page,
                       formats::TIOParamsVals& params);
 
-// The lines of the work folder's "output.txt", read through the descriptor the engine
-// ran in, filtered by CleanupText when rejectionLevel is above 0. The engine's page
-// separator (a form feed) is not text and is dropped. Throws pagimo::Error "Cannot open
-// file ..." when the file is missing.
+// The engine's output file `name` in the work folder, read through the descriptor the
+// engine ran in (without blocking, never through a link), at most maxBytes. nullopt when
+// it is missing, not a regular file, larger or unreadable, with *failure saying so as a
+// clause for a message ("the engine's output.txt is not a regular file").
+std::optional<std::vector<std::uint8_t>> readEngineOutput(const platform::WorkFolder& workFolder,
+                                                          const char* name, std::uint64_t maxBytes,
+                                                          std::string* failure);
+
+// The lines of the work folder's "output.txt" (at most kMaxEngineTextBytes) as
+// cleanEngineText leaves them, so the engine's page separator (a form feed) and CRs are
+// gone, filtered by CleanupText when rejectionLevel is above 0. Throws pagimo::Error with
+// readEngineOutput's clause when the file cannot be had.
 std::vector<std::string> readEngineText(const platform::WorkFolder& workFolder, int rejectionLevel);
 
 // What the engine is given for plan: nothing for English alone; the plan's folder when
@@ -58,13 +75,22 @@ struct OcrSettings {
     std::vector<std::string> languages;        // recognition languages; empty: English
     std::vector<std::string> languageFolders;  // where their data may come from (languageFolders())
     bool wordBoxes = false;     // the engine also writes kEngineWordsName
+    // Whether the run reads "output.txt" into OcrResult::lines; a PDF needs only the word
+    // boxes, which its caller reads.
+    bool readText = true;
     bool singleThread = false;  // the engine keeps to one thread (engines run side by side)
+    // Asked while the engine runs, from the running thread; true kills it (Stopped).
+    std::function<bool()> stop = {};
 };
 
 struct OcrResult {
     EngineOutcome engine = EngineOutcome::CouldNotStart;
-    std::optional<std::vector<std::string>> lines;  // empty when "output.txt" was missing
-    std::vector<std::string> missingLanguages;      // asked for without data: English instead
+    int engineCode = 0;  // EngineRun::code
+    // The text, when the engine ended Done and its text could be read. Whatever an engine
+    // that did not end Done left behind is never read.
+    std::optional<std::vector<std::string>> lines;
+    std::string failure;  // why there are no lines, as a clause for a message; else empty
+    std::vector<std::string> missingLanguages;  // asked for without data: English instead
 };
 
 // The margins of the clean-up: painted over a whole page, added around a selection.

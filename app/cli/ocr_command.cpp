@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <iostream>
 #include <limits>
@@ -20,6 +22,7 @@
 #include "ocr/ocr_run.h"
 #include "ocr/skew.h"
 #include "platform/error.h"
+#include "platform/stop_signals.h"
 #include "platform/work_folders.h"
 
 namespace pagimo::app::cli {
@@ -137,20 +140,43 @@ std::string programFolder() {
     return error ? std::string("./") : self.parent_path().string() + "/";
 }
 
+// How long each engine may run: 100 seconds, or for tests the milliseconds that
+// PAGIMO_TEST_ENGINE_WAIT_MS gives (1 to 100000).
+std::chrono::milliseconds engineWait() {
+    const char* value = std::getenv("PAGIMO_TEST_ENGINE_WAIT_MS");
+    const std::optional<int> wait =
+        value ? parseInt(value, 1, static_cast<int>(ocr::kEngineWait.count())) : std::nullopt;
+    return wait ? std::chrono::milliseconds(*wait) : ocr::kEngineWait;
+}
+
+// Where this run's work folders go. Folders that earlier runs left behind (killed with
+// SIGKILL, say) are removed first.
+platform::WorkFolderPlaces runFolderPlaces() {
+    const platform::WorkFolderPlaces places = platform::workFolderPlaces(
+        std::getenv("TEMP"), std::getenv("TMPDIR"), std::getenv("XDG_RUNTIME_DIR"));
+    platform::removeStaleRunFolders(places, ::geteuid());
+    return places;
+}
+
 // A private work folder for this run only, removed when the run ends however it ends.
-platform::WorkFolder oneRunFolder() {
-    platform::WorkFolder folder = platform::WorkFolder::forOneRun(
-        platform::workFolderPlaces(std::getenv("TEMP"), std::getenv("TMPDIR"),
-                                   std::getenv("XDG_RUNTIME_DIR")),
-        ::geteuid());
+platform::WorkFolder oneRunFolder(const platform::WorkFolderPlaces& places) {
+    platform::WorkFolder folder = platform::WorkFolder::forOneRun(places, ::geteuid());
     if (!folder.valid())
         throw Error("OCR Error: no private work folder for the OCR engine could be made");
     return folder;
 }
 
+// A run a signal stopped: its engines were killed and its work folders are removed by
+// the time this is called. Nothing was written.
+int StoppedBySignal(const platform::StopSignals& signals) {
+    std::cerr << "pagimo-cli: stopped by " << (signals.Signal() == SIGINT ? "SIGINT" : "SIGTERM")
+              << "; nothing was written\n";
+    return 128 + signals.Signal();
+}
+
 // Every page of the document into a searchable PDF or a text file; reports how many pages
-// got text.
-int RunWholeDocument(const OcrOptions& o, std::ostream& out) {
+// got text, and names each page that got none with its reason on standard error.
+int RunWholeDocument(const OcrOptions& o, std::ostream& out, const platform::StopSignals& signals) {
     RecogniseOptions options;
     options.cleanupLevel = o.cleanupLevel;
     options.engineFolder = programFolder() + "ocr";
@@ -158,6 +184,8 @@ int RunWholeDocument(const OcrOptions& o, std::ostream& out) {
     options.languages = o.languages;
     options.languageFolders = ocr::languageFolders(options.engineFolder);
     options.straighten = o.deskew;
+    options.engineWait = engineWait();
+    options.progress = [&signals](int, int) { return !signals.Requested(); };
     const std::vector<std::string> missing =
         ocr::planLanguages(options.languages, options.languageFolders, ::geteuid()).missing;
     if (!missing.empty()) std::cerr << "pagimo-cli: " << ocr::missingLanguagesText(missing) << '\n';
@@ -167,15 +195,20 @@ int RunWholeDocument(const OcrOptions& o, std::ostream& out) {
     const RecognitionSummary summary = o.pdf.empty()
                                            ? SaveRecognisedText(document, o.text, options)
                                            : SaveSearchablePdf(document, o.pdf, options);
+    if (summary.cancelled) return StoppedBySignal(signals);
+    for (const std::string& line : FailureLines(summary))
+        std::cerr << "pagimo-cli: " << line << '\n';
     out << summary.pagesWithText << " of " << summary.pages << " pages recognised\n";
-    return 0;
+    return summary.engineFailed() ? kIncomplete : 0;
 }
 
 }  // namespace
 
 int RunOcr(const std::vector<std::string>& args, std::ostream& out) {
     const OcrOptions o = parseOcr(args);
-    if (!o.pdf.empty() || !o.text.empty()) return RunWholeDocument(o, out);
+    const platform::StopSignals signals;
+    const platform::WorkFolderPlaces places = runFolderPlaces();
+    if (!o.pdf.empty() || !o.text.empty()) return RunWholeDocument(o, out, signals);
     formats::TIEBitmap page;
     formats::TIOParamsVals params;
     params.ImageIndex = o.page - 1;
@@ -199,20 +232,22 @@ int RunOcr(const std::vector<std::string>& args, std::ostream& out) {
     settings.engineFolder = programFolder() + "ocr";
     settings.languages = o.languages;
     settings.languageFolders = ocr::languageFolders(settings.engineFolder);
-    platform::WorkFolder folder = oneRunFolder();
-    const ocr::OcrResult result = ocr::runOcr(std::move(page), params, settings, folder);
+    settings.stop = [&signals] { return signals.Requested(); };
+    settings.engineWait = engineWait();
+    ocr::OcrResult result;
+    {
+        platform::WorkFolder folder = oneRunFolder(places);
+        result = ocr::runOcr(std::move(page), params, settings, folder);
+    }
     if (!result.missingLanguages.empty())
         std::cerr << "pagimo-cli: " << ocr::missingLanguagesText(result.missingLanguages) << '\n';
-    switch (result.engine) {
-    case ocr::EngineOutcome::CouldNotStart:
+    if (result.engine == ocr::EngineOutcome::Stopped || signals.Requested())
+        return StoppedBySignal(signals);
+    if (result.engine == ocr::EngineOutcome::CouldNotStart)
         throw Error("OCR Error: the OCR engine could not be started (" +
-                    ocr::findEngine(settings.engineFolder).program + ")");
-    case ocr::EngineOutcome::TimedOut:
-        throw Error("OCR Process Error: the engine ran longer than " +
-                    std::to_string(settings.engineWait.count() / 1000) + " seconds");
-    case ocr::EngineOutcome::Done: break;
-    }
-    if (!result.lines) throw Error("OCR Process Error: the engine wrote no text");
+                    ocr::findEngine(settings.engineFolder).program + ": " +
+                    std::strerror(result.engineCode) + ")");
+    if (!result.lines) throw Error("OCR Process Error: " + result.failure);
     for (const std::string& line : *result.lines) out << line << '\n';
     return 0;
 }

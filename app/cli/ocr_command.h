@@ -21,7 +21,11 @@ namespace pagimo::app::cli {
 // long or writes no text.
 // With "--pdf OUT" or "--text OUT" it recognises every page of IN instead, --jobs N
 // engines side by side (default one per core), and writes a searchable PDF or the text of
-// all pages (pages separated by form feeds) to OUT; it prints how many pages got text.
+// all pages (pages separated by form feeds) to OUT; it prints how many pages got text and
+// names each page without text and why on standard error; returns kIncomplete when a page
+// failed for another reason than having no text. An engine that fails (exit status not 0,
+// a signal, the time limit) counts as giving no text. SIGINT or SIGTERM kills the engines,
+// writes nothing and returns 128 + the signal.
 int RunOcr(const std::vector<std::string>& args, std::ostream& out);
 
 inline constexpr Command kOcrCommand{
@@ -40,7 +44,11 @@ inline constexpr Command kOcrCommand{
     "Save Scan stores them (turned level with --deskew), with the text invisible over\n"
     "them. --text OUT writes the text of every page, pages separated by form feeds; both\n"
     "keep the engine's text as it is (no --rejection). --jobs N runs N engines side by\n"
-    "side (default: one per core).",
+    "side (default: one per core). A page the engine fails on (it cannot start, crashes,\n"
+    "ends with an error, runs longer than 100 seconds, writes damaged output or more\n"
+    "than a page holds) is stored without text and named on standard error with the\n"
+    "reason, and the exit status is 3; a page with no text on it is named, no failure.\n"
+    "SIGINT or SIGTERM ends the engines and writes nothing (exit status 130, 143).",
     RunOcr};
 
 }  // namespace pagimo::app::cli

@@ -30,13 +30,11 @@ namespace {
 // Pages are read ahead while fewer than this many pixel bytes are in flight.
 constexpr std::size_t kAheadBytes = std::size_t{96} << 20;
 constexpr std::chrono::milliseconds kPollInterval{100};
-// The engine's word file is a few hundred bytes a word; this is far beyond any page.
-constexpr std::uint64_t kMaxWordFileBytes = std::uint64_t{64} << 20;
-
 // What a page becomes: its engine text, and for a PDF its encoded image and text layer.
 struct RecognisedPage {
     std::optional<std::vector<std::string>> text;
     bool hasWords = false;
+    std::string failure;  // why the engine gave no text; empty when it gave some or found none
     formats::Status status = formats::Status::Ok;
     formats::PdfPageImage image;
     formats::TIOParamsVals params;
@@ -92,9 +90,10 @@ private:
     std::condition_variable m_available;
 };
 
-// The engine's text and word boxes for the page, run in a folder of the pool.
+// The engine's text (text file) or word boxes (PDF) for the page, run in a folder of the
+// pool; a failure's reason in out.failure. Only the file the mode uses is read.
 void Recognise(const Page& page, const RecogniseOptions& options, bool wordBoxes,
-               FolderPool& folders, RecognisedPage& out,
+               FolderPool& folders, const std::atomic<bool>& cancelled, RecognisedPage& out,
                std::optional<std::vector<formats::TextLine>>& lines) {
     ocr::OcrSettings settings;
     settings.cleanupLevel = options.cleanupLevel;
@@ -103,19 +102,24 @@ void Recognise(const Page& page, const RecogniseOptions& options, bool wordBoxes
     settings.languages = options.languages;
     settings.languageFolders = options.languageFolders;
     settings.wordBoxes = wordBoxes;
+    settings.readText = !wordBoxes;
+    settings.engineWait = options.engineWait;
     settings.singleThread = true;
+    settings.stop = [&cancelled] { return cancelled.load(); };
     FolderPool::Lease lease(folders);
     platform::WorkFolder& folder = lease.folder();
     try {
         const ocr::OcrResult result = ocr::runOcr(page.bitmap, page.params, settings, folder);
-        if (result.engine == ocr::EngineOutcome::Done) {
-            out.text = result.lines;
-            if (wordBoxes)
-                lines = ocr::parseWordBoxes(folder.readFile(ocr::kEngineWordsName, kMaxWordFileBytes),
-                                            page.bitmap.Width(), page.bitmap.Height());
-        }
-    } catch (const Error&) {
-        // The engine input could not be written or the engine wrote no words: no text.
+        out.text = result.lines;
+        out.failure = result.failure;
+        if (!wordBoxes || result.engine != ocr::EngineOutcome::Done) return;
+        const std::optional<std::vector<std::uint8_t>> tsv = ocr::readEngineOutput(
+            folder, ocr::kEngineWordsName, ocr::kMaxEngineWordsBytes, &out.failure);
+        if (tsv) lines = ocr::parseWordBoxes(*tsv, page.bitmap.Width(), page.bitmap.Height());
+        if (tsv && !lines) out.failure = "the engine's word boxes are damaged";
+    } catch (const Error& e) {
+        // The engine input could not be written, or the language data not copied.
+        out.failure = e.what();
     }
 }
 
@@ -126,7 +130,7 @@ RecognisedPage ProcessPage(Page page, const RecogniseOptions& options, bool pdf,
     // A page turned is a new bitmap: it is coded again, never passed through as stored.
     if (options.straighten) ocr::straightenPage(page.bitmap);
     std::optional<std::vector<formats::TextLine>> lines;
-    Recognise(page, options, pdf, folders, out, lines);
+    Recognise(page, options, pdf, folders, cancelled, out, lines);
     if (!pdf) {
         out.hasWords = out.text && !out.text->empty();
         return out;
@@ -200,11 +204,43 @@ bool RecogniseInOrder(DocumentPages& document, const RecogniseOptions& options, 
     return cancelled;
 }
 
+// Counts the page among those with text, or notes it among those without, with why.
+void Count(RecognitionSummary& summary, int index, const RecognisedPage& page) {
+    if (page.hasWords)
+        ++summary.pagesWithText;
+    else
+        summary.failures.push_back({index + 1, page.failure});
+}
+
 int PaperPoints(int pixels, int dpi) {
     return std::max(1, static_cast<int>(std::lround(pixels * 72.0 / dpi)));
 }
 
 }  // namespace
+
+bool RecognitionSummary::engineFailed() const {
+    return std::any_of(failures.begin(), failures.end(),
+                       [](const PageFailure& f) { return !f.reason.empty(); });
+}
+
+std::vector<std::string> FailureLines(const RecognitionSummary& summary) {
+    std::vector<std::string> lines;
+    const auto& failures = summary.failures;
+    for (std::size_t i = 0; i < failures.size();) {
+        // A run of consecutive pages that failed alike: "pages 3-7".
+        std::size_t last = i;
+        while (last + 1 < failures.size() && failures[last + 1].page == failures[last].page + 1 &&
+               failures[last + 1].reason == failures[i].reason)
+            ++last;
+        const std::string first = std::to_string(failures[i].page);
+        const std::string& reason = failures[i].reason;
+        lines.push_back((last == i ? "page " + first
+                                   : "pages " + first + "-" + std::to_string(failures[last].page)) +
+                        ": " + (reason.empty() ? "no text was recognised" : reason));
+        i = last + 1;
+    }
+    return lines;
+}
 
 void SetPageBoxFromResolution(formats::TIOParamsVals& params, int width, int height) {
     const auto plausible = [](int dpi) { return dpi >= 10 && dpi <= 10000; };
@@ -229,7 +265,7 @@ RecognitionSummary SaveSearchablePdf(DocumentPages& document, const std::string&
                                                        std::string(formats::statusText(page.status)) +
                                                        "."));
             if (i == 0) first = page.params;
-            summary.pagesWithText += page.hasWords;
+            Count(summary, i, page);
             if (writer.AddPage(std::move(page.image), page.params.PDFPaperWidth,
                                page.params.PDFPaperHeight, page.textLayer) != formats::Status::Ok)
                 throw Error(cannotCreateText(path, file.failureReason()));
@@ -253,7 +289,7 @@ RecognitionSummary SaveRecognisedText(DocumentPages& document, const std::string
         std::string text = i > 0 ? "\f" : "";
         for (const std::string& line : page.text.value_or(std::vector<std::string>{}))
             text += line + "\n";
-        summary.pagesWithText += page.hasWords;
+        Count(summary, i, page);
         if (!file.stream().writeAll({reinterpret_cast<const std::uint8_t*>(text.data()), text.size()}))
             throw Error(cannotCreateText(path, file.failureReason()));
     };

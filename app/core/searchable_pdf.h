@@ -5,11 +5,13 @@
 // so memory stays a few pages whatever the document's length.
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "app/core/page_feed.h"
+#include "ocr/tesseract_ocr.h"
 
 namespace pagimo::app {
 
@@ -22,6 +24,7 @@ struct RecogniseOptions {
     // so: the words lie over the page as it was read.
     bool straighten = false;
     int jobs = 0;              // engines side by side, each single-threaded; 0: one per core
+    std::chrono::milliseconds engineWait = ocr::kEngineWait;  // each page's engine at most
     // Called on the calling thread before page index (0-based) of count is waited for and
     // about ten times a second while it is; returning false cancels the save.
     std::function<bool(int index, int count)> progress;
@@ -29,11 +32,29 @@ struct RecogniseOptions {
     std::function<void(Page& page)> preparePage;
 };
 
+// A page that got no text, and why.
+struct PageFailure {
+    int page = 0;        // 1-based
+    // Why, as a clause: "the engine crashed (signal 11, Segmentation fault)"; empty when the
+    // engine ran well and found no text.
+    std::string reason;
+};
+
 struct RecognitionSummary {
     int pages = 0;
     int pagesWithText = 0;  // pages for which the engine gave words (PDF) or text lines
     bool cancelled = false;  // the target was left untouched
+    std::vector<PageFailure> failures;  // every page without text, in page order
+    // Whether a page failed for a reason other than having no text: the engine could not
+    // start, crashed, failed, ran too long, wrote damaged or oversized output, or its
+    // input could not be written.
+    bool engineFailed() const;
 };
+
+// One line for each page without text, or for each run of consecutive pages without
+// text for the same reason: "page 3: the engine crashed (signal 11, Segmentation
+// fault)", "pages 5-9: no text was recognised".
+std::vector<std::string> FailureLines(const RecognitionSummary& summary);
 
 // Gives the record the page box of the page's real size: pixels x 72 / resolution,
 // rounded, at least 1 point (300 dpi A4 is 595 x 842). A resolution outside 10 to 10000
@@ -43,9 +64,11 @@ void SetPageBoxFromResolution(formats::TIOParamsVals& params, int width, int hei
 // Recognises every page of document at the options' clean-up level and writes the PDF
 // to path atomically: the page images as PreparePdfPage prepares them, on page boxes from
 // SetPageBoxFromResolution, each with the engine's words as an invisible text layer. A
-// page the engine fails on or finds nothing on is stored without text. No pages give an
-// empty file. Throws pagimo::Error when the document cannot be read, no private work
-// folder can be made, a page cannot be encoded or the file cannot be written.
+// page the engine fails on or finds nothing on is stored without text and named in the
+// summary's failures; whatever an engine that failed wrote is not used. No pages give an
+// empty file. A cancel (progress) also kills the engines at work. Throws pagimo::Error
+// when the document cannot be read, no private work folder can be made, a page cannot be
+// encoded or the file cannot be written.
 RecognitionSummary SaveSearchablePdf(DocumentPages& document, const std::string& path,
                                      const RecogniseOptions& options);
 

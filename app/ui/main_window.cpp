@@ -330,7 +330,9 @@ void TForm1::FormCreate() {
     const platform::WorkFolderPlaces places =
         platform::workFolderPlaces(temp, std::getenv("TMPDIR"), std::getenv("XDG_RUNTIME_DIR"));
     // The engine runs from the program folder's "ocr"; the work folder only holds the
-    // engine's input and output, so nothing is copied into it.
+    // engine's input and output, so nothing is copied into it. Run folders that killed
+    // programs left behind go first.
+    platform::removeStaleRunFolders(places, ::geteuid());
     m_workFolder = platform::WorkFolder::forProgram(places, ::geteuid());
     m_state.WorkFolder = m_workFolder.path();
     m_state.ScanTempFolder =

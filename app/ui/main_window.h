@@ -36,6 +36,7 @@ class TForm4;
 class TForm5;
 class TForm6;
 class TImageEnView;
+struct RecognitionSummary;
 
 // The windows the main window opens; all live as long as the main window.
 struct AppWindows {
@@ -95,6 +96,9 @@ public:
     platform::WorkFolder& workFolder() { return m_workFolder; }
     // For tests: how long a run waits for the engine (100 s unless changed).
     void setEngineWait(std::chrono::milliseconds wait) { m_engineWait = wait; }
+    // Asked while an engine runs and between the pages of a save: true (a stop signal came,
+    // the program is ending) kills the engines and ends the run without a message.
+    void setStopRequest(std::function<bool()> stop) { m_stop = std::move(stop); }
     // For tests: called each time a run lets pending events through.
     void setOnEventsLetThrough(std::function<void()> hook) {
         m_onEventsLetThrough = std::move(hook);
@@ -224,9 +228,12 @@ private:
     void prepareStraightenedInput(bool cropped, double turn);
     bool straightenBeforeOcr() const;
     void showStoredStraightening();
-    void runEngine();
+    ocr::EngineRun runEngine();
     ocr::EngineLanguages engineLanguages();
-    void loadEngineText(const std::vector<QString>& kept, int keptSize);
+    void loadEngineText(const ocr::EngineRun& engine, const std::vector<QString>& kept,
+                        int keptSize);
+    bool stopRequested() const { return m_stop && m_stop(); }
+    void reportSearchableFailures(const std::string& target, const RecognitionSummary& summary);
     void reloadCurrentPage();
 
     ProgramState& m_state;
@@ -257,6 +264,7 @@ private:
     std::chrono::milliseconds m_engineWait = ocr::kEngineWait;
     platform::WorkFolder m_workFolder;
     std::function<void()> m_onEventsLetThrough;
+    std::function<bool()> m_stop;
 };
 
 }  // namespace pagimo::app

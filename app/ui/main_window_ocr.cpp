@@ -20,6 +20,7 @@
 #include "ocr/margins.h"
 #include "ocr/ocr_run.h"
 #include "ocr/skew.h"
+#include "platform/error.h"
 
 namespace pagimo::app {
 namespace {
@@ -165,11 +166,11 @@ void TForm1::ocr() {
     showLine(" ");
     showLine("OCR processing...");
     letEventsThrough();
-    runEngine();
+    const ocr::EngineRun engine = runEngine();
     letEventsThrough();
     m_memo->clear();
     setPaneFontSize(keptSize);
-    loadEngineText(keptLines, keptSize);
+    loadEngineText(engine, keptLines, keptSize);
     letEventsThrough();
 }
 
@@ -209,14 +210,18 @@ void TForm1::prepareStraightenedInput(bool cropped, double turn) {
 }
 
 // The engine runs in the work folder, which stays the program's current folder.
-void TForm1::runEngine() {
+ocr::EngineRun TForm1::runEngine() {
     if (m_workFolder.reverify()) m_workFolder.makeCurrent();
     m_state.WorkFolder = m_workFolder.path();
     letEventsThrough();
     const std::string engineFolder = m_state.ProgramFolder + "ocr";
-    if (ocr::RunTesseract(m_workFolder, engineFolder, m_engineWait, {engineLanguages()}) ==
-        ocr::EngineOutcome::CouldNotStart)
+    ocr::EngineOptions options;
+    options.languages = engineLanguages();
+    options.stop = [this] { return stopRequested(); };
+    const ocr::EngineRun run = ocr::RunTesseract(m_workFolder, engineFolder, m_engineWait, options);
+    if (run.outcome == ocr::EngineOutcome::CouldNotStart)
         m_shell.showWarning(this, "Error", "OCR Error");
+    return run;
 }
 
 // The chosen languages; one without data is named and English takes its place.
@@ -232,8 +237,17 @@ ocr::EngineLanguages TForm1::engineLanguages() {
     }
 }
 
-void TForm1::loadEngineText(const std::vector<QString>& keptLines, int keptSize) {
+void TForm1::loadEngineText(const ocr::EngineRun& engine, const std::vector<QString>& keptLines,
+                            int keptSize) {
+    // Stopped: the program is ending, and says nothing more.
+    if (engine.outcome == ocr::EngineOutcome::Stopped) {
+        setMemoLines(keptLines);
+        return;
+    }
     try {
+        // What an engine that failed, crashed or ran too long left behind is not its text.
+        if (engine.outcome != ocr::EngineOutcome::Done)
+            throw Error(ocr::engineFailureText(engine, m_engineWait));
         std::vector<QString> lines = keptLines;
         const int level = m_state.RejectionLevel;
         for (const std::string& line : ocr::readEngineText(m_workFolder, level))

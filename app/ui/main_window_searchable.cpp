@@ -79,15 +79,16 @@ void TForm1::runSearchableSave() {
             progress->ProgBar1()->setValue(index);
         }
         QCoreApplication::processEvents();
-        return !cancelled;
+        return !cancelled && !stopRequested();
     };
     const auto done = [progress] {
         progress->offerCancel({});
         progress->close();
     };
+    RecognitionSummary summary;
     try {
         DocumentPages document(m_state.CurrentDocumentPath);
-        SaveSearchablePdf(document, target, options);
+        summary = SaveSearchablePdf(document, target, options);
     } catch (const std::exception& failure) {
         // The atomic write left no partial target.
         done();
@@ -95,6 +96,22 @@ void TForm1::runSearchableSave() {
         return;
     }
     done();
+    if (!summary.cancelled && summary.engineFailed()) reportSearchableFailures(target, summary);
+}
+
+// The closing message of a save in which the engine failed on pages: which, and why.
+void TForm1::reportSearchableFailures(const std::string& target,
+                                      const RecognitionSummary& summary) {
+    constexpr std::size_t kMostLines = 12;
+    const std::vector<std::string> lines = FailureLines(summary);
+    QString text = QString::fromStdString(target) + " was saved with text on " +
+                   QString::number(summary.pagesWithText) + " of " +
+                   QString::number(summary.pages) + " pages. The engine gave no text for these:\n";
+    for (std::size_t i = 0; i < lines.size() && i < kMostLines; ++i)
+        text += "\n" + QString::fromStdString(lines[i]);
+    if (lines.size() > kMostLines)
+        text += "\n... and " + QString::number(lines.size() - kMostLines) + " more.";
+    m_shell.showWarning(this, "Save Searchable PDF", text);
 }
 
 }  // namespace pagimo::app

@@ -1,7 +1,11 @@
 // pagimo-cli ocr run as a process: with the real engine on a rendered page, and from a
 // private program folder whose "ocr" holds a stand-in engine or none.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include <cstdio>
 #include <filesystem>
@@ -18,7 +22,9 @@
 #include "tests/formats/pdf_oracle.h"
 #include "tests/ocr/text_page.h"
 #include "tests/app/turned_document.h"
+#include "tests/support/folder_contents.h"
 #include "tests/support/other_user.h"
+#include "tests/support/processes.h"
 #include "tests/support/text_metrics.h"
 
 namespace pagimo::app {
@@ -191,7 +197,19 @@ TEST_F(CliOcrTest, StandInEngines) {
         {"writes nothing", "exit 0", 1, "",
          "pagimo-cli: OCR Process Error: the engine wrote no text\n"},
         {"crashes", "kill -SEGV $$", 1, "",
-         "pagimo-cli: OCR Process Error: the engine wrote no text\n"},
+         "pagimo-cli: OCR Process Error: the engine crashed (signal 11, Segmentation fault)\n"},
+        {"crashes after writing", "printf 'partial\\n' > output.txt; kill -KILL $$", 1, "",
+         "pagimo-cli: OCR Process Error: the engine crashed (signal 9, Killed)\n"},
+        {"fails after writing", "printf 'partial\\n' > output.txt; exit 1", 1, "",
+         "pagimo-cli: OCR Process Error: the engine failed (exit status 1)\n"},
+        {"outlives the wait", "sleep 4712 & printf 'partial\\n' > output.txt; exec sleep 4712", 1,
+         "",
+         "pagimo-cli: OCR Process Error: the engine ran longer than 500 ms and was stopped\n"},
+        {"leaves a FIFO", "mkfifo output.txt", 1, "",
+         "pagimo-cli: OCR Process Error: the engine's output.txt is not a regular file\n"},
+        {"writes more than a page holds", "yes text | head -c 5000000 > output.txt", 1, "",
+         "pagimo-cli: OCR Process Error: the engine's output.txt is larger than 4 MB, more than "
+         "a page holds\n"},
         {"writes two lines", "printf 'one\\ntwo\\n\\f' > output.txt", 0, "one\ntwo\n", ""},
     };
     for (const Case& c : cases) {
@@ -199,22 +217,117 @@ TEST_F(CliOcrTest, StandInEngines) {
         // The program folder is the folder of the running pagimo-cli, so a copy of it
         // gets its own "ocr" beside it; a TEMP of its own keeps earlier engines away.
         const fs::path root = s_dir / c.name;
-        fs::create_directories(root / "program/ocr/tessdata");
-        fs::create_directories(root / "temp");
-        fs::copy_file(PAGIMO_CLI_PATH, root / "program/pagimo-cli");
-        if (c.script != nullptr) {
-            std::ofstream(root / "program/ocr/tesseract") << "#!/bin/sh\n" << c.script << "\n";
-            fs::permissions(root / "program/ocr/tesseract", fs::perms::owner_all);
-        }
+        const std::string cli = StandInProgram(PAGIMO_CLI_PATH, root, c.script);
         // A rectangle reaching far past the page is clipped to it.
-        const CliResult r = Cli("ocr --rejection 0 --rect 32,32,2147483647,2147483647 " +
-                                    ShellQuote(Path("doc.tif")),
-                                (root / "temp").string(), (root / "program/pagimo-cli").string());
+        const CliResult r = RunCli(cli,
+                                   "ocr --rejection 0 --rect 32,32,2147483647,2147483647 " +
+                                       ShellQuote(Path("doc.tif")),
+                                   Path("stderr.txt"),
+                                   "TEMP=" + ShellQuote((root / "temp").string()) +
+                                       " PAGIMO_TEST_ENGINE_WAIT_MS=500");
         EXPECT_EQ(r.status, c.status);
         EXPECT_EQ(r.out, c.out);
         EXPECT_EQ(r.err.substr(0, std::string(c.err).size()), c.err) << r.err;
         EXPECT_TRUE(fs::is_empty(root / "temp/Tarnvik")) << "the run's folder is removed";
+        EXPECT_EQ(test::RunningProcesses("sleep 4712"), std::vector<std::string>{});
     }
+}
+
+// Starts cli with the arguments, TEMP naming temp, standard output and error into files.
+pid_t StartCli(const std::string& cli, const std::vector<std::string>& arguments,
+               const fs::path& temp, const fs::path& out, const fs::path& err) {
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::setenv("TEMP", temp.c_str(), 1);
+        const int outFd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        const int errFd = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        ::dup2(outFd, 1);
+        ::dup2(errFd, 2);
+        std::vector<char*> argv{const_cast<char*>(cli.c_str())};
+        for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        ::execv(cli.c_str(), argv.data());
+        ::_exit(127);
+    }
+    return pid;
+}
+
+// Waits up to 20 s for path to appear.
+bool WaitFor(const fs::path& path) {
+    for (int i = 0; i < 2000 && !fs::exists(path); ++i) ::usleep(10000);
+    return fs::exists(path);
+}
+
+// SIGINT or SIGTERM while engines work, for one page and for a whole document: the
+// engines are killed, nothing is written (an old target stays as it was), the run's
+// work folders are removed, and the exit status tells the signal.
+TEST_F(CliOcrTest, StopSignalsEndTheEnginesAndLeaveNoRunFolder) {
+    const struct {
+        const char* name;
+        int signal;
+        std::vector<std::string> mode;  // after the input
+    } cases[] = {
+        {"SIGINT, one page", SIGINT, {}},
+        {"SIGTERM, one page", SIGTERM, {}},
+        {"SIGINT, --pdf", SIGINT, {"--pdf", "OUT", "--jobs", "2"}},
+        {"SIGTERM, --text", SIGTERM, {"--text", "OUT", "--jobs", "2"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path root = s_dir / c.name;
+        const std::string started = (root / "started").string();
+        const std::string script = "echo $$ >> " + ShellQuote(started) + "; exec sleep 4717";
+        const std::string cli = StandInProgram(PAGIMO_CLI_PATH, root, script.c_str());
+        const fs::path target = root / "old.out";
+        std::ofstream(target) << "old content";
+        std::vector<std::string> arguments{"ocr", Path("doc.tif")};
+        for (const std::string& a : c.mode) arguments.push_back(a == "OUT" ? target.string() : a);
+        const pid_t pid =
+            StartCli(cli, arguments, root / "temp", root / "out.txt", root / "err.txt");
+        ASSERT_TRUE(WaitFor(started)) << "the engine never started";
+        ::kill(pid, c.signal);
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 128 + c.signal);
+        const std::string name = c.signal == SIGINT ? "SIGINT" : "SIGTERM";
+        EXPECT_EQ(test::FileContents(root / "err.txt"),
+                  "pagimo-cli: stopped by " + name + "; nothing was written\n");
+        EXPECT_EQ(test::FileContents(root / "out.txt"), "");
+        EXPECT_EQ(test::FileContents(target), "old content");
+        EXPECT_EQ(test::FolderNames(root), (std::vector<std::string>{"err.txt", "old.out", "out.txt",
+                                                                     "program", "started", "temp"}))
+            << "no temporary file is left beside the target";
+        EXPECT_EQ(test::FolderNames(root / "temp/Tarnvik"), std::vector<std::string>{});
+        EXPECT_EQ(test::RunningProcesses("sleep 4717"), std::vector<std::string>{});
+    }
+}
+
+// A run killed outright (SIGKILL) cannot tidy up: its engine ends with it, and the run
+// folder it leaves, page image and all, is removed by the next run.
+TEST_F(CliOcrTest, FolderOfAKilledRunIsRemovedByTheNextRun) {
+    const fs::path root = s_dir / "killed";
+    const std::string started = (root / "started").string();
+    const std::string script = "test -e " + ShellQuote(started) +
+                               " && { echo text > output.txt; exit 0; }; touch " +
+                               ShellQuote(started) + "; exec sleep 4718";
+    const std::string cli = StandInProgram(PAGIMO_CLI_PATH, root, script.c_str());
+    const pid_t pid = StartCli(cli, {"ocr", Path("doc.tif")}, root / "temp", root / "out.txt",
+                               root / "err.txt");
+    ASSERT_TRUE(WaitFor(started));
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, nullptr, 0);
+    const std::vector<std::string> left = test::FolderNames(root / "temp/Tarnvik");
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_TRUE(fs::exists(root / "temp/Tarnvik" / left[0] / "input.bmp"));
+    // The engine ends with the program that started it.
+    EXPECT_EQ(test::RunningProcesses("sleep 4718"), std::vector<std::string>{});
+
+    const CliResult next = RunCli(cli, "ocr --rejection 0 " + ShellQuote(Path("doc.tif")),
+                                  Path("stderr.txt"), "TEMP=" + ShellQuote((root / "temp").string()));
+    EXPECT_EQ(next.status, 0) << next.err;
+    EXPECT_EQ(next.out, "text\n");
+    EXPECT_EQ(test::FolderNames(root / "temp/Tarnvik"), std::vector<std::string>{});
 }
 
 // The languages asked for reach the engine, with the system's data (Debian's

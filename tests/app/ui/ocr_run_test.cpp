@@ -31,7 +31,9 @@
 #include "tests/app/ui/gui_fixture.h"
 #include "tests/ocr/text_page.h"
 #include "tests/ocr/turned_page.h"
+#include "platform/stop_signals.h"
 #include "tests/support/other_user.h"
+#include "tests/support/processes.h"
 #include "tests/support/text_metrics.h"
 
 namespace pagimo::app::testing {
@@ -268,7 +270,10 @@ TEST_F(OcrRunTest, FailedRunsReportAndKeepThePaneText) {
     const FailureCase cases[] = {
         {"no engine", std::nullopt, false, {"Error|OCR Error"}},
         {"engine writes nothing", "exit 0", false, {}},
-        {"engine outlives the wait", "echo $$ > engine.pid\nexec sleep 10", false, {}},
+        {"engine crashes after writing", "printf 'partial\\n' > output.txt; kill -SEGV $$", false, {}},
+        {"engine fails after writing", "printf 'partial\\n' > output.txt; exit 1", false, {}},
+        {"engine outlives the wait", "printf 'partial\\n' > output.txt; exec sleep 4714", false, {}},
+        {"engine leaves a FIFO", "mkfifo output.txt", false, {}},
         {"document removed", "printf 'text\\n' > output.txt", true, {}},
     };
     for (const FailureCase& c : cases) {
@@ -289,12 +294,29 @@ TEST_F(OcrRunTest, FailedRunsReportAndKeepThePaneText) {
         EXPECT_TRUE(m_errors.empty());
         EXPECT_EQ(m_form1->Memo1()->toPlainText(), kKeptText);
         EXPECT_FALSE(view()->Bitmap().GetBit(0, 0)) << "the cleaned page stays in the view";
-        // The late engine is left running by the run; the test ends it by its id.
-        if (int pid = 0; std::ifstream(workFile("engine.pid")) >> pid) ::kill(pid, SIGKILL);
-        fs::remove(workFile("engine.pid"));
+        EXPECT_EQ(test::RunningProcesses("sleep 4714"), std::vector<std::string>{});
+        fs::remove(workFile("output.txt"));
         QDir::setCurrent(m_cwd);
         m_windows.reset();
     }
+}
+
+// A stop signal while the engine works (the program is ending): the engine is killed at
+// once and the run ends without a message, the pane keeping its text.
+TEST_F(OcrRunTest, StopSignalDuringTheEngineEndsTheRunQuietly) {
+    start(true);
+    const platform::StopSignals stopSignals;
+    m_form1->setStopRequest([&stopSignals] { return stopSignals.Requested(); });
+    placeEngine("printf 'partial\\n' > output.txt; kill -TERM $PPID; exec sleep 4719");
+    m_form1->Memo1()->setPlainText(kKeptText);
+    QElapsedTimer elapsed;
+    elapsed.start();
+    click("SpeedButton6");
+    EXPECT_LT(elapsed.elapsed(), 10000) << "the engine is not waited for";
+    EXPECT_EQ(stopSignals.Signal(), SIGTERM);
+    EXPECT_EQ(test::RunningProcesses("sleep 4719"), std::vector<std::string>{});
+    EXPECT_TRUE(m_messages.empty() && m_warnings.empty() && m_errors.empty());
+    EXPECT_EQ(m_form1->Memo1()->toPlainText(), kKeptText);
 }
 
 TEST_F(OcrRunTest, UnwritableEngineInputStopsTheRunAndTimerGivesTheButtonsBack) {

@@ -22,6 +22,11 @@
 namespace pagimo::app::testing {
 namespace {
 
+// Shell lines of an engine that finds no words: the word boxes' header alone.
+constexpr const char* kEmptyWords =
+    "printf 'level\\tpage_num\\tblock_num\\tpar_num\\tline_num\\tword_num\\tleft\\ttop\\t"
+    "width\\theight\\tconf\\ttext\\n' > output.tsv";
+
 class SearchableSaveTest : public GuiTest {
 protected:
     void SetUp() override {
@@ -89,7 +94,7 @@ TEST_F(SearchableSaveTest, UsesTheChosenLanguagesAndStraightensPages) {
         GTEST_SKIP() << "tesseract-ocr-deu is not installed";
     const std::string log = (m_root / "arguments.txt").string();
     std::ofstream(m_programFolder / "ocr/tesseract")
-        << "#!/bin/sh\nprintf '%s|' \"$@\" > '" << log << "'\nprintf 'text\\n' > output.txt\n";
+        << "#!/bin/sh\nprintf '%s|' \"$@\" > '" << log << "'\n" << kEmptyWords << "\n";
     fs::permissions(m_programFolder / "ocr/tesseract", fs::perms::owner_all);
     test::saveTurnedSampleDocument((m_root / "turned.tif").string(), 0, -3.0);
     open(m_root / "turned.tif");
@@ -98,7 +103,7 @@ TEST_F(SearchableSaveTest, UsesTheChosenLanguagesAndStraightensPages) {
     m_dialogAnswers.push_back({(m_root / "searchable").string(), 1});
     click("SpeedButton31");
     ASSERT_TRUE(fs::exists(m_root / "searchable.pdf"));
-    EXPECT_TRUE(m_errors.empty() && m_messages.empty());
+    EXPECT_TRUE(m_errors.empty() && m_messages.empty() && m_warnings.empty());
     std::ifstream in(log);
     const std::string arguments{std::istreambuf_iterator<char>(in), {}};
     EXPECT_EQ(arguments, "input.bmp|output|-l|deu+eng|-c|tessedit_create_txt=1|-c|tessedit_create_tsv=1|");
@@ -108,6 +113,26 @@ TEST_F(SearchableSaveTest, UsesTheChosenLanguagesAndStraightensPages) {
     const ocr::SkewEstimate skew = ocr::findSkew(images[0]);
     EXPECT_TRUE(skew.found);
     EXPECT_NEAR(skew.angle, 0.0, 0.1);
+}
+
+// Pages the engine fails on (told apart by their widths, 100, 110 and 120 pixels): the
+// PDF is saved, and the closing message names each page and why it has no text.
+TEST_F(SearchableSaveTest, PagesTheEngineFailsOnAreNamedWhenTheSaveEnds) {
+    std::ofstream(m_programFolder / "ocr/tesseract", std::ios::trunc)
+        << "#!/bin/sh\nw=$(od -An -tu2 -j18 -N2 input.bmp | tr -d ' ')\n"
+        << "test \"$w\" = 110 && kill -SEGV $$\ntest \"$w\" = 120 && exit 0\n" << kEmptyWords << "\n";
+    const fs::path target = m_root / "failing.pdf";
+    m_dialogAnswers.push_back({(m_root / "failing").string(), 1});
+    click("SpeedButton31");
+    ASSERT_TRUE(fs::exists(target));
+    EXPECT_TRUE(run("qpdf --check '" + target.string() + "' >/dev/null"));
+    EXPECT_TRUE(m_errors.empty());
+    EXPECT_EQ(m_warnings, std::vector<QString>{
+                              "Save Searchable PDF|" + QString::fromStdString(target.string()) +
+                              " was saved with text on 0 of 3 pages. The engine gave no text for "
+                              "these:\n\npage 1: no text was recognised\npage 2: the engine crashed "
+                              "(signal 11, Segmentation fault)\npage 3: the engine wrote no word boxes"});
+    EXPECT_FALSE(m_progress->isVisible());
 }
 
 TEST_F(SearchableSaveTest, CancelAndEscapeLeaveTheTargetAsItWas) {
