@@ -65,4 +65,10 @@ int inkCoverage(const TIEBitmap& page) {
     return static_cast<int>(std::trunc(1000000.0 / static_cast<double>(area) * static_cast<double>(count)));
 }
 
+BlankReading readBlank(const TIEBitmap& page, const formats::TIOParamsVals& /*params*/,
+                       int threshold) {
+    const int coverage = inkCoverage(page);
+    return {coverage, threshold, coverage < threshold};
+}
+
 }  // namespace pagimo::tools

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "formats/bitmap.h"
+#include "formats/io_params.h"
 
 namespace pagimo::tools {
 
@@ -18,5 +19,16 @@ inline constexpr int kBlankThreshold = 2000;
 // the window counts. A page that cannot be measured counts as fully inked (kept); an
 // area of zero measures 0.
 int inkCoverage(const formats::TIEBitmap& page);
+
+struct BlankReading {
+    int coverage;   // the figure shown to the user: on today's scale for an A4 300 dpi page
+    int threshold;  // the threshold this page is judged at, scaled to its size and resolution
+    bool blank;     // coverage < threshold
+};
+
+// `threshold` is the user's setting on the A4 300 dpi scale (kBlankThreshold by default);
+// a larger value removes more pages.
+BlankReading readBlank(const formats::TIEBitmap& page, const formats::TIOParamsVals& params,
+                       int threshold = kBlankThreshold);
 
 }  // namespace pagimo::tools
