@@ -36,6 +36,9 @@ public:
     int rowBegin(int r) const { return begin(r, m_rowHeight); }
     int rowEnd(int r) const { return end(r, m_rowHeight, m_height); }
 
+    // Whether a cell is a byte of an ie1g row: the page is read at its own scale.
+    bool byteCells() const { return m_cellWidth == 8 && m_rowHeight == 1; }
+
     // A length on the scaled page (in millimetres at 300 dpi) in page pixels.
     double mmAcross(double mm) const;
     double mmDown(double mm) const;

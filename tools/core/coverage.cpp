@@ -32,9 +32,19 @@ bool anyInk(const std::uint8_t* row, int x0, int x1) {
     return std::any_of(row + first + 1, row + last, [](std::uint8_t b) { return b != 0xFF; });
 }
 
-// Inked cells of the window per million cells of the reference area.
-int figure(const TIEBitmap& bilevel, const BlankGeometry& g) {
-    if (g.windowEmpty() || g.area() <= 0) return 0;
+// Inked cells of the window when every cell is one byte: the bytes that are not 0xFF.
+long long inkedBytes(const TIEBitmap& bilevel, const BlankGeometry& g) {
+    long long count = 0;
+    for (int r = g.firstRow(); r <= g.lastRow(); ++r) {
+        const std::uint8_t* row = bilevel.Row(r);
+        count += std::count_if(row + g.firstCell(), row + g.lastCell() + 1, [](std::uint8_t b) { return b != 0xFF; });
+    }
+    return count;
+}
+
+// Inked cells of the window.
+long long inkedCells(const TIEBitmap& bilevel, const BlankGeometry& g) {
+    if (g.byteCells()) return inkedBytes(bilevel, g);
     std::vector<int> begins, ends;
     for (int c = g.firstCell(); c <= g.lastCell(); ++c) begins.push_back(g.cellBegin(c)), ends.push_back(g.cellEnd(c));
     std::vector<std::uint8_t> merged(bilevel.RowLength());
@@ -50,6 +60,13 @@ int figure(const TIEBitmap& bilevel, const BlankGeometry& g) {
         }
         for (std::size_t c = 0; c < begins.size(); ++c) count += anyInk(row, begins[c], ends[c]) ? 1 : 0;
     }
+    return count;
+}
+
+// Inked cells of the window per million cells of the reference area.
+int figure(const TIEBitmap& bilevel, const BlankGeometry& g) {
+    if (g.windowEmpty() || g.area() <= 0) return 0;
+    const long long count = inkedCells(bilevel, g);
     return static_cast<int>(std::trunc(1000000.0 / static_cast<double>(g.area()) * static_cast<double>(count)));
 }
 
