@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "app/core/document_io.h"
-#include "ocr/margins.h"
 #include "ocr/ocr_run.h"
 #include "platform/work_folders.h"
 
@@ -68,11 +67,12 @@ void BM_OcrOwnShare(benchmark::State& state) {
     for (auto _ : state) {
         formats::TIEBitmap page = f.page;
         formats::TIOParamsVals params = f.params;
+        ocr::thresholdForEngine(page, params);
         if (level > 0) {
-            ocr::paintMargins(page);
+            ocr::applyMargins(page, false);
             ocr::TImageEnProc proc(&page);
             proc.SetAutoUndo(false);  // as the run itself: no undo snapshots
-            ocr::cleanupStep(proc, level);
+            ocr::cleanupStep(proc, level, ocr::cleanupResolution(params));
         }
         ocr::writeEngineInput(f.workFolder, page, params);
         state.PauseTiming();
