@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <string_view>
@@ -11,6 +13,7 @@
 #include "ocr/angle_rotation.h"
 #include "ocr/bmp_writer.h"
 #include "ocr/engine_text.h"
+#include "ocr/local_threshold.h"
 #include "ocr/margins.h"
 #include "ocr/text_cleanup.h"
 #include "platform/error.h"
@@ -32,12 +35,42 @@ std::vector<std::string> splitLines(std::string_view text) {
 
 std::string megabytes(std::uint64_t bytes) { return std::to_string(bytes >> 20) + " MB"; }
 
+constexpr int kReferenceDpi = 300;
+// The largest speck level 4 removes at 300 dpi: a 3 x 4 block; a full stop of small
+// print is twice that.
+constexpr int kSpeckPixels = 12;
+// Below this the one-pixel holes the noise pass fills are the gaps inside letters.
+constexpr int kNoisePassDpi = 200;
+
+int plausibleDpi(int dpi) { return dpi < 10 || dpi > 10000 ? kReferenceDpi : dpi; }
+
+// A size in pixels at 300 dpi, at `dpi` (never above its 300 dpi value), rounded, at least 1.
+int scaledBelow300(int size, int dpi) {
+    if (dpi >= kReferenceDpi) return size;
+    return std::max(1, (size * dpi + kReferenceDpi / 2) / kReferenceDpi);
+}
+
 }  // namespace
 
-void cleanupStep(TImageEnProc& proc, int cleanupLevel) {
+void cleanupStep(TImageEnProc& proc, int cleanupLevel, int dpi) {
     if (cleanupLevel <= 0) return;
-    if (cleanupLevel > 2) proc.RemoveNoise(cleanupLevel - 2, false);
-    for (int i = 0; i < cleanupLevel; ++i) proc.RemoveIsolatedPixels(0, cleanupLevel);
+    dpi = plausibleDpi(dpi);
+    if (cleanupLevel >= kMaxCleanupLevel) {
+        cleanupStep(proc, 2, dpi);
+        const double scale = static_cast<double>(dpi) / kReferenceDpi;
+        proc.RemoveSpecks(std::max(2, static_cast<int>(std::lround(kSpeckPixels * scale * scale))));
+        return;
+    }
+    int limit = cleanupLevel;
+    if (cleanupLevel == 3) {
+        if (dpi >= kNoisePassDpi) proc.RemoveNoise(1, false);
+        limit = scaledBelow300(3, dpi);
+    }
+    for (int i = 0; i < limit; ++i) proc.RemoveIsolatedPixels(0, limit);
+}
+
+int cleanupResolution(const formats::TIOParamsVals& params) {
+    return std::min(plausibleDpi(params.DpiX), plausibleDpi(params.DpiY));
 }
 
 void writeEngineInput(platform::WorkFolder& workFolder, const formats::TIEBitmap& page,
@@ -90,11 +123,17 @@ std::vector<std::string> readEngineText(const platform::WorkFolder& workFolder, 
     return lines;
 }
 
+void thresholdForEngine(formats::TIEBitmap& page, const formats::TIOParamsVals& params) {
+    if (page.PixelFormat() == formats::TIEPixelFormat::ie1g) return;
+    formats::TIEBitmap bilevel = localThreshold(page, params.DpiX, params.DpiY);
+    if (!bilevel.Empty()) page = std::move(bilevel);
+}
+
 void applyMargins(formats::TIEBitmap& page, bool selection) {
     if (selection)
         page = withMarginsAround(page);
     else
-        paintMargins(page);
+        paintMarginsWhereDark(page);
 }
 
 EngineLanguages engineLanguages(const LanguagePlan& plan, const platform::WorkFolder& workFolder) {
@@ -121,18 +160,19 @@ void straightenForEngine(formats::TIEBitmap& page, double degrees, bool selectio
     if (!level.Empty()) page = std::move(level);
 }
 
-void cleanupCopy(formats::TIEBitmap& page, int cleanupLevel) {
+void cleanupCopy(formats::TIEBitmap& page, int cleanupLevel, int dpi) {
     TImageEnProc proc(&page);
     proc.SetAutoUndo(false);
-    cleanupStep(proc, cleanupLevel);
+    cleanupStep(proc, cleanupLevel, dpi);
 }
 
 OcrResult runOcr(formats::TIEBitmap page, formats::TIOParamsVals params,
                  const OcrSettings& settings, platform::WorkFolder& workFolder) {
+    thresholdForEngine(page, params);
     if (settings.straighten) straightenForEngine(page, *settings.straighten, settings.selection);
     if (settings.cleanupLevel > 0) {
         applyMargins(page, settings.selection);
-        cleanupCopy(page, settings.cleanupLevel);
+        cleanupCopy(page, settings.cleanupLevel, cleanupResolution(params));
     }
     writeEngineInput(workFolder, page, params);
     const LanguagePlan plan = planLanguages(settings.languages, settings.languageFolders, ::geteuid());

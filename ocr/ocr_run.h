@@ -29,10 +29,23 @@ inline constexpr const char* kEngineWordsName = "output.tsv";  // with OcrSettin
 inline constexpr std::uint64_t kMaxEngineTextBytes = std::uint64_t{4} << 20;
 inline constexpr std::uint64_t kMaxEngineWordsBytes = std::uint64_t{4} << 20;
 
-// The clean-up step on the page `proc` is attached to: nothing at level 0; above level 2
-// RemoveNoise with a budget of level - 2 passes; then RemoveIsolatedPixels for black
-// pixels with limit `level`, `level` times in a row.
-void cleanupStep(TImageEnProc& proc, int cleanupLevel);
+// The highest clean-up level: "4 - Speckled".
+inline constexpr int kMaxCleanupLevel = 4;
+
+// The clean-up step on the page `proc` is attached to, scanned at `dpi` dots per inch:
+// nothing at level 0; levels 1 and 2 RemoveIsolatedPixels for black pixels with limit
+// `level`, `level` times in a row; level 3 first RemoveNoise with one pass, then the
+// same with limit 3 three times. Level 3's sizes are those of a 300 dpi page: below 300
+// dpi its limit (and count) is 3 x dpi / 300 rounded, at least 1, and the noise pass,
+// which fills one-pixel holes, runs only from 200 dpi. Level 4 runs level 2's step,
+// then RemoveSpecks with about 12 pixels at 300 dpi, scaled by the square of dpi / 300
+// (at least 2): the specks of a dirty copy, larger than single pixels, go, while a full
+// stop stays. A resolution outside 10 to 10000 dpi counts as 300.
+void cleanupStep(TImageEnProc& proc, int cleanupLevel, int dpi = 300);
+
+// The resolution the clean-up sizes go by: the finer of the page's two (300 when the
+// record gives none that is plausible).
+int cleanupResolution(const formats::TIOParamsVals& params);
 
 // Checks the work folder again (reverify), deletes its previous "output.txt" and
 // "output.tsv" and writes
@@ -93,7 +106,15 @@ struct OcrResult {
     std::vector<std::string> missingLanguages;  // asked for without data: English instead
 };
 
-// The margins of the clean-up: painted over a whole page, added around a selection.
+// Makes a grey or colour page bilevel for the engine by the local threshold
+// (ocr/local_threshold.h) at the resolution of params; a bilevel page is left as it is,
+// and so is a page the threshold cannot take (the engine input's own conversion then
+// makes it bilevel). A selection is cut after this, from the thresholded page, so that
+// its pixels are judged against the paper around them.
+void thresholdForEngine(formats::TIEBitmap& page, const formats::TIOParamsVals& params);
+
+// The margins of the clean-up: painted over a whole page where its edge is dark
+// (paintMarginsWhereDark), added around a selection (withMarginsAround).
 void applyMargins(formats::TIEBitmap& page, bool selection);
 
 // Turns the engine's copy of a page level by `degrees` (counter-clockwise) before its
@@ -101,12 +122,13 @@ void applyMargins(formats::TIEBitmap& page, bool selection);
 // The corners turned in are white. A page that cannot be turned is left as it is.
 void straightenForEngine(formats::TIEBitmap& page, double degrees, bool selection);
 
-// The clean-up step at `cleanupLevel` on a page of its own, keeping no undo snapshot.
-void cleanupCopy(formats::TIEBitmap& page, int cleanupLevel);
+// The clean-up step at `cleanupLevel` on a page of its own at `dpi`, keeping no undo
+// snapshot.
+void cleanupCopy(formats::TIEBitmap& page, int cleanupLevel, int dpi = 300);
 
-// The whole run on a copy of the page in workFolder: the turn that makes it level when
-// one is given, margins and clean-up when the level is above 0, the engine input, the
-// engine with the planned languages, and its text.
+// The whole run on a copy of the page in workFolder: thresholdForEngine, the turn that
+// makes it level when one is given, margins and clean-up when the level is above 0, the
+// engine input, the engine with the planned languages, and its text.
 OcrResult runOcr(formats::TIEBitmap page, formats::TIOParamsVals params,
                  const OcrSettings& settings, platform::WorkFolder& workFolder);
 

@@ -52,9 +52,11 @@ std::optional<int> parseInt(std::string_view text, int min, int max) {
     return value;
 }
 
-int parseLevel(const std::string& option, const std::string& text) {
-    const std::optional<int> level = parseInt(text, 0, 3);
-    if (!level) throw UsageError(option + " needs a level from 0 to 3, not \"" + text + "\"");
+int parseLevel(const std::string& option, const std::string& text, int highest) {
+    const std::optional<int> level = parseInt(text, 0, highest);
+    if (!level)
+        throw UsageError(option + " needs a level from 0 to " + std::to_string(highest) + ", not \"" +
+                         text + "\"");
     return *level;
 }
 
@@ -97,9 +99,9 @@ OcrOptions parseOcr(const std::vector<std::string>& args) {
                 if (!page) throw UsageError("--page needs a page number from 1, not \"" + value + "\"");
                 o.page = *page;
             } else if (a == "--cleanup") {
-                o.cleanupLevel = parseLevel(a, value);
+                o.cleanupLevel = parseLevel(a, value, ocr::kMaxCleanupLevel);
             } else if (a == "--rejection") {
-                o.rejectionLevel = parseLevel(a, value);
+                o.rejectionLevel = parseLevel(a, value, 3);
                 o.rejectionGiven = true;
             } else if (a == "--pdf" || a == "--text") {
                 if (value.empty()) throw UsageError(a + " needs a file name");
@@ -214,6 +216,8 @@ int RunOcr(const std::vector<std::string>& args, std::ostream& out) {
     params.ImageIndex = o.page - 1;
     if (!LoadImageFile(o.input, page, params))
         throw Error(cannotOpenText(o.input, "No reader for this kind of file."));
+    // Thresholded whole, so that a rectangle is judged against the paper around it.
+    ocr::thresholdForEngine(page, params);
     ocr::OcrSettings settings;
     // Measured on the whole page, which has more lines to go by than a rectangle of it.
     if (o.deskew) settings.straighten = ocr::straighteningAngle(page);

@@ -9,7 +9,7 @@
 
 namespace pagimo::app::cli {
 
-// Runs "ocr IN [--page N] [--cleanup 0-3] [--rejection 0-3] [--rect X,Y,W,H]
+// Runs "ocr IN [--page N] [--cleanup 0-4] [--rejection 0-3] [--rect X,Y,W,H]
 // [--lang deu+eng] [--deskew]": reads page N of IN (default 1), measures its skew with
 // --deskew, cuts out the rectangle when one is given, turns it level by the skew found,
 // cleans it at the clean-up level (margins added around a rectangle, painted over a whole
@@ -30,11 +30,12 @@ int RunOcr(const std::vector<std::string>& args, std::ostream& out);
 
 inline constexpr Command kOcrCommand{
     "ocr",
-    "IN [--page N] [--cleanup 0-3] [--rejection 0-3] [--rect X,Y,W,H] [--lang L+L] [--deskew]\n"
-    "       IN (--pdf OUT | --text OUT) [--jobs N] [--cleanup 0-3] [--lang L+L] [--deskew]",
+    "IN [--page N] [--cleanup 0-4] [--rejection 0-3] [--rect X,Y,W,H] [--lang L+L] [--deskew]\n"
+    "       IN (--pdf OUT | --text OUT) [--jobs N] [--cleanup 0-4] [--lang L+L] [--deskew]",
     "Recognises the text of page N of IN (--page, default 1) with the OCR engine and\n"
-    "prints it. --cleanup sets the image clean-up level and --rejection the character\n"
-    "rejection level (both 0 to 3, default 1, as in pagimo); --rect X,Y,W,H recognises\n"
+    "prints it. --cleanup sets the image clean-up level (0 to 4; 4 removes the specks of\n"
+    "a dirty copy) and --rejection the character rejection level (0 to 3), both\n"
+    "default 1, as in pagimo; --rect X,Y,W,H recognises\n"
     "only that rectangle of the page, in pixels from its top-left corner. --lang deu+eng\n"
     "recognises in those languages (default English); a language whose data is not\n"
     "installed is reported and English used instead. --deskew first turns the page (or\n"

@@ -29,6 +29,8 @@ const QColor kLabelColour(218, 218, 223);
 const QColor kViewColour(183, 183, 255);
 const QColor kTextColour(232, 232, 255);
 const QStringList kLevelItems{"0 - None", "1 - Light", "2 - Medium", "3 - Heavy"};
+// The image clean-up has one level more, for speckled copies.
+const QString kSpeckledItem = "4 - Speckled";
 
 QFrame* separator(QWidget* parent) {
     auto* line = new QFrame(parent);
@@ -200,6 +202,7 @@ QWidget* TForm1::buildLowerRow(QWidget* parent) {
     cleanupLabel->setToolTip(cleanupHint);
     row->addWidget(cleanupLabel);
     auto* cleanup = levelBox(lower, "ComboBox3", cleanupHint);
+    cleanup->addItem(kSpeckledItem);
     connect(cleanup, &QComboBox::activated, this, &TForm1::ComboBox3Change);
     row->addWidget(cleanup);
     QLabel* rejectionLabel = toolBarLabel(lower, "Label3", "Character Rejection");

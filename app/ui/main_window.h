@@ -225,7 +225,8 @@ private:
     std::vector<QString> memoLines() const;
     void setMemoLines(const std::vector<QString>& lines);
     void prepareEngineInput(bool cropped);
-    void prepareStraightenedInput(bool cropped, double turn);
+    formats::TIEBitmap straighteningCopy(formats::TIEBitmap bilevel, bool cropped, const QRect& selection) const;
+    void prepareStraightenedInput(formats::TIEBitmap page, bool cropped, double turn);
     bool straightenBeforeOcr() const;
     void showStoredStraightening();
     ocr::EngineRun runEngine();

@@ -13,7 +13,9 @@
 
 #include <array>
 #include <optional>
+#include <utility>
 
+#include "app/core/bitmap_transform.h"
 #include "app/core/document_io.h"
 #include "app/ui/aux_windows.h"
 #include "app/ui/image_view.h"
@@ -96,12 +98,12 @@ void TForm1::Timer1Timer() {
 }
 
 void TForm1::SpeedButton20Click() {
-    ocr::cleanupStep(m_proc1, m_state.CleanupLevel);
+    ocr::cleanupStep(m_proc1, m_state.CleanupLevel, ocr::cleanupResolution(m_io1.Params()));
     m_view->Update();
 }
 
 void TForm1::get_coverage() {
-    ocr::paintMargins(m_view->Bitmap());
+    ocr::paintMarginsWhereDark(m_view->Bitmap());
     m_view->Update();
 }
 
@@ -141,9 +143,22 @@ void TForm1::ocr() {
     m_timer1->start();
     findChild<QToolButton*>("SpeedButton27")->setEnabled(false);
     findChild<QToolButton*>("SpeedButton6")->setEnabled(false);
+    // A grey or colour page is made bilevel whole, so that a selection is judged against
+    // the paper around it. Empty when the page is bilevel already.
+    formats::TIEBitmap bilevel;
+    if (m_view->Bitmap().PixelFormat() != formats::TIEPixelFormat::ie1g) {
+        bilevel = m_view->Bitmap();
+        ocr::thresholdForEngine(bilevel, m_io1.Params());
+    }
     // The skew is measured on the whole page, which has more lines to go by than a selection.
-    const std::optional<double> turn =
-        straightenBeforeOcr() ? ocr::straighteningAngle(m_view->Bitmap()) : std::nullopt;
+    const std::optional<double> turn = straightenBeforeOcr()
+        ? ocr::straighteningAngle(bilevel.Empty() ? m_view->Bitmap() : bilevel) : std::nullopt;
+    const QRect selection = m_view->SelectionRect();
+    if (!turn && !bilevel.Empty()) {
+        // Cleaned in the view like a bilevel page; the stored page is shown again after the run.
+        m_view->Bitmap() = std::exchange(bilevel, formats::TIEBitmap());
+        m_view->Update();
+    }
     const bool cropped = m_view->HasSelection() && m_view->CropSel();
     const std::vector<QString> keptLines = memoLines();
     const int keptSize = m_memo->font().pointSize();
@@ -153,7 +168,8 @@ void TForm1::ocr() {
     showLine(" ");
     try {
         if (turn)
-            prepareStraightenedInput(cropped, *turn);
+            prepareStraightenedInput(straighteningCopy(std::move(bilevel), cropped, selection), cropped,
+                                     *turn);
         else
             prepareEngineInput(cropped);
     } catch (const std::exception& failure) {
@@ -193,9 +209,17 @@ void TForm1::prepareEngineInput(bool cropped) {
     m_state.WorkFolder = m_workFolder.path();
 }
 
-// The page turned level and cleaned on a copy: the view keeps showing the page as it is.
-void TForm1::prepareStraightenedInput(bool cropped, double turn) {
-    formats::TIEBitmap page = m_view->Bitmap();
+// The copy of the page that is turned level: the view's page (cut already when cropped),
+// or its bilevel copy cut as the view was.
+formats::TIEBitmap TForm1::straighteningCopy(formats::TIEBitmap bilevel, bool cropped, const QRect& selection) const {
+    if (bilevel.Empty()) return m_view->Bitmap();
+    if (!cropped) return bilevel;
+    return CropBitmap(bilevel, selection.x(), selection.y(), selection.width(), selection.height());
+}
+
+// The page (the view's, or its bilevel copy) turned level and cleaned on a copy: the view
+// keeps showing the page as it is.
+void TForm1::prepareStraightenedInput(formats::TIEBitmap page, bool cropped, double turn) {
     ocr::straightenForEngine(page, turn, cropped);
     if (m_state.CleanupLevel > 0) {
         showLine("Cleaning Image");
@@ -203,7 +227,7 @@ void TForm1::prepareStraightenedInput(bool cropped, double turn) {
         ocr::applyMargins(page, cropped);
         showLine("Adjusting Contrast");
         letEventsThrough();
-        ocr::cleanupCopy(page, m_state.CleanupLevel);
+        ocr::cleanupCopy(page, m_state.CleanupLevel, ocr::cleanupResolution(m_io1.Params()));
     }
     ocr::writeEngineInput(m_workFolder, page, m_io1.Params());
     m_state.WorkFolder = m_workFolder.path();

@@ -20,6 +20,7 @@
 #include "app/core/document_io.h"
 #include "tests/app/cli_run.h"
 #include "tests/formats/pdf_oracle.h"
+#include "tests/ocr/scan_like_pages.h"
 #include "tests/ocr/text_page.h"
 #include "tests/app/turned_document.h"
 #include "tests/support/folder_contents.h"
@@ -140,6 +141,41 @@ TEST_F(CliOcrTest, TightRectangleKeepsItsEdges) {
     const std::set<std::string> read = test::wordsOf(r.out);
     for (const std::string& word : test::wordsOf(s_text.paragraphs[chosen]))
         EXPECT_EQ(read.count(word), 1u) << "lost: " << word << "\n" << r.out;
+}
+
+// A grey page on uneven paper, stored as grey: a rectangle of it, the whole page or one
+// paragraph, is thresholded with the paper around it and reads as well as a bilevel page.
+TEST_F(CliOcrTest, RectanglesOfAGreyPageRead) {
+    const test::RenderedPage rendered = test::sampleRendering(2);
+    const int w = rendered.image.width(), h = rendered.image.height();
+    PageList pages;
+    formats::TIOParamsVals params;
+    params.BitsPerSample = 8;
+    params.SamplesPerPixel = 1;
+    params.TIFFCompression = 5;
+    pages.InsertImage(test::greyScan(rendered.image, test::gradientPaper(w, h, 215, 60), 40, 5, 8), params);
+    SaveTiffDocument(pages, Path("grey.tif"));
+    const std::vector<test::Block> blocks = test::textBlocks(assets::toBilevel(rendered.image));
+    ASSERT_GE(blocks.size(), 3u);
+    const test::Block& paragraph = blocks[2];
+    const struct {
+        std::string rect;
+        std::string text;
+    } cases[] = {
+        {"0,0," + std::to_string(w) + "," + std::to_string(h), rendered.text},
+        {"0," + std::to_string(paragraph.top - 30) + "," + std::to_string(w) + "," +
+             std::to_string(paragraph.bottom - paragraph.top + 60),
+         test::paragraphsOf(assets::kSamplePages[2].body).at(1)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.rect);
+        const CliResult r = Cli("ocr --rejection 0 --rect " + c.rect + " " + ShellQuote(Path("grey.tif")),
+                                Path("temp"));
+        ASSERT_EQ(r.status, 0) << r.err;
+        const double rate = test::characterErrorRate(r.out, c.text);
+        std::printf("grey page, rectangle %s: character error rate %.2f%%\n", c.rect.c_str(), 100 * rate);
+        EXPECT_LE(rate, 0.01) << r.out;
+    }
 }
 
 TEST_F(CliOcrTest, RectangleGivesOneParagraph) {
@@ -395,7 +431,7 @@ TEST_F(CliOcrTest, BadCommandLinesAreUsageErrors) {
         {"", "ocr takes one input file"},
         {"a.tif b.tif", "ocr takes one input file"},
         {"a.tif --page 0", "--page needs a page number from 1"},
-        {"a.tif --cleanup 4", "--cleanup needs a level from 0 to 3"},
+        {"a.tif --cleanup 5", "--cleanup needs a level from 0 to 4"},
         {"a.tif --rejection -1", "--rejection needs a level from 0 to 3"},
         {"a.tif --rejection", "--rejection needs a value"},
         {"a.tif --rect 1,2,3", "--rect needs X,Y,W,H"},
@@ -446,7 +482,7 @@ TEST_F(CliOcrTest, InputProblemsFailBeforeTheEngine) {
 TEST_F(CliOcrTest, HelpListsTheCommand) {
     const CliResult r = Cli("--help", Path("temp"));
     EXPECT_EQ(r.status, 0);
-    EXPECT_NE(r.out.find("pagimo-cli ocr IN [--page N] [--cleanup 0-3] [--rejection 0-3] "
+    EXPECT_NE(r.out.find("pagimo-cli ocr IN [--page N] [--cleanup 0-4] [--rejection 0-3] "
                          "[--rect X,Y,W,H]"),
               std::string::npos)
         << r.out;

@@ -25,10 +25,10 @@
 #include "formats/pixel_convert.h"
 #include "formats/stream.h"
 #include "ocr/bmp_writer.h"
-#include "ocr/margins.h"
 #include "ocr/ocr_run.h"
 #include "ocr/skew.h"
 #include "tests/app/ui/gui_fixture.h"
+#include "tests/ocr/scan_like_pages.h"
 #include "tests/ocr/text_page.h"
 #include "tests/ocr/turned_page.h"
 #include "platform/stop_signals.h"
@@ -41,17 +41,37 @@ namespace {
 
 const QString kKeptText = "Kept line";
 
-// The sample page cut down to its heading and first two paragraphs, so the engine runs fast.
+// The sample page cut down to its heading and first two paragraphs, so the engine runs
+// fast: the cut runs halfway between the second paragraph and the third.
 const test::TextPage& smallTextPage() {
     static const test::TextPage page = [] {
         test::TextPage text = test::renderSampleTextPage(0);
         text.paragraphs.resize(2);
-        const int bottom = text.blocks.at(2).bottom + test::kTextPagePadding;
+        const int bottom = (text.blocks.at(2).bottom + text.blocks.at(3).top) / 2;
         text.page = CropBitmap(text.page, 0, 0, text.page.Width(), bottom);
         text.blocks = test::textBlocks(text.page);
         return text;
     }();
     return page;
+}
+
+// smallTextPage with a dark band down its left edge, as a scanner's shadow leaves it: the
+// margins are painted beside it, so column `paintedColumn` of the left strip turns black
+// at clean-up levels above 0 and stays white at level 0.
+struct DarkEdgedPage {
+    formats::TIEBitmap page;
+    int paintedColumn;
+};
+
+const DarkEdgedPage& darkEdgedPage() {
+    static const DarkEdgedPage edged = [] {
+        formats::TIEBitmap page = smallTextPage().page;
+        const int m = page.Width() / 40;
+        for (int y = 0; y < page.Height(); ++y)
+            for (int x = 0; x < (m + 1) / 2; ++x) page.SetBit(x, y, false);
+        return DarkEdgedPage{page, m};
+    }();
+    return edged;
 }
 
 class OcrRunTest : public GuiTest {
@@ -186,6 +206,43 @@ TEST_F(OcrRunTest, SelectionRunGivesItsParagraphAndASecondRunFollowsAfterAnEmpty
     EXPECT_EQ(paneLines(), first + first.mid(1));
 }
 
+// "OCR Sel." on a grey page on uneven paper: the whole page selected, or one paragraph,
+// is thresholded with the paper around it and reads as well as a bilevel page.
+TEST_F(OcrRunTest, SelectionsOfAGreyPageRead) {
+    useRealEngine();
+    // The heading and the first two paragraphs, cut halfway to the third.
+    const test::RenderedPage rendered = test::sampleRendering(1);
+    const std::vector<test::Block> blocks = test::textBlocks(assets::toBilevel(rendered.image));
+    ASSERT_GE(blocks.size(), 4u);
+    const QImage image = rendered.image.copy(0, 0, rendered.image.width(), (blocks[2].bottom + blocks[3].top) / 2);
+    const std::vector<std::string> paragraphs = test::paragraphsOf(assets::kSamplePages[1].body);
+    const formats::TIEBitmap grey =
+        test::greyScan(image, test::gradientPaper(image.width(), image.height(), 210, 50), 40, 5, 9);
+    startOn(grey);
+    setLevels(1, 0);
+    const test::Block& second = blocks[2];
+    const struct {
+        QRect rect;
+        std::string text;
+    } cases[] = {
+        {QRect(0, 0, image.width(), image.height()),
+         std::string(assets::kSamplePages[1].heading) + "\n" + paragraphs[0] + "\n" + paragraphs[1]},
+        {QRect(0, second.top - 30, image.width(), second.bottom - second.top + 60), paragraphs[1]},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text.substr(0, 20));
+        m_form1->Memo1()->clear();
+        m_form1->Timer1Timer();
+        view()->Select(c.rect);
+        click("SpeedButton27");
+        const std::string recognised = paneLines().join('\n').toStdString();
+        const double rate = test::characterErrorRate(recognised, c.text);
+        std::printf("OCR Sel. on a grey page: character error rate %.2f%%\n", 100 * rate);
+        EXPECT_LE(rate, 0.01) << recognised;
+        EXPECT_EQ(view()->Bitmap(), storedPage()) << "the stored page is shown again";
+    }
+}
+
 // A selection drawn tightly around a paragraph's ink: its first line and the letters at
 // its edges reach the pane.
 TEST_F(OcrRunTest, TightSelectionKeepsItsEdges) {
@@ -221,7 +278,7 @@ void PrintTo(const Snapshot& s, std::ostream* out) {
 struct ProgressCase {
     int cleanupLevel;
     std::vector<QString> progress;  // the pane's text at the successive steps
-    bool marginsPainted;            // the engine's input has black margins
+    bool marginsPainted;            // the engine's input has black margins beside the dark edge
 };
 
 TEST_F(OcrRunTest, PaneShowsTheProgressLinesInOrder) {
@@ -232,7 +289,7 @@ TEST_F(OcrRunTest, PaneShowsTheProgressLinesInOrder) {
          true},
         {0, {"Please Wait...\n ", "Please Wait...\n \n \nOCR processing..."}, false},
     };
-    start(true);
+    startOn(darkEdgedPage().page);
     // The engine finds its input in its current folder and answers with one line.
     placeEngine("test -f input.bmp && printf 'alpha beta\\n' > output.txt");
     std::vector<Snapshot> seen;
@@ -254,7 +311,8 @@ TEST_F(OcrRunTest, PaneShowsTheProgressLinesInOrder) {
         const QImage input(QString::fromStdString(workFile("input.bmp").string()));
         ASSERT_FALSE(input.isNull());
         EXPECT_EQ(input.depth(), 1);
-        EXPECT_EQ(input.pixelColor(0, 0) == Qt::black, c.marginsPainted);
+        EXPECT_EQ(input.pixelColor(darkEdgedPage().paintedColumn, input.height() / 2) == Qt::black,
+                  c.marginsPainted);
     }
     EXPECT_TRUE(m_messages.empty() && m_warnings.empty() && m_errors.empty());
 }
@@ -278,7 +336,7 @@ TEST_F(OcrRunTest, FailedRunsReportAndKeepThePaneText) {
     };
     for (const FailureCase& c : cases) {
         SCOPED_TRACE(c.name);
-        start(true);
+        startOn(darkEdgedPage().page);
         m_form1->setEngineWait(std::chrono::milliseconds(300));
         if (c.engine)
             placeEngine(*c.engine);
@@ -293,7 +351,8 @@ TEST_F(OcrRunTest, FailedRunsReportAndKeepThePaneText) {
         EXPECT_EQ(m_messages, std::vector<QString>{"OCR Process Error"});
         EXPECT_TRUE(m_errors.empty());
         EXPECT_EQ(m_form1->Memo1()->toPlainText(), kKeptText);
-        EXPECT_FALSE(view()->Bitmap().GetBit(0, 0)) << "the cleaned page stays in the view";
+        EXPECT_FALSE(view()->Bitmap().GetBit(darkEdgedPage().paintedColumn, 100))
+            << "the cleaned page stays in the view";
         EXPECT_EQ(test::RunningProcesses("sleep 4714"), std::vector<std::string>{});
         fs::remove(workFile("output.txt"));
         QDir::setCurrent(m_cwd);
@@ -333,12 +392,13 @@ TEST_F(OcrRunTest, UnwritableEngineInputStopsTheRunAndTimerGivesTheButtonsBack) 
         << m_errors[0].toStdString();
     EXPECT_TRUE(m_messages.empty() && m_warnings.empty());
     EXPECT_EQ(m_form1->Memo1()->toPlainText(), "Please Wait...\n \nCleaning Image\nAdjusting Contrast");
-    // The view keeps the cropped page with its margins added around it.
+    // The view keeps the cropped page with its margins added around it, white beside the
+    // white edges of the selection.
     const int m = rect.width() / 40;
     const int gap = 16;
     EXPECT_EQ(view()->Bitmap().Width(), rect.width() + 2 * m + 1 + 2 * gap);
     EXPECT_EQ(view()->Bitmap().Height(), rect.height() + 2 * (m / 2) + 1 + 2 * gap);
-    EXPECT_FALSE(view()->Bitmap().GetBit(0, 0)) << "black margins";
+    EXPECT_TRUE(view()->Bitmap().GetBit(0, 0)) << "white margins";
     EXPECT_TRUE(view()->Bitmap().GetBit(m + 1, m / 2 + 1)) << "white between them and the selection";
 
     EXPECT_FALSE(button("SpeedButton6")->isEnabled());
@@ -527,15 +587,16 @@ protected:
         return {std::istreambuf_iterator<char>(in), {}};
     }
 
-    // The engine's input as the run has always made it: margins, then the clean-up at
-    // the level, on the page as it is stored.
+    // The engine's input as the run makes it without the item: the page as it is stored,
+    // bilevel for the engine, with its margins, then the clean-up at the level.
     std::vector<std::uint8_t> inputWithoutStraightening(int cleanupLevel) const {
         formats::TIEBitmap page;
         formats::TIOParamsVals params;
         LoadTiffPage(m_state.CurrentDocumentPath, page, params);
+        ocr::thresholdForEngine(page, params);
         if (cleanupLevel > 0) {
-            ocr::paintMargins(page);
-            ocr::cleanupCopy(page, cleanupLevel);
+            ocr::applyMargins(page, false);
+            ocr::cleanupCopy(page, cleanupLevel, ocr::cleanupResolution(params));
         }
         params.SamplesPerPixel = 1;
         params.BitsPerSample = 1;
@@ -581,7 +642,7 @@ TEST_F(StraightenRunTest, OnTheEngineGetsTheLevelPageAndTheViewKeepsItsOwn) {
     const ocr::SkewEstimate skew = ocr::findSkew(gray);
     ASSERT_TRUE(skew.found);
     EXPECT_NEAR(skew.angle, 0.0, 0.1);
-    EXPECT_FALSE(gray.GetBit(0, 0)) << "margins painted after the turn";
+    EXPECT_TRUE(gray.GetBit(0, 0)) << "the corners turned in are white: no dark edge to paint";
     EXPECT_NE(bytes, inputWithoutStraightening(1));
 }
 
