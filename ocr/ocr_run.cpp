@@ -10,6 +10,10 @@
 #include "ocr/angle_rotation.h"
 #include "ocr/bmp_writer.h"
 #include "ocr/margins.h"
+#include "ocr/orientation.h"
+#include "ocr/page_ink.h"
+#include "ocr/rotation.h"
+#include "ocr/skew.h"
 #include "ocr/text_cleanup.h"
 #include "platform/error.h"
 
@@ -28,6 +32,40 @@ std::vector<std::string> splitLines(std::string_view text) {
         text.remove_prefix(end + 1);
     }
     return lines;
+}
+
+// The engine's copy of the page: turned level when an angle is given, then margins and
+// clean-up at the level.
+void prepareEngineCopy(formats::TIEBitmap& page, std::optional<double> straighten,
+                       const OcrSettings& settings) {
+    if (straighten) straightenForEngine(page, *straighten, settings.selection);
+    if (settings.cleanupLevel > 0) {
+        applyMargins(page, settings.selection);
+        cleanupCopy(page, settings.cleanupLevel);
+    }
+}
+
+// Runs the orientation detection on the engine input in the folder; when the page lies
+// turned, makes the input again from `given` (the page as handed to the run) turned
+// upright. The quarter turns made and the straightening of the new input go to result.
+void turnUprightWhenNeeded(const formats::TIEBitmap& given, formats::TIOParamsVals& params,
+                           const OcrSettings& settings, platform::WorkFolder& workFolder,
+                           OcrResult& result) {
+    const int turns = uprightTurns(detectOrientation(workFolder, settings.engineFolder,
+                                                     settings.engineWait, settings.singleThread));
+    // Only the recognition's own run may leave the text and word files that are read.
+    workFolder.removeFile(kEngineOutputName);
+    workFolder.removeFile(kEngineWordsName);
+    if (turns == 0) return;
+    formats::TIEBitmap upright = rotateQuarterTurns(given, turns);
+    if (upright.Empty()) return;
+    std::optional<double> straighten = result.straightened;
+    if (turns % 2 == 1)
+        straighten = settings.straightenUpright ? straighteningAngle(upright) : std::nullopt;
+    prepareEngineCopy(upright, straighten, settings);
+    writeEngineInput(workFolder, upright, params);
+    result.uprightTurns = turns;
+    result.straightened = straighten;
 }
 
 // Removes the form feeds the engine writes after each page.
@@ -108,14 +146,14 @@ void cleanupCopy(formats::TIEBitmap& page, int cleanupLevel) {
 
 OcrResult runOcr(formats::TIEBitmap page, formats::TIOParamsVals params,
                  const OcrSettings& settings, platform::WorkFolder& workFolder) {
-    if (settings.straighten) straightenForEngine(page, *settings.straighten, settings.selection);
-    if (settings.cleanupLevel > 0) {
-        applyMargins(page, settings.selection);
-        cleanupCopy(page, settings.cleanupLevel);
-    }
-    writeEngineInput(workFolder, page, params);
-    const LanguagePlan plan = planLanguages(settings.languages, settings.languageFolders, ::geteuid());
     OcrResult result;
+    result.hasInk = pageHasInk(page);
+    result.straightened = settings.straighten;
+    const formats::TIEBitmap given = settings.detectOrientation ? page : formats::TIEBitmap();
+    prepareEngineCopy(page, settings.straighten, settings);
+    writeEngineInput(workFolder, page, params);
+    if (settings.detectOrientation) turnUprightWhenNeeded(given, params, settings, workFolder, result);
+    const LanguagePlan plan = planLanguages(settings.languages, settings.languageFolders, ::geteuid());
     result.missingLanguages = plan.missing;
     result.engine = RunTesseract(workFolder, settings.engineFolder, settings.engineWait,
                                  {engineLanguages(plan, workFolder), settings.wordBoxes,
