@@ -17,7 +17,9 @@
 #include "app/core/save_scan.h"
 #include "formats/pdf_text_layer.h"
 #include "formats/pdf_writer.h"
+#include "ocr/angle_rotation.h"
 #include "ocr/ocr_run.h"
+#include "ocr/page_ink.h"
 #include "ocr/skew.h"
 #include "ocr/word_boxes.h"
 #include "platform/error.h"
@@ -41,6 +43,14 @@ struct RecognisedPage {
     formats::PdfPageImage image;
     formats::TIOParamsVals params;
     std::vector<std::uint8_t> textLayer;
+    int rotate = 0;         // the PDF page's rotation, degrees clockwise
+    bool noText = false;    // the page has ink, the engine ran and found no text
+};
+
+// What the engine made of a page besides its text.
+struct EngineReading {
+    formats::TextFrame frame;  // the copy of the page its word boxes lie on
+    bool inkRead = false;      // the page has ink and the engine ran to its end on it
 };
 
 // Private work folders, one per engine, lent to one page at a time.
@@ -93,10 +103,14 @@ private:
 };
 
 // The engine's text and word boxes for the page, run in a folder of the pool.
-void Recognise(const Page& page, const RecogniseOptions& options, bool wordBoxes,
-               FolderPool& folders, RecognisedPage& out,
-               std::optional<std::vector<formats::TextLine>>& lines) {
+EngineReading Recognise(const Page& page, const RecogniseOptions& options, bool wordBoxes,
+                        FolderPool& folders, RecognisedPage& out,
+                        std::optional<std::vector<formats::TextLine>>& lines) {
+    EngineReading reading;
     ocr::OcrSettings settings;
+    if (options.straighten) settings.straighten = ocr::straighteningAngle(page.bitmap);
+    settings.straightenUpright = options.straighten;
+    settings.detectOrientation = options.detectOrientation;
     settings.cleanupLevel = options.cleanupLevel;
     settings.rejectionLevel = 0;
     settings.engineFolder = options.engineFolder;
@@ -108,29 +122,47 @@ void Recognise(const Page& page, const RecogniseOptions& options, bool wordBoxes
     platform::WorkFolder& folder = lease.folder();
     try {
         const ocr::OcrResult result = ocr::runOcr(page.bitmap, page.params, settings, folder);
+        reading.frame = {result.uprightTurns, result.straightened.value_or(0.0)};
         if (result.engine == ocr::EngineOutcome::Done) {
+            reading.inkRead = result.hasInk;
             out.text = result.lines;
+            // The boxes lie on the engine's copy, which a quarter turn makes sideways.
+            const bool sideways = result.uprightTurns % 2 == 1;
             if (wordBoxes)
                 lines = ocr::parseWordBoxes(folder.readFile(ocr::kEngineWordsName, kMaxWordFileBytes),
-                                            page.bitmap.Width(), page.bitmap.Height());
+                                            sideways ? page.bitmap.Height() : page.bitmap.Width(),
+                                            sideways ? page.bitmap.Width() : page.bitmap.Height());
         }
     } catch (const Error&) {
         // The engine input could not be written or the engine wrote no words: no text.
     }
+    return reading;
+}
+
+// With keepStraightened the page is stored as the engine read it, level, and its words
+// then lie level over it; the quarter turns stay the PDF page's rotation.
+void KeepStraightened(Page& page, formats::TextFrame& frame) {
+    if (frame.degrees == 0) return;
+    formats::TIEBitmap level = ocr::rotateByAngle(page.bitmap, frame.degrees);
+    if (level.Empty()) return;
+    page.bitmap = std::move(level);
+    frame.degrees = 0;
 }
 
 RecognisedPage ProcessPage(Page page, const RecogniseOptions& options, bool pdf,
                            FolderPool& folders, const std::atomic<bool>& cancelled) {
     RecognisedPage out;
     if (cancelled) return out;
-    // A page turned is a new bitmap: it is coded again, never passed through as stored.
-    if (options.straighten) ocr::straightenPage(page.bitmap);
     std::optional<std::vector<formats::TextLine>> lines;
-    Recognise(page, options, pdf, folders, out, lines);
+    EngineReading reading = Recognise(page, options, pdf, folders, out, lines);
     if (!pdf) {
         out.hasWords = out.text && !out.text->empty();
+        out.noText = reading.inkRead && !(out.text && ocr::hasText(*out.text));
         return out;
     }
+    // A page turned is a new bitmap: it is coded again, never passed through as stored.
+    if (options.keepStraightened) KeepStraightened(page, reading.frame);
+    out.rotate = (4 - reading.frame.quarterTurns % 4) % 4 * 90;
     const int width = page.bitmap.Width();
     const int height = page.bitmap.Height();
     PreparePdfPage(page);
@@ -140,9 +172,10 @@ RecognisedPage ProcessPage(Page page, const RecogniseOptions& options, bool pdf,
     if (lines) {
         out.textLayer = formats::PdfTextLayerContent(*lines, width, height,
                                                      page.params.PDFPaperWidth,
-                                                     page.params.PDFPaperHeight);
+                                                     page.params.PDFPaperHeight, reading.frame);
     }
     out.hasWords = !out.textLayer.empty();
+    out.noText = reading.inkRead && !out.hasWords;
     return out;
 }
 
@@ -230,8 +263,10 @@ RecognitionSummary SaveSearchablePdf(DocumentPages& document, const std::string&
                                                        "."));
             if (i == 0) first = page.params;
             summary.pagesWithText += page.hasWords;
+            if (page.noText) summary.pagesWithoutText.push_back(i + 1);
             if (writer.AddPage(std::move(page.image), page.params.PDFPaperWidth,
-                               page.params.PDFPaperHeight, page.textLayer) != formats::Status::Ok)
+                               page.params.PDFPaperHeight, page.textLayer,
+                               page.rotate) != formats::Status::Ok)
                 throw Error(cannotCreateText(path, file.failureReason()));
         };
         summary.cancelled = RecogniseInOrder(document, options, true, add);
@@ -254,6 +289,7 @@ RecognitionSummary SaveRecognisedText(DocumentPages& document, const std::string
         for (const std::string& line : page.text.value_or(std::vector<std::string>{}))
             text += line + "\n";
         summary.pagesWithText += page.hasWords;
+        if (page.noText) summary.pagesWithoutText.push_back(i + 1);
         if (!file.stream().writeAll({reinterpret_cast<const std::uint8_t*>(text.data()), text.size()}))
             throw Error(cannotCreateText(path, file.failureReason()));
     };

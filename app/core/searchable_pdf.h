@@ -18,9 +18,15 @@ struct RecogniseOptions {
     std::string engineFolder;  // the installation's "ocr": "tesseract" and "tessdata"
     std::vector<std::string> languages;        // recognition languages; empty: English
     std::vector<std::string> languageFolders;  // where their data may come from (ocr::languageFolders)
-    // Each page is turned level (ocr::straightenPage) before it is recognised, and stored
-    // so: the words lie over the page as it was read.
+    // The engine's copy of each page is turned level (ocr::straighteningAngle) before it is
+    // recognised; the page is stored as it is, its words laid along its turned lines.
     bool straighten = false;
+    // With straighten, the page is stored turned level as the engine read it.
+    bool keepStraightened = false;
+    // Each page's orientation is found by the engine (ocr/orientation.h); a page lying on
+    // its side or upside down is recognised turned upright and stored as it is, with the
+    // PDF page's rotation set to show it upright and its words placed to match.
+    bool detectOrientation = false;
     int jobs = 0;              // engines side by side, each single-threaded; 0: one per core
     // Called on the calling thread before page index (0-based) of count is waited for and
     // about ten times a second while it is; returning false cancels the save.
@@ -32,6 +38,8 @@ struct RecogniseOptions {
 struct RecognitionSummary {
     int pages = 0;
     int pagesWithText = 0;  // pages for which the engine gave words (PDF) or text lines
+    // Pages (from 1) with ink on which the engine ran but found no text.
+    std::vector<int> pagesWithoutText;
     bool cancelled = false;  // the target was left untouched
 };
 
