@@ -6,6 +6,7 @@
 #include <QMainWindow>
 #include <chrono>
 #include <functional>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -141,8 +142,11 @@ public slots:
     void SaveSearchablePDF1Click();
     void SaveText1Click();
     void StartOcrProcess1Click();
-    // "Straighten Pages Before OCR": stores the check item's new state in the settings.
+    // "Straighten Pages Before OCR", "Keep Pages Straightened in Searchable PDF" and
+    // "Detect Page Orientation": each stores its check item's new state in the settings.
     void StraightenPages1Click();
+    void StraightenedPdfPages1Click();
+    void DetectOrientation1Click();
     void ClearTextWindow1Click();
     void OpenHelpPDF1Click();
     void About2Click();
@@ -221,12 +225,20 @@ private:
     std::vector<QString> memoLines() const;
     void setMemoLines(const std::vector<QString>& lines);
     void prepareEngineInput(bool cropped);
-    void prepareStraightenedInput(bool cropped, double turn);
+    void prepareStraightenedInput(formats::TIEBitmap page, bool cropped, std::optional<double> turn);
+    void turnUprightWhenNeeded(const formats::TIEBitmap& asShown, bool cropped,
+                               std::optional<double> turn);
     bool straightenBeforeOcr() const;
-    void showStoredStraightening();
+    bool keepStraightenedInPdf() const;
+    bool detectOrientationBeforeOcr() const;
+    void showStoredOcrChoices();
+    void storeOcrChoice(const char* item);
+    void showRunOutcome(bool inked, bool hadText);
     void runEngine();
     ocr::EngineLanguages engineLanguages();
-    void loadEngineText(const std::vector<QString>& kept, int keptSize);
+    // The engine's text after the kept lines; whether it held any text, nullopt when it
+    // could not be read.
+    std::optional<bool> loadEngineText(const std::vector<QString>& kept, int keptSize);
     void reloadCurrentPage();
 
     ProgramState& m_state;
