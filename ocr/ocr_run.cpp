@@ -15,6 +15,7 @@
 #include "ocr/rotation.h"
 #include "ocr/skew.h"
 #include "ocr/text_cleanup.h"
+#include "ocr/upright_check.h"
 #include "platform/error.h"
 
 namespace pagimo::ocr {
@@ -34,15 +35,19 @@ std::vector<std::string> splitLines(std::string_view text) {
     return lines;
 }
 
-// The engine's copy of the page: turned level when an angle is given, then margins and
-// clean-up at the level.
-void prepareEngineCopy(formats::TIEBitmap& page, std::optional<double> straighten,
-                       const OcrSettings& settings) {
-    if (straighten) straightenForEngine(page, *straighten, settings.selection);
+// Margins and clean-up at the level, on the engine's copy of the page.
+void cleanForEngine(formats::TIEBitmap& page, const OcrSettings& settings) {
     if (settings.cleanupLevel > 0) {
         applyMargins(page, settings.selection);
         cleanupCopy(page, settings.cleanupLevel);
     }
+}
+
+// The engine's copy of the page: turned level when an angle is given, then cleaned.
+void prepareEngineCopy(formats::TIEBitmap& page, std::optional<double> straighten,
+                       const OcrSettings& settings) {
+    if (straighten) straightenForEngine(page, *straighten, settings.selection);
+    cleanForEngine(page, settings);
 }
 
 // Runs the orientation detection on the engine input in the folder; when the page lies
@@ -149,10 +154,13 @@ OcrResult runOcr(formats::TIEBitmap page, formats::TIOParamsVals params,
     OcrResult result;
     result.hasInk = pageHasInk(page);
     result.straightened = settings.straighten;
-    const formats::TIEBitmap given = settings.detectOrientation ? page : formats::TIEBitmap();
-    prepareEngineCopy(page, settings.straighten, settings);
+    formats::TIEBitmap given = settings.detectOrientation ? page : formats::TIEBitmap();
+    if (settings.straighten) straightenForEngine(page, *settings.straighten, settings.selection);
+    // A page plainly standing upright is not put to the engine's orientation detection.
+    if (!given.Empty() && looksUpright(page)) given = formats::TIEBitmap();
+    cleanForEngine(page, settings);
     writeEngineInput(workFolder, page, params);
-    if (settings.detectOrientation) turnUprightWhenNeeded(given, params, settings, workFolder, result);
+    if (!given.Empty()) turnUprightWhenNeeded(given, params, settings, workFolder, result);
     const LanguagePlan plan = planLanguages(settings.languages, settings.languageFolders, ::geteuid());
     result.missingLanguages = plan.missing;
     result.engine = RunTesseract(workFolder, settings.engineFolder, settings.engineWait,

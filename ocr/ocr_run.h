@@ -53,8 +53,9 @@ struct OcrSettings {
     // Counter-clockwise turn, in degrees, that makes the page's lines level
     // (straighteningAngle of ocr/skew.h, measured on the whole page); none leaves it as it is.
     std::optional<double> straighten;
-    // The engine's orientation detection is run on the engine input first: a page found
-    // lying on its side or upside down is turned upright (ocr/orientation.h) and its engine
+    // Unless the page plainly stands upright (looksUpright of ocr/upright_check.h), the
+    // engine's orientation detection is run on the engine input first: a page found lying
+    // on its side or upside down is turned upright (ocr/orientation.h) and its engine
     // input made again, so that it is read the right way up.
     bool detectOrientation = false;
     // A quarter or three-quarter turn upright makes `straighten`, measured on the page as

@@ -1,10 +1,10 @@
 #include "ocr/page_ink.h"
 
 #include <algorithm>
-#include <bit>
 #include <cstdint>
 
 #include "formats/pixel_convert.h"
+#include "ocr/detail/bit_words.h"
 
 namespace pagimo::ocr {
 
@@ -16,18 +16,6 @@ namespace {
 constexpr int kEdgeFraction = 40;
 constexpr std::uint64_t kInkFraction = 20000;
 constexpr std::uint64_t kMinInkPixels = 32;
-
-// Black pixels of row y of an ie1g page from x0 to x1 (exclusive).
-std::uint64_t blackInRow(const TIEBitmap& page, int y, int x0, int x1) {
-    const std::uint8_t* row = page.Row(y);
-    std::uint64_t black = 0;
-    int x = x0;
-    for (; x < x1 && (x & 7) != 0; ++x) black += page.GetBit(x, y) ? 0u : 1u;
-    for (; x + 8 <= x1; x += 8)
-        black += static_cast<std::uint64_t>(std::popcount(static_cast<std::uint8_t>(~row[x >> 3])));
-    for (; x < x1; ++x) black += page.GetBit(x, y) ? 0u : 1u;
-    return black;
-}
 
 std::uint64_t darkInRow(const TIEBitmap& grey, int y, int x0, int x1) {
     const std::uint8_t* row = grey.Row(y);
@@ -54,7 +42,8 @@ bool pageHasInk(const TIEBitmap& page) {
     const TIEBitmap& grey = converted.Empty() ? page : converted;
     std::uint64_t ink = 0;
     for (int y = y0; y < y1 && ink < needed; ++y)
-        ink += bilevel ? blackInRow(page, y, x0, x1) : darkInRow(grey, y, x0, x1);
+        ink += bilevel ? static_cast<std::uint64_t>(detail::blackPixelsInRow(page, y, x0, x1))
+                       : darkInRow(grey, y, x0, x1);
     return ink >= needed;
 }
 

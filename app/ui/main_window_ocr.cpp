@@ -24,6 +24,7 @@
 #include "ocr/page_ink.h"
 #include "ocr/rotation.h"
 #include "ocr/skew.h"
+#include "ocr/upright_check.h"
 
 namespace pagimo::app {
 namespace {
@@ -260,12 +261,16 @@ void TForm1::prepareStraightenedInput(formats::TIEBitmap page, bool cropped,
     m_state.WorkFolder = m_workFolder.path();
 }
 
-// The engine's orientation detection on the input just written; a page found lying on
-// its side or upside down gets its input made again from the page as shown turned upright,
-// its skew measured again when the turn was a quarter one.
+// Unless the page plainly stands upright, the engine's orientation detection on the input
+// just written; a page found lying on its side or upside down gets its input made again
+// from the page as shown turned upright, its skew measured again after a quarter turn.
 void TForm1::turnUprightWhenNeeded(const formats::TIEBitmap& asShown, bool cropped,
                                    std::optional<double> turn) {
     if (asShown.Empty()) return;
+    // A page plainly standing upright is not put to the engine's orientation detection.
+    formats::TIEBitmap level = asShown;
+    if (turn) ocr::straightenForEngine(level, *turn, cropped);
+    if (ocr::looksUpright(level)) return;
     const int turns = ocr::uprightTurns(
         ocr::detectOrientation(m_workFolder, m_state.ProgramFolder + "ocr", m_engineWait));
     if (turns == 0) return;

@@ -242,5 +242,32 @@ TEST_F(OrientationRunTest, OffTheEngineRunsOnce) {
     EXPECT_EQ(read("runs.txt"), "read\ndetect\nread\n");
 }
 
+// Lines of letter-like marks: cores with stems rising above them, as Latin text has.
+formats::TIEBitmap uprightLines() {
+    formats::TIEBitmap page;
+    EXPECT_TRUE(page.Allocate(1200, 900, formats::TIEPixelFormat::ie1g));
+    std::fill(page.Pixels().begin(), page.Pixels().end(), std::uint8_t{0xFF});
+    for (int line = 0; line < 8; ++line) {
+        const int top = 100 + 90 * line;
+        for (int x = 100; x < 1100; ++x) {
+            if (x % 40 >= 30) continue;  // a word space
+            for (int y = top + 15; y < top + 35; ++y) page.SetBit(x, y, x % 10 >= 6);
+            if (x % 40 < 4)
+                for (int y = top; y < top + 15; ++y) page.SetBit(x, y, false);
+        }
+    }
+    return page;
+}
+
+// A page that plainly stands upright is read without asking the engine which way up it
+// is; the same page upside down is asked about.
+TEST_F(OrientationRunTest, UprightPagesAreNotPutToTheDetection) {
+    installEngine("echo detect >> runs.txt", "echo read >> runs.txt; printf 'text\\n' > output.txt");
+    runOcr(uprightLines(), {}, m_settings, m_folder);
+    EXPECT_EQ(read("runs.txt"), "read\n");
+    runOcr(rotateQuarterTurns(uprightLines(), 2), {}, m_settings, m_folder);
+    EXPECT_EQ(read("runs.txt"), "read\ndetect\nread\n");
+}
+
 }  // namespace
 }  // namespace pagimo::ocr
