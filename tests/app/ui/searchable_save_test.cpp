@@ -145,6 +145,31 @@ TEST_F(SearchableSaveTest, TurnedAndCrookedPagesAreStoredAsScanned) {
     }
 }
 
+// Pages with ink on which the engine finds no words are named in the status line.
+TEST_F(SearchableSaveTest, PagesWithInkButNoTextAreNamed) {
+    std::ofstream(m_programFolder / "ocr/tesseract")
+        << "#!/bin/sh\nprintf '\\n' > output.txt\nprintf 'level\\tpage_num\\tblock_num\\tpar_num\\t"
+           "line_num\\tword_num\\tleft\\ttop\\twidth\\theight\\tconf\\ttext\\n' > output.tsv\n";
+    fs::permissions(m_programFolder / "ocr/tesseract", fs::perms::owner_all);
+    formats::TIEBitmap blank;
+    ASSERT_TRUE(blank.Allocate(1240, 1754, formats::TIEPixelFormat::ie1g));
+    std::fill(blank.Pixels().begin(), blank.Pixels().end(), std::uint8_t{0xFF});
+    const formats::TIEBitmap inked = assets::toBilevel(test::renderSampleGreyPage(1));
+    for (const auto& [pages, notice] :
+         {std::pair{std::vector<formats::TIEBitmap>{blank, inked}, "Page 2: No text was recognised on this page."},
+          {{inked, blank, inked}, "Pages 1, 3: No text was recognised on these pages."}}) {
+        PageList list;
+        for (const formats::TIEBitmap& page : pages) list.InsertImage(page, {});
+        SaveTiffDocument(list, (m_root / "ink.tif").string());
+        open(m_root / "ink.tif");
+        m_questionAnswers = {true};
+        m_dialogAnswers.push_back({(m_root / "ink").string(), 1});
+        click("SpeedButton31");
+        EXPECT_EQ(m_form1->statusText(), notice);
+    }
+    EXPECT_TRUE(m_errors.empty());
+}
+
 TEST_F(SearchableSaveTest, CancelAndEscapeLeaveTheTargetAsItWas) {
     for (const bool escape : {false, true}) {
         SCOPED_TRACE(escape ? "Escape" : "Cancel");
