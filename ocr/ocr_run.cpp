@@ -15,7 +15,12 @@
 #include "ocr/engine_text.h"
 #include "ocr/local_threshold.h"
 #include "ocr/margins.h"
+#include "ocr/orientation.h"
+#include "ocr/page_ink.h"
+#include "ocr/rotation.h"
+#include "ocr/skew.h"
 #include "ocr/text_cleanup.h"
+#include "ocr/upright_check.h"
 #include "platform/error.h"
 
 namespace pagimo::ocr {
@@ -48,6 +53,44 @@ int plausibleDpi(int dpi) { return dpi < 10 || dpi > 10000 ? kReferenceDpi : dpi
 int scaledBelow300(int size, int dpi) {
     if (dpi >= kReferenceDpi) return size;
     return std::max(1, (size * dpi + kReferenceDpi / 2) / kReferenceDpi);
+}
+
+// Margins and clean-up at the level, on the engine's copy of the page.
+void cleanForEngine(formats::TIEBitmap& page, const OcrSettings& settings, int dpi) {
+    if (settings.cleanupLevel > 0) {
+        applyMargins(page, settings.selection);
+        cleanupCopy(page, settings.cleanupLevel, dpi);
+    }
+}
+
+// The engine's copy of the page: turned level when an angle is given, then cleaned.
+void prepareEngineCopy(formats::TIEBitmap& page, std::optional<double> straighten,
+                       const OcrSettings& settings, int dpi) {
+    if (straighten) straightenForEngine(page, *straighten, settings.selection);
+    cleanForEngine(page, settings, dpi);
+}
+
+// Runs the orientation detection on the engine input in the folder; when the page lies
+// turned, makes the input again from `given` (the page as handed to the run) turned
+// upright. The quarter turns made and the straightening of the new input go to result.
+void turnUprightWhenNeeded(const formats::TIEBitmap& given, formats::TIOParamsVals& params,
+                           const OcrSettings& settings, platform::WorkFolder& workFolder,
+                           OcrResult& result) {
+    const int turns = uprightTurns(detectOrientation(workFolder, settings.engineFolder,
+                                                     settings.engineWait, settings.singleThread));
+    // Only the recognition's own run may leave the text and word files that are read.
+    workFolder.removeFile(kEngineOutputName);
+    workFolder.removeFile(kEngineWordsName);
+    if (turns == 0) return;
+    formats::TIEBitmap upright = rotateQuarterTurns(given, turns);
+    if (upright.Empty()) return;
+    std::optional<double> straighten = result.straightened;
+    if (turns % 2 == 1)
+        straighten = settings.straightenUpright ? straighteningAngle(upright) : std::nullopt;
+    prepareEngineCopy(upright, straighten, settings, cleanupResolution(params));
+    writeEngineInput(workFolder, upright, params);
+    result.uprightTurns = turns;
+    result.straightened = straighten;
 }
 
 }  // namespace
@@ -169,14 +212,17 @@ void cleanupCopy(formats::TIEBitmap& page, int cleanupLevel, int dpi) {
 OcrResult runOcr(formats::TIEBitmap page, formats::TIOParamsVals params,
                  const OcrSettings& settings, platform::WorkFolder& workFolder) {
     thresholdForEngine(page, params);
-    if (settings.straighten) straightenForEngine(page, *settings.straighten, settings.selection);
-    if (settings.cleanupLevel > 0) {
-        applyMargins(page, settings.selection);
-        cleanupCopy(page, settings.cleanupLevel, cleanupResolution(params));
-    }
-    writeEngineInput(workFolder, page, params);
-    const LanguagePlan plan = planLanguages(settings.languages, settings.languageFolders, ::geteuid());
     OcrResult result;
+    result.hasInk = pageHasInk(page);
+    result.straightened = settings.straighten;
+    formats::TIEBitmap given = settings.detectOrientation ? page : formats::TIEBitmap();
+    if (settings.straighten) straightenForEngine(page, *settings.straighten, settings.selection);
+    // A page plainly standing upright is not put to the engine's orientation detection.
+    if (!given.Empty() && looksUpright(page)) given = formats::TIEBitmap();
+    cleanForEngine(page, settings, cleanupResolution(params));
+    writeEngineInput(workFolder, page, params);
+    if (!given.Empty()) turnUprightWhenNeeded(given, params, settings, workFolder, result);
+    const LanguagePlan plan = planLanguages(settings.languages, settings.languageFolders, ::geteuid());
     result.missingLanguages = plan.missing;
     const EngineRun run = RunTesseract(workFolder, settings.engineFolder, settings.engineWait,
                                        {engineLanguages(plan, workFolder), settings.wordBoxes,

@@ -83,6 +83,15 @@ struct OcrSettings {
     // Counter-clockwise turn, in degrees, that makes the page's lines level
     // (straighteningAngle of ocr/skew.h, measured on the whole page); none leaves it as it is.
     std::optional<double> straighten;
+    // Unless the page plainly stands upright (looksUpright of ocr/upright_check.h), the
+    // engine's orientation detection is run on the engine input first: a page found lying
+    // on its side or upside down is turned upright (ocr/orientation.h) and its engine
+    // input made again, so that it is read the right way up.
+    bool detectOrientation = false;
+    // A quarter or three-quarter turn upright makes `straighten`, measured on the page as
+    // it lay, meaningless: with this set the skew is measured again on the upright page,
+    // else that page is read as it is. (A half turn keeps the angle of the lines.)
+    bool straightenUpright = false;
     std::string engineFolder;  // the installation's "ocr": "tesseract" and "tessdata"
     std::chrono::milliseconds engineWait = kEngineWait;
     std::vector<std::string> languages;        // recognition languages; empty: English
@@ -104,6 +113,12 @@ struct OcrResult {
     std::optional<std::vector<std::string>> lines;
     std::string failure;  // why there are no lines, as a clause for a message; else empty
     std::vector<std::string> missingLanguages;  // asked for without data: English instead
+    // The engine read a copy of the page turned counter-clockwise by uprightTurns quarter
+    // turns, then by `straightened` degrees about its middle (ocr/angle_rotation.h, the
+    // size of a whole page kept); its word boxes lie on that copy.
+    int uprightTurns = 0;
+    std::optional<double> straightened;
+    bool hasInk = false;  // the page held ink (pageHasInk), so no text is worth saying
 };
 
 // Makes a grey or colour page bilevel for the engine by the local threshold
@@ -128,7 +143,9 @@ void cleanupCopy(formats::TIEBitmap& page, int cleanupLevel, int dpi = 300);
 
 // The whole run on a copy of the page in workFolder: thresholdForEngine, the turn that
 // makes it level when one is given, margins and clean-up when the level is above 0, the
-// engine input, the engine with the planned languages, and its text.
+// engine input, the orientation detection when asked for (and the input made again from
+// the page turned upright when it is needed), the engine with the planned languages, and
+// its text.
 OcrResult runOcr(formats::TIEBitmap page, formats::TIOParamsVals params,
                  const OcrSettings& settings, platform::WorkFolder& workFolder);
 

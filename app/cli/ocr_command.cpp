@@ -20,6 +20,7 @@
 #include "app/core/searchable_pdf.h"
 #include "ocr/engine_location.h"
 #include "ocr/ocr_run.h"
+#include "ocr/page_ink.h"
 #include "ocr/skew.h"
 #include "platform/error.h"
 #include "platform/stop_signals.h"
@@ -40,7 +41,9 @@ struct OcrOptions {
     int jobs = 0;      // engines side by side; 0: one per core
     bool rejectionGiven = false;
     std::vector<std::string> languages;      // empty: English
-    bool deskew = false;
+    bool deskew = false;       // --deskew: a PDF stores its pages turned level too
+    bool noDeskew = false;     // --no-deskew: the engine reads the pages as they lie
+    bool rotatePages = false;  // --rotate-pages: pages found turned are read upright
 };
 
 // The whole of text as an integer from min to max, or nullopt.
@@ -117,6 +120,10 @@ OcrOptions parseOcr(const std::vector<std::string>& args) {
             }
         } else if (a == "--deskew") {
             o.deskew = true;
+        } else if (a == "--no-deskew") {
+            o.noDeskew = true;
+        } else if (a == "--rotate-pages") {
+            o.rotatePages = true;
         } else if (a.size() > 2 && a.compare(0, 2, "--") == 0) {
             throw UsageError("unknown option " + a);
         } else {
@@ -132,6 +139,7 @@ OcrOptions parseOcr(const std::vector<std::string>& args) {
     // The words are kept as the engine read them, so that they match their boxes.
     if (whole && o.rejectionGiven) throw UsageError("--rejection does not go with --pdf or --text");
     if (!whole && o.jobs != 0) throw UsageError("--jobs goes with --pdf or --text");
+    if (o.deskew && o.noDeskew) throw UsageError("--deskew and --no-deskew go one at a time");
     return o;
 }
 
@@ -185,7 +193,9 @@ int RunWholeDocument(const OcrOptions& o, std::ostream& out, const platform::Sto
     options.jobs = o.jobs;
     options.languages = o.languages;
     options.languageFolders = ocr::languageFolders(options.engineFolder);
-    options.straighten = o.deskew;
+    options.straighten = !o.noDeskew;
+    options.keepStraightened = o.deskew;
+    options.detectOrientation = o.rotatePages;
     options.engineWait = engineWait();
     options.progress = [&signals](int, int) { return !signals.Requested(); };
     const std::vector<std::string> missing =
@@ -220,7 +230,9 @@ int RunOcr(const std::vector<std::string>& args, std::ostream& out) {
     ocr::thresholdForEngine(page, params);
     ocr::OcrSettings settings;
     // Measured on the whole page, which has more lines to go by than a rectangle of it.
-    if (o.deskew) settings.straighten = ocr::straighteningAngle(page);
+    if (!o.noDeskew) settings.straighten = ocr::straighteningAngle(page);
+    settings.straightenUpright = !o.noDeskew;
+    settings.detectOrientation = o.rotatePages;
     if (o.rect) {
         const auto [x, y, width, height] = *o.rect;
         if (x >= page.Width() || y >= page.Height())
@@ -252,6 +264,8 @@ int RunOcr(const std::vector<std::string>& args, std::ostream& out) {
                     ocr::findEngine(settings.engineFolder).program + ": " +
                     std::strerror(result.engineCode) + ")");
     if (!result.lines) throw Error("OCR Process Error: " + result.failure);
+    if (result.hasInk && !ocr::hasText(*result.lines))
+        std::cerr << "pagimo-cli: " << ocr::kNoTextNotice << '\n';
     for (const std::string& line : *result.lines) out << line << '\n';
     return 0;
 }

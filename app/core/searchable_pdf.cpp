@@ -17,7 +17,9 @@
 #include "app/core/save_scan.h"
 #include "formats/pdf_text_layer.h"
 #include "formats/pdf_writer.h"
+#include "ocr/angle_rotation.h"
 #include "ocr/ocr_run.h"
+#include "ocr/page_ink.h"
 #include "ocr/skew.h"
 #include "ocr/word_boxes.h"
 #include "platform/error.h"
@@ -39,6 +41,14 @@ struct RecognisedPage {
     formats::PdfPageImage image;
     formats::TIOParamsVals params;
     std::vector<std::uint8_t> textLayer;
+    int rotate = 0;         // the PDF page's rotation, degrees clockwise
+    bool noText = false;    // the page has ink, the engine ran and found no text
+};
+
+// What the engine made of a page besides its text.
+struct EngineReading {
+    formats::TextFrame frame;  // the copy of the page its word boxes lie on
+    bool inkRead = false;      // the page has ink and the engine ran to its end on it
 };
 
 // Private work folders, one per engine, lent to one page at a time.
@@ -92,10 +102,14 @@ private:
 
 // The engine's text (text file) or word boxes (PDF) for the page, run in a folder of the
 // pool; a failure's reason in out.failure. Only the file the mode uses is read.
-void Recognise(const Page& page, const RecogniseOptions& options, bool wordBoxes,
-               FolderPool& folders, const std::atomic<bool>& cancelled, RecognisedPage& out,
-               std::optional<std::vector<formats::TextLine>>& lines) {
+EngineReading Recognise(const Page& page, const RecogniseOptions& options, bool wordBoxes,
+                        FolderPool& folders, const std::atomic<bool>& cancelled,
+                        RecognisedPage& out, std::optional<std::vector<formats::TextLine>>& lines) {
+    EngineReading reading;
     ocr::OcrSettings settings;
+    if (options.straighten) settings.straighten = ocr::straighteningAngle(page.bitmap);
+    settings.straightenUpright = options.straighten;
+    settings.detectOrientation = options.detectOrientation;
     settings.cleanupLevel = options.cleanupLevel;
     settings.rejectionLevel = 0;
     settings.engineFolder = options.engineFolder;
@@ -110,31 +124,51 @@ void Recognise(const Page& page, const RecogniseOptions& options, bool wordBoxes
     platform::WorkFolder& folder = lease.folder();
     try {
         const ocr::OcrResult result = ocr::runOcr(page.bitmap, page.params, settings, folder);
+        reading.frame = {result.uprightTurns, result.straightened.value_or(0.0)};
         out.text = result.lines;
         out.failure = result.failure;
-        if (!wordBoxes || result.engine != ocr::EngineOutcome::Done) return;
+        if (result.engine != ocr::EngineOutcome::Done) return reading;
+        reading.inkRead = result.hasInk;
+        if (!wordBoxes) return reading;
         const std::optional<std::vector<std::uint8_t>> tsv = ocr::readEngineOutput(
             folder, ocr::kEngineWordsName, ocr::kMaxEngineWordsBytes, &out.failure);
-        if (tsv) lines = ocr::parseWordBoxes(*tsv, page.bitmap.Width(), page.bitmap.Height());
+        // The boxes lie on the engine's copy, which a quarter turn makes sideways.
+        const bool sideways = result.uprightTurns % 2 == 1;
+        if (tsv)
+            lines = ocr::parseWordBoxes(*tsv, sideways ? page.bitmap.Height() : page.bitmap.Width(),
+                                        sideways ? page.bitmap.Width() : page.bitmap.Height());
         if (tsv && !lines) out.failure = "the engine's word boxes are damaged";
     } catch (const Error& e) {
         // The engine input could not be written, or the language data not copied.
         out.failure = e.what();
     }
+    return reading;
+}
+
+// With keepStraightened the page is stored as the engine read it, level, and its words
+// then lie level over it; the quarter turns stay the PDF page's rotation.
+void KeepStraightened(Page& page, formats::TextFrame& frame) {
+    if (frame.degrees == 0) return;
+    formats::TIEBitmap level = ocr::rotateByAngle(page.bitmap, frame.degrees);
+    if (level.Empty()) return;
+    page.bitmap = std::move(level);
+    frame.degrees = 0;
 }
 
 RecognisedPage ProcessPage(Page page, const RecogniseOptions& options, bool pdf,
                            FolderPool& folders, const std::atomic<bool>& cancelled) {
     RecognisedPage out;
     if (cancelled) return out;
-    // A page turned is a new bitmap: it is coded again, never passed through as stored.
-    if (options.straighten) ocr::straightenPage(page.bitmap);
     std::optional<std::vector<formats::TextLine>> lines;
-    Recognise(page, options, pdf, folders, cancelled, out, lines);
+    EngineReading reading = Recognise(page, options, pdf, folders, cancelled, out, lines);
     if (!pdf) {
         out.hasWords = out.text && !out.text->empty();
+        out.noText = reading.inkRead && !(out.text && ocr::hasText(*out.text));
         return out;
     }
+    // A page turned is a new bitmap: it is coded again, never passed through as stored.
+    if (options.keepStraightened) KeepStraightened(page, reading.frame);
+    out.rotate = (4 - reading.frame.quarterTurns % 4) % 4 * 90;
     const int width = page.bitmap.Width();
     const int height = page.bitmap.Height();
     PreparePdfPage(page);
@@ -144,9 +178,10 @@ RecognisedPage ProcessPage(Page page, const RecogniseOptions& options, bool pdf,
     if (lines) {
         out.textLayer = formats::PdfTextLayerContent(*lines, width, height,
                                                      page.params.PDFPaperWidth,
-                                                     page.params.PDFPaperHeight);
+                                                     page.params.PDFPaperHeight, reading.frame);
     }
     out.hasWords = !out.textLayer.empty();
+    out.noText = reading.inkRead && !out.hasWords;
     return out;
 }
 
@@ -204,12 +239,15 @@ bool RecogniseInOrder(DocumentPages& document, const RecogniseOptions& options, 
     return cancelled;
 }
 
-// Counts the page among those with text, or notes it among those without, with why.
+// Counts the page among those with text, or notes why it has none: a failure, or ink
+// without text (a blank page is neither).
 void Count(RecognitionSummary& summary, int index, const RecognisedPage& page) {
-    if (page.hasWords)
+    if (page.hasWords) {
         ++summary.pagesWithText;
-    else
-        summary.failures.push_back({index + 1, page.failure});
+        return;
+    }
+    if (page.noText) summary.pagesWithoutText.push_back(index + 1);
+    if (page.noText || !page.failure.empty()) summary.failures.push_back({index + 1, page.failure});
 }
 
 int PaperPoints(int pixels, int dpi) {
@@ -234,9 +272,11 @@ std::vector<std::string> FailureLines(const RecognitionSummary& summary) {
             ++last;
         const std::string first = std::to_string(failures[i].page);
         const std::string& reason = failures[i].reason;
+        const std::string noText = last == i ? ocr::kNoTextNotice
+                                             : "No text was recognised on these pages.";
         lines.push_back((last == i ? "page " + first
                                    : "pages " + first + "-" + std::to_string(failures[last].page)) +
-                        ": " + (reason.empty() ? "no text was recognised" : reason));
+                        ": " + (reason.empty() ? noText : reason));
         i = last + 1;
     }
     return lines;
@@ -267,7 +307,8 @@ RecognitionSummary SaveSearchablePdf(DocumentPages& document, const std::string&
             if (i == 0) first = page.params;
             Count(summary, i, page);
             if (writer.AddPage(std::move(page.image), page.params.PDFPaperWidth,
-                               page.params.PDFPaperHeight, page.textLayer) != formats::Status::Ok)
+                               page.params.PDFPaperHeight, page.textLayer,
+                               page.rotate) != formats::Status::Ok)
                 throw Error(cannotCreateText(path, file.failureReason()));
         };
         summary.cancelled = RecogniseInOrder(document, options, true, add);

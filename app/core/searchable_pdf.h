@@ -20,9 +20,15 @@ struct RecogniseOptions {
     std::string engineFolder;  // the installation's "ocr": "tesseract" and "tessdata"
     std::vector<std::string> languages;        // recognition languages; empty: English
     std::vector<std::string> languageFolders;  // where their data may come from (ocr::languageFolders)
-    // Each page is turned level (ocr::straightenPage) before it is recognised, and stored
-    // so: the words lie over the page as it was read.
+    // The engine's copy of each page is turned level (ocr::straighteningAngle) before it is
+    // recognised; the page is stored as it is, its words laid along its turned lines.
     bool straighten = false;
+    // With straighten, the page is stored turned level as the engine read it.
+    bool keepStraightened = false;
+    // Each page's orientation is found by the engine (ocr/orientation.h); a page lying on
+    // its side or upside down is recognised turned upright and stored as it is, with the
+    // PDF page's rotation set to show it upright and its words placed to match.
+    bool detectOrientation = false;
     int jobs = 0;              // engines side by side, each single-threaded; 0: one per core
     std::chrono::milliseconds engineWait = ocr::kEngineWait;  // each page's engine at most
     // Called on the calling thread before page index (0-based) of count is waited for and
@@ -43,17 +49,21 @@ struct PageFailure {
 struct RecognitionSummary {
     int pages = 0;
     int pagesWithText = 0;  // pages for which the engine gave words (PDF) or text lines
+    // Pages (from 1) with ink on which the engine ran but found no text.
+    std::vector<int> pagesWithoutText;
     bool cancelled = false;  // the target was left untouched
-    std::vector<PageFailure> failures;  // every page without text, in page order
+    // Pages that failed, and pages with ink on which the engine found no text, in page order.
+    std::vector<PageFailure> failures;
     // Whether a page failed for a reason other than having no text: the engine could not
     // start, crashed, failed, ran too long, wrote damaged or oversized output, or its
     // input could not be written.
     bool engineFailed() const;
 };
 
-// One line for each page without text, or for each run of consecutive pages without
-// text for the same reason: "page 3: the engine crashed (signal 11, Segmentation
-// fault)", "pages 5-9: no text was recognised".
+// One line for each page of the failures, or for each run of consecutive pages there for
+// the same reason: "page 3: the engine crashed (signal 11, Segmentation fault)",
+// "page 4: No text was recognised on this page.", "pages 5-9: No text was recognised on
+// these pages.".
 std::vector<std::string> FailureLines(const RecognitionSummary& summary);
 
 // Gives the record the page box of the page's real size: pixels x 72 / resolution,

@@ -318,6 +318,9 @@ void TForm1::buildMenus() {
     entry(ocr, "StartOcrProcess1", "Start Ocr Process", &TForm1::StartOcrProcess1Click);
     entry(ocr, "ClearTextWindow1", "Clear Text Window", &TForm1::ClearTextWindow1Click);
     entry(ocr, "StraightenPages1", "Straighten Pages Before OCR", &TForm1::StraightenPages1Click);
+    entry(ocr, "StraightenedPdfPages1", "Keep Pages Straightened in Searchable PDF",
+          &TForm1::StraightenedPdfPages1Click);
+    entry(ocr, "DetectOrientation1", "Detect Page Orientation", &TForm1::DetectOrientation1Click);
     buildLanguageMenu(ocr);
     QMenu* settings = named(bar->addMenu("Settings"), "Settings1");
     entry(settings, "ScanSettings1", "Scan Settings", &TForm1::ScanSettings1Click);

@@ -6,6 +6,7 @@
 #include <QMainWindow>
 #include <chrono>
 #include <functional>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -145,8 +146,11 @@ public slots:
     void SaveSearchablePDF1Click();
     void SaveText1Click();
     void StartOcrProcess1Click();
-    // "Straighten Pages Before OCR": stores the check item's new state in the settings.
+    // "Straighten Pages Before OCR", "Keep Pages Straightened in Searchable PDF" and
+    // "Detect Page Orientation": each stores its check item's new state in the settings.
     void StraightenPages1Click();
+    void StraightenedPdfPages1Click();
+    void DetectOrientation1Click();
     void ClearTextWindow1Click();
     void OpenHelpPDF1Click();
     void About2Click();
@@ -226,13 +230,21 @@ private:
     void setMemoLines(const std::vector<QString>& lines);
     void prepareEngineInput(bool cropped);
     formats::TIEBitmap straighteningCopy(formats::TIEBitmap bilevel, bool cropped, const QRect& selection) const;
-    void prepareStraightenedInput(formats::TIEBitmap page, bool cropped, double turn);
+    void prepareStraightenedInput(formats::TIEBitmap page, bool cropped, std::optional<double> turn);
+    void turnUprightWhenNeeded(const formats::TIEBitmap& asShown, bool cropped,
+                               std::optional<double> turn);
     bool straightenBeforeOcr() const;
-    void showStoredStraightening();
+    bool keepStraightenedInPdf() const;
+    bool detectOrientationBeforeOcr() const;
+    void showStoredOcrChoices();
+    void storeOcrChoice(const char* item);
+    void showRunOutcome(bool inked, bool hadText);
     ocr::EngineRun runEngine();
     ocr::EngineLanguages engineLanguages();
-    void loadEngineText(const ocr::EngineRun& engine, const std::vector<QString>& kept,
-                        int keptSize);
+    // The engine's text after the kept lines; whether it held any text, nullopt when it
+    // could not be read or the run was stopped.
+    std::optional<bool> loadEngineText(const ocr::EngineRun& engine, const std::vector<QString>& kept,
+                                       int keptSize);
     bool stopRequested() const { return m_stop && m_stop(); }
     void reportSearchableFailures(const std::string& target, const RecognitionSummary& summary);
     void reloadCurrentPage();

@@ -1,7 +1,8 @@
 // "Save Searchable PDF...": every page of the current document, read again from its file,
 // recognised at the current clean-up level in the chosen languages (each page turned level
-// first when pages are straightened before OCR) and written as a PDF whose page images are those
-// "Save Scan" stores, with the recognised words invisible over them. The progress window
+// first when pages are straightened before OCR, upright when their orientation is detected)
+// and written as a PDF whose page images are those "Save Scan" stores (turned level when
+// that is chosen), with the recognised words invisible over them. The progress window
 // counts the pages and offers Cancel (also Escape); the text pane is not touched.
 #include "app/ui/main_window.h"
 
@@ -20,8 +21,23 @@
 #include "app/ui/aux_windows.h"
 #include "app/ui/save_guard.h"
 #include "ocr/languages.h"
+#include "ocr/page_ink.h"
 
 namespace pagimo::app {
+
+namespace {
+
+// "Page 3: No text was recognised on this page.", or for several pages "Pages 2, 5: No
+// text was recognised on these pages."
+QString pagesWithoutTextNotice(const std::vector<int>& pages) {
+    if (pages.size() == 1)
+        return "Page " + QString::number(pages.front()) + ": " + ocr::kNoTextNotice;
+    QStringList numbers;
+    for (const int page : pages) numbers << QString::number(page);
+    return "Pages " + numbers.join(", ") + ": No text was recognised on these pages.";
+}
+
+}  // namespace
 
 void TForm1::SpeedButton31Click() {
     if (m_saving) return;
@@ -70,6 +86,8 @@ void TForm1::runSearchableSave() {
     options.languages = chosenLanguages();
     options.languageFolders = languageFolders();
     options.straighten = straightenBeforeOcr();
+    options.keepStraightened = keepStraightenedInPdf();
+    options.detectOrientation = detectOrientationBeforeOcr();
     options.progress = [&](int index, int count) {
         const QString text = "Recognising page " + QString::number(index + 1) + " of " +
                              QString::number(count);
@@ -96,6 +114,8 @@ void TForm1::runSearchableSave() {
         return;
     }
     done();
+    if (!summary.cancelled && !summary.pagesWithoutText.empty())
+        setStatusText(pagesWithoutTextNotice(summary.pagesWithoutText));
     if (!summary.cancelled && summary.engineFailed()) reportSearchableFailures(target, summary);
 }
 

@@ -193,25 +193,28 @@ TEST_F(CliOcrTest, RectangleGivesOneParagraph) {
         << "words of other paragraphs";
 }
 
-// A page turned by 3 degrees as a crooked feed turns it: --deskew reads it as a level
-// page; the same run without it reads it far worse. A rectangle of it is straightened by
-// the angle of the whole page.
-TEST_F(CliOcrTest, DeskewReadsATurnedPage) {
+// A page turned by 3 degrees as a crooked feed turns it: it is read as a level page, with
+// --deskew as without it; with --no-deskew it reads far worse. A rectangle of it is
+// straightened by the angle of the whole page.
+TEST_F(CliOcrTest, TurnedPageIsStraightenedUnlessNoDeskew) {
     const assets::SamplePage& sample = assets::kSamplePages.at(2);
     const std::string expected = std::string(sample.heading) + "\n" + sample.body;
     test::saveTurnedSampleDocument(Path("turned.tif"), 2, -3.0);
     const std::string doc = "ocr " + ShellQuote(Path("turned.tif")) + " --rejection 0";
-    const CliResult level = Cli(doc + " --deskew", Path("temp"));
+    const CliResult level = Cli(doc, Path("temp"));
     ASSERT_EQ(level.status, 0) << level.err;
-    const CliResult asItIs = Cli(doc, Path("temp"));
+    const CliResult deskew = Cli(doc + " --deskew", Path("temp"));
+    ASSERT_EQ(deskew.status, 0) << deskew.err;
+    EXPECT_EQ(deskew.out, level.out);
+    const CliResult asItIs = Cli(doc + " --no-deskew", Path("temp"));
     ASSERT_EQ(asItIs.status, 0) << asItIs.err;
     const double on = test::characterErrorRate(level.out, expected);
     const double off = test::characterErrorRate(asItIs.out, expected);
-    std::printf("ocr --deskew: character error rate %.2f%%, %.2f%% without\n", 100 * on, 100 * off);
+    std::printf("ocr: character error rate %.2f%%, %.2f%% with --no-deskew\n", 100 * on, 100 * off);
     EXPECT_LE(on, 0.005) << level.out;
     EXPECT_GE(off, 0.02) << asItIs.out;
     // The upper half of the page: its paragraphs are read whole.
-    const CliResult half = Cli(doc + " --deskew --rect 0,0,2480,1754", Path("temp"));
+    const CliResult half = Cli(doc + " --rect 0,0,2480,1754", Path("temp"));
     ASSERT_EQ(half.status, 0) << half.err;
     const std::set<std::string> read = test::wordsOf(half.out);
     const std::vector<std::string> paragraphs = test::paragraphsOf(sample.body);
@@ -443,6 +446,8 @@ TEST_F(CliOcrTest, BadCommandLinesAreUsageErrors) {
         {"a.tif --lang +", "--lang needs language codes"},
         {"a.tif --lang ../tmp/x+eng", "--lang needs language codes"},
         {"a.tif --language eng", "unknown option --language"},
+        {"a.tif --deskew --no-deskew", "--deskew and --no-deskew go one at a time"},
+        {"a.tif --rotate-pages=yes", "unknown option --rotate-pages=yes"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.arguments);

@@ -6,8 +6,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <iterator>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -15,11 +13,9 @@
 #include "app/assets/text_render.h"
 #include "app/core/document_io.h"
 #include "formats/pixel_convert.h"
-#include "formats/stream.h"
-#include "ocr/bmp_writer.h"
 #include "ocr/skew.h"
-#include "ocr/word_boxes.h"
 #include "tests/app/cli_run.h"
+#include "tests/app/searchable_oracle.h"
 #include "tests/formats/pdf_oracle.h"
 #include "tests/app/turned_document.h"
 #include "tests/support/processes.h"
@@ -41,30 +37,6 @@ RenderedPage SamplePage(std::size_t index) {
     const assets::SamplePage& sample = assets::kSamplePages.at(index);
     return {std::string(sample.heading) + "\n" + std::string(sample.body),
             assets::toBilevel(assets::renderTextPage(sample.heading, sample.body))};
-}
-
-std::string ReadAll(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
-
-struct PdfWord {
-    std::string text;
-    double xMin, yMin, xMax, yMax;
-};
-
-std::vector<PdfWord> PdfWords(const std::string& pdf, int page) {
-    const auto r = RunTool("pdftotext -bbox -f " + std::to_string(page) + " -l " +
-                           std::to_string(page) + " " + ShellQuote(pdf) + " -");
-    EXPECT_EQ(r.status, 0) << r.output;
-    std::vector<PdfWord> words;
-    const std::regex word(
-        R"re(<word xMin="([0-9.]+)" yMin="([0-9.]+)" xMax="([0-9.]+)" yMax="([0-9.]+)">([^<]*)</word>)re");
-    for (auto it = std::sregex_iterator(r.output.begin(), r.output.end(), word);
-         it != std::sregex_iterator(); ++it)
-        words.push_back({(*it)[5], std::stod((*it)[1]), std::stod((*it)[2]), std::stod((*it)[3]),
-                         std::stod((*it)[4])});
-    return words;
 }
 
 std::string PageText(const std::string& pdf, int page) {
@@ -100,22 +72,9 @@ protected:
         return RunCli(cli, arguments, Path("stderr.txt"), "TEMP=" + ShellQuote(temp));
     }
 
-    // The engine's own text and word boxes for a page, from the system's engine run on
-    // the page as it is (clean-up level 0 gives the engine the page unchanged).
+    // The engine's own text and word boxes for a page.
     static std::pair<std::string, std::vector<formats::TextLine>> EngineOwn(const formats::TIEBitmap& page) {
-        formats::MemoryStream bmp;
-        formats::TIOParamsVals params;
-        EXPECT_EQ(ocr::WriteBmpStream(bmp, page, params), formats::Status::Ok);
-        std::ofstream(Path("own.bmp"), std::ios::binary)
-            .write(reinterpret_cast<const char*>(bmp.bytes().data()),
-                   static_cast<std::streamsize>(bmp.bytes().size()));
-        RunTool("OMP_THREAD_LIMIT=1 tesseract " + ShellQuote(Path("own.bmp")) + " " +
-                ShellQuote(Path("own")) + " -c tessedit_create_txt=1 -c tessedit_create_tsv=1");
-        const std::string tsv = ReadAll(Path("own.tsv"));
-        auto lines = ocr::parseWordBoxes(
-            {reinterpret_cast<const std::uint8_t*>(tsv.data()), tsv.size()}, page.Width(), page.Height());
-        EXPECT_TRUE(lines);
-        return {ReadAll(Path("own.txt")), lines.value_or(std::vector<formats::TextLine>{})};
+        return EngineOwnReading(page, Path("own"));
     }
 
     static inline fs::path s_dir;
@@ -152,24 +111,11 @@ TEST_F(CliSearchableTest, PdfHasTheScanImagesAndTheEnginesWordsWhereTheyStand) {
         const double pdfRate = test::characterErrorRate(PageText(pdf, page), rendered.text);
         EXPECT_LE(pdfRate, ownRate + 0.005) << PageText(pdf, page);
 
-        // Each word over its box: 595 / 2480 points a pixel, across exactly, and down within
-        // its line's band, which the word's own box lies in.
+        // Each word over its box: 595 / 2480 points a pixel.
         const double scale = 595.0 / 2480.0;
         const auto words = PdfWords(pdf, page);
         EXPECT_GT(words.size(), 100u);
-        std::size_t n = 0;
-        for (const auto& line : ownLines)
-            for (const auto& word : line.words) {
-                ASSERT_LT(n, words.size());
-                const PdfWord& got = words[n++];
-                EXPECT_EQ(test::foldWhitespace(got.text), word.text);
-                EXPECT_NEAR(got.xMin, word.box.left * scale, 2.0) << word.text;
-                EXPECT_NEAR(got.xMax, (word.box.left + word.box.width) * scale, 2.0) << word.text;
-                EXPECT_LE(got.yMin, word.box.top * scale + 2.0) << word.text;
-                EXPECT_GE(got.yMax, (word.box.top + word.box.height) * scale - 2.0) << word.text;
-                EXPECT_NEAR(got.yMax, (line.box.top + line.box.height) * scale, 2.0) << word.text;
-            }
-        EXPECT_EQ(n, words.size());
+        ExpectWordsOverTheirBoxes(words, ownLines, scale);
     }
 }
 

@@ -26,6 +26,7 @@
 #include "formats/stream.h"
 #include "ocr/bmp_writer.h"
 #include "ocr/ocr_run.h"
+#include "ocr/rotation.h"
 #include "ocr/skew.h"
 #include "tests/app/ui/gui_fixture.h"
 #include "tests/ocr/scan_like_pages.h"
@@ -92,8 +93,14 @@ protected:
         const fs::path bin = fs::path(PAGIMO_BIN_DIR) / "ocr";
         const auto overwrite = fs::copy_options::overwrite_existing;
         fs::copy_file(bin / "tesseract", m_programFolder / "ocr/tesseract", overwrite);
-        const fs::path data = "tessdata/eng.traineddata";
-        fs::copy_file(bin / data, m_programFolder / "ocr" / data, overwrite);
+        for (const char* data : {"tessdata/eng.traineddata", "tessdata/osd.traineddata"})
+            fs::copy_file(bin / data, m_programFolder / "ocr" / data, overwrite);
+    }
+
+    // Ticks or unticks a check item of the OCR menu as the user would.
+    void choose(const char* item, bool on) const {
+        QAction* action = m_form1->findChild<QAction*>(item);
+        if (action->isChecked() != on) action->trigger();
     }
 
     // Starts the windows on a one-page sample document holding page.
@@ -502,7 +509,8 @@ TEST_F(OcrRunTest, SelectionRunWithoutSelectionStartsNoRun) {
 TEST_F(OcrRunTest, ClicksDuringARunAreIgnored) {
     start(true);
     setLevels(1, 0);
-    placeEngine("echo run >> runs.log\nprintf 'delta\\n' > output.txt");
+    // Only the recognition counts: the orientation detection runs the engine too.
+    placeEngine("[ \"$2\" = output ] && echo run >> runs.log\nprintf 'delta\\n' > output.txt");
     // A selection click that got through would show this message.
     m_form1->SaveReg("disableSel", "yes");
     bool clicked = false;
@@ -540,38 +548,61 @@ TEST_F(OcrRunTest, PaneScrollsToTheNewTextAtItsEnd) {
     m_form1->hide();
 }
 
-// "Straighten Pages Before OCR": a check item of the OCR menu, off until ticked, kept in
-// the settings as "true" or "false".
-TEST_F(OcrRunTest, StraightenPagesIsACheckItemKeptInTheSettings) {
+// The OCR menu's check items: each kept in the settings as "true" or "false", shown as
+// stored when the menu opens (another copy of the program may have changed them), and on
+// a first start in its first-start state.
+struct OcrChoiceCase {
+    const char* item;
+    const char* caption;
+    const char* setting;
+    bool byDefault;
+};
+
+constexpr OcrChoiceCase kOcrChoiceCases[] = {
+    {"StraightenPages1", "Straighten Pages Before OCR", "straighten", true},
+    {"StraightenedPdfPages1", "Keep Pages Straightened in Searchable PDF", "straightenedPdf", false},
+    {"DetectOrientation1", "Detect Page Orientation", "orientation", true},
+};
+
+TEST_F(OcrRunTest, OcrChoicesAreCheckItemsKeptInTheSettings) {
     start(true);
-    QAction* item = m_form1->findChild<QAction*>("StraightenPages1");
-    ASSERT_NE(item, nullptr);
-    EXPECT_EQ(item->text(), "Straighten Pages Before OCR");
-    EXPECT_TRUE(item->isCheckable());
-    EXPECT_FALSE(item->isChecked()) << "off on a first start";
-    EXPECT_TRUE(m_form1->findChild<QMenu*>("OCR1")->actions().contains(item));
-    std::string stored;
-    item->trigger();
-    m_form1->ReadReg("straighten", stored);
-    EXPECT_TRUE(item->isChecked());
-    EXPECT_EQ(stored, "true");
-    item->trigger();
-    m_form1->ReadReg("straighten", stored);
-    EXPECT_FALSE(item->isChecked());
-    EXPECT_EQ(stored, "false");
-    // Set by another copy of the program: shown when the menu opens.
-    m_form1->SaveReg("straighten", "true");
-    emit m_form1->findChild<QMenu*>("OCR1")->aboutToShow();
-    EXPECT_TRUE(item->isChecked());
-    m_form1->SaveReg("straighten", "TRUE");
-    emit m_form1->findChild<QMenu*>("OCR1")->aboutToShow();
-    EXPECT_FALSE(item->isChecked()) << "only the exact word counts";
+    QMenu* menu = m_form1->findChild<QMenu*>("OCR1");
+    for (const OcrChoiceCase& c : kOcrChoiceCases) {
+        SCOPED_TRACE(c.item);
+        QAction* item = m_form1->findChild<QAction*>(c.item);
+        ASSERT_NE(item, nullptr);
+        EXPECT_EQ(item->text(), c.caption);
+        EXPECT_TRUE(item->isCheckable());
+        EXPECT_EQ(item->isChecked(), c.byDefault) << "on a first start";
+        EXPECT_TRUE(menu->actions().contains(item));
+        std::string stored;
+        for (const bool on : {!c.byDefault, c.byDefault}) {
+            item->trigger();
+            m_form1->ReadReg(c.setting, stored);
+            EXPECT_EQ(item->isChecked(), on);
+            EXPECT_EQ(stored, on ? "true" : "false");
+        }
+        for (const auto& [value, on] : {std::pair{"false", false}, {"true", true}, {"TRUE", false}}) {
+            m_form1->SaveReg(c.setting, value);
+            emit menu->aboutToShow();
+            EXPECT_EQ(item->isChecked(), on) << value << ": only the exact word counts";
+        }
+        m_form1->SaveReg(c.setting, c.byDefault ? "true" : "false");
+        emit menu->aboutToShow();
+    }
 }
 
-TEST_F(OcrRunTest, StoredStraighteningIsTickedAtStart) {
-    app::SaveReg("straighten", "true");
+// A stored choice stays whatever the first-start state is; keeping straightened pages in
+// a PDF needs the pages straightened, so it is offered only while they are.
+TEST_F(OcrRunTest, StoredChoicesAreShownAtStart) {
+    for (const OcrChoiceCase& c : kOcrChoiceCases) app::SaveReg(c.setting, c.byDefault ? "false" : "true");
     start(true);
-    EXPECT_TRUE(m_form1->findChild<QAction*>("StraightenPages1")->isChecked());
+    for (const OcrChoiceCase& c : kOcrChoiceCases)
+        EXPECT_EQ(m_form1->findChild<QAction*>(c.item)->isChecked(), !c.byDefault) << c.item;
+    QAction* keep = m_form1->findChild<QAction*>("StraightenedPdfPages1");
+    EXPECT_FALSE(keep->isEnabled()) << "straightening is off";
+    choose("StraightenPages1", true);
+    EXPECT_TRUE(keep->isEnabled());
 }
 
 class StraightenRunTest : public OcrRunTest {
@@ -609,6 +640,7 @@ protected:
 // With the item off the engine gets byte for byte what it got before the item existed.
 TEST_F(StraightenRunTest, OffTheEngineInputIsUnchanged) {
     startOn(turnedPage());
+    choose("StraightenPages1", false);
     placeEngine("printf 'alpha\\n' > output.txt");
     for (const int level : {0, 1, 3}) {
         SCOPED_TRACE(level);
@@ -625,7 +657,7 @@ TEST_F(StraightenRunTest, OnTheEngineGetsTheLevelPageAndTheViewKeepsItsOwn) {
     startOn(turnedPage());
     placeEngine("printf 'alpha\\n' > output.txt");
     const std::string document = readFile(m_state.CurrentDocumentPath);
-    m_form1->findChild<QAction*>("StraightenPages1")->trigger();
+    choose("StraightenPages1", true);
     setLevels(1, 0);
     bool viewKept = true;
     m_form1->setOnEventsLetThrough([&] { viewKept = viewKept && view()->Bitmap() == storedPage(); });
@@ -662,8 +694,9 @@ TEST_F(StraightenRunTest, SelectionGrowsToHoldItsTurnedCorners) {
         EXPECT_EQ(formats::ReadBmp(engineInput(), input, params), formats::Status::Ok);
         return std::pair{input.Width(), input.Height()};
     };
+    choose("StraightenPages1", false);
     const auto [plainWidth, plainHeight] = inputSize();
-    m_form1->findChild<QAction*>("StraightenPages1")->trigger();
+    choose("StraightenPages1", true);
     const auto [width, height] = inputSize();
     const double r = 2.5 * 3.14159265358979 / 180;
     EXPECT_NEAR(width - plainWidth, 1800 * (std::cos(r) - 1) + 500 * std::sin(r), 2.0);
@@ -671,11 +704,11 @@ TEST_F(StraightenRunTest, SelectionGrowsToHoldItsTurnedCorners) {
     EXPECT_EQ(view()->Bitmap(), storedPage());
 }
 
-// The real engine reads the turned page as a level one with the item on.
+// The real engine reads the turned page as a level one with the item on, as it is on a
+// first start.
 TEST_F(StraightenRunTest, TurnedPageReadsWellWithTheItemOn) {
     useRealEngine();
     startOn(turnedPage());
-    m_form1->findChild<QAction*>("StraightenPages1")->trigger();
     setLevels(1, 0);
     click("SpeedButton6");
     const assets::SamplePage& sample = assets::kSamplePages.at(0);
@@ -684,6 +717,77 @@ TEST_F(StraightenRunTest, TurnedPageReadsWellWithTheItemOn) {
     std::printf("OCR Page on a page turned 2.5 degrees, straightened: character error rate %.2f%%\n", 100 * rate);
     EXPECT_LE(rate, 0.005) << recognised;
     EXPECT_TRUE(m_messages.empty() && m_warnings.empty() && m_errors.empty());
+}
+
+// "Detect Page Orientation", on from the first start: a page lying on its side ("OCR
+// Page") and an upside-down page selected ("OCR Sel.") are read upright, and the view
+// shows the page as stored, not turned, when each run ends.
+TEST_F(OcrRunTest, PagesLyingTurnedAreReadUpright) {
+    useRealEngine();
+    const test::TextPage& text = smallTextPage();
+    startOn(ocr::rotateQuarterTurns(text.page, 1));
+    setLevels(1, 0);
+    click("SpeedButton6");
+    const double sideways = test::characterErrorRate(paneLines().join('\n').toStdString(), text.text());
+    EXPECT_EQ(view()->Bitmap(), storedPage());
+
+    PageList pages;
+    pages.InsertImage(ocr::rotateQuarterTurns(text.page, 2), {});
+    SaveTiffDocument(pages, (m_root / "upside-down.tif").string());
+    open(m_root / "upside-down.tif");
+    m_form1->ClearTextWindow1Click();
+    m_form1->Timer1Timer();
+    // All of the text; the top of the next paragraph, cut off at the page's foot, is left out.
+    view()->Select(QRect(0, 50, text.page.Width(), text.page.Height() - 50));
+    click("SpeedButton27");
+    const double upsideDown = test::characterErrorRate(paneLines().join('\n').toStdString(), text.text());
+    std::printf("OCR Page on its side: %.2f%%, OCR Sel. upside down: %.2f%% character errors\n",
+                100 * sideways, 100 * upsideDown);
+    EXPECT_LE(sideways, 0.01);
+    EXPECT_LE(upsideDown, 0.01) << paneLines().join('\n').toStdString();
+    EXPECT_EQ(view()->Bitmap(), storedPage());
+    EXPECT_TRUE(m_messages.empty() && m_warnings.empty() && m_errors.empty());
+}
+
+// A page with ink that gives no text (none at all, or none the rejection keeps) is said so
+// in the status line until a run gives text; a blank page is not.
+TEST_F(OcrRunTest, InkWithoutTextIsSaidInTheStatusLine) {
+    const QString notice = "No text was recognised on this page.";
+    startOn(smallTextPage().page);
+    const QString path = QString::fromStdString(m_state.CurrentDocumentPath);
+    struct Case {
+        const char* engine;
+        int rejection;
+        QString before, after;
+    };
+    const Case cases[] = {
+        {"printf ' \\n\\f' > output.txt", 0, path, notice},
+        {"printf 'word\\n' > output.txt", 0, notice, path},
+        {"printf 'q\\n' > output.txt", 1, path, notice},
+        // No text file: that failure is reported as it always was, and nothing else.
+        {"exit 0", 0, path, path},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.engine);
+        placeEngine(c.engine);
+        setLevels(1, c.rejection);
+        m_form1->setStatusText(c.before);
+        m_form1->Timer1Timer();
+        click("SpeedButton6");
+        EXPECT_EQ(m_form1->statusText(), c.after);
+    }
+    EXPECT_EQ(m_messages, std::vector<QString>{"OCR Process Error"});
+    PageList pages;
+    formats::TIEBitmap blank;
+    ASSERT_TRUE(blank.Allocate(600, 400, formats::TIEPixelFormat::ie1g));
+    std::fill(blank.Pixels().begin(), blank.Pixels().end(), std::uint8_t{0xFF});
+    pages.InsertImage(blank, {});
+    SaveTiffDocument(pages, (m_root / "blank.tif").string());
+    open(m_root / "blank.tif");
+    placeEngine("printf '\\n' > output.txt");
+    m_form1->Timer1Timer();
+    click("SpeedButton6");
+    EXPECT_NE(m_form1->statusText(), notice);
 }
 
 }  // namespace
