@@ -77,7 +77,8 @@ void turnUprightWhenNeeded(const formats::TIEBitmap& given, formats::TIOParamsVa
                            const OcrSettings& settings, platform::WorkFolder& workFolder,
                            OcrResult& result) {
     const int turns = uprightTurns(detectOrientation(workFolder, settings.engineFolder,
-                                                     settings.engineWait, settings.singleThread));
+                                                     settings.engineWait, settings.singleThread,
+                                                     settings.stop));
     // Only the recognition's own run may leave the text and word files that are read.
     workFolder.removeFile(kEngineOutputName);
     workFolder.removeFile(kEngineWordsName);

@@ -4,6 +4,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <utility>
 #include <vector>
 
 #include "ocr/tesseract_ocr.h"
@@ -51,22 +52,25 @@ std::optional<PageOrientation> parseOrientationReport(std::string_view report) {
 
 platform::ProcessRequest orientationRequest(const platform::WorkFolder& workFolder,
                                             const std::string& engineFolder,
-                                            std::chrono::milliseconds wait, bool singleThread) {
+                                            std::chrono::milliseconds wait, bool singleThread,
+                                            std::function<bool()> stop) {
     EngineOptions options;
     options.singleThread = singleThread;
     platform::ProcessRequest request = engineRequest(workFolder, engineFolder, wait, options);
     request.arguments = {"tesseract", "input.bmp", "orientation", "--psm", "0"};
+    request.stop = std::move(stop);
     return request;
 }
 
 std::optional<PageOrientation> detectOrientation(platform::WorkFolder& workFolder,
                                                  const std::string& engineFolder,
                                                  std::chrono::milliseconds wait,
-                                                 bool singleThread) {
+                                                 bool singleThread, std::function<bool()> stop) {
     if (!workFolder.reverify()) return std::nullopt;
     workFolder.removeFile(kOrientationReportName);
     const platform::ProcessResult run =
-        platform::runProcess(orientationRequest(workFolder, engineFolder, wait, singleThread));
+        platform::runProcess(
+        orientationRequest(workFolder, engineFolder, wait, singleThread, std::move(stop)));
     std::optional<PageOrientation> orientation;
     if (run.outcome == platform::ProcessOutcome::Exited && run.exitStatus >= 0 &&
         WIFEXITED(run.exitStatus) && WEXITSTATUS(run.exitStatus) == 0) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -36,19 +37,23 @@ std::optional<PageOrientation> parseOrientationReport(std::string_view report);
 // The engine's start for orientation detection: engineFolder + "/tesseract" with
 // "input.bmp" "orientation" "--psm" "0", its data from the installation's own
 // engineFolder + "/tessdata" (which holds the orientation data whatever the languages),
-// one thread when singleThread, in the work folder's descriptor, waiting at most `wait`.
+// one thread when singleThread, in the work folder's descriptor, waiting at most `wait`
+// and killed when `stop` says so.
 platform::ProcessRequest orientationRequest(const platform::WorkFolder& workFolder,
                                             const std::string& engineFolder,
-                                            std::chrono::milliseconds wait, bool singleThread);
+                                            std::chrono::milliseconds wait, bool singleThread,
+                                            std::function<bool()> stop = {});
 
 // Runs the orientation detection on the work folder's "input.bmp" (the folder checked
 // again first, no shell, as the engine itself runs) and reads its report. nullopt when the
 // engine cannot start, runs too long, ends with a failure (a page with too few letters to
-// tell), or writes no report or a damaged one. The report is removed afterwards.
+// tell), is stopped, or writes no report or a damaged one. The report is removed
+// afterwards.
 std::optional<PageOrientation> detectOrientation(platform::WorkFolder& workFolder,
                                                  const std::string& engineFolder,
                                                  std::chrono::milliseconds wait,
-                                                 bool singleThread = false);
+                                                 bool singleThread = false,
+                                                 std::function<bool()> stop = {});
 
 // The quarter turns to make: those of the orientation when its confidence reaches
 // kMinOrientationConfidence, else 0 (the page is read as it lies).

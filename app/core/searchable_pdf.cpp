@@ -162,8 +162,8 @@ RecognisedPage ProcessPage(Page page, const RecogniseOptions& options, bool pdf,
     std::optional<std::vector<formats::TextLine>> lines;
     EngineReading reading = Recognise(page, options, pdf, folders, cancelled, out, lines);
     if (!pdf) {
-        out.hasWords = out.text && !out.text->empty();
-        out.noText = reading.inkRead && !(out.text && ocr::hasText(*out.text));
+        out.hasWords = out.text && ocr::hasText(*out.text);
+        out.noText = reading.inkRead && !out.hasWords;
         return out;
     }
     // A page turned is a new bitmap: it is coded again, never passed through as stored.

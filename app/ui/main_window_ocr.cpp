@@ -299,7 +299,8 @@ void TForm1::turnUprightWhenNeeded(const formats::TIEBitmap& asShown, bool cropp
     if (turn) ocr::straightenForEngine(level, *turn, cropped);
     if (ocr::looksUpright(level)) return;
     const int turns = ocr::uprightTurns(
-        ocr::detectOrientation(m_workFolder, m_state.ProgramFolder + "ocr", m_engineWait));
+        ocr::detectOrientation(m_workFolder, m_state.ProgramFolder + "ocr", m_engineWait, false,
+                               [this] { return stopRequested(); }));
     if (turns == 0) return;
     formats::TIEBitmap upright = ocr::rotateQuarterTurns(asShown, turns);
     if (upright.Empty()) return;

@@ -133,7 +133,7 @@ TEST_F(SearchableSaveTest, PagesTheEngineFailsOnAreNamedWhenTheSaveEnds) {
     EXPECT_EQ(m_warnings, std::vector<QString>{
                               "Save Searchable PDF|" + QString::fromStdString(target.string()) +
                               " was saved with text on 0 of 3 pages. The engine gave no text for "
-                              "these:\n\npage 1: no text was recognised\npage 2: the engine crashed "
+                              "these:\n\npage 1: No text was recognised on this page.\npage 2: the engine crashed "
                               "(signal 11, Segmentation fault)\npage 3: the engine wrote no word boxes"});
     EXPECT_FALSE(m_progress->isVisible());
 }
