@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "app/core/document_io.h"
+#include "app/widgets/image_display.h"
 #include "tests/tools/scanned_document.h"
 #include "tools/core/coverage.h"
 #include "tools/core/page_operations.h"
@@ -73,8 +74,8 @@ plix::Prompts quietPrompts() {
 }
 
 // The window with the document loaded and drawn, as after start-up.
-std::unique_ptr<plix::TForm1> loadedWindow(const std::string& document) {
-    auto form = std::make_unique<plix::TForm1>(document, quietPrompts());
+std::unique_ptr<plix::PlixWindow> loadedWindow(const std::string& document) {
+    auto form = std::make_unique<plix::PlixWindow>(document, quietPrompts());
     form->show();
     form->Timer1Timer();
     form->repaint();
@@ -102,7 +103,7 @@ void RemoveBlank_window(benchmark::State& state) {
     int left = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        std::unique_ptr<plix::TForm1> form = loadedWindow(g_document);
+        std::unique_ptr<plix::PlixWindow> form = loadedWindow(g_document);
         state.ResumeTiming();
         form->Button8Click();
         state.PauseTiming();
@@ -118,7 +119,7 @@ void RemoveBlank_window(benchmark::State& state) {
 
 void Load_window(benchmark::State& state) {
     for (auto _ : state) {
-        std::unique_ptr<plix::TForm1> form = loadedWindow(g_document);
+        std::unique_ptr<plix::PlixWindow> form = loadedWindow(g_document);
         benchmark::DoNotOptimize(form->Mview()->ImageCount());
         state.PauseTiming();
         form.reset();
@@ -185,7 +186,7 @@ long statusKb(const char* key) {
 }
 
 int measureMemory(const std::string& document) {
-    std::unique_ptr<plix::TForm1> form = loadedWindow(document);
+    std::unique_ptr<plix::PlixWindow> form = loadedWindow(document);
     QCoreApplication::processEvents();
     std::size_t pageBytes = 0;
     for (int i = 0; i < form->Mview()->ImageCount(); ++i) pageBytes += form->Mview()->Pages().Bitmap(i).Pixels().size();

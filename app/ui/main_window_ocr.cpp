@@ -16,7 +16,7 @@
 
 #include "app/core/document_io.h"
 #include "app/ui/aux_windows.h"
-#include "app/ui/image_view.h"
+#include "app/widgets/image_view.h"
 #include "ocr/margins.h"
 #include "ocr/ocr_run.h"
 #include "ocr/skew.h"

@@ -53,7 +53,7 @@ void PlixTest::start(const std::optional<std::string>& argument) {
     prompts.showMessage = [this](QWidget*, const QString& text) { m_messages.push_back(text); };
     prompts.showError = [this](QWidget*, const QString& text) { m_errors.push_back(text); };
     prompts.terminate = [this] { ++m_terminated; };
-    m_form = std::make_unique<TForm1>(argument.value_or(""), prompts);
+    m_form = std::make_unique<PlixWindow>(argument.value_or(""), prompts);
     m_form->show();
     m_form->Timer1Timer();
 }
@@ -68,6 +68,13 @@ QString PlixTest::label(const char* name) const {
     auto* found = m_form->findChild<QLabel*>(name);
     EXPECT_NE(found, nullptr) << name;
     return found != nullptr ? found->text() : QString();
+}
+
+QRect PlixTest::placeOf(const char* name) const {
+    const auto* widget = m_form->findChild<QWidget*>(name);
+    EXPECT_NE(widget, nullptr) << name;
+    if (widget == nullptr) return {};
+    return {widget->mapTo(m_form->ClientArea(), QPoint(0, 0)), widget->size()};
 }
 
 }  // namespace pagimo::plix::testing

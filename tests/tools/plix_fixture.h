@@ -43,11 +43,13 @@ protected:
     QPushButton* button(const char* name) const;
     void click(const char* name) const { button(name)->click(); }
     QString label(const char* name) const;
+    // Where a control is in the window's client area (empty when there is none).
+    QRect placeOf(const char* name) const;
     app::PageList& pages() const { return m_form->Mview()->Pages(); }
 
     fs::path m_folder;
     fs::path m_document;
-    std::unique_ptr<TForm1> m_form;
+    std::unique_ptr<PlixWindow> m_form;
 
     std::deque<bool> m_confirmAnswers;
     std::vector<QString> m_questions;  // "title|text"

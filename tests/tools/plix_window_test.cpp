@@ -48,9 +48,12 @@ void doubleClick(QWidget* widget) {
 }
 
 TEST_F(PlixTest, TheWindowAndItsControls) {
-    m_form = std::make_unique<TForm1>("", Prompts{});
+    m_form = std::make_unique<PlixWindow>("", Prompts{});
+    m_form->show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(m_form->objectName(), "Form1");
     EXPECT_EQ(m_form->windowTitle(), "Pagimo Multipage Tiff Imaging Tools");
-    EXPECT_EQ(m_form->size(), QSize(582, 420));
+    EXPECT_EQ(m_form->ClientArea()->size(), QSize(582, 420));
     EXPECT_TRUE(m_form->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
     EXPECT_EQ(m_form->Threshold(), 2000);
     const struct {
@@ -69,11 +72,13 @@ TEST_F(PlixTest, TheWindowAndItsControls) {
         auto* found = m_form->findChild<QPushButton*>(b.name);
         ASSERT_NE(found, nullptr) << b.name;
         EXPECT_EQ(found->text(), b.caption);
-        EXPECT_EQ(found->geometry(), b.place) << b.name;
+        EXPECT_EQ(placeOf(b.name), b.place) << b.name;
     }
-    EXPECT_EQ(m_form->findChild<QWidget*>("Mview")->geometry(), QRect(12, 132, 560, 237));
-    EXPECT_EQ(m_form->findChild<QWidget*>("bar1")->geometry(), QRect(368, 68, 195, 21));
-    EXPECT_EQ(m_form->findChild<QWidget*>("Shape1")->geometry(), QRect(8, 8, 565, 93));
+    EXPECT_EQ(placeOf("Mview"), QRect(12, 132, 560, 237));
+    EXPECT_EQ(placeOf("bar1"), QRect(368, 68, 195, 21));
+    EXPECT_EQ(placeOf("Shape1"), QRect(8, 8, 565, 93));
+    EXPECT_EQ(placeOf("Label2").topLeft(), QPoint(12, 112));
+    EXPECT_EQ(placeOf("Label1").topLeft(), QPoint(288, 112));
     EXPECT_EQ(m_form->findChild<QLabel*>("Label1")->text(), "Page ");
     EXPECT_EQ(m_form->findChild<QLabel*>("Label2")->text(), "Count");
     EXPECT_TRUE(m_form->findChild<QLabel*>("Label1")->font().bold());
@@ -84,17 +89,34 @@ TEST_F(PlixTest, TheWindowAndItsControls) {
     EXPECT_TRUE(m_form->findChild<QPushButton*>("BitBtn2")->isEnabled());
 
     // Growing the window moves and stretches the anchored controls.
-    m_form->show();
-    m_form->resize(682, 470);
-    EXPECT_EQ(m_form->findChild<QWidget*>("Button8")->geometry(), QRect(540, 20, 123, 25));
-    EXPECT_EQ(m_form->findChild<QWidget*>("BitBtn1")->geometry(), QRect(499, 431, 173, 29));
-    EXPECT_EQ(m_form->findChild<QWidget*>("bar1")->geometry(), QRect(368, 68, 295, 21));
-    EXPECT_EQ(m_form->findChild<QWidget*>("Mview")->geometry(), QRect(12, 132, 660, 287));
+    m_form->resize(m_form->size() + QSize(100, 50));
+    EXPECT_EQ(placeOf("Button8"), QRect(540, 20, 123, 25));
+    EXPECT_EQ(placeOf("BitBtn1"), QRect(499, 431, 173, 29));
+    EXPECT_EQ(placeOf("BitBtn2"), QRect(291, 431, 173, 29));
+    EXPECT_EQ(placeOf("bar1"), QRect(368, 68, 295, 21));
+    EXPECT_EQ(placeOf("Mview"), QRect(12, 132, 660, 287));
+
+    // At its smallest no two controls overlap, and every control keeps its size.
+    m_form->resize(1, 1);
+    EXPECT_GE(m_form->ClientArea()->width(), 582);
+    std::vector<std::pair<QString, QRect>> placed;
+    for (const QWidget* child : m_form->ClientArea()->findChildren<QWidget*>()) {
+        if (!child->isVisible() || child->objectName().isEmpty() || child->parentWidget() == m_form->Mview() ||
+            child->objectName() == "Shape1" || child->objectName().startsWith("qt_"))
+            continue;
+        placed.emplace_back(child->objectName(), placeOf(child->objectName().toUtf8().constData()));
+    }
+    ASSERT_GE(placed.size(), 12u);
+    for (std::size_t i = 0; i < placed.size(); ++i)
+        for (std::size_t j = i + 1; j < placed.size(); ++j)
+            EXPECT_FALSE(placed[i].second.intersects(placed[j].second))
+                << placed[i].first.toStdString() << " and " << placed[j].first.toStdString();
+    EXPECT_EQ(placeOf("Button8").size(), QSize(123, 25));
 }
 
 TEST_F(PlixTest, TheTimersFirstTickLoadsTheDocument) {
     writeDocument(m_document.string(), {page(400, 300), page(500, 300)});
-    m_form = std::make_unique<TForm1>("  " + m_document.string() + " ", Prompts{});
+    m_form = std::make_unique<PlixWindow>("  " + m_document.string() + " ", Prompts{});
     m_form->show();
     // Waits for the timer, bounded by a number of rounds rather than by time.
     for (int round = 0; round < 1000 && label("Label2") == "Count"; ++round) {
@@ -237,9 +259,12 @@ TEST_F(PlixTest, ThumbnailsFollowTheStripsHeight) {
         int stripHeight;
         int thumbHeight;
         int thumbWidth;
-    } cases[] = {{420, 237, 207, 178}, {513, 330, 300, 240}, {700, 517, 487, 364}, {200, 17, 1, 40}};
+    } cases[] = {{420, 237, 207, 178}, {513, 330, 300, 240}, {700, 517, 487, 364},
+                 // The window does not shrink below the strip's smallest height.
+                 {200, 100, 70, 86}};
+    const int menus = m_form->height() - m_form->ClientArea()->height();
     for (const auto& c : cases) {
-        m_form->resize(582, c.windowHeight);
+        m_form->resize(582, c.windowHeight + menus);
         EXPECT_EQ(m_form->Mview()->height(), std::max(c.stripHeight, 0)) << c.windowHeight;
         EXPECT_EQ(m_form->Mview()->ThumbHeight(), c.thumbHeight) << c.windowHeight;
         EXPECT_EQ(m_form->Mview()->ThumbWidth(), c.thumbWidth) << c.windowHeight;

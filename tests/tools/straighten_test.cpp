@@ -80,12 +80,13 @@ protected:
 };
 
 TEST_F(StraightenTest, OneDropDownInTheFreeCornerAtTheBottomLeft) {
-    m_form = std::make_unique<TForm1>("", Prompts{});
+    m_form = std::make_unique<PlixWindow>("", Prompts{});
+    m_form->show();
     auto* menuButton = m_form->findChild<QToolButton*>("ToolButton1");
     ASSERT_NE(menuButton, nullptr);
     EXPECT_EQ(menuButton->text(), "Straighten");
     EXPECT_EQ(menuButton->popupMode(), QToolButton::InstantPopup);
-    EXPECT_EQ(menuButton->geometry(), QRect(12, 381, 121, 29));
+    EXPECT_EQ(placeOf("ToolButton1"), QRect(12, 381, 121, 29));
     EXPECT_LE(menuButton->sizeHint().width(), menuButton->width());
     EXPECT_FALSE(menuButton->isEnabled());
     // The drop-down holds the two commands, blocked until the document is loaded.
@@ -99,11 +100,11 @@ TEST_F(StraightenTest, OneDropDownInTheFreeCornerAtTheBottomLeft) {
     }
     // It keeps to the bottom left corner, clear of "Exit and Discard Changes" from the
     // design width on.
-    m_form->show();
+    const int menus = m_form->height() - m_form->ClientArea()->height();
     for (const QSize size : {QSize(582, 420), QSize(900, 640), QSize(582, 300)}) {
-        m_form->resize(size);
-        EXPECT_EQ(menuButton->geometry(), QRect(12, size.height() - 39, 121, 29)) << size.width();
-        EXPECT_LT(menuButton->geometry().right(), button("BitBtn2")->geometry().left()) << size.width();
+        m_form->resize(size + QSize(0, menus));
+        EXPECT_EQ(placeOf("ToolButton1"), QRect(12, size.height() - 39, 121, 29)) << size.width();
+        EXPECT_LT(placeOf("ToolButton1").right(), placeOf("BitBtn2").left()) << size.width();
     }
 }
 

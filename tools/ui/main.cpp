@@ -3,7 +3,7 @@
 #include <QApplication>
 #include <string>
 
-#include "app/ui/ui_helpers.h"
+#include "app/widgets/ui_helpers.h"
 #include "tools/ui/plix_window.h"
 
 int main(int argc, char** argv) {
@@ -11,7 +11,7 @@ int main(int argc, char** argv) {
     const std::string document = argc > 1 ? argv[1] : "";
     QApplication app(argc, argv);
     QApplication::setApplicationName("Pagimo Multipage Tiff Imaging Tools");
-    pagimo::plix::TForm1 form(document, pagimo::plix::Prompts::system());
+    pagimo::plix::PlixWindow form(document, pagimo::plix::Prompts::system());
     pagimo::app::centreOnScreen(form);
     form.show();
     return QApplication::exec();

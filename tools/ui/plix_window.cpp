@@ -5,17 +5,19 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QFrame>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStyle>
 #include <QTimer>
 #include <QToolButton>
+#include <QVBoxLayout>
 #include <algorithm>
 #include <optional>
 
 #include "app/core/file_kind.h"
-#include "app/ui/ui_helpers.h"
+#include "app/widgets/ui_helpers.h"
 #include "platform/error.h"
 #include "tools/core/coverage.h"
 #include "tools/core/document_size.h"
@@ -27,6 +29,8 @@ namespace {
 
 constexpr int kDesignWidth = 582;
 constexpr int kDesignHeight = 420;
+// The strip keeps room for thumbnails of a legible size.
+constexpr int kMinimumStripHeight = 100;
 // The tool bar's background: the desktop's inactive caption colour.
 const QColor kToolBarColour(191, 205, 219);
 
@@ -40,11 +44,11 @@ std::string trimmed(const std::string& text) {
 
 }  // namespace
 
-class TForm1::LoopScope {
+class PlixWindow::LoopScope {
 public:
     // The strip is drawn again when the loop ends: following the loop page by page would
     // draw a new thumbnail for every page, several times the work of the loop itself.
-    explicit LoopScope(TForm1& form) : m_form(form) {
+    explicit LoopScope(PlixWindow& form) : m_form(form) {
         m_form.m_busy = true;
         m_form.setCommandsEnabled(false);
         m_form.m_mview->setUpdatesEnabled(false);
@@ -58,115 +62,169 @@ public:
     LoopScope& operator=(const LoopScope&) = delete;
 
 private:
-    TForm1& m_form;
+    PlixWindow& m_form;
 };
 
-TForm1::TForm1(std::string firstArgument, Prompts prompts, QWidget* parent)
+PlixWindow::PlixWindow(std::string firstArgument, Prompts prompts, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::WindowStaysOnTopHint),
       m_firstArgument(std::move(firstArgument)), m_prompts(std::move(prompts)),
-      m_mview(new app::TImageEnMView(this)), m_mio(*m_mview) {
+      m_client(new QWidget(this)), m_mview(new app::TImageEnMView(m_client)), m_mio(*m_mview) {
     setObjectName("Form1");
+    m_client->setObjectName("ClientArea");
     setWindowTitle("Pagimo Multipage Tiff Imaging Tools");
     // The buttons' captions fit their fixed sizes at the desktop's small dialog font.
     QFont small = font();
     small.setPixelSize(11);
     setFont(small);
-    auto* shape = app::named(new QFrame(this), "Shape1");
-    app::setBackground(shape, kToolBarColour);
-    place(shape, {8, 8, 565, 93}, kLeft | kTop | kRight);
-    button("Button3", "Rotate Selected Page", {20, 20, 121, 25}, kLeft | kTop, &TForm1::Button3Click);
-    button("Button1", "Rotate all Pages", {160, 20, 121, 25}, kLeft | kTop, &TForm1::Button1Click);
-    button("Button6", "Rotate Page 90 deg", {300, 20, 121, 25}, kLeft | kTop, &TForm1::Button6Click);
-    button("Button8", "Remove Blank Pages", {440, 20, 123, 25}, kRight | kTop, &TForm1::Button8Click);
-    button("Button5", "Clean Image", {20, 64, 93, 25}, kLeft | kTop, &TForm1::Button5Click);
-    button("Button2", "Delete Page", {132, 64, 93, 25}, kLeft | kTop, &TForm1::Button2Click);
-    button("Button9", "Undo all Changes", {244, 64, 105, 25}, kLeft | kTop, &TForm1::Button9Click);
-    m_bar1 = app::named(new QProgressBar(this), "bar1");
-    m_bar1->setTextVisible(false);
-    place(m_bar1, {368, 68, 195, 21}, kLeft | kTop | kRight);
-    m_label2 = label("Label2", "Count", {12, 112, 270, 17});
-    m_label1 = label("Label1", "Page ", {288, 112, 284, 17});
+    // Rows from top to bottom, each with its own side margins, spaced as the design
+    // places them: at the design size every control is where the design has it, and
+    // the window cannot be made so small that controls overlap.
+    auto* window = new QVBoxLayout(this);
+    window->setContentsMargins(0, 0, 0, 0);
+    window->addWidget(m_client);
+    auto* rows = new QVBoxLayout(m_client);
+    rows->setContentsMargins(0, 0, 0, 0);
+    rows->setSpacing(0);
+    const auto addRow = [rows](QLayout* row, int left, int top, int right, int bottom) {
+        row->setContentsMargins(left, top, right, bottom);
+        rows->addLayout(row);
+    };
+    auto* toolRow = new QHBoxLayout;
+    toolRow->addWidget(toolBar());
+    addRow(toolRow, 8, 8, 9, 0);
+    rows->addSpacing(11);
+    auto* labels = new QHBoxLayout;
+    labels->setSpacing(6);
+    m_label2 = label("Label2", "Count");
+    m_label2->setFixedWidth(270);
+    m_label1 = label("Label1", "Page ");
     m_label1->installEventFilter(this);
+    labels->addWidget(m_label2);
+    labels->addWidget(m_label1, 1);
+    addRow(labels, 12, 0, 10, 0);
+    rows->addSpacing(3);
     m_mview->setObjectName("Mview");
     m_mview->SetThumbWidth(400);
     m_mview->SetThumbHeight(500);
     m_mview->SetSelectionWidth(3);
     m_mview->SetSelectionColor(Qt::red);
     m_mview->SetThumbnailsBorderColor(Qt::black);
-    connect(m_mview, &app::TImageEnMView::ImageSelect, this, &TForm1::MviewImageSelect);
-    place(m_mview, {12, 132, 560, 237}, kLeft | kTop | kRight | kBottom);
+    m_mview->setMinimumHeight(kMinimumStripHeight);
+    m_mview->installEventFilter(this);
+    connect(m_mview, &app::TImageEnMView::ImageSelect, this, &PlixWindow::MviewImageSelect);
     m_commands.push_back(m_mview);
-    straightenMenu();
-    QPushButton* discard = button("BitBtn2", "Exit and Discard Changes", {191, 381, 173, 29},
-                                  kRight | kBottom, &TForm1::BitBtn2Click);
-    discard->setIcon(style()->standardIcon(QStyle::SP_DialogCancelButton));
-    // Leaving without writing stays possible while a loop runs.
-    std::erase(m_commands, discard);
-    QPushButton* apply = button("BitBtn1", "Exit and Apply Changes", {399, 381, 173, 29},
-                                kRight | kBottom, &TForm1::BitBtn1Click);
-    apply->setIcon(style()->standardIcon(QStyle::SP_DialogOkButton));
+    auto* strip = new QHBoxLayout;
+    strip->addWidget(m_mview);
+    addRow(strip, 12, 0, 10, 0);
+    rows->setStretchFactor(strip, 1);
+    rows->addSpacing(12);
+    addRow(bottomRow(), 12, 0, 10, 10);
     auto* image1 = app::named(new QLabel(this), "Image1");
     image1->setScaledContents(true);
     image1->hide();
     m_timer1 = app::named(new QTimer(this), "Timer1");
     m_timer1->setInterval(100);
-    connect(m_timer1, &QTimer::timeout, this, &TForm1::Timer1Timer);
+    connect(m_timer1, &QTimer::timeout, this, &PlixWindow::Timer1Timer);
     resize(kDesignWidth, kDesignHeight);
+    window->activate();
     FormCreate();
     // Nothing can act on the document before it is loaded.
     setCommandsEnabled(false);
     m_timer1->start();
 }
 
-TForm1::~TForm1() = default;
+PlixWindow::~PlixWindow() = default;
 
-QPushButton* TForm1::button(const char* name, const QString& caption, const QRect& design,
-                            int anchors, void (TForm1::*slot)()) {
+QPushButton* PlixWindow::button(const char* name, const QString& caption, QSize size,
+                                void (PlixWindow::*slot)()) {
     auto* pushButton = app::named(new QPushButton(caption, this), name);
+    pushButton->setFixedSize(size);
     connect(pushButton, &QPushButton::clicked, this, slot);
-    place(pushButton, design, anchors);
     m_commands.push_back(pushButton);
     return pushButton;
 }
 
-void TForm1::straightenMenu() {
+QWidget* PlixWindow::toolBar() {
+    auto* shape = app::named(new QFrame(this), "Shape1");
+    app::setBackground(shape, kToolBarColour);
+    shape->setFixedHeight(93);
+    auto* rows = new QVBoxLayout(shape);
+    rows->setContentsMargins(12, 12, 10, 12);
+    rows->setSpacing(19);
+    auto* first = new QHBoxLayout;
+    first->setSpacing(19);
+    first->addWidget(button("Button3", "Rotate Selected Page", {121, 25}, &PlixWindow::Button3Click));
+    first->addWidget(button("Button1", "Rotate all Pages", {121, 25}, &PlixWindow::Button1Click));
+    first->addWidget(button("Button6", "Rotate Page 90 deg", {121, 25}, &PlixWindow::Button6Click));
+    // "Remove Blank Pages" keeps to the right edge.
+    first->addStretch(1);
+    first->addWidget(button("Button8", "Remove Blank Pages", {123, 25}, &PlixWindow::Button8Click));
+    rows->addLayout(first);
+    auto* second = new QHBoxLayout;
+    second->setSpacing(19);
+    second->addWidget(button("Button5", "Clean Image", {93, 25}, &PlixWindow::Button5Click));
+    second->addWidget(button("Button2", "Delete Page", {93, 25}, &PlixWindow::Button2Click));
+    second->addWidget(button("Button9", "Undo all Changes", {105, 25}, &PlixWindow::Button9Click));
+    m_bar1 = app::named(new QProgressBar(this), "bar1");
+    m_bar1->setTextVisible(false);
+    m_bar1->setFixedHeight(21);
+    m_bar1->setMinimumWidth(60);
+    // The bar stretches with the window and sits level with the buttons' lower edge.
+    second->addWidget(m_bar1, 1, Qt::AlignBottom);
+    rows->addLayout(second);
+    return shape;
+}
+
+QWidget* PlixWindow::straightenMenu() {
     // The straightening commands share one drop-down button in the free corner at the
     // bottom left, so that every other control keeps its place.
     auto* menuButton = app::named(new QToolButton(this), "ToolButton1");
     menuButton->setText("Straighten");
     menuButton->setPopupMode(QToolButton::InstantPopup);
     menuButton->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    menuButton->setFixedSize(121, 29);
     const struct {
         const char* name;
         const char* caption;
-        void (TForm1::*slot)();
-    } commands[] = {{"Button10", "Straighten Page", &TForm1::Button10Click},
-                    {"Button11", "Straighten all Pages", &TForm1::Button11Click}};
+        void (PlixWindow::*slot)();
+    } commands[] = {{"Button10", "Straighten Page", &PlixWindow::Button10Click},
+                    {"Button11", "Straighten all Pages", &PlixWindow::Button11Click}};
     for (const auto& command : commands) {
         auto* action = app::named(new QAction(command.caption, menuButton), command.name);
         connect(action, &QAction::triggered, this, command.slot);
         menuButton->addAction(action);
     }
-    place(menuButton, {12, 381, 121, 29}, kLeft | kBottom);
     m_commands.push_back(menuButton);
+    return menuButton;
 }
 
-QLabel* TForm1::label(const char* name, const QString& caption, const QRect& design) {
+QLayout* PlixWindow::bottomRow() {
+    auto* row = new QHBoxLayout;
+    row->setSpacing(35);
+    row->addWidget(straightenMenu());
+    row->addStretch(1);
+    QPushButton* discard = button("BitBtn2", "Exit and Discard Changes", {173, 29}, &PlixWindow::BitBtn2Click);
+    discard->setIcon(style()->standardIcon(QStyle::SP_DialogCancelButton));
+    // Leaving without writing stays possible while a loop runs.
+    std::erase(m_commands, discard);
+    row->addWidget(discard);
+    QPushButton* apply = button("BitBtn1", "Exit and Apply Changes", {173, 29}, &PlixWindow::BitBtn1Click);
+    apply->setIcon(style()->standardIcon(QStyle::SP_DialogOkButton));
+    row->addWidget(apply);
+    return row;
+}
+
+QLabel* PlixWindow::label(const char* name, const QString& caption) {
     auto* text = app::named(new QLabel(caption, this), name);
     QFont bold = text->font();
     bold.setBold(true);
     bold.setPixelSize(13);
     text->setFont(bold);
-    place(text, design, kLeft | kTop);
+    text->setFixedHeight(17);
     return text;
 }
 
-void TForm1::place(QWidget* widget, const QRect& design, int anchors) {
-    widget->setGeometry(design);
-    m_placed.push_back({widget, design, anchors});
-}
-
-void TForm1::setCommandsEnabled(bool enabled) {
+void PlixWindow::setCommandsEnabled(bool enabled) {
     for (QWidget* command : m_commands) {
         command->setEnabled(enabled);
         // A drop-down's commands are blocked with it, also when triggered directly.
@@ -174,51 +232,34 @@ void TForm1::setCommandsEnabled(bool enabled) {
     }
 }
 
-void TForm1::FormCreate() { m_threshold = tools::kBlankThreshold; }
+void PlixWindow::FormCreate() { m_threshold = tools::kBlankThreshold; }
 
-void TForm1::resizeEvent(QResizeEvent* event) {
-    QWidget::resizeEvent(event);
-    const int grownX = width() - kDesignWidth;
-    const int grownY = height() - kDesignHeight;
-    for (const Placed& placed : m_placed) {
-        QRect r = placed.design;
-        if ((placed.anchors & kRight) != 0) {
-            if ((placed.anchors & kLeft) != 0) r.setWidth(std::max(r.width() + grownX, 0));
-            else r.moveLeft(r.left() + grownX);
-        }
-        if ((placed.anchors & kBottom) != 0) {
-            if ((placed.anchors & kTop) != 0) r.setHeight(std::max(r.height() + grownY, 0));
-            else r.moveTop(r.top() + grownY);
-        }
-        placed.widget->setGeometry(r);
-    }
-    FormResize();
-}
-
-void TForm1::FormResize() {
+void PlixWindow::FormResize() {
     // The thumbnails fill the strip's height; a strip too low for that keeps them at one pixel.
     const int height = std::max(m_mview->height() - 30, 1);
     m_mview->SetThumbHeight(height);
     m_mview->SetThumbWidth(height / 3 * 2 + 40);
 }
 
-void TForm1::closeEvent(QCloseEvent* event) {
+void PlixWindow::closeEvent(QCloseEvent* event) {
     // Closing the window leaves without writing; a running loop stops at its next page.
     m_closing = true;
     event->accept();
 }
 
-bool TForm1::eventFilter(QObject* watched, QEvent* event) {
+bool PlixWindow::eventFilter(QObject* watched, QEvent* event) {
     if (watched == m_label1 && event->type() == QEvent::MouseButtonDblClick) {
         Label1DblClick();
         return true;
     }
+    // The thumbnails follow the strip's height, which follows the window's.
+    if (watched == m_mview && event->type() == QEvent::Resize) FormResize();
     return QWidget::eventFilter(watched, event);
 }
 
-void TForm1::showPageCount() { m_label2->setText(QString::number(m_mview->ImageCount()) + " Pages"); }
+void PlixWindow::showPageCount() { m_label2->setText(QString::number(m_mview->ImageCount()) + " Pages"); }
 
-void TForm1::loadDocument() {
+void PlixWindow::loadDocument() {
     m_documentPath = trimmed(m_firstArgument);
     // Without a document there is nothing to read, and the count stays as it was.
     if (m_documentPath.empty()) return;
@@ -234,7 +275,7 @@ void TForm1::loadDocument() {
     }
 }
 
-void TForm1::Timer1Timer() {
+void PlixWindow::Timer1Timer() {
     m_timer1->stop();
     m_label1->setText("Loading Pages, Please Wait....");
     QCoreApplication::processEvents();
@@ -246,9 +287,9 @@ void TForm1::Timer1Timer() {
     setCommandsEnabled(true);
 }
 
-void TForm1::MviewImageSelect(int index) { m_label1->setText("Page " + QString::number(index + 1) + " Selected"); }
+void PlixWindow::MviewImageSelect(int index) { m_label1->setText("Page " + QString::number(index + 1) + " Selected"); }
 
-void TForm1::rotateSelected(double angle) {
+void PlixWindow::rotateSelected(double angle) {
     try {
         tools::rotateSelectedPage(m_mview->Pages(), angle);
         m_mview->UpdateImage(m_mview->SelectedIndex());
@@ -257,16 +298,16 @@ void TForm1::rotateSelected(double angle) {
     }
 }
 
-void TForm1::Button3Click() { rotateSelected(180); }
+void PlixWindow::Button3Click() { rotateSelected(180); }
 
-void TForm1::Button6Click() { rotateSelected(90); }
+void PlixWindow::Button6Click() { rotateSelected(90); }
 
-void TForm1::startProgress() {
+void PlixWindow::startProgress() {
     m_bar1->setRange(0, std::max(m_mview->ImageCount() - 1, 1));
     m_bar1->setValue(0);
 }
 
-bool TForm1::letEventsThrough(int page, const QString& status) {
+bool PlixWindow::letEventsThrough(int page, const QString& status) {
     m_label1->setText(status);
     m_bar1->setValue(page);
     QCoreApplication::processEvents();
@@ -274,7 +315,7 @@ bool TForm1::letEventsThrough(int page, const QString& status) {
     return !m_closing;
 }
 
-void TForm1::Button1Click() {
+void PlixWindow::Button1Click() {
     if (m_busy) return;
     LoopScope loop(*this);
     try {
@@ -294,7 +335,7 @@ void TForm1::Button1Click() {
     showPageCount();
 }
 
-void TForm1::Button10Click() {
+void PlixWindow::Button10Click() {
     const int index = m_mview->SelectedIndex();
     if (m_busy || index < 0) return;
     const QString page = "Page " + QString::number(index + 1);
@@ -310,7 +351,7 @@ void TForm1::Button10Click() {
     }
 }
 
-void TForm1::Button11Click() {
+void PlixWindow::Button11Click() {
     if (m_busy) return;
     int turned = 0;
     {
@@ -332,7 +373,7 @@ void TForm1::Button11Click() {
     m_label1->setText("Straightened " + QString::number(turned) + " Page(s)");
 }
 
-void TForm1::Button8Click() {
+void PlixWindow::Button8Click() {
     if (m_busy) return;
     int removed = 0;
     {
@@ -354,7 +395,7 @@ void TForm1::Button8Click() {
     if (!m_closing) m_prompts.showMessage(this, "Removed " + QString::number(removed) + " Page(s)");
 }
 
-void TForm1::Button5Click() {
+void PlixWindow::Button5Click() {
     try {
         tools::cleanSelectedPage(m_mview->Pages());
         m_mview->UpdateImage(m_mview->SelectedIndex());
@@ -363,7 +404,7 @@ void TForm1::Button5Click() {
     }
 }
 
-void TForm1::Button2Click() {
+void PlixWindow::Button2Click() {
     // Nothing to ask about with one page or none: the last page stays.
     if (m_mview->ImageCount() <= 1) return;
     if (!m_prompts.confirm(this, "Confirm", "Delete Page, are you sure ?")) return;
@@ -371,12 +412,12 @@ void TForm1::Button2Click() {
     showPageCount();
 }
 
-void TForm1::Button9Click() {
+void PlixWindow::Button9Click() {
     m_mview->ClearImages();
     loadDocument();
 }
 
-void TForm1::BitBtn1Click() {
+void PlixWindow::BitBtn1Click() {
     try {
         if (m_loadIncomplete) {
             throw Error(cannotCreateText(m_documentPath,
@@ -394,18 +435,18 @@ void TForm1::BitBtn1Click() {
     m_prompts.terminate();
 }
 
-void TForm1::BitBtn2Click() {
+void PlixWindow::BitBtn2Click() {
     m_closing = true;
     m_prompts.terminate();
 }
 
-void TForm1::Label1DblClick() {
+void PlixWindow::Label1DblClick() {
     if (!m_busy) ReadCoverage();
 }
 
-int TForm1::get_coverage() { return tools::inkCoverage(m_mview->SelectedBitmap()); }
+int PlixWindow::get_coverage() { return tools::inkCoverage(m_mview->SelectedBitmap()); }
 
-void TForm1::ReadCoverage() {
+void PlixWindow::ReadCoverage() {
     if (m_mview->SelectedIndex() < 0) {
         m_prompts.showMessage(this, "No page selected");
         return;

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/ui/image_mview.h"
+#include "app/widgets/image_mview.h"
 #include "tools/ui/prompts.h"
 
 class QLabel;
@@ -18,14 +18,17 @@ class QTimer;
 
 namespace pagimo::plix {
 
-class TForm1 : public QWidget {
+// The window's object name is "Form1".
+class PlixWindow : public QWidget {
     Q_OBJECT
 public:
     // `firstArgument` is the program's first command-line argument (empty when none); the
     // document is loaded on Timer1's first tick.
-    TForm1(std::string firstArgument, Prompts prompts, QWidget* parent = nullptr);
-    ~TForm1() override;
+    PlixWindow(std::string firstArgument, Prompts prompts, QWidget* parent = nullptr);
+    ~PlixWindow() override;
 
+    // The area below the window's menus that holds the page tools' controls.
+    QWidget* ClientArea() const { return m_client; }
     app::TImageEnMView* Mview() const { return m_mview; }
     app::TImageEnMIO& MIO() { return m_mio; }
     const std::string& DocumentPath() const { return m_documentPath; }
@@ -61,27 +64,22 @@ public slots:
     void Label1DblClick();
 
 protected:
-    void resizeEvent(QResizeEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    // How a control follows the window's edges when the window is resized.
-    enum Anchor { kLeft = 1, kTop = 2, kRight = 4, kBottom = 8 };
-    struct Placed {
-        QWidget* widget;
-        QRect design;
-        int anchors;
-    };
     // Blocks every command but "Exit and Discard Changes" while a page loop runs.
     class LoopScope;
 
-    QPushButton* button(const char* name, const QString& caption, const QRect& place, int anchors,
-                        void (TForm1::*slot)());
-    QLabel* label(const char* name, const QString& caption, const QRect& place);
+    // A command button of a fixed size.
+    QPushButton* button(const char* name, const QString& caption, QSize size, void (PlixWindow::*slot)());
+    QLabel* label(const char* name, const QString& caption);
+    // The tool bar: two rows of commands on a coloured background.
+    QWidget* toolBar();
     // "Straighten" with its drop-down of "Straighten Page" and "Straighten all Pages".
-    void straightenMenu();
-    void place(QWidget* widget, const QRect& design, int anchors);
+    QWidget* straightenMenu();
+    // The two ways out, and the straightening commands in the corner beside them.
+    QLayout* bottomRow();
     void setCommandsEnabled(bool enabled);
     void loadDocument();
     void showPageCount();
@@ -95,13 +93,13 @@ private:
     Prompts m_prompts;
     std::string m_documentPath;
     int m_threshold = 0;
+    QWidget* m_client = nullptr;
     app::TImageEnMView* m_mview = nullptr;
     app::TImageEnMIO m_mio;
     QLabel* m_label1 = nullptr;
     QLabel* m_label2 = nullptr;
     QProgressBar* m_bar1 = nullptr;
     QTimer* m_timer1 = nullptr;
-    std::vector<Placed> m_placed;
     std::vector<QWidget*> m_commands;
     bool m_busy = false;
     bool m_closing = false;

@@ -1,4 +1,4 @@
-#include "app/ui/image_mview.h"
+#include "app/widgets/image_mview.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -6,19 +6,13 @@
 #include <QScrollBar>
 #include <algorithm>
 #include <cmath>
-#include <array>
-#include <bit>
 #include <cstdint>
 #include <unordered_set>
-#include <vector>
 
 #include "app/core/document_io.h"
-#include "app/ui/image_view.h"
+#include "app/widgets/image_display.h"
 
 namespace pagimo::app {
-
-using formats::TIEBitmap;
-using formats::TIEPixelFormat;
 
 namespace {
 
@@ -27,72 +21,7 @@ constexpr int kPageInset = 4;   // between a thumbnail's box and the page drawn 
 // Thumbnails kept for pages out of sight, so scrolling back does not draw them again.
 constexpr std::size_t kThumbnailBudget = std::size_t{16} << 20;
 
-// White pixels (set bits) of each byte value.
-constexpr std::array<std::uint8_t, 256> kWhiteBits = [] {
-    std::array<std::uint8_t, 256> counts{};
-    for (unsigned v = 0; v < 256; ++v) counts[v] = static_cast<std::uint8_t>(std::popcount(v));
-    return counts;
-}();
-
-// Bounds of the source pixels averaged into each of `out` target pixels.
-std::vector<int> cuts(int source, int out) {
-    std::vector<int> bounds(static_cast<std::size_t>(out) + 1);
-    for (int i = 0; i < out; ++i)
-        bounds[static_cast<std::size_t>(i)] = static_cast<int>(static_cast<long long>(i) * source / out);
-    bounds.back() = source;
-    return bounds;
-}
-
-// Box-filter reduction of a bilevel page to grey: each target pixel is the share of white
-// among the source pixels it covers. The rows of a target row are summed per stored byte
-// first; a byte shared by two target pixels is split between them by its bits' share.
-QImage reduceBilevel(const TIEBitmap& page, int width, int height) {
-    QImage image(width, height, QImage::Format_Grayscale8);
-    const std::vector<int> xs = cuts(page.Width(), width);
-    const std::vector<int> ys = cuts(page.Height(), height);
-    const std::size_t bytes = (static_cast<std::size_t>(page.Width()) + 7) / 8;
-    // The last byte's padding bits are not pixels.
-    const auto lastMask = static_cast<std::uint8_t>(0xFFu << ((8 - page.Width() % 8) % 8));
-    std::vector<int> white(bytes);
-    for (int oy = 0; oy < height; ++oy) {
-        std::fill(white.begin(), white.end(), 0);
-        const int y0 = ys[static_cast<std::size_t>(oy)];
-        const int y1 = std::max(ys[static_cast<std::size_t>(oy) + 1], y0 + 1);
-        for (int y = y0; y < y1; ++y) {
-            const std::uint8_t* row = page.Row(y);
-            for (std::size_t b = 0; b + 1 < bytes; ++b) white[b] += kWhiteBits[row[b]];
-            white[bytes - 1] += kWhiteBits[row[bytes - 1] & lastMask];
-        }
-        uchar* out = image.scanLine(oy);
-        for (int ox = 0; ox < width; ++ox) {
-            const int x0 = xs[static_cast<std::size_t>(ox)];
-            const int x1 = std::max(xs[static_cast<std::size_t>(ox) + 1], x0 + 1);
-            // Eighths of white pixels over the bytes the target pixel overlaps.
-            long long eighths = 0;
-            for (int b = x0 / 8; b <= (x1 - 1) / 8; ++b) {
-                const int overlap = std::min(x1, 8 * b + 8) - std::max(x0, 8 * b);
-                const int pixels = std::min(8, page.Width() - 8 * b);
-                eighths += static_cast<long long>(white[static_cast<std::size_t>(b)]) * overlap * 8 / pixels;
-            }
-            const long long covered = 8LL * (x1 - x0) * (y1 - y0);
-            out[ox] = static_cast<uchar>(std::min<long long>(255, 255 * eighths / covered));
-        }
-    }
-    return image;
-}
-
 }  // namespace
-
-QImage thumbnailOf(const TIEBitmap& page, int width, int height) {
-    if (page.Empty() || width <= 0 || height <= 0) return {};
-    const double scale = std::min(static_cast<double>(width) / page.Width(),
-                                  static_cast<double>(height) / page.Height());
-    const int outWidth = std::clamp(static_cast<int>(page.Width() * scale + 0.5), 1, width);
-    const int outHeight = std::clamp(static_cast<int>(page.Height() * scale + 0.5), 1, height);
-    if (page.PixelFormat() == TIEPixelFormat::ie1g && scale < 1.0)
-        return reduceBilevel(page, outWidth, outHeight);
-    return toQImage(page).scaled(outWidth, outHeight, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-}
 
 TImageEnMView::TImageEnMView(QWidget* parent) : QAbstractScrollArea(parent) {
     setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);

@@ -4,7 +4,8 @@
 #include <QKeyEvent>
 #include <gtest/gtest.h>
 
-#include "app/ui/image_mview.h"
+#include "app/widgets/image_display.h"
+#include "app/widgets/image_mview.h"
 #include "ocr/rotation.h"
 #include "tests/tools/pages.h"
 

@@ -104,8 +104,4 @@ private:
     TImageEnMView& m_view;
 };
 
-// A thumbnail of a page fitted into width x height, keeping its proportions. Bilevel
-// pages are reduced by averaging, so text stays legible as grey.
-QImage thumbnailOf(const formats::TIEBitmap& page, int width, int height);
-
 }  // namespace pagimo::app
