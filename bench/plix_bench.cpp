@@ -27,6 +27,7 @@
 #include "app/widgets/image_display.h"
 #include "tests/tools/scanned_document.h"
 #include "tools/core/coverage.h"
+#include "tools/core/document_reader.h"
 #include "tools/core/page_operations.h"
 #include "tools/ui/plix_window.h"
 
@@ -87,10 +88,10 @@ void RemoveBlank_core(benchmark::State& state) {
     int removed = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        app::PageList pages;
-        app::LoadDocument(pages, g_document);
+        tools::PageDocument pages;
+        pages.Reset(tools::readDocument(g_document).pages);
         state.ResumeTiming();
-        removed = tools::removeBlankPages(pages, tools::kBlankThreshold, [](int) { return true; });
+        removed = tools::removeBlankPages(pages, tools::kBlankThreshold);
         benchmark::DoNotOptimize(removed);
     }
     state.counters["removed"] = removed;
@@ -107,7 +108,7 @@ void RemoveBlank_window(benchmark::State& state) {
         state.ResumeTiming();
         form->Button8Click();
         state.PauseTiming();
-        left = form->Mview()->ImageCount();
+        left = form->Document().Count();
         form.reset();
         state.ResumeTiming();
     }
@@ -189,7 +190,8 @@ int measureMemory(const std::string& document) {
     std::unique_ptr<plix::PlixWindow> form = loadedWindow(document);
     QCoreApplication::processEvents();
     std::size_t pageBytes = 0;
-    for (int i = 0; i < form->Mview()->ImageCount(); ++i) pageBytes += form->Mview()->Pages().Bitmap(i).Pixels().size();
+    for (const tools::DocumentPage& page : form->Document().Pages())
+        pageBytes += formats::RowLengthFor(page.Width(), page.PixelFormat()) * static_cast<std::size_t>(page.Height());
     std::printf("{\"pages\": %d, \"page_kb\": %zu, \"peak_kb\": %ld, \"resident_kb\": %ld}\n",
                 form->Mview()->ImageCount(), pageBytes / 1024, statusKb("VmHWM:"), statusKb("VmRSS:"));
     return 0;

@@ -18,6 +18,7 @@ namespace {
 
 constexpr int kSpacing = 6;     // between thumbnails and around the row
 constexpr int kPageInset = 4;   // between a thumbnail's box and the page drawn in it
+constexpr int kMarkerWidth = 4; // of the line that shows where dragged pages would go
 // Thumbnails kept for pages out of sight, so scrolling back does not draw them again.
 constexpr std::size_t kThumbnailBudget = std::size_t{16} << 20;
 
@@ -78,7 +79,15 @@ int TImageEnMView::ImageAt(const QPoint& point) const {
     return i;
 }
 
+int TImageEnMView::GapAt(const QPoint& point) const {
+    const int pitch = m_thumbWidth + kSpacing;
+    const int x = point.x() + horizontalScrollBar()->value() - kSpacing + pitch / 2;
+    return std::clamp(x < 0 ? 0 : x / pitch, 0, ImageCount());
+}
+
 void TImageEnMView::pagesChanged() {
+    std::erase_if(m_selected, [this](int i) { return i >= ImageCount(); });
+    if (!m_multiSelect) m_selected.clear();
     const bool countChanged = ImageCount() != m_lastCount;
     const bool selectionChanged = SelectedIndex() != m_lastSelected;
     m_lastCount = ImageCount();
@@ -109,53 +118,60 @@ void TImageEnMView::scrollToSelected() {
         bar->setValue(bar->value() + box.right() + kSpacing + 1 - viewport()->width());
 }
 
-void TImageEnMView::userSelect(int index) {
-    if (index < 0 || index >= ImageCount()) return;
-    SelectImage(index);
-    emit ImageSelect(index);
-}
-
 void TImageEnMView::resizeEvent(QResizeEvent* event) {
     QAbstractScrollArea::resizeEvent(event);
     layoutScrollBar();
-}
-
-void TImageEnMView::mousePressEvent(QMouseEvent* event) {
-    if (event->button() == Qt::LeftButton) userSelect(ImageAt(event->position().toPoint()));
-}
-
-void TImageEnMView::keyPressEvent(QKeyEvent* event) {
-    const int from = std::max(SelectedIndex(), 0);
-    switch (event->key()) {
-        case Qt::Key_Left: userSelect(from - 1); break;
-        case Qt::Key_Right: userSelect(SelectedIndex() < 0 ? 0 : from + 1); break;
-        case Qt::Key_Home: userSelect(0); break;
-        case Qt::Key_End: userSelect(ImageCount() - 1); break;
-        default: QAbstractScrollArea::keyPressEvent(event);
-    }
 }
 
 void TImageEnMView::paintEvent(QPaintEvent*) {
     QPainter painter(viewport());
     const int first = std::max(0, (horizontalScrollBar()->value() - kSpacing) / (m_thumbWidth + kSpacing));
     for (int i = first; i < ImageCount(); ++i) {
-        const QRect box = ThumbRect(i);
-        if (box.left() > viewport()->width()) break;
-        const QImage& image = thumbnail(i);
-        const QRect inner = box.adjusted(kPageInset, kPageInset, -kPageInset, -kPageInset);
-        QRect place(QPoint(), image.deviceIndependentSize().toSize());
-        place.moveCenter(inner.center());
-        painter.drawImage(place.topLeft(), image);
-        painter.setPen(m_borderColour);
-        painter.setBrush(Qt::NoBrush);
-        painter.drawRect(place.adjusted(-1, -1, 0, 0));
-        if (i == SelectedIndex()) {
-            const int half = m_selectionWidth / 2;
-            painter.setPen(QPen(m_selectionColour, m_selectionWidth, Qt::SolidLine, Qt::SquareCap,
-                                Qt::MiterJoin));
-            painter.drawRect(box.adjusted(half, half, -half - 1, -half - 1));
-        }
+        if (ThumbRect(i).left() > viewport()->width()) break;
+        paintThumbnail(painter, i);
     }
+    paintDropMarker(painter);
+}
+
+void TImageEnMView::paintThumbnail(QPainter& painter, int i) {
+    const QRect box = ThumbRect(i);
+    const QImage& image = thumbnail(i);
+    const QRect inner = box.adjusted(kPageInset, kPageInset, -kPageInset, -kPageInset - numberHeight());
+    QRect place(QPoint(), image.deviceIndependentSize().toSize());
+    place.moveCenter(inner.center());
+    painter.drawImage(place.topLeft(), image);
+    painter.setPen(m_borderColour);
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRect(place.adjusted(-1, -1, 0, 0));
+    const bool selected = i == SelectedIndex() || std::binary_search(m_selected.begin(), m_selected.end(), i);
+    if (m_showNumbers) {
+        // The current page's number is bold, so it can be told among several selected.
+        QFont font = painter.font();
+        font.setBold(i == SelectedIndex());
+        painter.setFont(font);
+        painter.setPen(palette().color(QPalette::WindowText));
+        const QRect number(box.left(), inner.bottom() + 1, box.width(), numberHeight());
+        painter.drawText(number, Qt::AlignCenter, QString::number(i + 1));
+    }
+    if (selected) {
+        const int half = m_selectionWidth / 2;
+        painter.setPen(QPen(m_selectionColour, m_selectionWidth, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
+        painter.drawRect(box.adjusted(half, half, -half - 1, -half - 1));
+    }
+}
+
+void TImageEnMView::paintDropMarker(QPainter& painter) {
+    if (m_dropGap < 0) return;
+    const int x = kSpacing + m_dropGap * (m_thumbWidth + kSpacing) - horizontalScrollBar()->value() - kSpacing / 2;
+    const QColor colour = palette().color(QPalette::Highlight);
+    painter.fillRect(QRect(x - kMarkerWidth / 2, kSpacing / 2, kMarkerWidth, m_thumbHeight + kSpacing), colour);
+}
+
+int TImageEnMView::numberHeight() const { return m_showNumbers ? fontMetrics().height() + 2 : 0; }
+
+void TImageEnMView::SetShowPageNumbers(bool on) {
+    m_showNumbers = on;
+    viewport()->update();
 }
 
 // Drawn at the screen's own pixels: on a screen of device pixel ratio 2 a thumbnail has
@@ -164,7 +180,7 @@ const QImage& TImageEnMView::thumbnail(int i) {
     const void* key = m_pages.Bitmap(i).Pixels().data();
     const qreal ratio = devicePixelRatioF();
     const int width = static_cast<int>(std::lround((m_thumbWidth - 2 * kPageInset) * ratio));
-    const int height = static_cast<int>(std::lround((m_thumbHeight - 2 * kPageInset) * ratio));
+    const int height = static_cast<int>(std::lround((m_thumbHeight - 2 * kPageInset - numberHeight()) * ratio));
     auto found = std::find_if(m_thumbnails.begin(), m_thumbnails.end(), [&](const Thumbnail& t) {
         return t.key == key && t.width == width && t.height == height;
     });

@@ -1,5 +1,8 @@
 #include "tests/tools/plix_fixture.h"
 
+#include <QAction>
+#include <QCoreApplication>
+#include <QMouseEvent>
 #include <cstdio>
 #include <cstdlib>
 #include <regex>
@@ -50,6 +53,26 @@ void PlixTest::start(const std::optional<std::string>& argument) {
         m_confirmAnswers.pop_front();
         return ok;
     };
+    prompts.choose = [this](QWidget*, const QString& title, const QString& text, const QStringList&) {
+        m_questions.push_back(title + "|" + text);
+        if (m_choiceAnswers.empty()) return -1;
+        const int answer = m_choiceAnswers.front();
+        m_choiceAnswers.pop_front();
+        return answer;
+    };
+    prompts.chooseSaveFile = [this](QWidget*, const QString&, bool& pdf) {
+        if (m_saveNames.empty()) return QString();
+        const auto [name, asPdf] = m_saveNames.front();
+        m_saveNames.pop_front();
+        pdf = asPdf;
+        return name;
+    };
+    prompts.chooseOpenFiles = [this](QWidget*) {
+        if (m_openFiles.empty()) return QStringList();
+        QStringList files = m_openFiles.front();
+        m_openFiles.pop_front();
+        return files;
+    };
     prompts.showMessage = [this](QWidget*, const QString& text) { m_messages.push_back(text); };
     prompts.showError = [this](QWidget*, const QString& text) { m_errors.push_back(text); };
     prompts.terminate = [this] { ++m_terminated; };
@@ -62,6 +85,22 @@ QPushButton* PlixTest::button(const char* name) const {
     auto* found = m_form->findChild<QPushButton*>(name);
     EXPECT_NE(found, nullptr) << name;
     return found;
+}
+
+void PlixTest::trigger(const char* name) const {
+    auto* found = m_form->findChild<QAction*>(name);
+    ASSERT_NE(found, nullptr) << name;
+    found->trigger();
+}
+
+void PlixTest::clickThumbnail(int i, Qt::KeyboardModifiers modifiers) const {
+    app::TImageEnMView* strip = m_form->Mview();
+    const QPointF at = strip->ThumbRect(i).center();
+    for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+        QMouseEvent event(type, at, strip->viewport()->mapToGlobal(at), Qt::LeftButton,
+                          type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, modifiers);
+        QCoreApplication::sendEvent(strip->viewport(), &event);
+    }
 }
 
 QString PlixTest::label(const char* name) const {

@@ -100,13 +100,9 @@ TEST_F(PlixTest, TheWindowAndItsControls) {
     m_form->resize(1, 1);
     EXPECT_GE(m_form->ClientArea()->width(), 582);
     std::vector<std::pair<QString, QRect>> placed;
-    for (const QWidget* child : m_form->ClientArea()->findChildren<QWidget*>()) {
-        if (!child->isVisible() || child->objectName().isEmpty() || child->parentWidget() == m_form->Mview() ||
-            child->objectName() == "Shape1" || child->objectName().startsWith("qt_"))
-            continue;
-        placed.emplace_back(child->objectName(), placeOf(child->objectName().toUtf8().constData()));
-    }
-    ASSERT_GE(placed.size(), 12u);
+    for (const char* name : {"Button3", "Button1", "Button6", "Button8", "Button5", "Button2", "Button9", "bar1",
+                             "Label2", "Label1", "Mview", "ToolButton1", "BitBtn2", "BitBtn1"})
+        placed.emplace_back(name, placeOf(name));
     for (std::size_t i = 0; i < placed.size(); ++i)
         for (std::size_t j = i + 1; j < placed.size(); ++j)
             EXPECT_FALSE(placed[i].second.intersects(placed[j].second))
@@ -125,20 +121,19 @@ TEST_F(PlixTest, TheTimersFirstTickLoadsTheDocument) {
         wait.exec();
     }
     EXPECT_EQ(label("Label2"), "2 Pages");
-    EXPECT_EQ(label("Label1"), " ");
+    EXPECT_EQ(label("Label1"), "Page 1 Selected");
     EXPECT_EQ(m_form->DocumentPath(), m_document.string());
     EXPECT_EQ(m_form->Mview()->SelectedIndex(), 0);
     EXPECT_TRUE(button("BitBtn1")->isEnabled());
 }
 
-TEST_F(PlixTest, WithoutAnArgumentTheStripIsEmptyAndApplyCannotCreateTheFile) {
+TEST_F(PlixTest, WithoutAnArgumentTheStripIsEmptyAndApplySaysNoDocumentWasGiven) {
     start(std::nullopt);
     EXPECT_EQ(m_form->Mview()->ImageCount(), 0);
     EXPECT_EQ(label("Label2"), "Count");
-    EXPECT_EQ(label("Label1"), " ");
+    EXPECT_EQ(label("Label1"), "No Page Selected");
     click("BitBtn1");
-    ASSERT_EQ(m_errors.size(), 1u);
-    EXPECT_TRUE(m_errors[0].startsWith("Cannot create file \"\". ")) << m_errors[0].toStdString();
+    EXPECT_EQ(m_errors, (std::vector<QString>{"No document was given."}));
     EXPECT_EQ(m_terminated, 0);
     EXPECT_TRUE(m_form->isVisible());
     // The commands do nothing on the empty strip.
@@ -157,22 +152,32 @@ TEST_F(PlixTest, DeletePageAsksAndKeepsTheLastPage) {
 
     writeDocument(m_document.string(), {page(400, 300), page(500, 300), page(600, 300)});
     start(m_document.string());
-    m_form->Mview()->SelectImage(1);
+    clickThumbnail(1);
     m_confirmAnswers = {false, true};
     click("Button2");
     EXPECT_EQ(m_form->Mview()->ImageCount(), 3);
     click("Button2");
-    EXPECT_EQ(m_questions, (std::vector<QString>(2, "Confirm|Delete Page, are you sure ?")));
+    // The question names the page, and the page after it is selected once it is gone.
+    EXPECT_EQ(m_questions, (std::vector<QString>(2, "Confirm|Delete page 2?")));
     ASSERT_EQ(m_form->Mview()->ImageCount(), 2);
-    EXPECT_EQ(m_form->Mview()->ImageWidth(1), 600);
+    EXPECT_EQ(m_form->Document().Page(1).Width(), 600);
     EXPECT_EQ(label("Label2"), "2 Pages");
+    EXPECT_EQ(label("Label1"), "Page 2 Selected");
+    EXPECT_EQ(m_form->Mview()->SelectedIndex(), 1);
+    // Deleting every page is refused: a document keeps one.
+    trigger("SelectAll1");
+    m_questions.clear();
+    click("Button2");
+    EXPECT_TRUE(m_questions.empty());
+    EXPECT_EQ(m_messages.size(), 1u);
+    EXPECT_EQ(m_form->Mview()->ImageCount(), 2);
 }
 
-TEST_F(PlixTest, RotateAllPagesShowsEachPageAndEndsOnTheFirst) {
+TEST_F(PlixTest, RotateAllPagesShowsEachPageAndKeepsTheSelection) {
     const std::vector<TIEBitmap> originals = {page(400, 300), page(501, 300), page(600, 200)};
     writeDocument(m_document.string(), originals);
     start(m_document.string());
-    m_form->Mview()->SelectImage(2);
+    clickThumbnail(2);
     std::vector<QString> shown;
     std::vector<int> progress;
     m_form->setOnEventsLetThrough([&] {
@@ -183,11 +188,11 @@ TEST_F(PlixTest, RotateAllPagesShowsEachPageAndEndsOnTheFirst) {
     EXPECT_EQ(shown, (std::vector<QString>{"Processing page 0", "Processing page 1", "Processing page 2"}));
     EXPECT_EQ(progress, (std::vector<int>{0, 1, 2}));
     EXPECT_EQ(m_form->findChild<QProgressBar*>("bar1")->maximum(), 2);
-    EXPECT_EQ(m_form->Mview()->SelectedIndex(), 0);
-    EXPECT_EQ(label("Label1"), " ");
+    EXPECT_EQ(m_form->Mview()->SelectedIndex(), 2);
+    EXPECT_EQ(label("Label1"), "Page 3 Selected");
     EXPECT_EQ(label("Label2"), "3 Pages");
     for (int i = 0; i < 3; ++i)
-        EXPECT_TRUE(samePixels(pages().Bitmap(i), ocr::rotateQuarterTurns(originals[static_cast<std::size_t>(i)], 2)))
+        EXPECT_TRUE(samePixels(pageBitmap(i), ocr::rotateQuarterTurns(originals[static_cast<std::size_t>(i)], 2)))
             << i;
 }
 
@@ -233,23 +238,26 @@ TEST_F(PlixTest, DiscardingDuringALoopStopsItAndLeavesTheFileAlone) {
     EXPECT_EQ(fileBytes(m_document), before);
 }
 
-TEST_F(PlixTest, UndoReloadsThePagesFromDisk) {
+TEST_F(PlixTest, UndoAllChangesGivesBackThePagesAsReadAsOneStep) {
     const std::vector<TIEBitmap> originals = {page(400, 300), page(500, 300), page(600, 300)};
     writeDocument(m_document.string(), originals);
     start(m_document.string());
-    m_form->Mview()->SelectImage(1);
+    clickThumbnail(1);
     click("Button6");
-    EXPECT_EQ(m_form->Mview()->ImageWidth(1), 300);
+    EXPECT_EQ(m_form->Document().Page(1).Width(), 300);
     m_confirmAnswers = {true};
     click("Button2");
     ASSERT_EQ(m_form->Mview()->ImageCount(), 2);
-    m_form->findChild<QLabel*>("Label1")->setText("Page 2 Selected");
     click("Button9");
     ASSERT_EQ(m_form->Mview()->ImageCount(), 3);
-    for (int i = 0; i < 3; ++i) EXPECT_TRUE(samePixels(pages().Bitmap(i), originals[static_cast<std::size_t>(i)])) << i;
-    EXPECT_EQ(m_form->Mview()->SelectedIndex(), -1);
-    EXPECT_EQ(label("Label1"), "Page 2 Selected");
+    for (int i = 0; i < 3; ++i) EXPECT_TRUE(samePixels(pageBitmap(i), originals[static_cast<std::size_t>(i)])) << i;
+    EXPECT_EQ(m_form->Mview()->SelectedIndex(), 0);
+    EXPECT_EQ(label("Label1"), "Page 1 Selected");
     EXPECT_EQ(label("Label2"), "3 Pages");
+    // Undo takes it back: the page deleted is gone again.
+    trigger("Undo1");
+    EXPECT_EQ(m_form->Mview()->ImageCount(), 2);
+    EXPECT_EQ(label("Label1"), "Page 2 Selected");
 }
 
 TEST_F(PlixTest, ThumbnailsFollowTheStripsHeight) {
@@ -277,9 +285,9 @@ TEST_F(PlixTest, ApplyWritesEveryPageBackWithItsOwnCoding) {
     writeDocument(m_document.string(), {page(1700, 2200), page(1701, 300), std::move(colour), page(800, 600)});
     ASSERT_EQ(tiffinfoPages(m_document).size(), 4u);
     start(m_document.string());
-    m_form->Mview()->SelectImage(1);
+    clickThumbnail(1);
     click("Button6");
-    m_form->Mview()->SelectImage(3);
+    clickThumbnail(3);
     click("Button3");
     click("BitBtn1");
     EXPECT_TRUE(m_errors.empty());
@@ -310,20 +318,34 @@ TEST_F(PlixTest, ApplyWritesEveryPageBackWithItsOwnCoding) {
     EXPECT_TRUE(samePixels(reread.Bitmap(3), ocr::rotateQuarterTurns(page(800, 600), 2)));
 }
 
-TEST_F(PlixTest, ACleanedColourPageIsWrittenAsColourHoldingBlackAndWhite) {
+TEST_F(PlixTest, CleanImageLeavesAColourPageAsItIsAndSaysWhy) {
     TIEBitmap colour = whitePage(400, 300, TIEPixelFormat::ie24RGB);
+    for (int y = 0; y < 300; ++y)
+        for (int x = 0; x < 400; ++x) colour.Row(y)[3 * x + 1] = static_cast<std::uint8_t>(x / 2 + y / 3);
     blacken(colour, 100, 100, 101, 101);
-    blacken(colour, 200, 50, 300, 250);
-    writeDocument(m_document.string(), {std::move(colour)});
+    TIEBitmap specks = whitePage(400, 300);
+    blacken(specks, 100, 100, 101, 101);
+    blacken(specks, 200, 50, 300, 250);
+    writeDocument(m_document.string(), {colour, specks});
     start(m_document.string());
     click("Button5");
-    EXPECT_EQ(pages().Bitmap(0).PixelFormat(), TIEPixelFormat::ie1g);
-    EXPECT_TRUE(pages().Bitmap(0).GetBit(100, 100));
+    EXPECT_EQ(m_messages, (std::vector<QString>{"Page 1 is not a black-and-white page, so it is left as it is: "
+                                                "Clean Image removes specks from black-and-white pages."}));
+    EXPECT_TRUE(samePixels(pageBitmap(0), colour));
+    EXPECT_FALSE(m_form->Document().CanUndo());
+    // With both pages selected, the black-and-white one is cleaned.
+    clickThumbnail(1, Qt::ShiftModifier);
+    click("Button5");
+    EXPECT_TRUE(pageBitmap(1).GetBit(100, 100));
+    EXPECT_FALSE(pageBitmap(1).GetBit(250, 150));
     click("BitBtn1");
     const std::vector<TiffinfoPage> written = tiffinfoPages(m_document);
-    ASSERT_EQ(written.size(), 1u);
+    ASSERT_EQ(written.size(), 2u);
     EXPECT_EQ(written[0].bitsPerSample, 8);
     EXPECT_EQ(written[0].samplesPerPixel, 3);
+    app::PageList reread;
+    app::LoadDocument(reread, m_document.string());
+    EXPECT_TRUE(samePixels(reread.Bitmap(0), colour));
 }
 
 TEST_F(PlixTest, AFailedApplyLeavesTheOldDocumentWholeAndTheWindowOpen) {
@@ -358,9 +380,12 @@ TEST_F(PlixTest, AnUnreadableDocumentIsNotReplaced) {
     start(m_document.string());
     EXPECT_EQ(m_form->Mview()->ImageCount(), 0);
     EXPECT_EQ(label("Label2"), "Count");
-    click("BitBtn1");
+    // Said at once, and again at apply.
     ASSERT_EQ(m_errors.size(), 1u);
-    EXPECT_TRUE(m_errors[0].startsWith("Cannot create file \"")) << m_errors[0].toStdString();
+    EXPECT_TRUE(m_errors[0].startsWith("Cannot open file \"")) << m_errors[0].toStdString();
+    click("BitBtn1");
+    ASSERT_EQ(m_errors.size(), 2u);
+    EXPECT_TRUE(m_errors[1].startsWith("Cannot create file \"")) << m_errors[1].toStdString();
     EXPECT_EQ(m_terminated, 0);
     EXPECT_EQ(fileBytes(m_document), before);
 }
@@ -374,13 +399,24 @@ TEST_F(PlixTest, AnImageFileOfAnotherKindIsShownButNotReplacedByATiff) {
     const std::string before = fileBytes(photo);
     start(photo.string());
     EXPECT_EQ(m_form->Mview()->ImageCount(), 1);
-    EXPECT_EQ(label("Label2"), "1 Pages");
+    EXPECT_EQ(label("Label2"), "1 Page");
+    // Said at once: the image is shown, and kept only under a new name.
+    ASSERT_EQ(m_messages.size(), 1u);
+    EXPECT_TRUE(m_messages[0].startsWith("\"" + QString::fromStdString(photo.string()) + "\" is not a TIFF document."))
+        << m_messages[0].toStdString();
     click("BitBtn1");
-    ASSERT_EQ(m_errors.size(), 1u);
-    EXPECT_TRUE(m_errors[0].startsWith("Cannot create file \"" + QString::fromStdString(photo.string()) + "\". "))
-        << m_errors[0].toStdString();
+    ASSERT_EQ(m_questions.size(), 1u);
+    EXPECT_TRUE(m_questions[0].startsWith("Save As|")) << m_questions[0].toStdString();
+    EXPECT_TRUE(m_errors.empty());
     EXPECT_EQ(m_terminated, 0);
     EXPECT_EQ(fileBytes(photo), before);
+    // Saved as a new TIFF, the program ends and the image is as it was.
+    m_choiceAnswers = {0};
+    m_saveNames = {{QString::fromStdString((m_folder / "photo").string()), false}};
+    click("BitBtn1");
+    EXPECT_EQ(m_terminated, 1);
+    EXPECT_EQ(fileBytes(photo), before);
+    EXPECT_EQ(tiffinfoPages(m_folder / "photo.tif").size(), 1u);
 }
 
 TEST_F(PlixTest, CoverageDiagnosticOnADoubleClick) {
@@ -388,11 +424,12 @@ TEST_F(PlixTest, CoverageDiagnosticOnADoubleClick) {
     start(m_document.string());
     QLabel* label1 = m_form->findChild<QLabel*>("Label1");
     doubleClick(label1);
-    m_form->Mview()->SelectImage(1);
+    clickThumbnail(1);
     doubleClick(label1);
     EXPECT_EQ(m_messages, (std::vector<QString>{"Coverage is 1999, Threshold is set to 2000 ",
                                                 "Coverage is 2046, Threshold is set to 2000 "}));
-    click("Button9");  // reloads with no page selected
+    clickThumbnail(1, Qt::ControlModifier);  // takes the page out of the selection
+    EXPECT_EQ(label("Label1"), "No Page Selected");
     doubleClick(label1);
     EXPECT_EQ(m_messages.back(), "No page selected");
 }
@@ -408,12 +445,15 @@ TEST_F(PlixTest, RemoveBlankPagesFromFivePages) {
                                            "Processing page 3", "Processing page 4"}));
     EXPECT_EQ(m_messages, (std::vector<QString>{"Removed 2 Page(s)"}));
     ASSERT_EQ(m_form->Mview()->ImageCount(), 3);
-    EXPECT_TRUE(samePixels(pages().Bitmap(0), withInkedBytes(2200)));
-    EXPECT_EQ(m_form->Mview()->ImageWidth(1), 600);
-    EXPECT_EQ(m_form->Mview()->ImageWidth(2), 700);
-    EXPECT_EQ(m_form->Mview()->SelectedIndex(), 0);
-    EXPECT_EQ(label("Label1"), " ");
+    EXPECT_TRUE(samePixels(pageBitmap(0), withInkedBytes(2200)));
+    EXPECT_EQ(m_form->Document().Page(1).Width(), 600);
+    EXPECT_EQ(m_form->Document().Page(2).Width(), 700);
+    // The page after the first one removed is selected, and one Undo brings both back.
+    EXPECT_EQ(m_form->Mview()->SelectedIndex(), 1);
+    EXPECT_EQ(label("Label1"), "Page 2 Selected");
     EXPECT_EQ(label("Label2"), "3 Pages");
+    trigger("Undo1");
+    EXPECT_EQ(label("Label2"), "5 Pages");
 }
 
 TEST_F(PlixTest, AllBlankLeavesAnEmptyDocumentAndApplyWritesAnEmptyFile) {
@@ -440,7 +480,7 @@ TEST_F(PlixTest, ColourPagesWithContentAnywhereAreKept) {
     click("Button8");
     EXPECT_EQ(m_messages, (std::vector<QString>{"Removed 1 Page(s)"}));
     ASSERT_EQ(m_form->Mview()->ImageCount(), 1);
-    EXPECT_EQ(pages().Bitmap(0).Row(1000)[1000 * 3 + 2], 40);
+    EXPECT_EQ(pageBitmap(0).Row(1000)[1000 * 3 + 2], 40);
 }
 
 TEST_F(PlixTest, ClickingAThumbnailSelectsItsPage) {
