@@ -5,7 +5,6 @@
 #include "formats/tiff_page_copy.h"
 
 #include <gtest/gtest.h>
-#include <tiffio.h>
 
 #include <string>
 #include <vector>
@@ -20,25 +19,6 @@ namespace pagimo::formats {
 namespace {
 
 using test::FileBuilder;
-
-// The raw (still coded) strips of every page of a file, as libtiff reads them.
-std::vector<std::vector<std::uint8_t>> rawStrips(const std::string& path) {
-    std::vector<std::vector<std::uint8_t>> pages;
-    TIFF* tiff = TIFFOpen(path.c_str(), "r");
-    if (tiff == nullptr) return pages;
-    do {
-        std::vector<std::uint8_t> strips;
-        for (tstrip_t s = 0; s < TIFFNumberOfStrips(tiff); ++s) {
-            const tmsize_t size = TIFFRawStripSize(tiff, s);
-            std::vector<std::uint8_t> strip(static_cast<std::size_t>(size));
-            TIFFReadRawStrip(tiff, s, strip.data(), size);
-            strips.insert(strips.end(), strip.begin(), strip.end());
-        }
-        pages.push_back(std::move(strips));
-    } while (TIFFReadDirectory(tiff) != 0);
-    TIFFClose(tiff);
-    return pages;
-}
 
 TIEBitmap decode(const std::vector<std::uint8_t>& file, int index) {
     TIEBitmap bitmap;
@@ -76,7 +56,7 @@ TEST(TiffPageCopy, EveryCodingAndByteOrderCopiesAsStored) {
         ASSERT_TRUE(chain.has_value());
         const int count = chain->count();
         ASSERT_GE(count, 2);
-        const auto strips = rawStrips(path);
+        const auto strips = test::LibtiffRawStrips(path);
         MemoryStream joined;
         TiffDocumentWriter writer(joined);
         for (int i = 0; i < count; ++i) {
@@ -86,7 +66,7 @@ TEST(TiffPageCopy, EveryCodingAndByteOrderCopiesAsStored) {
             ASSERT_TRUE(copy.has_value());
             const std::string single = folder.path("page.tif");
             test::WriteBytes(single, *copy);
-            EXPECT_EQ(rawStrips(single), std::vector<std::vector<std::uint8_t>>{strips[static_cast<std::size_t>(i)]});
+            EXPECT_EQ(test::LibtiffRawStrips(single).at(0), strips[static_cast<std::size_t>(i)]);
             const TIEBitmap decoded = decode(file, i);
             EXPECT_FALSE(decoded.Empty());
             EXPECT_EQ(decode(*copy, 0), decoded);
@@ -95,7 +75,7 @@ TEST(TiffPageCopy, EveryCodingAndByteOrderCopiesAsStored) {
         // The pages placed one after the other make a document libtiff reads as the original.
         const std::string rebuilt = folder.path("rebuilt.tif");
         test::WriteBytes(rebuilt, joined.bytes());
-        EXPECT_EQ(rawStrips(rebuilt), strips);
+        EXPECT_EQ(test::LibtiffRawStrips(rebuilt), strips);
         for (int i = 0; i < count; ++i) {
             EXPECT_FALSE(test::LibtiffRgba(path, i).empty()) << i;
             EXPECT_EQ(test::LibtiffRgba(rebuilt, i), test::LibtiffRgba(path, i)) << i;

@@ -18,7 +18,8 @@ std::vector<TiffinfoPage> tiffinfoPages(const fs::path& path) {
     }
     std::vector<TiffinfoPage> pages;
     const std::regex line(R"(Image Width: (\d+) Image Length: (\d+)|Bits/Sample: (\d+)|)"
-                          R"(Samples/Pixel: (\d+)|Compression Scheme: ([^\n]+)|=== TIFF directory)");
+                          R"(Samples/Pixel: (\d+)|Compression Scheme: ([^\n]+)|=== TIFF directory|)"
+                          R"(Resolution: ([0-9.]+), ([0-9.]+))");
     for (std::sregex_iterator it(text.begin(), text.end(), line), end; it != end; ++it) {
         const std::smatch& m = *it;
         if (m.str(0).starts_with("===")) pages.emplace_back();
@@ -28,6 +29,7 @@ std::vector<TiffinfoPage> tiffinfoPages(const fs::path& path) {
         if (m[3].matched) page.bitsPerSample = std::stoi(m.str(3));
         if (m[4].matched) page.samplesPerPixel = std::stoi(m.str(4));
         if (m[5].matched) page.compression = m.str(5);
+        if (m[6].matched) page.xResolution = std::stod(m.str(6)), page.yResolution = std::stod(m.str(7));
     }
     return pages;
 }

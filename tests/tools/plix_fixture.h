@@ -27,6 +27,8 @@ struct TiffinfoPage {
     int bitsPerSample = 0;
     int samplesPerPixel = 0;
     std::string compression;
+    double xResolution = 0;
+    double yResolution = 0;
 };
 
 // The pages of a TIFF file according to tiffinfo (none for an empty or unreadable file).

@@ -8,6 +8,7 @@
 #include <QTimer>
 #include <algorithm>
 #include <cerrno>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "app/core/save_scan.h"
@@ -32,10 +33,13 @@ std::string trimmed(const std::string& text) {
 
 QString inQuotes(const std::string& path) { return "\"" + QString::fromStdString(path) + "\""; }
 
-// The file exists and this user may not write it.
+// The file exists and this user may not write it, or no one may by its mode (which the
+// administrator could override, but should not for a file marked read-only).
 bool readOnly(const std::string& path) {
-    return ::access(path.c_str(), F_OK) == 0 && ::access(path.c_str(), W_OK) != 0 &&
-           (errno == EACCES || errno == EROFS || errno == EPERM);
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0) return false;
+    if ((info.st_mode & 0222) == 0) return true;
+    return ::access(path.c_str(), W_OK) != 0 && (errno == EACCES || errno == EROFS || errno == EPERM);
 }
 
 }  // namespace
@@ -67,8 +71,8 @@ void PlixWindow::loadDocument() {
         m_kind = read.kind;
         m_loadIncomplete = !read.Complete();
         m_documentRead = read.kind != tools::DocumentKind::Other;
-        m_document.Reset(std::move(read.pages));
         tellWhatWasRead(read);
+        m_document.Reset(std::move(read.pages));
     } catch (const std::exception& failure) {
         // An unreadable document leaves the strip empty and is never written over.
         m_kind = tools::DocumentKind::Other;
