@@ -66,13 +66,12 @@ void TImageEnMView::clickAt(int index, Qt::KeyboardModifiers modifiers) {
         userSelect(std::move(pages), index);
         m_anchor = from;
     } else if (modifiers & Qt::ControlModifier) {
+        const bool wasSelected = std::binary_search(m_selected.begin(), m_selected.end(), index);
         std::vector<int> pages = m_selected;
-        const auto found = std::find(pages.begin(), pages.end(), index);
-        if (found != pages.end()) pages.erase(found);
+        if (wasSelected) std::erase(pages, index);
         else pages.push_back(index);
         // A page taken out of the selection gives the current place to one left in it.
-        const bool added = found == m_selected.end();
-        userSelect(pages, added ? index : SelectedIndex());
+        userSelect(std::move(pages), wasSelected ? SelectedIndex() : index);
         m_anchor = index;
     } else {
         userSelect(index);

@@ -2,6 +2,8 @@
 // or turned is drawn anew, never from a thumbnail of what it was.
 #include <QCoreApplication>
 #include <QKeyEvent>
+#include <QMouseEvent>
+#include <functional>
 #include <gtest/gtest.h>
 
 #include "app/widgets/image_display.h"
@@ -90,6 +92,105 @@ TEST(Strip, KeysMoveTheSelection) {
     }
     EXPECT_EQ(selected, (std::vector<int>{0, 1, 2, 1, 0, 2}));
     EXPECT_EQ(strip.SelectedIndex(), 2);
+}
+
+void clickOn(TImageEnMView& strip, int i, Qt::KeyboardModifiers modifiers) {
+    const QPointF at = strip.ThumbRect(i).center();
+    for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+        QMouseEvent event(type, at, strip.viewport()->mapToGlobal(at), Qt::LeftButton,
+                          type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, modifiers);
+        QCoreApplication::sendEvent(strip.viewport(), &event);
+    }
+}
+
+void press(TImageEnMView& strip, int key, Qt::KeyboardModifiers modifiers) {
+    QKeyEvent event(QEvent::KeyPress, key, modifiers);
+    QCoreApplication::sendEvent(&strip, &event);
+}
+
+TEST(Strip, SeveralPagesAreSelectedWithCtrlAndShift) {
+    TImageEnMView strip;
+    strip.resize(1200, 200);
+    strip.SetThumbWidth(100);
+    strip.SetThumbHeight(150);
+    strip.SetMultiSelect(true);
+    for (int i = 0; i < 8; ++i) strip.Pages().InsertImage(whitePage(100, 100), {});
+    strip.show();
+    int told = 0;
+    QObject::connect(&strip, &TImageEnMView::SelectionChanged, [&] { ++told; });
+    const struct {
+        const char* what;
+        std::function<void()> act;
+        std::vector<int> selected;
+        int current;
+    } steps[] = {
+        {"a click", [&] { clickOn(strip, 2, Qt::NoModifier); }, {2}, 2},
+        {"Shift click", [&] { clickOn(strip, 5, Qt::ShiftModifier); }, {2, 3, 4, 5}, 5},
+        {"Ctrl click off", [&] { clickOn(strip, 3, Qt::ControlModifier); }, {2, 4, 5}, 5},
+        {"Ctrl click on", [&] { clickOn(strip, 7, Qt::ControlModifier); }, {2, 4, 5, 7}, 7},
+        {"Shift and an arrow", [&] { press(strip, Qt::Key_Left, Qt::ShiftModifier); }, {6, 7}, 6},
+        {"an arrow", [&] { press(strip, Qt::Key_Left, Qt::NoModifier); }, {5}, 5},
+        {"every page", [&] { strip.SelectAll(); }, {0, 1, 2, 3, 4, 5, 6, 7}, 5},
+        {"a click on one of several", [&] { clickOn(strip, 1, Qt::NoModifier); }, {1}, 1},
+        {"Ctrl click on the only one", [&] { clickOn(strip, 1, Qt::ControlModifier); }, {}, -1},
+    };
+    for (const auto& step : steps) {
+        const int before = told;
+        step.act();
+        EXPECT_EQ(strip.SelectedImages(), step.selected) << step.what;
+        EXPECT_EQ(strip.SelectedIndex(), step.current) << step.what;
+        EXPECT_EQ(told, before + 1) << step.what;
+    }
+    // Without multiple selection the modifiers change nothing: one page is selected.
+    strip.SetMultiSelect(false);
+    clickOn(strip, 2, Qt::NoModifier);
+    clickOn(strip, 5, Qt::ShiftModifier);
+    EXPECT_EQ(strip.SelectedIndex(), 5);
+    EXPECT_TRUE(strip.SelectedImages().empty());
+}
+
+TEST(Strip, ADragShowsWhereThePagesWouldGoAndEscapeGivesItUp) {
+    TImageEnMView strip;
+    strip.resize(900, 200);
+    strip.SetThumbWidth(100);
+    strip.SetThumbHeight(150);
+    strip.SetMultiSelect(true);
+    strip.SetDragReorder(true);
+    strip.SetShowPageNumbers(true);
+    for (int i = 0; i < 6; ++i) strip.Pages().InsertImage(whitePage(100, 140), {});
+    strip.show();
+    std::vector<std::pair<QList<int>, int>> moved;
+    QObject::connect(&strip, &TImageEnMView::ImagesMoved, [&](const QList<int>& pages, int before) {
+        moved.emplace_back(pages, before);
+    });
+    clickOn(strip, 0, Qt::NoModifier);
+    const auto drag = [&](QPoint to, bool release) {
+        const QPoint from = strip.ThumbRect(0).center();
+        const auto send = [&](QEvent::Type type, QPoint at, Qt::MouseButtons buttons) {
+            QMouseEvent event(type, at, strip.viewport()->mapToGlobal(at), Qt::LeftButton, buttons, Qt::NoModifier);
+            QCoreApplication::sendEvent(strip.viewport(), &event);
+        };
+        send(QEvent::MouseButtonPress, from, Qt::LeftButton);
+        send(QEvent::MouseMove, (from + to) / 2, Qt::LeftButton);
+        send(QEvent::MouseMove, to, Qt::LeftButton);
+        if (release) send(QEvent::MouseButtonRelease, to, Qt::NoButton);
+    };
+    drag(QPoint(strip.ThumbRect(3).left() + 10, 50), false);
+    EXPECT_EQ(strip.DropGap(), 3);
+    press(strip, Qt::Key_Escape, Qt::NoModifier);
+    EXPECT_EQ(strip.DropGap(), -1);
+    EXPECT_TRUE(moved.empty());
+    drag(QPoint(strip.ThumbRect(5).right() - 10, 50), true);
+    ASSERT_EQ(moved.size(), 1u);
+    EXPECT_EQ(moved[0].first, QList<int>{0});
+    EXPECT_EQ(moved[0].second, 6);
+    // The page numbers take room under each thumbnail.
+    const QImage drawn = strip.viewport()->grab().toImage();
+    const QRect box = strip.ThumbRect(2);
+    bool inkBelow = false;
+    for (int x = box.left() + 40; x < box.right() - 40; ++x)
+        inkBelow = inkBelow || qGray(drawn.pixel(x, box.bottom() - 8)) < 128;
+    EXPECT_TRUE(inkBelow);
 }
 
 }  // namespace
