@@ -474,7 +474,11 @@ TEST_F(PlixTest, ColourPagesWithContentAnywhereAreKept) {
     // content is usually found.
     TIEBitmap picture = whitePage(kA4Width, kA4Height, TIEPixelFormat::ie24RGB);
     for (int y = 800; y < 2800; ++y)
-        for (int x = 600; x < 2000; ++x) picture.Row(y)[x * 3 + 2] = 40;
+        for (int x = 600; x < 2000; ++x) {
+            std::uint8_t* pixel = picture.Row(y) + x * 3;
+            pixel[0] = pixel[1] = 180;
+            pixel[2] = 40;
+        }
     writeDocument(m_document.string(), {std::move(picture), whitePage(kA4Width, kA4Height, TIEPixelFormat::ie24RGB)});
     start(m_document.string());
     click("Button8");
