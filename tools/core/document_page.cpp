@@ -60,11 +60,11 @@ DocumentPage DocumentPage::Copy() const {
 
 formats::TIEBitmap DocumentPage::Decode() const {
     formats::TIEBitmap pixels;
-    if (m_origin->storedFile.empty()) {
+    if (!m_origin->storedFile) {
         pixels = m_origin->pixels;
     } else {
         formats::TIOParamsVals params;
-        if (!DecodeStoredPage(m_origin->storedFile, pixels, params))
+        if (!DecodeStoredPage(*m_origin->storedFile->Bytes(), pixels, params))
             throw Error("The page could not be read again.");
     }
     for (const PageEdit& edit : m_edits) {

@@ -11,6 +11,7 @@
 
 #include "formats/bitmap.h"
 #include "formats/io_params.h"
+#include "tools/core/stored_bytes.h"
 
 namespace pagimo::tools {
 
@@ -19,11 +20,10 @@ inline constexpr int kCleanPasses = 3;
 
 // A page as read, never changed afterwards.
 struct PageOrigin {
-    // The page as a TIFF file of its own (formats::CopyTiffPage); empty when the page has
-    // no stored form that can be kept (an image of another format, or a TIFF page whose
-    // structure cannot be copied).
-    std::vector<std::uint8_t> storedFile;
-    // The page's pixels when storedFile is empty; otherwise empty (decoded on demand).
+    // The page as a TIFF file of its own (formats::CopyTiffPage); null when the page has
+    // no stored form that can be kept (a TIFF page whose structure cannot be copied).
+    std::shared_ptr<const StoredBytes> storedFile;
+    // The page's pixels when storedFile is null; otherwise empty (decoded on demand).
     formats::TIEBitmap pixels;
     // The parameters read with the page; the coding a changed page is written with.
     formats::TIOParamsVals params;

@@ -45,9 +45,9 @@ std::shared_ptr<PageOrigin> originOf(formats::TIEBitmap& pixels, formats::TIOPar
     origin->height = pixels.Height();
     origin->format = pixels.PixelFormat();
     origin->params = std::move(params);
-    origin->storedFile = std::move(storedFile);
     // A page without a stored form keeps its pixels.
-    if (origin->storedFile.empty()) origin->pixels = pixels;
+    if (storedFile.empty()) origin->pixels = pixels;
+    else origin->storedFile = StoredBytes::Keep(std::move(storedFile));
     return origin;
 }
 

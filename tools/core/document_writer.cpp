@@ -31,10 +31,10 @@ void writeTiffDocument(PageDocument& document, const std::string& path, const Pa
     for (int i = 0; i < document.Count(); ++i) {
         if (step && !step(i)) return;
         const DocumentPage& page = document.Page(i);
-        const std::vector<std::uint8_t>& stored = page.Origin().storedFile;
+        const auto& stored = page.Origin().storedFile;
         // A stored page the writer cannot place (its structure is not one it follows) is
         // coded anew, as is every changed page.
-        const bool placed = page.Untouched() && !stored.empty() && writer.AddWrittenPage(stored);
+        const bool placed = page.Untouched() && stored && writer.AddWrittenPage(*stored->Bytes());
         if (!placed && !addCoded(document, i, writer)) throw Error(cannotCreateText(path, file.failureReason()));
     }
     file.commit();
