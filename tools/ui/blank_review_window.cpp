@@ -5,6 +5,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
+#include <QPainter>
 #include <QPixmap>
 #include <QProgressBar>
 #include <QPushButton>
@@ -22,6 +23,14 @@ namespace {
 
 constexpr QSize kIconSize(96, 128);
 constexpr int kSettleMs = 250;
+
+// The page with a thin frame, so that a white page shows on the white list.
+QPixmap framed(QPixmap page) {
+    QPainter painter(&page);
+    painter.setPen(Qt::gray);
+    painter.drawRect(page.rect().adjusted(0, 0, -1, -1));
+    return page;
+}
 
 }  // namespace
 
@@ -90,6 +99,7 @@ void BlankReviewWindow::Measure() {
     }
     m_measuring = true;
     m_remove->setEnabled(false);
+    m_progress->show();
     m_progress->setRange(0, std::max(m_document.Count() - 1, 1));
     std::vector<tools::BlankPage> blank;
     bool failed = false;
@@ -107,9 +117,9 @@ void BlankReviewWindow::Measure() {
         }
     } while (m_again && isVisible() && !failed);
     m_measuring = false;
+    m_progress->hide();
     if (failed) return;
     m_blank = std::move(blank);
-    m_progress->setValue(m_progress->maximum());
     fillList();
     m_remove->setEnabled(true);
 }
@@ -120,8 +130,8 @@ void BlankReviewWindow::fillList() {
     for (const tools::BlankPage& page : m_blank) {
         QPixmap thumbnail;
         try {
-            thumbnail = QPixmap::fromImage(app::toQImage(m_previews.Of(m_document, page.page)))
-                            .scaled(kIconSize, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+            thumbnail = framed(QPixmap::fromImage(app::toQImage(m_previews.Of(m_document, page.page)))
+                                   .scaled(kIconSize, Qt::KeepAspectRatio, Qt::SmoothTransformation));
         } catch (const std::exception&) {
             // Listed without a thumbnail.
         }

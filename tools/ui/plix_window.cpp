@@ -245,7 +245,7 @@ QMenuBar* PlixWindow::menus() {
     entry(edit, "Duplicate1", "D&uplicate Pages", QKeySequence("Ctrl+D"), [this] { DuplicateClick(); });
     entry(edit, "Interleave1", "&Interleave Fronts and Backs", {}, [this] { InterleaveClick(); });
     QMenu* pages = m_menus->addMenu("&Pages");
-    QAction* left = entry(pages, "RotateLeft1", "Rotate Page 90 deg", QKeySequence("Ctrl+L"), clickOf("Button6"));
+    QAction* left = entry(pages, "RotateLeft1", "Rotate Page 90 deg", QKeySequence("Ctrl+Shift+R"), clickOf("Button6"));
     QAction* right = entry(pages, "RotateRight1", "Rotate Page 90 deg Clockwise", QKeySequence("Ctrl+R"),
                            [this] { RotateRightClick(); });
     QAction* half = entry(pages, "Rotate1801", "Rotate Page 180 deg", {}, clickOf("Button3"));
