@@ -47,8 +47,10 @@ Prompts Prompts::system() {
     };
     prompts.chooseSaveFile = [](QWidget* parent, const QString& suggested, bool& pdf) {
         QString filter = kTiffFilter;
-        const QString name = QFileDialog::getSaveFileName(parent, "Save As", suggested,
-                                                          QString(kTiffFilter) + ";;" + kPdfFilter, &filter);
+        // The window asks about a file that exists once the name has its extension.
+        const QString name =
+            QFileDialog::getSaveFileName(parent, "Save As", suggested, QString(kTiffFilter) + ";;" + kPdfFilter,
+                                         &filter, QFileDialog::DontConfirmOverwrite);
         pdf = filter == kPdfFilter;
         return name;
     };
