@@ -275,6 +275,11 @@ TEST(BlankReading, EveryPixelFormatIsRead) {
 
 TEST(BlankReading, OddPagesAndParametersAreReadWithoutFailing) {
     EXPECT_TRUE(readBlank(TIEBitmap(), formats::TIOParamsVals()).blank);
+    // Ink in every other pixel (a halftone) on a grey page: millions of runs, not blank.
+    TIEBitmap halftone = whitePage(kA4Width, kA4Height, TIEPixelFormat::ie8g);
+    for (int y = 0; y < kA4Height; ++y)
+        for (int x = y % 2; x < kA4Width; x += 2) halftone.Row(y)[x] = 0;
+    EXPECT_FALSE(readBlank(halftone, paramsFor(kA4)).blank);
     const struct {
         int width, height, dpiX, dpiY;
     } pages[] = {{1, 1, 300, 300}, {8, 43, 300, 300}, {20000, 3, 300, 300}, {3, 20000, 300, 300}, {2480, 3508, 0, 0},

@@ -11,10 +11,14 @@ constexpr double kScaleDpi = 300;
 constexpr double kLetterArea = 8.5 * 11;              // square inches
 constexpr double kA2Area = 4 * (210 / 25.4) * (297 / 25.4);
 constexpr double kMaxDpiRatio = 4;
+constexpr int kMinDpi = 36;    // below, a resolution says nothing of the paper (a ratio, a default)
+constexpr int kMaxDpi = 9600;
 constexpr double kEpsilon = 1e-9;                     // keeps exact products exact
 
 // The resolution the page is read at: what params say when it is plausible.
 void plausibleDpi(int& dpiX, int& dpiY) {
+    if (dpiX < kMinDpi || dpiX > kMaxDpi) dpiX = 0;
+    if (dpiY < kMinDpi || dpiY > kMaxDpi) dpiY = 0;
     if (dpiX <= 0 && dpiY <= 0) dpiX = dpiY = static_cast<int>(kScaleDpi);
     if (dpiX <= 0) dpiX = dpiY;
     if (dpiY <= 0) dpiY = dpiX;

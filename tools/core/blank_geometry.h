@@ -11,8 +11,9 @@ class BlankGeometry {
 public:
     // Today's measure on the page's own pixels, whatever its size or resolution.
     static BlankGeometry unscaled(int width, int height);
-    // The measure scaled to the page's size and resolution (a resolution that is not
-    // positive, or one axis more than 4 times the other, is read as square).
+    // The measure scaled to the page's size and resolution. A resolution outside 36 to
+    // 9600 dpi counts as not given (the other axis's, else 300 dpi); one axis more than
+    // 4 times the other is read as square.
     static BlankGeometry scaled(int width, int height, int dpiX, int dpiY);
 
     int width() const { return m_width; }

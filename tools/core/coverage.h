@@ -30,17 +30,15 @@ struct BlankReading {
 // `threshold` is the user's setting on the A4 300 dpi scale (kBlankThreshold by default);
 // a larger value removes more pages.
 //
-// The page is read as if scanned at 300 dpi, from the resolution in params (a page
+// The page is read as if scanned at 300 dpi (from the resolution in params; a page
 // smaller than Letter as if enlarged to Letter's area, one larger than A2 as if reduced
-// to A2's): the figure is inkCoverage's on that scale, so an A4 page at 300 dpi measures
-// exactly what inkCoverage gives, and the threshold is scaled by the A4 page's reference
-// area over this page's, so that it stands for the same amount of ink on every page.
-// Dark bands along the page's edges are not counted (see ink_mask.h). An ie1g page
-// counts every other black pixel. A grey or colour page counts what is darker than its
-// own paper, without isolated specks. Whatever the figure, a page that holds writing, that is a
-// mark larger than 1 mm inside the margins other than a lone page number in the top or
-// bottom twelfth of the page, is never blank. A page that cannot be measured counts as
-// fully inked.
+// to A2's), and its figure is inkCoverage's on that scale: a bilevel A4 page at 300 dpi
+// measures what inkCoverage gives. The threshold is scaled by the ratio of reference
+// areas, so that it stands for the same amount of ink on every page. Not counted: dark
+// bands running in from the page's borders; on a grey or colour page, what is not darker
+// than the page's own paper, and isolated specks. A page holding writing (a mark over
+// 2 mm, or small marks side by side, other than a lone page number at the head or foot)
+// is never blank. A page that cannot be measured counts as fully inked.
 BlankReading readBlank(const formats::TIEBitmap& page, const formats::TIOParamsVals& params,
                        int threshold = kBlankThreshold);
 

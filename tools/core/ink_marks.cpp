@@ -110,7 +110,14 @@ struct Box {
 InkPieces findInkPieces(const TIEBitmap& mask, const BlankGeometry& g) {
     InkPieces ink;
     const Window w = windowOf(mask, g);
-    for (int y = w.y0; y < w.y1; ++y) appendRuns(mask.Row(y), y, w.x0, w.x1, ink.runs);
+    for (int y = w.y0; y < w.y1 && !ink.crowded; ++y) {
+        appendRuns(mask.Row(y), y, w.x0, w.x1, ink.runs);
+        ink.crowded = ink.runs.size() > kMaxInkRuns;
+    }
+    if (ink.crowded) {
+        ink.runs.clear();
+        return ink;
+    }
     std::vector<int> parent = connectRuns(ink.runs);
     std::vector<int> pieceOfRoot(ink.runs.size(), -1);
     ink.pieceOf.resize(ink.runs.size());
@@ -142,6 +149,7 @@ void clearSpecks(TIEBitmap& mask, const InkPieces& ink) {
 }
 
 bool holdsWriting(const InkPieces& ink, const BlankGeometry& g) {
+    if (ink.crowded) return true;
     const int zone = std::max(1, g.height() / kPageNumberZones);
     Box top, bottom;
     for (const InkPiece& p : writingPieces(ink, g)) {

@@ -3,6 +3,7 @@
 // page number in the top or bottom twelfth of the page. Sizes are on the scaled page.
 #pragma once
 
+#include <cstddef>
 #include <vector>
 
 #include "formats/bitmap.h"
@@ -31,7 +32,12 @@ struct InkPieces {
     std::vector<InkRun> runs;
     std::vector<int> pieceOf;  // the piece each run belongs to
     std::vector<InkPiece> pieces;
+    bool crowded = false;  // more runs than kMaxInkRuns: not looked at, and written on
 };
+
+// More runs of ink than a blank page has (a page of fine print or halftone has them);
+// the bound keeps the memory of the pieces in step with a page's own.
+inline constexpr std::size_t kMaxInkRuns = 1 << 21;
 
 // The pieces of ink of the mask inside the geometry's window (the whole page when the
 // window is empty).
@@ -40,7 +46,7 @@ InkPieces findInkPieces(const formats::TIEBitmap& mask, const BlankGeometry& geo
 // Clears the pixels of the specks from the mask.
 void clearSpecks(formats::TIEBitmap& mask, const InkPieces& ink);
 
-// Whether the page holds writing: a mark larger than 2 mm, or a small one with another
+// Whether the page holds writing (always, when crowded): a mark larger than 2 mm, or a small one with another
 // mark beside it (within 1 mm across, overlapping in height) as letters of a word have,
 // other than a page number. A page number is the writing of the top (or bottom) twelfth
 // of the page when it all lies inside it, within an eighth of the page's width and half

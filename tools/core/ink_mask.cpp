@@ -92,33 +92,23 @@ int bandDepth(const Ink& ink, int length, int gap, int window, int cap) {
 
 // For each pixel of row y, 1 when its luminance is `level` or more (paper), else 0.
 void paperRow(const TIEBitmap& page, int y, int level, std::uint8_t* out) {
-    const std::uint8_t* row = page.Row(y);
     const int width = page.Width();
-    switch (page.PixelFormat()) {
-        case TIEPixelFormat::ie8g:
-            for (int x = 0; x < width; ++x) out[x] = row[x] >= level ? 1 : 0;
-            break;
-        case TIEPixelFormat::ie8p: {
-            std::array<std::uint8_t, 256> paper{};
-            for (std::size_t i = 0; i < paper.size(); ++i) {
-                const auto& c = page.Palette()[i];
-                paper[i] = formats::Luminance(c.red, c.green, c.blue) >= level ? 1 : 0;
-            }
-            for (int x = 0; x < width; ++x) out[x] = paper[row[x]];
-            break;
-        }
-        default: {
-            // Luminance (21 r + 71 g + 8 b) div 100 is level or more when the sum is 100 level or more.
-            const auto sum = static_cast<std::uint16_t>(100 * std::clamp(level, 0, 256));
-            const auto weigh = [sum](const std::uint8_t* p) {
-                return static_cast<std::uint16_t>(21 * p[2] + 71 * p[1] + 8 * p[0]) >= sum ? 1 : 0;
-            };
-            if (page.PixelFormat() == TIEPixelFormat::ie32RGB) {
-                for (int x = 0; x < width; ++x) out[x] = static_cast<std::uint8_t>(weigh(row + 4 * x));
-            } else {
-                for (int x = 0; x < width; ++x) out[x] = static_cast<std::uint8_t>(weigh(row + 3 * x));
-            }
-        }
+    const TIEPixelFormat format = page.PixelFormat();
+    if (format == TIEPixelFormat::ie8g || format == TIEPixelFormat::ie8p) {
+        rowLuminance(page, y, out);
+        for (int x = 0; x < width; ++x) out[x] = out[x] >= level ? 1 : 0;
+        return;
+    }
+    // Luminance (21 r + 71 g + 8 b) div 100 is level or more when the sum is 100 level or more.
+    const std::uint8_t* row = page.Row(y);
+    const auto sum = static_cast<std::uint16_t>(100 * std::clamp(level, 0, 256));
+    const auto paper = [sum](const std::uint8_t* p) {
+        return static_cast<std::uint8_t>(static_cast<std::uint16_t>(21 * p[2] + 71 * p[1] + 8 * p[0]) >= sum ? 1 : 0);
+    };
+    if (format == TIEPixelFormat::ie32RGB) {
+        for (int x = 0; x < width; ++x) out[x] = paper(row + 4 * x);
+    } else {
+        for (int x = 0; x < width; ++x) out[x] = paper(row + 3 * x);
     }
 }
 
