@@ -16,7 +16,7 @@
 
 #include "app/ui/icons.h"
 #include "app/ui/shell.h"
-#include "app/ui/ui_helpers.h"
+#include "app/widgets/ui_helpers.h"
 
 namespace pagimo::app {
 namespace {

@@ -3,7 +3,7 @@
 #include <utility>
 
 #include "app/core/document_io.h"
-#include "app/ui/image_view.h"
+#include "app/widgets/image_view.h"
 
 namespace pagimo::app {
 

@@ -16,7 +16,7 @@
 
 #include "app/core/start_arguments.h"
 #include "app/ui/app_windows.h"
-#include "app/ui/ui_helpers.h"
+#include "app/widgets/ui_helpers.h"
 #include "platform/stop_signals.h"
 
 namespace {

@@ -18,8 +18,8 @@
 
 #include "app/core/settings.h"
 #include "app/ui/icons.h"
-#include "app/ui/image_view.h"
-#include "app/ui/ui_helpers.h"
+#include "app/widgets/image_view.h"
+#include "app/widgets/ui_helpers.h"
 #include "platform/work_folders.h"
 
 namespace pagimo::app {

@@ -19,7 +19,7 @@
 #include "app/core/bitmap_transform.h"
 #include "app/core/document_io.h"
 #include "app/ui/aux_windows.h"
-#include "app/ui/image_view.h"
+#include "app/widgets/image_view.h"
 #include "ocr/margins.h"
 #include "ocr/ocr_run.h"
 #include "ocr/orientation.h"

@@ -4,7 +4,7 @@
 #include <QIcon>
 #include <string>
 
-#include "app/ui/ui_helpers.h"
+#include "app/widgets/ui_helpers.h"
 #include "tools/ui/plix_window.h"
 
 int main(int argc, char** argv) {
@@ -15,7 +15,7 @@ int main(int argc, char** argv) {
     // The menu entry's name and icon (cmake/PagimoInstall.cmake installs both).
     QGuiApplication::setDesktopFileName("example.tarnvik.plix");
     QApplication::setWindowIcon(QIcon::fromTheme("pagimo-plix", QIcon(":/pagimo-plix.svg")));
-    pagimo::plix::TForm1 form(document, pagimo::plix::Prompts::system());
+    pagimo::plix::PlixWindow form(document, pagimo::plix::Prompts::system());
     pagimo::app::centreOnScreen(form);
     form.show();
     return QApplication::exec();

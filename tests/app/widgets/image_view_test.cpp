@@ -2,7 +2,8 @@
 #include <QMouseEvent>
 #include <algorithm>
 
-#include "app/ui/image_view.h"
+#include "app/widgets/image_display.h"
+#include "app/widgets/image_view.h"
 #include "formats/bitmap.h"
 #include <gtest/gtest.h>
 

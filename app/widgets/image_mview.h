@@ -1,13 +1,19 @@
 // The thumbnail strip: a page list shown as one row of thumbnails, scrolled sideways,
-// with one selected page framed. It owns the pages; TImageEnMIO reads and writes them.
+// with the selected page framed. It owns the pages; TImageEnMIO reads and writes them.
+// On request several pages can be selected (Ctrl and Shift with the mouse or the arrow
+// keys), the selected pages dragged to another place, with a marker where they would
+// go, and each page's number shown under its thumbnail.
 #pragma once
 
 #include <QAbstractScrollArea>
 #include <QColor>
 #include <QImage>
+#include <QList>
+#include <QTimer>
 #include <cstddef>
 #include <list>
 #include <string>
+#include <vector>
 
 #include "app/core/page_list.h"
 
@@ -48,15 +54,45 @@ public:
     int ImageAt(const QPoint& point) const;
     // The thumbnail box of page i in viewport coordinates.
     QRect ThumbRect(int i) const;
+    // The gap a drop at a point of the viewport goes to: 0 before the first page, up to
+    // ImageCount() after the last.
+    int GapAt(const QPoint& point) const;
+
+    // Several pages may be selected (off: one page, as SelectImage makes it).
+    void SetMultiSelect(bool on) { m_multiSelect = on; }
+    // The selected pages in ascending order; the selected page of Pages() is among them
+    // (the current one), or they are empty.
+    const std::vector<int>& SelectedImages() const { return m_selected; }
+    // Selects the pages (those out of range are dropped) with `current` among them, or
+    // none; tells no one.
+    void SetSelectedImages(std::vector<int> pages, int current);
+    // Every page, the current one kept (page 0 when none was); tells SelectionChanged.
+    void SelectAll();
+    // The selected pages can be dragged to another place (ImagesMoved).
+    void SetDragReorder(bool on) { m_dragReorder = on; }
+    // Each page's number (from 1) under its thumbnail.
+    void SetShowPageNumbers(bool on);
+    // The gap the pages being dragged would go to, -1 when no drag is under way.
+    int DropGap() const { return m_dropGap; }
 
 signals:
     // The user selected page `index` with the mouse or the keyboard.
     void ImageSelect(int index);
+    // The user changed the selection in any way (SelectedImages()).
+    void SelectionChanged();
+    // The user dragged `pages` (ascending) to the gap before page `before`; the strip has
+    // not moved them, the owner of the document does.
+    void ImagesMoved(const QList<int>& pages, int before);
+    // The user double-clicked the thumbnail of page `index`.
+    void ImageDoubleClick(int index);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
@@ -73,6 +109,15 @@ private:
     void layoutScrollBar();
     void scrollToSelected();
     void userSelect(int index);
+    // The user's selection of `pages` with `current`; tells ImageSelect and SelectionChanged.
+    void userSelect(std::vector<int> pages, int current);
+    void clickAt(int index, Qt::KeyboardModifiers modifiers);
+    void dragTo(const QPoint& point);
+    void scrollWhileDragging();
+    // Height under each thumbnail taken by its page number (0 when not shown).
+    int numberHeight() const;
+    void paintThumbnail(QPainter& painter, int i);
+    void paintDropMarker(QPainter& painter);
     const QImage& thumbnail(int i);
     void dropThumbnail(const void* key);
     void dropUnusedThumbnails();
@@ -86,6 +131,19 @@ private:
     QColor m_borderColour = Qt::black;
     int m_lastCount = 0;
     int m_lastSelected = -1;
+    bool m_multiSelect = false;
+    bool m_dragReorder = false;
+    bool m_showNumbers = false;
+    std::vector<int> m_selected;
+    int m_anchor = -1;          // where a Shift selection starts
+    // A press on a page that is already selected among others collapses the selection
+    // to it only when released without a drag.
+    int m_pressedSelected = -1;
+    QPoint m_pressAt;
+    bool m_pressed = false;
+    int m_dropGap = -1;         // during a drag
+    QPoint m_dragAt;
+    QTimer m_dragScroll;
     // Most recently used first; bounded by kThumbnailBudget bytes beyond the visible ones.
     std::list<Thumbnail> m_thumbnails;
 };
@@ -103,9 +161,5 @@ public:
 private:
     TImageEnMView& m_view;
 };
-
-// A thumbnail of a page fitted into width x height, keeping its proportions. Bilevel
-// pages are reduced by averaging, so text stays legible as grey.
-QImage thumbnailOf(const formats::TIEBitmap& page, int width, int height);
 
 }  // namespace pagimo::app

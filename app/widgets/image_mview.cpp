@@ -1,4 +1,4 @@
-#include "app/ui/image_mview.h"
+#include "app/widgets/image_mview.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -6,93 +6,23 @@
 #include <QScrollBar>
 #include <algorithm>
 #include <cmath>
-#include <array>
-#include <bit>
 #include <cstdint>
 #include <unordered_set>
-#include <vector>
 
 #include "app/core/document_io.h"
-#include "app/ui/image_view.h"
+#include "app/widgets/image_display.h"
 
 namespace pagimo::app {
-
-using formats::TIEBitmap;
-using formats::TIEPixelFormat;
 
 namespace {
 
 constexpr int kSpacing = 6;     // between thumbnails and around the row
 constexpr int kPageInset = 4;   // between a thumbnail's box and the page drawn in it
+constexpr int kMarkerWidth = 4; // of the line that shows where dragged pages would go
 // Thumbnails kept for pages out of sight, so scrolling back does not draw them again.
 constexpr std::size_t kThumbnailBudget = std::size_t{16} << 20;
 
-// White pixels (set bits) of each byte value.
-constexpr std::array<std::uint8_t, 256> kWhiteBits = [] {
-    std::array<std::uint8_t, 256> counts{};
-    for (unsigned v = 0; v < 256; ++v) counts[v] = static_cast<std::uint8_t>(std::popcount(v));
-    return counts;
-}();
-
-// Bounds of the source pixels averaged into each of `out` target pixels.
-std::vector<int> cuts(int source, int out) {
-    std::vector<int> bounds(static_cast<std::size_t>(out) + 1);
-    for (int i = 0; i < out; ++i)
-        bounds[static_cast<std::size_t>(i)] = static_cast<int>(static_cast<long long>(i) * source / out);
-    bounds.back() = source;
-    return bounds;
-}
-
-// Box-filter reduction of a bilevel page to grey: each target pixel is the share of white
-// among the source pixels it covers. The rows of a target row are summed per stored byte
-// first; a byte shared by two target pixels is split between them by its bits' share.
-QImage reduceBilevel(const TIEBitmap& page, int width, int height) {
-    QImage image(width, height, QImage::Format_Grayscale8);
-    const std::vector<int> xs = cuts(page.Width(), width);
-    const std::vector<int> ys = cuts(page.Height(), height);
-    const std::size_t bytes = (static_cast<std::size_t>(page.Width()) + 7) / 8;
-    // The last byte's padding bits are not pixels.
-    const auto lastMask = static_cast<std::uint8_t>(0xFFu << ((8 - page.Width() % 8) % 8));
-    std::vector<int> white(bytes);
-    for (int oy = 0; oy < height; ++oy) {
-        std::fill(white.begin(), white.end(), 0);
-        const int y0 = ys[static_cast<std::size_t>(oy)];
-        const int y1 = std::max(ys[static_cast<std::size_t>(oy) + 1], y0 + 1);
-        for (int y = y0; y < y1; ++y) {
-            const std::uint8_t* row = page.Row(y);
-            for (std::size_t b = 0; b + 1 < bytes; ++b) white[b] += kWhiteBits[row[b]];
-            white[bytes - 1] += kWhiteBits[row[bytes - 1] & lastMask];
-        }
-        uchar* out = image.scanLine(oy);
-        for (int ox = 0; ox < width; ++ox) {
-            const int x0 = xs[static_cast<std::size_t>(ox)];
-            const int x1 = std::max(xs[static_cast<std::size_t>(ox) + 1], x0 + 1);
-            // Eighths of white pixels over the bytes the target pixel overlaps.
-            long long eighths = 0;
-            for (int b = x0 / 8; b <= (x1 - 1) / 8; ++b) {
-                const int overlap = std::min(x1, 8 * b + 8) - std::max(x0, 8 * b);
-                const int pixels = std::min(8, page.Width() - 8 * b);
-                eighths += static_cast<long long>(white[static_cast<std::size_t>(b)]) * overlap * 8 / pixels;
-            }
-            const long long covered = 8LL * (x1 - x0) * (y1 - y0);
-            out[ox] = static_cast<uchar>(std::min<long long>(255, 255 * eighths / covered));
-        }
-    }
-    return image;
-}
-
 }  // namespace
-
-QImage thumbnailOf(const TIEBitmap& page, int width, int height) {
-    if (page.Empty() || width <= 0 || height <= 0) return {};
-    const double scale = std::min(static_cast<double>(width) / page.Width(),
-                                  static_cast<double>(height) / page.Height());
-    const int outWidth = std::clamp(static_cast<int>(page.Width() * scale + 0.5), 1, width);
-    const int outHeight = std::clamp(static_cast<int>(page.Height() * scale + 0.5), 1, height);
-    if (page.PixelFormat() == TIEPixelFormat::ie1g && scale < 1.0)
-        return reduceBilevel(page, outWidth, outHeight);
-    return toQImage(page).scaled(outWidth, outHeight, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-}
 
 TImageEnMView::TImageEnMView(QWidget* parent) : QAbstractScrollArea(parent) {
     setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
@@ -149,7 +79,15 @@ int TImageEnMView::ImageAt(const QPoint& point) const {
     return i;
 }
 
+int TImageEnMView::GapAt(const QPoint& point) const {
+    const int pitch = m_thumbWidth + kSpacing;
+    const int x = point.x() + horizontalScrollBar()->value() - kSpacing + pitch / 2;
+    return std::clamp(x < 0 ? 0 : x / pitch, 0, ImageCount());
+}
+
 void TImageEnMView::pagesChanged() {
+    std::erase_if(m_selected, [this](int i) { return i >= ImageCount(); });
+    if (!m_multiSelect) m_selected.clear();
     const bool countChanged = ImageCount() != m_lastCount;
     const bool selectionChanged = SelectedIndex() != m_lastSelected;
     m_lastCount = ImageCount();
@@ -180,53 +118,60 @@ void TImageEnMView::scrollToSelected() {
         bar->setValue(bar->value() + box.right() + kSpacing + 1 - viewport()->width());
 }
 
-void TImageEnMView::userSelect(int index) {
-    if (index < 0 || index >= ImageCount()) return;
-    SelectImage(index);
-    emit ImageSelect(index);
-}
-
 void TImageEnMView::resizeEvent(QResizeEvent* event) {
     QAbstractScrollArea::resizeEvent(event);
     layoutScrollBar();
-}
-
-void TImageEnMView::mousePressEvent(QMouseEvent* event) {
-    if (event->button() == Qt::LeftButton) userSelect(ImageAt(event->position().toPoint()));
-}
-
-void TImageEnMView::keyPressEvent(QKeyEvent* event) {
-    const int from = std::max(SelectedIndex(), 0);
-    switch (event->key()) {
-        case Qt::Key_Left: userSelect(from - 1); break;
-        case Qt::Key_Right: userSelect(SelectedIndex() < 0 ? 0 : from + 1); break;
-        case Qt::Key_Home: userSelect(0); break;
-        case Qt::Key_End: userSelect(ImageCount() - 1); break;
-        default: QAbstractScrollArea::keyPressEvent(event);
-    }
 }
 
 void TImageEnMView::paintEvent(QPaintEvent*) {
     QPainter painter(viewport());
     const int first = std::max(0, (horizontalScrollBar()->value() - kSpacing) / (m_thumbWidth + kSpacing));
     for (int i = first; i < ImageCount(); ++i) {
-        const QRect box = ThumbRect(i);
-        if (box.left() > viewport()->width()) break;
-        const QImage& image = thumbnail(i);
-        const QRect inner = box.adjusted(kPageInset, kPageInset, -kPageInset, -kPageInset);
-        QRect place(QPoint(), image.deviceIndependentSize().toSize());
-        place.moveCenter(inner.center());
-        painter.drawImage(place.topLeft(), image);
-        painter.setPen(m_borderColour);
-        painter.setBrush(Qt::NoBrush);
-        painter.drawRect(place.adjusted(-1, -1, 0, 0));
-        if (i == SelectedIndex()) {
-            const int half = m_selectionWidth / 2;
-            painter.setPen(QPen(m_selectionColour, m_selectionWidth, Qt::SolidLine, Qt::SquareCap,
-                                Qt::MiterJoin));
-            painter.drawRect(box.adjusted(half, half, -half - 1, -half - 1));
-        }
+        if (ThumbRect(i).left() > viewport()->width()) break;
+        paintThumbnail(painter, i);
     }
+    paintDropMarker(painter);
+}
+
+void TImageEnMView::paintThumbnail(QPainter& painter, int i) {
+    const QRect box = ThumbRect(i);
+    const QImage& image = thumbnail(i);
+    const QRect inner = box.adjusted(kPageInset, kPageInset, -kPageInset, -kPageInset - numberHeight());
+    QRect place(QPoint(), image.deviceIndependentSize().toSize());
+    place.moveCenter(inner.center());
+    painter.drawImage(place.topLeft(), image);
+    painter.setPen(m_borderColour);
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRect(place.adjusted(-1, -1, 0, 0));
+    const bool selected = i == SelectedIndex() || std::binary_search(m_selected.begin(), m_selected.end(), i);
+    if (m_showNumbers) {
+        // The current page's number is bold, so it can be told among several selected.
+        QFont font = painter.font();
+        font.setBold(i == SelectedIndex());
+        painter.setFont(font);
+        painter.setPen(palette().color(QPalette::WindowText));
+        const QRect number(box.left(), inner.bottom() + 1, box.width(), numberHeight());
+        painter.drawText(number, Qt::AlignCenter, QString::number(i + 1));
+    }
+    if (selected) {
+        const int half = m_selectionWidth / 2;
+        painter.setPen(QPen(m_selectionColour, m_selectionWidth, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
+        painter.drawRect(box.adjusted(half, half, -half - 1, -half - 1));
+    }
+}
+
+void TImageEnMView::paintDropMarker(QPainter& painter) {
+    if (m_dropGap < 0) return;
+    const int x = kSpacing + m_dropGap * (m_thumbWidth + kSpacing) - horizontalScrollBar()->value() - kSpacing / 2;
+    const QColor colour = palette().color(QPalette::Highlight);
+    painter.fillRect(QRect(x - kMarkerWidth / 2, kSpacing / 2, kMarkerWidth, m_thumbHeight + kSpacing), colour);
+}
+
+int TImageEnMView::numberHeight() const { return m_showNumbers ? fontMetrics().height() + 2 : 0; }
+
+void TImageEnMView::SetShowPageNumbers(bool on) {
+    m_showNumbers = on;
+    viewport()->update();
 }
 
 // Drawn at the screen's own pixels: on a screen of device pixel ratio 2 a thumbnail has
@@ -235,7 +180,7 @@ const QImage& TImageEnMView::thumbnail(int i) {
     const void* key = m_pages.Bitmap(i).Pixels().data();
     const qreal ratio = devicePixelRatioF();
     const int width = static_cast<int>(std::lround((m_thumbWidth - 2 * kPageInset) * ratio));
-    const int height = static_cast<int>(std::lround((m_thumbHeight - 2 * kPageInset) * ratio));
+    const int height = static_cast<int>(std::lround((m_thumbHeight - 2 * kPageInset - numberHeight()) * ratio));
     auto found = std::find_if(m_thumbnails.begin(), m_thumbnails.end(), [&](const Thumbnail& t) {
         return t.key == key && t.width == width && t.height == height;
     });

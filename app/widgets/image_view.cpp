@@ -1,4 +1,4 @@
-#include "app/ui/image_view.h"
+#include "app/widgets/image_view.h"
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -10,7 +10,7 @@
 #include <utility>
 
 #include "app/core/bitmap_transform.h"
-#include "formats/pixel_convert.h"
+#include "app/widgets/image_display.h"
 
 namespace pagimo::app {
 namespace {
@@ -22,31 +22,6 @@ constexpr double kHandleReach = 5.0;  // screen pixels around a handle that grab
 constexpr int kHandleSize = 6;
 // Largest reduced picture kept between paints (pixels); larger zooms draw directly.
 constexpr double kMaxCachedPixels = 64.0 * 1024 * 1024;
-
-QImage wrapRows(const TIEBitmap& bitmap, QImage::Format format) {
-    return QImage(bitmap.Row(0), bitmap.Width(), bitmap.Height(),
-                  static_cast<qsizetype>(bitmap.RowLength()), format)
-        .copy();
-}
-
-QImage bilevelToGrey(const TIEBitmap& bitmap) {
-    QImage image(bitmap.Width(), bitmap.Height(), QImage::Format_Grayscale8);
-    std::array<std::array<uchar, 8>, 256> expand{};
-    for (int byte = 0; byte < 256; ++byte)
-        for (int bit = 0; bit < 8; ++bit)
-            expand[static_cast<std::size_t>(byte)][static_cast<std::size_t>(bit)] =
-                (byte & (0x80 >> bit)) ? 255 : 0;
-    const int width = bitmap.Width();
-    for (int y = 0; y < bitmap.Height(); ++y) {
-        const std::uint8_t* src = bitmap.Row(y);
-        uchar* dst = image.scanLine(y);
-        for (int x = 0; x < width; x += 8) {
-            const auto& bits = expand[src[x >> 3]];
-            std::copy_n(bits.begin(), std::min(8, width - x), dst + x);
-        }
-    }
-    return image;
-}
 
 // The pixels from corner a to corner b, both included, in whatever order.
 QRect spanning(QPoint a, QPoint b) {
@@ -66,28 +41,6 @@ QPoint pixelAt(const QPointF& point) {
 }
 
 }  // namespace
-
-QImage toQImage(const TIEBitmap& bitmap) {
-    if (bitmap.Empty()) return {};
-    switch (bitmap.PixelFormat()) {
-        case TIEPixelFormat::ie1g: return bilevelToGrey(bitmap);
-        case TIEPixelFormat::ie8g: return wrapRows(bitmap, QImage::Format_Grayscale8);
-        case TIEPixelFormat::ie16g: return wrapRows(bitmap, QImage::Format_Grayscale16);
-        case TIEPixelFormat::ie24RGB: return wrapRows(bitmap, QImage::Format_BGR888);
-        case TIEPixelFormat::ie32RGB: return wrapRows(bitmap, QImage::Format_RGB32);
-        case TIEPixelFormat::ie8p: {
-            QImage image = wrapRows(bitmap, QImage::Format_Indexed8);
-            QList<QRgb> colours;
-            for (const auto& entry : bitmap.Palette()) colours << qRgb(entry.red, entry.green, entry.blue);
-            image.setColorTable(colours);
-            return image;
-        }
-        default: {
-            const TIEBitmap rgb = formats::ConvertedCopy(bitmap, TIEPixelFormat::ie24RGB);
-            return rgb.Empty() ? QImage() : wrapRows(rgb, QImage::Format_BGR888);
-        }
-    }
-}
 
 TImageEnView::TImageEnView(QWidget* parent) : QAbstractScrollArea(parent) {
     setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);

@@ -95,8 +95,4 @@ private:
     QRect m_dragStartRect;
 };
 
-// The page bitmap as a Qt image, converted once per page: bilevel and grey pages become
-// 8-bit grey, so that a reduced page is drawn with grey levels and its text stays legible.
-QImage toQImage(const formats::TIEBitmap& bitmap);
-
 }  // namespace pagimo::app
