@@ -29,7 +29,7 @@ int localThresholdRadius(int dpi);
 formats::TIEBitmap localThreshold(const formats::TIEBitmap& page, int dpiX, int dpiY);
 
 // How far below the local mean a pixel must lie where the paper around it is flat.
-inline constexpr float kLocalThresholdK = 0.2f;
+inline constexpr float kLocalThresholdK = 0.12f;
 // Grey values below this are black whatever their surroundings.
 inline constexpr int kLocalThresholdDarkest = 64;
 
