@@ -40,7 +40,7 @@ def main():
     times = build.medians("threshold_bench", 10, *sys.argv[1:], grey_page())
     ours, theirs = times["LocalThreshold"]["cpu_ms"], times["LeptSauvola"]["cpu_ms"]
     ratio = ours / theirs
-    print("A4 300 dpi grey page, window 75 x 75, k 0.2; CPU ms, medians of 10")
+    print("A4 300 dpi grey page, window 75 x 75, k 0.12; CPU ms, medians of 10")
     print(f"{'local threshold (ours)':28} {ours:9.2f}")
     print(f"{'pixSauvolaBinarize':28} {theirs:9.2f}")
     print(f"{'ratio':28} {ratio:9.2f}   goal <= 1.00")
