@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "app/core/document_io.h"
-#include "ocr/margins.h"
 #include "ocr/ocr_run.h"
 #include "platform/work_folders.h"
 
@@ -68,11 +67,12 @@ void BM_OcrOwnShare(benchmark::State& state) {
     for (auto _ : state) {
         formats::TIEBitmap page = f.page;
         formats::TIOParamsVals params = f.params;
+        ocr::thresholdForEngine(page, params);
         if (level > 0) {
-            ocr::paintMargins(page);
+            ocr::applyMargins(page, false);
             ocr::TImageEnProc proc(&page);
             proc.SetAutoUndo(false);  // as the run itself: no undo snapshots
-            ocr::cleanupStep(proc, level);
+            ocr::cleanupStep(proc, level, ocr::cleanupResolution(params));
         }
         ocr::writeEngineInput(f.workFolder, page, params);
         state.PauseTiming();
@@ -83,9 +83,9 @@ void BM_OcrOwnShare(benchmark::State& state) {
     }
 }
 
-BENCHMARK(BM_OcrTotal)->Arg(1)->Arg(3)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_OcrTotal)->Arg(1)->Arg(3)->Arg(4)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_OcrEngine)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_OcrOwnShare)->Arg(1)->Arg(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_OcrOwnShare)->Arg(1)->Arg(3)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

@@ -3,7 +3,7 @@
 our share, where our share counts both our own steps and the engine time our input adds.
 
 The second part runs the engine alone, in alternating rounds, on the engine input of a
-real `pagimo-cli ocr` run (margins painted, clean-up level 1, our BMP), on the original
+real `pagimo-cli ocr` run (clean-up level 1, our BMP), on the original
 page (page 1 of the sample document as libtiff's tiffcp extracts it) and, to split the
 difference, on the page's pixels alone in our BMP (`pagimo-cli convert --page 1`); the
 difference of the medians between the run's input and the original page is engine time
@@ -82,7 +82,7 @@ def main():
 
     engine = times["BM_OcrEngine"]
     print(f"{'clean-up level':<16}{'total ms':>10}{'engine ms':>11}{'own ms':>9}{'own share':>11}")
-    for level in (1, 3):
+    for level in (1, 3, 4):
         own = times[f"BM_OcrOwnShare/{level}"]
         total = times[f"BM_OcrTotal/{level}"]
         print(f"{level:<16}{total:>10.1f}{engine:>11.1f}{own:>9.1f}{100 * own / engine:>10.2f}%")

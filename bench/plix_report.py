@@ -1,12 +1,15 @@
 #!/usr/bin/env python3
-"""Runs plix_bench and prints the page tools' figures on a 200-page bilevel A4 document.
+"""Runs plix_bench and prints the page tools' figures on a 200-page bilevel A4 document
+and on 40 colour A4 pages.
 
 Usage: bench/plix_report.py [path/to/plix_bench] [extra benchmark arguments...]
 The default binary is build/bench/bin/plix_bench (configure with --preset bench).
 Times are wall-clock medians of five runs of five iterations (the window's loops wait for
 events, which CPU time would not count).
 Goals: blank removal at most 1 ms per page; loading at most libtiff's decoding time plus
-the thumbnails; the memory the loaded document adds at most its decoded pages + 20 %.
+the thumbnails; a whole session (load, Review Blank Pages with the blank pages removed, a
+drag of 10 pages, apply) shown beside the load alone; the memory the session adds at most
+the document's decoded pages + 20 %; 40 colour A4 pages under 400 MB at their peak.
 """
 import json
 import os
@@ -46,24 +49,42 @@ def main():
     print(f"{'  ratio to libtiff':52} {ours / libtiff:10.2f}  <= 1.00")
     print(f"{'window: first tick, pages in the strip, drawn (ms)':52} {window:10.1f}")
     print(f"{'  ratio to libtiff':52} {window / libtiff:10.2f}")
+    session = ms("Session_window")
+    print(f"{'session: load, review blank, drag 10, apply (ms)':52} {session:10.1f}")
+    print(f"{'  ratio to the load alone':52} {session / window:10.2f}")
     print(f"{'one thumbnail of an A4 text page (ms)':52} {ms('Thumbnail_A4'):10.2f}")
     if ours > libtiff:
         misses.append("loading")
 
-    document = subprocess.run([binary, "--write-document"], check=True,
-                              stdout=subprocess.PIPE, text=True).stdout.strip()
+    def written(*args):
+        return subprocess.run([binary, *args], check=True, stdout=subprocess.PIPE,
+                              text=True).stdout.strip()
+
+    empty = run_json(binary, "--memory", "")
+    print(f"{'peak memory, window empty (MB)':52} {empty['peak_kb'] / 1024:10.1f}")
+    document = written("--write-document")
     try:
         loaded = run_json(binary, "--memory", document)
-        empty = run_json(binary, "--memory", "")
     finally:
         os.remove(document)
     added = loaded["peak_kb"] - empty["peak_kb"]
     print(f"{'decoded pages at 1 bit per pixel (MB)':52} {loaded['page_kb'] / 1024:10.1f}")
-    print(f"{'peak memory, window empty (MB)':52} {empty['peak_kb'] / 1024:10.1f}")
-    print(f"{'peak memory, document loaded (MB)':52} {loaded['peak_kb'] / 1024:10.1f}")
+    print(f"{'peak memory, bilevel session (MB)':52} {loaded['peak_kb'] / 1024:10.1f}")
     print(f"{'  added by the document, to its decoded pages':52} {added / loaded['page_kb']:10.2f}  <= 1.20")
     if added > 1.2 * loaded["page_kb"]:
         misses.append("memory")
+    for coding in ("jpeg", "lzw"):
+        colour = written("--write-colour-document", coding)
+        try:
+            size = os.path.getsize(colour)
+            used = run_json(binary, "--memory", colour)
+        finally:
+            os.remove(colour)
+        label = f"40 colour pages, {coding.upper()} ({size / 2**20:.0f} MB file; decoded"
+        print(f"{label + ' ' + str(used['page_kb'] // 1024) + ' MB), peak (MB)':52} "
+              f"{used['peak_kb'] / 1024:10.1f}  <= 400")
+        if used["peak_kb"] > 400 * 1024:
+            misses.append(f"colour {coding} memory")
     print()
     print("goals met" if not misses else "goals missed: " + "; ".join(misses))
 

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Builds the benchmarks (build/bench) and prints every table: the pages, the start of
 pagimo-cli, whole processes beside libtiff's tools and img2pdf, our codecs beside libtiff,
-the filters beside Leptonica, and the OCR run's share.
+the filters and the local threshold beside Leptonica, and the OCR run's share.
 
 Usage: bench/run_all.py
 """
@@ -18,12 +18,13 @@ REPORTS = [
     ("Whole processes", "process_bench.py"),
     ("Codecs in process, beside libtiff", "tiff_report.py"),
     ("Filters and rotation in process, beside Leptonica", "filters_report.py"),
+    ("Local threshold of a grey page, beside Leptonica's Sauvola", "threshold_report.py"),
     ("OCR run", "ocr_report.py"),
 ]
 
 
 def main():
-    build.ensure("tiff_bench", "filters_bench", "ocr_bench", "pagimo-cli", "pagimo_assets",
+    build.ensure("tiff_bench", "filters_bench", "threshold_bench", "ocr_bench", "pagimo-cli", "pagimo_assets",
                  "pagimo_engine_files")
     paths = pages.make()
     print(pages.describe(paths))

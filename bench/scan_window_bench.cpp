@@ -20,7 +20,7 @@
 #include "app/core/document_io.h"
 #include "app/core/save_scan.h"
 #include "app/ui/app_windows.h"
-#include "app/ui/image_mview.h"
+#include "app/widgets/image_mview.h"
 #include "tests/tools/scanned_document.h"
 
 namespace {

@@ -208,7 +208,7 @@ void PdfStreamWriter::Write(const TIEPDFObject& object) {
 }
 
 Status PdfStreamWriter::AddPage(PdfPageImage page, int paperWidth, int paperHeight,
-                                std::span<const std::uint8_t> overlay) {
+                                std::span<const std::uint8_t> overlay, int rotate) {
     if (m_pagesAdded == m_pageCount || !page.image) return Status::Internal;
     const int key = ++m_pagesAdded;
     const int imageNumber = 3 * key;
@@ -232,6 +232,8 @@ Status PdfStreamWriter::AddPage(PdfPageImage page, int paperWidth, int paperHeig
     pageDict.Add("MediaBox", MediaBox(paperWidth, paperHeight));
     pageDict.Add("Contents", PdfRef(imageNumber + 1));
     pageDict.Add("Parent", PdfRef(PageTreeNumber()));
+    if (rotate % 90 == 0 && rotate % 360 != 0)
+        pageDict.Add("Rotate", PdfNumber((rotate % 360 + 360) % 360));
     Write(pageDict);
     return m_failed ? Status::WriteFailed : Status::Ok;
 }

@@ -77,11 +77,13 @@ public:
 
     // Writes the next page: its image object, content stream and page object with the page
     // box paperWidth x paperHeight points (a record's PDFPaperWidth, PDFPaperHeight);
-    // overlay, when not empty, is drawn after the image in the same content stream.
+    // overlay, when not empty, is drawn after the image in the same content stream;
+    // rotate, when a multiple of 90 other than 0, is the page's "Rotate" entry (degrees
+    // clockwise in which viewers show the page), others are not written.
     // WriteFailed when the stream accepted fewer bytes (now or before), Internal past the
     // announced page count.
     Status AddPage(PdfPageImage page, int paperWidth, int paperHeight,
-                   std::span<const std::uint8_t> overlay = {});
+                   std::span<const std::uint8_t> overlay = {}, int rotate = 0);
 
     // Writes the page tree, the information dictionary (the document texts of first, each
     // only when not empty, then "CreationDate"), the trailing objects numbered from

@@ -1,5 +1,5 @@
 // Clean-up filters on page bitmaps: fixed-threshold bilevel conversion, removal of
-// isolated pixels and k-fill noise removal. These are the pure computations behind the
+// isolated pixels, k-fill noise removal and removal of small pieces. These are the pure computations behind the
 // operations of TImageEnProc (ocr/image_proc.h), which adds format conversion and undo.
 #pragma once
 
@@ -31,5 +31,11 @@ inline constexpr int kMaxNoisePasses = 250;
 // `invert` the roles of black and white are exchanged. A budget of 0 or less, or an
 // image without inner pixels, changes nothing.
 void removeNoise(formats::TIEBitmap& bilevel, int passes, bool invert);
+
+// On an ie1g image (other formats are left unchanged): every black piece (pixels joined
+// through any of their eight neighbours) of at most `maxPixels` pixels becomes white.
+// A limit of 0 or less changes nothing. Memory beyond the image: two bit planes of its
+// size and one piece.
+void removeSmallPieces(formats::TIEBitmap& bilevel, int maxPixels);
 
 }  // namespace pagimo::ocr

@@ -64,6 +64,13 @@ void TImageEnProc::RemoveNoise(int passes, bool invert) {
     removeNoise(*m_bitmap, passes, invert);
 }
 
+void TImageEnProc::RemoveSpecks(int maxPixels) {
+    const std::string caption = "RemoveSpecks";
+    if (maxPixels <= 0 || !prepare(TIEPixelFormat::ie1g, caption)) return;
+    snapshotBeforeEdit(caption);
+    removeSmallPieces(*m_bitmap, maxPixels);
+}
+
 void TImageEnProc::Rotate(double angle, bool, bool, int) {
     if (angle == 0 || !m_bitmap || m_bitmap->Empty()) return;
     char text[40];

@@ -41,6 +41,10 @@ public:
     // (see ocr/filters.h). A budget of 0 or less does nothing. Undo caption "RemoveNoise".
     void RemoveNoise(int passes, bool invert);
 
+    // On the page taken as ie1g, whitens every black piece (8-connected) of at most
+    // `maxPixels` pixels. A limit of 0 or less does nothing. Undo caption "RemoveSpecks".
+    void RemoveSpecks(int maxPixels);
+
     // Turns the page counter-clockwise by `angle` degrees in quarter turns (see
     // quarterTurnsFor); every pixel format is turned as it is, without conversion. An angle
     // of exactly 0 does nothing. The flags and the

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <utility>
 
+#include "ocr/engine_location.h"
 #include "platform/work_folders.h"
 
 namespace pagimo::ocr {
@@ -152,7 +153,9 @@ LanguagePlan planLanguages(const std::vector<std::string>& wanted,
 }
 
 std::vector<std::string> languageFolders(const std::string& engineFolder) {
-    return {engineFolder + "/tessdata", kSystemLanguageFolder};
+    const std::string own = findEngine(engineFolder).dataFolder;
+    if (own == kSystemLanguageFolder) return {own};
+    return {own, kSystemLanguageFolder};
 }
 
 std::string missingLanguagesText(const std::vector<std::string>& missing) {

@@ -10,8 +10,8 @@
 
 namespace pagimo::ocr {
 
-// Where Debian's tesseract-ocr-* packages put the engine's own language data.
-inline constexpr const char* kSystemLanguageFolder = "/usr/share/tesseract-ocr/5/tessdata";
+// Where the system's language data packages (Debian's tesseract-ocr-*) put their data.
+inline constexpr const char* kSystemLanguageFolder = PAGIMO_SYSTEM_TESSDATA;
 // The engine's default language, used when nothing else is chosen.
 inline constexpr const char* kDefaultLanguage = "eng";
 
@@ -53,8 +53,9 @@ struct LanguagePlan {
 LanguagePlan planLanguages(const std::vector<std::string>& wanted,
                            const std::vector<std::string>& folders, uid_t owner);
 
-// The folders whose data the engine may be given, in order of preference: the
-// installation's engineFolder + "/tessdata", then the system's.
+// The folders whose data the engine may be given, in order of preference: the data of
+// the engine findEngine gives for engineFolder, then the system's (once when both are
+// the system's).
 std::vector<std::string> languageFolders(const std::string& engineFolder);
 
 // "The language data of Deutsch (deu) is not installed: English is used instead." for

@@ -1,5 +1,5 @@
 // Painting the margins of a page black before recognition, so that scanner edges and
-// shadows are not read as text, and adding them around a selection.
+// shadows are not read as text, and adding white margins around a selection.
 #pragma once
 
 #include "formats/bitmap.h"
@@ -15,12 +15,24 @@ namespace pagimo::ocr {
 // an empty bitmap is left alone.
 void paintMargins(formats::TIEBitmap& page);
 
-// For a selection cut from a page: the crop, made bilevel, inside black margins as wide
-// as paintMargins paints on the crop's own size (M = crop width div 40: M + 1 columns
-// left, M right, M div 2 + 1 rows above, M div 2 below), with a white band of
-// max(M, 16) pixels between them and the crop, so the margins are added around what the
-// user selected instead of painting over its edges, and no letter touches them. An empty
-// crop, or one too large to enlarge, is returned as it is.
+// The margins the OCR run gives a bilevel page: the strips of paintMargins, painted black
+// only where the page's own edge is already dark. Each strip is judged in bands of
+// max(8, M) pixels along its edge: a band whose outer quarter (the quarter of the
+// strip's depth nearest the edge, at least one pixel) is at least half black is painted,
+// and so is the shadow beyond it, slice by slice of that quarter's depth while each is
+// at least a quarter black, to at most twice the strip's depth. A scanner's dark edge
+// or shadow becomes one clean black block, while white paper stays white (a black
+// frame closed round a page makes the engine drop the cells of a ruled table). Every
+// band is judged on the page as it was before the call. A page in another format gets
+// paintMargins' frame; an empty bitmap is left alone.
+void paintMarginsWhereDark(formats::TIEBitmap& page);
+
+// For a selection cut from a page: the crop, made bilevel, with paintMarginsWhereDark
+// applied to it, inside white margins as wide as paintMargins paints on the crop's own
+// size (M = crop width div 40: M + 1 columns left, M right, M div 2 + 1 rows above,
+// M div 2 below) and a further white band of max(M, 16) pixels, so that no letter at
+// the edge of what the user selected touches the image's border. An empty crop, or one
+// too large to enlarge, is returned as it is.
 formats::TIEBitmap withMarginsAround(const formats::TIEBitmap& crop);
 
 }  // namespace pagimo::ocr

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
 #include <string>
 
 #include "platform/process_runner.h"
@@ -10,10 +11,23 @@
 namespace pagimo::ocr {
 
 enum class EngineOutcome {
-    Done,           // the engine ended; its text, if any, is in "output.txt"
+    Done,           // the engine ended with exit status 0; its text, if any, is in "output.txt"
     CouldNotStart,  // the engine program could not be executed
-    TimedOut,       // still running after the wait; it is left running
+    TimedOut,       // still running after the wait: it was killed with everything it started
+    Failed,         // it ended with an exit status other than 0: what it wrote is not used
+    Crashed,        // a signal ended it (SIGSEGV, SIGKILL, ...): what it wrote is not used
+    Stopped,        // the run was asked to stop: it was killed, or never started
 };
+
+// How one engine run ended.
+struct EngineRun {
+    EngineOutcome outcome = EngineOutcome::CouldNotStart;
+    int code = 0;  // the exit status when Failed, the signal when Crashed, errno when CouldNotStart
+};
+
+// Why a run that did not end Done gives no text, as a clause for a message: "the engine
+// crashed (signal 11, Segmentation fault)". wait is the time limit it had.
+std::string engineFailureText(const EngineRun& run, std::chrono::milliseconds wait);
 
 inline constexpr std::chrono::milliseconds kEngineWait{100000};
 
@@ -29,12 +43,15 @@ struct EngineOptions {
     EngineLanguages languages;
     bool wordBoxes = false;     // also write "output.tsv" (tessedit_create_tsv)
     bool singleThread = false;  // OMP_THREAD_LIMIT=1, for engines run side by side
+    // Asked while the engine runs, from the waiting thread; true kills it (Stopped).
+    std::function<bool()> stop = {};
 };
 
-// The engine's start: engineFolder + "/tesseract" (the program folder's "ocr", which
-// other users cannot write) with the arguments "input.bmp" "output", followed by "-l"
+// The engine's start: the program findEngine gives for engineFolder (the program folder's
+// "ocr", which other users cannot write, else the system's engine that only root can
+// change) with the arguments "input.bmp" "output", followed by "-l"
 // and the codes when languages are given and by "-c" variables for word boxes;
-// TESSDATA_PREFIX names languages.dataFolder, or engineFolder + "/tessdata" by default;
+// TESSDATA_PREFIX names languages.dataFolder, or the engine's own data by default;
 // the thread limit joins the environment; the current directory is the work folder's
 // descriptor.
 platform::ProcessRequest engineRequest(const platform::WorkFolder& workFolder,
@@ -46,8 +63,8 @@ platform::ProcessRequest engineRequest(const platform::WorkFolder& workFolder,
 // after the folder was checked again (reverify), so the engine works in the folder that
 // was checked even when its path names another one meanwhile. Waits at most `wait`
 // without handling events. No shell is involved. No private work folder: nothing
-// starts, CouldNotStart.
-EngineOutcome RunTesseract(platform::WorkFolder& workFolder, const std::string& engineFolder,
+// starts, CouldNotStart. The engine and whatever it started are never left running.
+EngineRun RunTesseract(platform::WorkFolder& workFolder, const std::string& engineFolder,
                            std::chrono::milliseconds wait = kEngineWait,
                            const EngineOptions& options = {});
 

@@ -1,5 +1,7 @@
 #include "ocr/text_cleanup.h"
 
+#include <unicode/uchar.h>
+
 #include <cassert>
 #include <cstddef>
 #include <cstdint>
@@ -37,6 +39,43 @@ std::size_t charLength(std::string_view text, std::size_t i) {
     return length;
 }
 
+// The code point of a well-formed sequence of charLength's bytes.
+char32_t codePoint(std::string_view sequence) {
+    const auto lead = static_cast<unsigned char>(sequence[0]);
+    if (sequence.size() == 1) return lead;
+    char32_t c = lead & (0x7Fu >> sequence.size());
+    for (std::size_t k = 1; k < sequence.size(); ++k)
+        c = (c << 6) | (static_cast<unsigned char>(sequence[k]) & 0x3Fu);
+    return c;
+}
+
+std::uint32_t categoryMask(char32_t c) { return U_GET_GC_MASK(static_cast<UChar32>(c)); }
+
+// Bytes of the character starting at text[i]: one code point (or one invalid byte) with
+// the combining marks that follow it, so a letter written with a separate accent, or an
+// Indic consonant with its vowel sign, is judged as the one character it is.
+std::size_t characterLength(std::string_view text, std::size_t i) {
+    std::size_t length = charLength(text, i);
+    if (length == 1 && static_cast<unsigned char>(text[i]) >= 0x80) return 1;  // invalid byte
+    while (i + length < text.size()) {
+        const std::size_t next = charLength(text, i + length);
+        const auto lead = static_cast<unsigned char>(text[i + length]);
+        if ((next == 1 && lead >= 0x80) ||
+            (categoryMask(codePoint(text.substr(i + length, next))) & U_GC_M_MASK) == 0)
+            break;
+        length += next;
+    }
+    return length;
+}
+
+// The general category mask of the character's first code point; 0 for an invalid byte.
+std::uint32_t baseCategory(std::string_view character) {
+    if (character.empty()) return 0;
+    const std::size_t length = charLength(character, 0);
+    if (length == 1 && static_cast<unsigned char>(character[0]) >= 0x80) return 0;
+    return categoryMask(codePoint(character.substr(0, length)));
+}
+
 bool isAsciiLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
 char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
@@ -59,7 +98,7 @@ bool rejects(std::string_view word, int level) {
     std::size_t length = 0, odd = 0, sameAsFirst = 0;
     std::string_view first;
     for (std::size_t i = 0; i < word.size();) {
-        const std::string_view character = word.substr(i, charLength(word, i));
+        const std::string_view character = word.substr(i, characterLength(word, i));
         if (length == 0) first = character;
         ++length;
         if (IsOddChar(character)) ++odd;
@@ -95,17 +134,23 @@ void splitWords(std::string_view line, std::vector<std::string_view>& words) {
 }  // namespace
 
 bool IsDigitChar(std::string_view character) {
-    return isAscii(character) && character[0] >= '0' && character[0] <= '9';
+    if (!isAscii(character)) return (baseCategory(character) & U_GC_ND_MASK) != 0;
+    return character[0] >= '0' && character[0] <= '9';
 }
 
 bool IsOddChar(std::string_view character) {
-    if (!isAscii(character)) return true;
+    if (!isAscii(character)) return (baseCategory(character) & (U_GC_L_MASK | U_GC_N_MASK)) == 0;
     const char c = character[0];
     return !IsDigitChar(character) && !isAsciiLetter(c) && c != '/' && c != '\\';
 }
 
 bool IsAcceptedSingle(std::string_view character, int level) {
-    if (!isAscii(character)) return false;
+    if (!isAscii(character)) {
+        // Letters of other scripts are words alone often enough (Russian "и", Greek "ο",
+        // French "à") to keep below the heavy level; digits of any script at every level.
+        if (IsDigitChar(character)) return true;
+        return (level == 1 || level == 2) && !IsOddChar(character);
+    }
     const char c = character[0];
     if (IsDigitChar(character)) return true;
     const char u = upper(c);

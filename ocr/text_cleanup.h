@@ -8,13 +8,20 @@
 
 namespace pagimo::ocr {
 
-// Character classes of the heuristic, decided on one character. A character is one
-// ASCII byte, one UTF-8 encoded code point above 127, or one byte of invalid UTF-8; the
-// last two count as "high" characters, which are odd and never accepted alone.
+// Character classes of the heuristic, decided on one character: one ASCII byte, one
+// UTF-8 encoded code point above 127 with the combining marks (Unicode category M) that
+// follow it, or one byte of invalid UTF-8. ASCII is judged as it always was; above it,
+// the Unicode general category of the character's first code point decides.
+
+// A decimal digit (category Nd) of any script.
 bool IsDigitChar(std::string_view character);
-// Not a digit, not an ASCII letter, and neither "/" nor "\"; every high character is odd.
+// ASCII: not a digit, not a letter, and neither "/" nor "\". Above ASCII: not a letter or
+// number of any script (categories L and N), so Greek, Cyrillic or accented words are
+// judged as English ones are. An invalid byte is odd.
 bool IsOddChar(std::string_view character);
-// Whether the character may stand alone as a one-character word at level 1, 2 or 3.
+// Whether the character may stand alone as a one-character word at level 1, 2 or 3: for
+// ASCII the fixed lists of each level; above ASCII a digit at every level, and any other
+// letter or number at levels 1 and 2.
 bool IsAcceptedSingle(std::string_view character, int level);
 
 // Rejects poorly recognised words of the given lines at level 1 (light), 2 (medium) or

@@ -3,8 +3,9 @@
 #include <array>
 #include <charconv>
 #include <string_view>
+#include <utility>
 
-#include "formats/utf8.h"
+#include "ocr/engine_text.h"
 
 namespace pagimo::ocr {
 
@@ -26,12 +27,6 @@ std::optional<int> parseNumber(std::string_view field) {
     const auto [end, ec] = std::from_chars(field.data(), field.data() + field.size(), value);
     if (ec != std::errc{} || end != field.data() + field.size()) return std::nullopt;
     return value;
-}
-
-bool isUtf8(std::string_view text) {
-    bool valid = false;
-    formats::DecodeUtf8(text, &valid);
-    return valid;
 }
 
 std::optional<Record> parseRecord(std::string_view line) {
@@ -68,6 +63,12 @@ std::optional<std::vector<formats::TextLine>> parseWordBoxes(std::span<const std
     std::vector<formats::TextLine> lines;
     std::array<int, 3> lineKey{-1, -1, -1};  // block, paragraph, line of the open line
     bool lineOpen = false;
+    // A line ends at the next line, paragraph, block or page, or at the end; one that got
+    // no words is left out.
+    const auto closeLine = [&] {
+        if (lineOpen && lines.back().words.empty()) lines.pop_back();
+        lineOpen = false;
+    };
     for (std::size_t count = 0; !rest.empty(); ++count) {
         const std::size_t end = rest.find('\n');
         std::string_view record = rest.substr(0, end);
@@ -86,20 +87,20 @@ std::optional<std::vector<formats::TextLine>> parseWordBoxes(std::span<const std
         const std::array<int, 3> key{n[2], n[3], n[4]};
         if (n[0] == kLineLevel) {
             if (!insidePage(box, imageWidth, imageHeight)) return std::nullopt;
-            if (lineOpen && lines.back().words.empty()) lines.pop_back();
+            closeLine();
             lines.push_back({box, {}});
             lineKey = key;
             lineOpen = true;
         } else if (n[0] == kWordLevel) {
-            if (!lineOpen || key != lineKey || !insidePage(box, imageWidth, imageHeight) ||
-                !isUtf8(r->text))
+            if (!lineOpen || key != lineKey || !insidePage(box, imageWidth, imageHeight))
                 return std::nullopt;
-            if (!blank(r->text)) lines.back().words.push_back({std::string(r->text), box});
-        } else {
-            lineOpen = lineOpen && n[0] > kLineLevel;
+            std::string text = cleanEngineText(r->text);
+            if (!blank(text)) lines.back().words.push_back({std::move(text), box});
+        } else if (n[0] < kLineLevel) {
+            closeLine();
         }
     }
-    if (lineOpen && lines.back().words.empty()) lines.pop_back();
+    closeLine();
     return lines;
 }
 

@@ -16,10 +16,10 @@ inline constexpr std::size_t kMaxTsvRecordBytes = 4096;
 inline constexpr std::size_t kMaxTsvRecords = 1'000'000;
 
 // The lines of a TSV of a page of imageWidth x imageHeight pixels: every line record (level
-// 4) with its word records (level 5) that carry text; lines without words are left out.
-// nullopt when the output is damaged: no header, a record without its 12 fields, a number
-// that does not parse, a box outside the page, a word outside a line, text that is not
-// UTF-8, or a record or record count beyond the bounds.
+// 4) with its word records (level 5) that carry text, each word's text as cleanEngineText
+// leaves it; lines without words are left out. nullopt when the output is damaged: no
+// header, a record without its 12 fields, a number that does not parse, a box outside the
+// page, a word outside a line, or a record or record count beyond the bounds.
 std::optional<std::vector<formats::TextLine>> parseWordBoxes(std::span<const std::uint8_t> tsv,
                                                              int imageWidth, int imageHeight);
 

@@ -1,6 +1,8 @@
 #include "platform/process_runner.h"
 
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -46,9 +48,31 @@ int startError(int readEnd) {
     return n == static_cast<ssize_t>(sizeof err) ? err : 0;
 }
 
+// Ends every process of the child's group, then reaps the child; its wait status, or -1
+// when it was reaped elsewhere (SIGCHLD ignored).
+int killGroupAndReap(pid_t pid) {
+    ::kill(-pid, SIGKILL);
+    int status = 0;
+    pid_t done;
+    do {
+        done = ::waitpid(pid, &status, 0);
+    } while (done < 0 && errno == EINTR);
+    return done == pid ? status : -1;
+}
+
+// Whether the child has ended, leaving it unreaped: while it is a zombie its process
+// group id cannot be given to another process, so the group can still be killed safely.
+bool hasEnded(pid_t pid) {
+    siginfo_t info{};
+    if (::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) != 0)
+        return errno == ECHILD;
+    return info.si_pid == pid;
+}
+
 }  // namespace
 
 ProcessResult runProcess(const ProcessRequest& request) {
+    if (request.stop && request.stop()) return {ProcessOutcome::Stopped, -1, 0};
     // Everything the child needs is prepared before fork: after it, only
     // async-signal-safe calls are made.
     std::vector<std::string> args = request.arguments;
@@ -60,6 +84,7 @@ ProcessResult runProcess(const ProcessRequest& request) {
     int fds[2];
     if (::pipe2(fds, O_CLOEXEC) != 0) return {ProcessOutcome::CouldNotStart, -1, errno};
     const int devNull = request.silent ? ::open("/dev/null", O_RDWR | O_CLOEXEC) : -1;
+    const pid_t parent = ::getpid();
     const pid_t pid = ::fork();
     if (pid < 0) {
         const int err = errno;
@@ -69,6 +94,11 @@ ProcessResult runProcess(const ProcessRequest& request) {
         return {ProcessOutcome::CouldNotStart, -1, err};
     }
     if (pid == 0) {
+        // A group of its own, so that it and everything it starts can be ended together;
+        // and ended should this program be killed outright (SIGKILL) while it runs.
+        ::setpgid(0, 0);
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (::getppid() != parent) ::_exit(127);
         ::close(fds[0]);
         if (devNull >= 0) {
             ::dup2(devNull, 0);
@@ -82,23 +112,26 @@ ProcessResult runProcess(const ProcessRequest& request) {
         [[maybe_unused]] const ssize_t w = ::write(fds[1], &err, sizeof err);
         ::_exit(127);
     }
+    // Also here, so that the group exists before any kill below, whichever runs first.
+    ::setpgid(pid, pid);
     ::close(fds[1]);
     if (devNull >= 0) ::close(devNull);
     if (const int err = startError(fds[0]); err != 0) {
-        ::waitpid(pid, nullptr, 0);
+        killGroupAndReap(pid);
         return {ProcessOutcome::CouldNotStart, -1, err};
     }
 
     const auto deadline = std::chrono::steady_clock::now() + request.timeout;
     for (;;) {
-        int status = 0;
-        const pid_t done = ::waitpid(pid, &status, WNOHANG);
-        if (done == pid) return {ProcessOutcome::Exited, status, 0};
-        if (done < 0 && errno != EINTR) return {ProcessOutcome::Exited, -1, 0};
+        if (hasEnded(pid)) return {ProcessOutcome::Exited, killGroupAndReap(pid), 0};
+        if (request.stop && request.stop()) {
+            killGroupAndReap(pid);
+            return {ProcessOutcome::Stopped, -1, 0};
+        }
         if (std::chrono::steady_clock::now() >= deadline) break;
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
-    std::thread([pid] { ::waitpid(pid, nullptr, 0); }).detach();
+    killGroupAndReap(pid);
     return {ProcessOutcome::TimedOut, -1, 0};
 }
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -16,12 +17,16 @@ struct ProcessRequest {
     std::vector<std::pair<std::string, std::string>> environment;  // added to the parent's
     std::chrono::milliseconds timeout{100000};
     bool silent = true;  // the child's standard input, output and error are /dev/null
+    // Asked before the start and every few milliseconds while the child runs (from the
+    // waiting thread); true ends the child as at the time limit. Empty: never.
+    std::function<bool()> stop = {};
 };
 
 enum class ProcessOutcome {
-    Exited,         // the child ended within the time limit
+    Exited,         // the child ended within the time limit (exitStatus says how)
     CouldNotStart,  // the program could not be executed (missing, not executable, ...)
-    TimedOut,       // still running at the limit; it is left running and reaped later
+    TimedOut,       // still running at the limit: it was killed with its process group
+    Stopped,        // request.stop asked: it was killed with its process group, or never started
 };
 
 struct ProcessResult {
@@ -30,8 +35,10 @@ struct ProcessResult {
     int error = 0;        // errno of the failed start when CouldNotStart
 };
 
-// Starts the program and waits for it, handling no events meanwhile. A child that
-// outlives the limit keeps running; a background thread reaps it when it ends.
+// Starts the program in a process group of its own and waits for it, handling no events
+// meanwhile. When it ends, whatever it left running in its group is killed; at the time
+// limit or a stop the whole group is killed. The child is always reaped before the call
+// returns, so nothing it started in its group outlives the call.
 ProcessResult runProcess(const ProcessRequest& request);
 
 }  // namespace pagimo::platform

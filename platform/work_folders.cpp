@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <climits>
@@ -24,6 +25,8 @@ namespace {
 constexpr mode_t kPrivateMode = 0700;
 constexpr const char* kLockName = "pagimo.lock";
 constexpr const char* kFolderName = "PGOCR";
+constexpr const char* kRunPrefix = "PGOCR-";  // + kRandomLetters: a folder for one run
+constexpr std::size_t kRandomLetters = 6;
 constexpr int kOpenFolder = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 constexpr int kWalkFolder = O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 
@@ -96,7 +99,7 @@ std::string makeFreshFolder(const UniqueFd& parent, const std::string& prefix) {
     std::uniform_int_distribution<std::size_t> pick(0, sizeof kLetters - 2);
     for (int attempt = 0; attempt < 100; ++attempt) {
         std::string name = prefix;
-        for (int i = 0; i < 6; ++i) name += kLetters[pick(random)];
+        for (std::size_t i = 0; i < kRandomLetters; ++i) name += kLetters[pick(random)];
         if (::mkdirat(parent.get(), name.c_str(), kPrivateMode) == 0) return name;
         if (errno != EEXIST) return {};
     }
@@ -124,6 +127,53 @@ void removeTree(int parent, const std::string& name) {
 
 bool sameFile(const struct stat& a, const struct stat& b) {
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// The folders that hold work folders, in the order they are tried: (root, name) pairs.
+std::vector<std::pair<std::string, std::string>> parentFolders(const WorkFolderPlaces& places,
+                                                                uid_t owner) {
+    const std::string perUser = "Tarnvik-" + std::to_string(owner);
+    return {{places.base, "Tarnvik"}, {places.runtimeDir, perUser}, {places.base, perUser},
+            {"/tmp", perUser}};
+}
+
+// A one-run folder is locked (flock on its own descriptor) for as long as its process
+// holds it, so a folder whose lock can be taken was left by a process that is gone.
+// Takes the lock of folder, parent/name, and checks that name still names it: a sweep by
+// another process may have taken and removed it between its making and this lock.
+bool lockInPlace(const UniqueFd& parent, const std::string& name, const UniqueFd& folder) {
+    struct stat held {};
+    struct stat named {};
+    return ::flock(folder.get(), LOCK_EX | LOCK_NB) == 0 && ::fstat(folder.get(), &held) == 0 &&
+           held.st_nlink > 0 &&
+           ::fstatat(parent.get(), name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+           sameFile(held, named);
+}
+
+bool isRunFolderName(const std::string& name) {
+    return name.size() == std::strlen(kRunPrefix) + kRandomLetters &&
+           name.rfind(kRunPrefix, 0) == 0;
+}
+
+// Removes the one-run folders in parent whose lock can be taken; how many.
+int removeUnlockedRunFolders(const UniqueFd& parent, uid_t owner) {
+    DIR* dir = ::fdopendir(::fcntl(parent.get(), F_DUPFD_CLOEXEC, 0));
+    if (dir == nullptr) return 0;
+    std::vector<std::string> names;
+    while (const dirent* entry = ::readdir(dir))
+        if (isRunFolderName(entry->d_name)) names.emplace_back(entry->d_name);
+    ::closedir(dir);
+    int removed = 0;
+    for (const std::string& name : names) {
+        const UniqueFd folder(::openat(parent.get(), name.c_str(), kOpenFolder));
+        struct stat info {};
+        if (!folder.valid() || ::fstat(folder.get(), &info) != 0 || !isPrivate(info, owner) ||
+            ::flock(folder.get(), LOCK_EX | LOCK_NB) != 0)
+            continue;
+        removeTree(parent.get(), name);
+        ++removed;
+    }
+    return removed;
 }
 
 }  // namespace
@@ -173,6 +223,19 @@ bool isPrivateFolder(const std::string& folder, uid_t owner) {
     return fd.valid() && ::fstat(fd.get(), &info) == 0 && isPrivate(info, owner);
 }
 
+int removeStaleRunFolders(const WorkFolderPlaces& places, uid_t owner) {
+    int removed = 0;
+    for (const auto& [root, name] : parentFolders(places, owner)) {
+        const UniqueFd rootFd = openTrustedFolder(root, owner);
+        if (!rootFd.valid()) continue;
+        const UniqueFd parent(::openat(rootFd.get(), name.c_str(), kOpenFolder));
+        struct stat info {};
+        if (parent.valid() && ::fstat(parent.get(), &info) == 0 && isPrivate(info, owner))
+            removed += removeUnlockedRunFolders(parent, owner);
+    }
+    return removed;
+}
+
 WorkFolder::~WorkFolder() { removeMadeFolder(); }
 
 WorkFolder& WorkFolder::operator=(WorkFolder&& other) noexcept {
@@ -204,15 +267,12 @@ WorkFolder WorkFolder::make(Use use, const WorkFolderPlaces& places, uid_t owner
     made.m_use = use;
     made.m_places = places;
     made.m_owner = owner;
-    const std::string perUser = "Tarnvik-" + std::to_string(owner);
-    const std::pair<std::string, std::string> parents[] = {
-        {places.base, "Tarnvik"}, {places.runtimeDir, perUser}, {places.base, perUser}, {"/tmp", perUser}};
-    for (const auto& [root, name] : parents) {
+    for (const auto& [root, name] : parentFolders(places, owner)) {
         const UniqueFd parent = openPrivateFolder(openTrustedFolder(root, owner), name, owner);
         if (!parent.valid()) continue;
         made.m_parentPath = root + "/" + name;
         const bool taken = use == Use::Program ? made.takeProgramFolder(parent)
-                                               : made.takeFreshFolder(parent, "PGOCR-");
+                                               : made.takeFreshFolder(parent, kRunPrefix);
         if (taken) return made;
     }
     // Every "Tarnvik" is spoilt: a fresh one for this use only.
@@ -247,18 +307,26 @@ bool WorkFolder::takeProgramFolder(const UniqueFd& parent) {
         m_path = m_parentPath + "/" + kFolderName;
         return true;
     }
-    return takeFreshFolder(parent, "PGOCR-");
+    return takeFreshFolder(parent, kRunPrefix);
 }
 
 bool WorkFolder::takeFreshFolder(const UniqueFd& parent, const char* prefix) {
-    const std::string name = makeFreshFolder(parent, prefix);
-    if (name.empty()) return false;
-    m_fd = openPrivateFolder(parent, name, m_owner);
-    m_madeParent = UniqueFd(::fcntl(parent.get(), F_DUPFD_CLOEXEC, 0));
-    m_madeName = name;
-    m_path = m_parentPath + "/" + name;
-    if (valid()) return true;
-    removeMadeFolder();
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        const std::string name = makeFreshFolder(parent, prefix);
+        if (name.empty()) return false;
+        UniqueFd folder = openPrivateFolder(parent, name, m_owner);
+        if (!folder.valid()) {
+            removeTree(parent.get(), name);
+            return false;
+        }
+        // Not locked in place: a sweep has it and removes it. Another name is tried.
+        if (!lockInPlace(parent, name, folder)) continue;
+        m_fd = std::move(folder);
+        m_madeParent = UniqueFd(::fcntl(parent.get(), F_DUPFD_CLOEXEC, 0));
+        m_madeName = name;
+        m_path = m_parentPath + "/" + name;
+        return true;
+    }
     return false;
 }
 
@@ -303,25 +371,60 @@ void WorkFolder::writeFile(const std::string& name, std::span<const std::uint8_t
     }
 }
 
-std::vector<std::uint8_t> WorkFolder::readFile(const std::string& name, std::uint64_t maxBytes) const {
-    const std::string path = m_path + "/" + name;
-    const UniqueFd file(valid() ? ::openat(m_fd.get(), name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC) : -1);
-    if (!file.valid()) throw Error(cannotOpenText(path, reason(valid() ? errno : ENOENT)));
+FileRead WorkFolder::readRegularFile(const std::string& name, std::uint64_t maxBytes) const {
+    FileRead read;
+    // Without blocking: a FIFO left in the folder is refused, not waited on.
+    const UniqueFd file(valid() ? ::openat(m_fd.get(), name.c_str(),
+                                           O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC)
+                                : -1);
+    if (!file.valid()) {
+        read.error = valid() ? errno : ENOENT;
+        read.outcome = read.error == ENOENT ? ReadOutcome::Missing
+                       : read.error == ELOOP ? ReadOutcome::NotRegular
+                                             : ReadOutcome::Failed;
+        return read;
+    }
     struct stat info {};
-    if (::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode) ||
-        static_cast<std::uint64_t>(info.st_size) > maxBytes)
-        throw Error(cannotOpenText(path, "Not a regular file of a readable size."));
-    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(info.st_size));
+    if (::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode)) {
+        read.outcome = ReadOutcome::NotRegular;
+        return read;
+    }
+    // Read up to one byte past the bound: a file still growing is caught too.
+    const std::uint64_t size = static_cast<std::uint64_t>(info.st_size);
+    read.bytes.resize(static_cast<std::size_t>(std::min(size, maxBytes) + 1));
     std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t got = ::read(file.get(), bytes.data() + done, bytes.size() - done);
+    while (done < read.bytes.size()) {
+        const ssize_t got = ::read(file.get(), read.bytes.data() + done, read.bytes.size() - done);
         if (got < 0 && errno == EINTR) continue;
-        if (got < 0) throw Error(cannotOpenText(path, reason(errno)));
+        if (got < 0) {
+            read = {ReadOutcome::Failed, {}, errno};
+            return read;
+        }
         if (got == 0) break;
         done += static_cast<std::size_t>(got);
     }
-    bytes.resize(done);
-    return bytes;
+    if (done > maxBytes) {
+        read = {ReadOutcome::TooLarge, {}, 0};
+        return read;
+    }
+    read.bytes.resize(done);
+    read.outcome = ReadOutcome::Ok;
+    return read;
+}
+
+std::vector<std::uint8_t> WorkFolder::readFile(const std::string& name,
+                                               std::uint64_t maxBytes) const {
+    FileRead read = readRegularFile(name, maxBytes);
+    const std::string path = m_path + "/" + name;
+    switch (read.outcome) {
+    case ReadOutcome::Ok: return std::move(read.bytes);
+    case ReadOutcome::NotRegular: throw Error(cannotOpenText(path, "Not a regular file."));
+    case ReadOutcome::TooLarge:
+        throw Error(cannotOpenText(path, "Larger than " + std::to_string(maxBytes) + " bytes."));
+    case ReadOutcome::Missing:
+    case ReadOutcome::Failed: break;
+    }
+    throw Error(cannotOpenText(path, reason(read.error)));
 }
 
 void WorkFolder::removeFile(const std::string& name) const {

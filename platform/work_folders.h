@@ -64,6 +64,28 @@ WorkFolderPlaces workFolderPlaces(const char* temp, const char* tmpdir, const ch
 // rename entries of: nobody else can add, replace or remove files in it.
 bool isPrivateFolder(const std::string& folder, uid_t owner);
 
+// What reading a work folder's file gave.
+enum class ReadOutcome {
+    Ok,
+    Missing,     // no such file
+    NotRegular,  // a link, FIFO, device or folder: refused without being opened for reading
+    TooLarge,    // more bytes than the caller's bound
+    Failed,      // another error; FileRead::error says which
+};
+
+struct FileRead {
+    ReadOutcome outcome = ReadOutcome::Failed;
+    std::vector<std::uint8_t> bytes;  // the whole file when Ok
+    int error = 0;                    // errno when Missing or Failed
+};
+
+// Removes this owner's one-run work folders ("PGOCR-XXXXXX" in the folders that hold work
+// folders) that no process holds any more: each one is opened without following links,
+// checked to be the owner's private folder and removed only when its lock can be taken,
+// all through descriptors. A folder in use by a running program is left. Returns how
+// many were removed.
+int removeStaleRunFolders(const WorkFolderPlaces& places, uid_t owner);
+
 // An engine work folder private to its owner: a folder (not a link) owned by the
 // owner that neither group nor others can write, below folders that only root, the
 // owner or (sticky folders) nobody else can rename entries of.
@@ -85,7 +107,9 @@ public:
     // could be made.
     static WorkFolder forProgram(const WorkFolderPlaces& places, uid_t owner);
     // A fresh "PGOCR-XXXXXX" (mode 0700) in the same "Tarnvik" folder, for one run;
-    // removed with this object.
+    // removed with this object, and locked while it lives so that removeStaleRunFolders
+    // can tell it from one whose process is gone. (The second program's fresh folder of
+    // forProgram is one of these too.)
     static WorkFolder forOneRun(const WorkFolderPlaces& places, uid_t owner);
 
     bool valid() const { return m_fd.valid(); }
@@ -111,8 +135,10 @@ public:
     // Creates or truncates `name` in the folder (mode 0600, never through a link) and
     // writes bytes. Throws pagimo::Error "Cannot create file ..." on failure.
     void writeFile(const std::string& name, std::span<const std::uint8_t> bytes) const;
-    // Reads the regular file `name` of the folder (never through a link), at most
-    // maxBytes. Throws pagimo::Error "Cannot open file ..." on failure.
+    // Reads the regular file `name` of the folder, at most maxBytes. It is opened without
+    // blocking and never through a link, and anything but a regular file is refused.
+    FileRead readRegularFile(const std::string& name, std::uint64_t maxBytes) const;
+    // The same, throwing pagimo::Error "Cannot open file ..." on any outcome but Ok.
     std::vector<std::uint8_t> readFile(const std::string& name,
                                        std::uint64_t maxBytes = std::uint64_t{1} << 28) const;
     // Removes the file `name`; a missing file is no error.

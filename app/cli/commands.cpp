@@ -308,8 +308,9 @@ std::string HelpText() {
     }
     help << "\nExit status: 0 on success, 1 when a file cannot be read or written or the OCR\n"
             "engine fails, 2 for a wrong command line, 3 when a scan ended early and only\n"
-            "the pages before were written. Failures are reported as one line on standard\n"
-            "error.\n";
+            "the pages before were written, or when ocr --pdf or --text wrote its file but\n"
+            "the engine failed on some pages, 130 or 143 when SIGINT or SIGTERM stopped ocr.\n"
+            "Failures are reported as one line on standard error.\n";
     return help.str();
 }
 

@@ -18,6 +18,10 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// Exit status of a command that wrote its file but not all of it: a scan that ended
+// early, a recognition that failed on some pages.
+inline constexpr int kIncomplete = 3;
+
 struct Command {
     std::string_view name;
     std::string_view synopsis;     // arguments after the name, for the help text

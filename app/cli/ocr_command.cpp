@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <iostream>
 #include <limits>
@@ -18,9 +20,12 @@
 #include "app/core/document_io.h"
 #include "app/core/pdf_load.h"
 #include "app/core/searchable_pdf.h"
+#include "ocr/engine_location.h"
 #include "ocr/ocr_run.h"
+#include "ocr/page_ink.h"
 #include "ocr/skew.h"
 #include "platform/error.h"
+#include "platform/stop_signals.h"
 #include "platform/work_folders.h"
 
 namespace pagimo::app::cli {
@@ -38,7 +43,9 @@ struct OcrOptions {
     int jobs = 0;      // engines side by side; 0: one per core
     bool rejectionGiven = false;
     std::vector<std::string> languages;      // empty: English
-    bool deskew = false;
+    bool deskew = false;       // --deskew: a PDF stores its pages turned level too
+    bool noDeskew = false;     // --no-deskew: the engine reads the pages as they lie
+    bool rotatePages = false;  // --rotate-pages: pages found turned are read upright
     std::vector<std::string> inputs;  // several with --output-dir
     std::string outputDir;            // --output-dir: one output per input there
     bool textFiles = false;           // --text-files: text, not PDFs, into the folder
@@ -54,9 +61,11 @@ std::optional<int> parseInt(std::string_view text, int min, int max) {
     return value;
 }
 
-int parseLevel(const std::string& option, const std::string& text) {
-    const std::optional<int> level = parseInt(text, 0, 3);
-    if (!level) throw UsageError(option + " needs a level from 0 to 3, not \"" + text + "\"");
+int parseLevel(const std::string& option, const std::string& text, int highest) {
+    const std::optional<int> level = parseInt(text, 0, highest);
+    if (!level)
+        throw UsageError(option + " needs a level from 0 to " + std::to_string(highest) + ", not \"" +
+                         text + "\"");
     return *level;
 }
 
@@ -99,9 +108,9 @@ OcrOptions parseOcr(const std::vector<std::string>& args) {
                 if (!page) throw UsageError("--page needs a page number from 1, not \"" + value + "\"");
                 o.page = *page;
             } else if (a == "--cleanup") {
-                o.cleanupLevel = parseLevel(a, value);
+                o.cleanupLevel = parseLevel(a, value, ocr::kMaxCleanupLevel);
             } else if (a == "--rejection") {
-                o.rejectionLevel = parseLevel(a, value);
+                o.rejectionLevel = parseLevel(a, value, 3);
                 o.rejectionGiven = true;
             } else if (a == "--pdf" || a == "--text") {
                 if (value.empty()) throw UsageError(a + " needs a file name");
@@ -120,6 +129,10 @@ OcrOptions parseOcr(const std::vector<std::string>& args) {
             }
         } else if (a == "--deskew") {
             o.deskew = true;
+        } else if (a == "--no-deskew") {
+            o.noDeskew = true;
+        } else if (a == "--rotate-pages") {
+            o.rotatePages = true;
         } else if (a == "--text-files" || a == "--force") {
             (a == "--force" ? o.force : o.textFiles) = true;
         } else if (a.size() > 2 && a.compare(0, 2, "--") == 0) {
@@ -142,6 +155,7 @@ OcrOptions parseOcr(const std::vector<std::string>& args) {
     // The words are kept as the engine read them, so that they match their boxes.
     if (whole && o.rejectionGiven) throw UsageError("--rejection does not go with --pdf or --text");
     if (!whole && o.jobs != 0) throw UsageError("--jobs goes with --pdf or --text");
+    if (o.deskew && o.noDeskew) throw UsageError("--deskew and --no-deskew go one at a time");
     return o;
 }
 
@@ -152,35 +166,66 @@ std::string programFolder() {
     return error ? std::string("./") : self.parent_path().string() + "/";
 }
 
+// How long each engine may run: 100 seconds, or for tests the milliseconds that
+// PAGIMO_TEST_ENGINE_WAIT_MS gives (1 to 100000).
+std::chrono::milliseconds engineWait() {
+    const char* value = std::getenv("PAGIMO_TEST_ENGINE_WAIT_MS");
+    const std::optional<int> wait =
+        value ? parseInt(value, 1, static_cast<int>(ocr::kEngineWait.count())) : std::nullopt;
+    return wait ? std::chrono::milliseconds(*wait) : ocr::kEngineWait;
+}
+
+// Where this run's work folders go. Folders that earlier runs left behind (killed with
+// SIGKILL, say) are removed first.
+platform::WorkFolderPlaces runFolderPlaces() {
+    const platform::WorkFolderPlaces places = platform::workFolderPlaces(
+        std::getenv("TEMP"), std::getenv("TMPDIR"), std::getenv("XDG_RUNTIME_DIR"));
+    platform::removeStaleRunFolders(places, ::geteuid());
+    return places;
+}
+
 // A private work folder for this run only, removed when the run ends however it ends.
-platform::WorkFolder oneRunFolder() {
-    platform::WorkFolder folder = platform::WorkFolder::forOneRun(
-        platform::workFolderPlaces(std::getenv("TEMP"), std::getenv("TMPDIR"),
-                                   std::getenv("XDG_RUNTIME_DIR")),
-        ::geteuid());
+platform::WorkFolder oneRunFolder(const platform::WorkFolderPlaces& places) {
+    platform::WorkFolder folder = platform::WorkFolder::forOneRun(places, ::geteuid());
     if (!folder.valid())
         throw Error("OCR Error: no private work folder for the OCR engine could be made");
     return folder;
 }
 
+// A run a signal stopped: its engines were killed and its work folders are removed by
+// the time this is called. Nothing was written.
+int StoppedBySignal(const platform::StopSignals& signals) {
+    std::cerr << "pagimo-cli: stopped by " << (signals.Signal() == SIGINT ? "SIGINT" : "SIGTERM")
+              << "; nothing was written\n";
+    return 128 + signals.Signal();
+}
+
 // Every page of the document into a searchable PDF or a text file; reports how many pages
-// got text.
-int RunWholeDocument(const OcrOptions& o, std::ostream& out) {
+// got text, and names each page that got none with its reason on standard error.
+int RunWholeDocument(const OcrOptions& o, std::ostream& out, const platform::StopSignals& signals) {
     RecogniseOptions options;
     options.cleanupLevel = o.cleanupLevel;
     options.engineFolder = programFolder() + "ocr";
     options.jobs = o.jobs;
     options.languages = o.languages;
     options.languageFolders = ocr::languageFolders(options.engineFolder);
-    options.straighten = o.deskew;
+    options.straighten = !o.noDeskew;
+    options.keepStraightened = o.deskew;
+    options.detectOrientation = o.rotatePages;
+    options.engineWait = engineWait();
+    options.progress = [&signals](int, int) { return !signals.Requested(); };
     const std::vector<std::string> missing =
         ocr::planLanguages(options.languages, options.languageFolders, ::geteuid()).missing;
     if (!missing.empty()) std::cerr << "pagimo-cli: " << ocr::missingLanguagesText(missing) << '\n';
     // A PDF keeps its pages; the words go over the pages that have none.
     if (!o.pdf.empty() && IsPdfName(o.input)) {
         if (o.deskew) std::cerr << "pagimo-cli: --deskew is passed over: a PDF's pages are kept as they are\n";
-        PrintKeptPagesSummary(SaveSearchablePdfKeepingPages(o.input, o.pdf, options, o.force), out);
-        return 0;
+        const PdfRecognitionSummary kept = SaveSearchablePdfKeepingPages(o.input, o.pdf, options, o.force);
+        if (kept.recognised.cancelled) return StoppedBySignal(signals);
+        for (const std::string& line : FailureLines(kept.recognised))
+            std::cerr << "pagimo-cli: " << line << '\n';
+        PrintKeptPagesSummary(kept, out);
+        return kept.recognised.engineFailed() ? kIncomplete : 0;
     }
     DocumentPages document(o.input);
     if (document.PageCount() == 0)
@@ -188,32 +233,41 @@ int RunWholeDocument(const OcrOptions& o, std::ostream& out) {
     const RecognitionSummary summary = o.pdf.empty()
                                            ? SaveRecognisedText(document, o.text, options)
                                            : SaveSearchablePdf(document, o.pdf, options);
+    if (summary.cancelled) return StoppedBySignal(signals);
+    for (const std::string& line : FailureLines(summary))
+        std::cerr << "pagimo-cli: " << line << '\n';
     out << summary.pagesWithText << " of " << summary.pages << " pages recognised\n";
-    return 0;
+    return summary.engineFailed() ? kIncomplete : 0;
 }
 
 }  // namespace
 
 int RunOcr(const std::vector<std::string>& args, std::ostream& out) {
     const OcrOptions o = parseOcr(args);
+    const platform::StopSignals signals;
+    const platform::WorkFolderPlaces places = runFolderPlaces();
     if (!o.outputDir.empty()) {
         return RunBatch({o.inputs, o.outputDir, o.textFiles, o.force}, out, std::cerr,
                         [&](const std::string& input, const std::string& output) {
                             OcrOptions each = o;
                             each.input = input;
                             (o.textFiles ? each.text : each.pdf) = output;
-                            RunWholeDocument(each, out);
+                            return RunWholeDocument(each, out, signals);
                         });
     }
-    if (!o.pdf.empty() || !o.text.empty()) return RunWholeDocument(o, out);
+    if (!o.pdf.empty() || !o.text.empty()) return RunWholeDocument(o, out, signals);
     formats::TIEBitmap page;
     formats::TIOParamsVals params;
     params.ImageIndex = o.page - 1;
     if (!LoadImageFile(o.input, page, params))
         throw Error(cannotOpenText(o.input, "No reader for this kind of file."));
+    // Thresholded whole, so that a rectangle is judged against the paper around it.
+    ocr::thresholdForEngine(page, params);
     ocr::OcrSettings settings;
     // Measured on the whole page, which has more lines to go by than a rectangle of it.
-    if (o.deskew) settings.straighten = ocr::straighteningAngle(page);
+    if (!o.noDeskew) settings.straighten = ocr::straighteningAngle(page);
+    settings.straightenUpright = !o.noDeskew;
+    settings.detectOrientation = o.rotatePages;
     if (o.rect) {
         const auto [x, y, width, height] = *o.rect;
         if (x >= page.Width() || y >= page.Height())
@@ -229,20 +283,24 @@ int RunOcr(const std::vector<std::string>& args, std::ostream& out) {
     settings.engineFolder = programFolder() + "ocr";
     settings.languages = o.languages;
     settings.languageFolders = ocr::languageFolders(settings.engineFolder);
-    platform::WorkFolder folder = oneRunFolder();
-    const ocr::OcrResult result = ocr::runOcr(std::move(page), params, settings, folder);
+    settings.stop = [&signals] { return signals.Requested(); };
+    settings.engineWait = engineWait();
+    ocr::OcrResult result;
+    {
+        platform::WorkFolder folder = oneRunFolder(places);
+        result = ocr::runOcr(std::move(page), params, settings, folder);
+    }
     if (!result.missingLanguages.empty())
         std::cerr << "pagimo-cli: " << ocr::missingLanguagesText(result.missingLanguages) << '\n';
-    switch (result.engine) {
-    case ocr::EngineOutcome::CouldNotStart:
-        throw Error("OCR Error: the OCR engine could not be started (" + settings.engineFolder +
-                    "/tesseract)");
-    case ocr::EngineOutcome::TimedOut:
-        throw Error("OCR Process Error: the engine ran longer than " +
-                    std::to_string(settings.engineWait.count() / 1000) + " seconds");
-    case ocr::EngineOutcome::Done: break;
-    }
-    if (!result.lines) throw Error("OCR Process Error: the engine wrote no text");
+    if (result.engine == ocr::EngineOutcome::Stopped || signals.Requested())
+        return StoppedBySignal(signals);
+    if (result.engine == ocr::EngineOutcome::CouldNotStart)
+        throw Error("OCR Error: the OCR engine could not be started (" +
+                    ocr::findEngine(settings.engineFolder).program + ": " +
+                    std::strerror(result.engineCode) + ")");
+    if (!result.lines) throw Error("OCR Process Error: " + result.failure);
+    if (result.hasInk && !ocr::hasText(*result.lines))
+        std::cerr << "pagimo-cli: " << ocr::kNoTextNotice << '\n';
     for (const std::string& line : *result.lines) out << line << '\n';
     return 0;
 }

@@ -45,7 +45,7 @@ std::string BatchOutputPath(const std::string& input, const std::string& outputD
 }
 
 int RunBatch(const BatchOptions& batch, std::ostream& out, std::ostream& err,
-             const std::function<void(const std::string&, const std::string&)>& one) {
+             const std::function<int(const std::string&, const std::string&)>& one) {
     std::map<std::string, std::string> outputs;
     for (const std::string& input : batch.inputs) {
         const std::string output = BatchOutputPath(input, batch.outputDir, batch.text);
@@ -57,7 +57,8 @@ int RunBatch(const BatchOptions& batch, std::ostream& out, std::ostream& err,
     fs::create_directories(batch.outputDir, error);
     if (error || !fs::is_directory(batch.outputDir))
         throw Error(cannotCreateText(batch.outputDir, "The folder cannot be made: " + error.message() + "."));
-    int status = 0;
+    bool failed = false;
+    bool incomplete = false;
     for (const std::string& input : batch.inputs) {
         const std::string output = BatchOutputPath(input, batch.outputDir, batch.text);
         try {
@@ -68,14 +69,16 @@ int RunBatch(const BatchOptions& batch, std::ostream& out, std::ostream& err,
                 continue;
             }
             out << input << ": ";
-            one(input, output);
+            const int status = one(input, output);
+            if (status != 0 && status != kIncomplete) return status;
+            incomplete = incomplete || status == kIncomplete;
         } catch (const std::exception& e) {
             out << "failed\n";
             err << "pagimo-cli: " << e.what() << '\n';
-            status = 1;
+            failed = true;
         }
     }
-    return status;
+    return failed ? 1 : incomplete ? kIncomplete : 0;
 }
 
 }  // namespace pagimo::app::cli

@@ -28,11 +28,12 @@ std::string BatchOutputPath(const std::string& input, const std::string& outputD
 
 // Runs one(input, output) for every input in turn, passing over (and naming on out) an
 // input whose output exists and is newer, unless force. The folder is made when missing.
-// A failure of one input is reported on err ("pagimo-cli: <reason>") and the batch goes
-// on. Returns 0 when every input was written or up to date, 1 when one failed. Throws
-// UsageError when two inputs would get one output, and pagimo::Error when the folder
-// cannot be made.
+// A failure of one input (an exception) is reported on err ("pagimo-cli: <reason>") and
+// the batch goes on; a status of one other than 0 and kIncomplete (a stop signal's) ends
+// the batch with that status. Returns 1 when an input failed, else kIncomplete when one
+// was written with pages the engine failed on, else 0. Throws UsageError when two inputs
+// would get one output, and pagimo::Error when the folder cannot be made.
 int RunBatch(const BatchOptions& batch, std::ostream& out, std::ostream& err,
-             const std::function<void(const std::string& input, const std::string& output)>& one);
+             const std::function<int(const std::string& input, const std::string& output)>& one);
 
 }  // namespace pagimo::app::cli

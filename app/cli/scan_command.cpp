@@ -8,10 +8,10 @@
 #include <ostream>
 #include <thread>
 
-#include "app/cli/stop_signals.h"
 #include "app/core/scan_file.h"
 #include "app/core/scan_store.h"
 #include "platform/error.h"
+#include "platform/stop_signals.h"
 #include "scan/dsm_loader.h"
 #include "scan/page_checks.h"
 #include "scan/twain_acquire.h"
@@ -21,9 +21,6 @@
 namespace pagimo::app::cli {
 
 namespace {
-
-// The exit status of a batch that ended early: the pages before it were written.
-constexpr int kIncomplete = 3;
 
 struct ScanOptions {
     std::string output;
@@ -167,7 +164,7 @@ scan::TwainFrame fitArea(scan::TwainFrame area, double width, double height) {
 // never waits for ever.
 class BatchWatch {
 public:
-    BatchWatch(const StopSignals& signals, bool patient) : m_signals(signals), m_patient(patient) { PageArrived(); }
+    BatchWatch(const platform::StopSignals& signals, bool patient) : m_signals(signals), m_patient(patient) { PageArrived(); }
     // For each pass of the acquisition's loop: false ends the batch.
     bool Pass() {
         std::this_thread::sleep_for(std::chrono::microseconds(100));
@@ -179,7 +176,7 @@ public:
     bool GaveUp() const { return m_gaveUp; }
 
 private:
-    const StopSignals& m_signals;
+    const platform::StopSignals& m_signals;
     bool m_patient;
     bool m_gaveUp = false;
     std::chrono::steady_clock::time_point m_deadline;
@@ -262,7 +259,7 @@ int RunScan(const std::vector<std::string>& args, std::ostream& out) {
     scan::TwainPageIO io(file.get());
     requireManager(io);
     if (io.SourceCount() == 0) throw Error("No scanner was found.");
-    const StopSignals signals;
+    const platform::StopSignals signals;
     BatchWatch watch(signals, o.showUI);
     configure(io, o, watch);
     const std::string sourceName = io.SourceNames(io.TWainParams().CurrentSourceIndex);

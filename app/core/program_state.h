@@ -11,7 +11,7 @@ struct ProgramState {
     std::string CurrentDocumentPath;  // full path of the document shown in the main window
     int CurrentPage = 1;              // 1-based page of that document in the view
     int PageCount = 0;                // 0 until the first successful load
-    int CleanupLevel = 1;             // 0..3, from the "Image Cleanup" box
+    int CleanupLevel = 1;             // 0..4, from the "Image Cleanup" box
     int RejectionLevel = 1;           // 0..3, from the "Character Rejection" box
     std::string WorkFolder;           // engine work folder, no trailing "/"
     std::string ScanTempFolder;       // where the scan window writes, with a trailing "/"

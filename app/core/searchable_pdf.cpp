@@ -17,7 +17,9 @@
 #include "app/core/save_scan.h"
 #include "formats/pdf_text_layer.h"
 #include "formats/pdf_writer.h"
+#include "ocr/angle_rotation.h"
 #include "ocr/ocr_run.h"
+#include "ocr/page_ink.h"
 #include "ocr/skew.h"
 #include "ocr/word_boxes.h"
 #include "platform/error.h"
@@ -30,17 +32,23 @@ namespace {
 // Pages are read ahead while fewer than this many pixel bytes are in flight.
 constexpr std::size_t kAheadBytes = std::size_t{96} << 20;
 constexpr std::chrono::milliseconds kPollInterval{100};
-// The engine's word file is a few hundred bytes a word; this is far beyond any page.
-constexpr std::uint64_t kMaxWordFileBytes = std::uint64_t{64} << 20;
-
 // What a page becomes: its engine text, and for a PDF its encoded image and text layer.
 struct RecognisedPage {
     std::optional<std::vector<std::string>> text;
     bool hasWords = false;
+    std::string failure;  // why the engine gave no text; empty when it gave some or found none
     formats::Status status = formats::Status::Ok;
     formats::PdfPageImage image;
     formats::TIOParamsVals params;
     std::vector<std::uint8_t> textLayer;
+    int rotate = 0;         // the PDF page's rotation, degrees clockwise
+    bool noText = false;    // the page has ink, the engine ran and found no text
+};
+
+// What the engine made of a page besides its text.
+struct EngineReading {
+    formats::TextFrame frame;  // the copy of the page its word boxes lie on
+    bool inkRead = false;      // the page has ink and the engine ran to its end on it
 };
 
 // Private work folders, one per engine, lent to one page at a time.
@@ -92,52 +100,84 @@ private:
     std::condition_variable m_available;
 };
 
-// The engine's text and word boxes for the page, run in a folder of the pool.
-void Recognise(const Page& page, const RecogniseOptions& options, bool wordBoxes,
-               FolderPool& folders, RecognisedPage& out,
-               std::optional<std::vector<formats::TextLine>>& lines) {
+// The engine's text (text file) or word boxes (PDF) for the page, run in a folder of the
+// pool; a failure's reason in out.failure. Only the file the mode uses is read.
+EngineReading Recognise(const Page& page, const RecogniseOptions& options, bool wordBoxes,
+                        FolderPool& folders, const std::atomic<bool>& cancelled,
+                        RecognisedPage& out, std::optional<std::vector<formats::TextLine>>& lines) {
+    EngineReading reading;
     ocr::OcrSettings settings;
+    if (options.straighten) settings.straighten = ocr::straighteningAngle(page.bitmap);
+    settings.straightenUpright = options.straighten;
+    settings.detectOrientation = options.detectOrientation;
     settings.cleanupLevel = options.cleanupLevel;
     settings.rejectionLevel = 0;
     settings.engineFolder = options.engineFolder;
     settings.languages = options.languages;
     settings.languageFolders = options.languageFolders;
     settings.wordBoxes = wordBoxes;
+    settings.readText = !wordBoxes;
+    settings.engineWait = options.engineWait;
     settings.singleThread = true;
+    settings.stop = [&cancelled] { return cancelled.load(); };
     FolderPool::Lease lease(folders);
     platform::WorkFolder& folder = lease.folder();
     try {
         const ocr::OcrResult result = ocr::runOcr(page.bitmap, page.params, settings, folder);
-        if (result.engine == ocr::EngineOutcome::Done) {
-            out.text = result.lines;
-            if (wordBoxes)
-                lines = ocr::parseWordBoxes(folder.readFile(ocr::kEngineWordsName, kMaxWordFileBytes),
-                                            page.bitmap.Width(), page.bitmap.Height());
-        }
-    } catch (const Error&) {
-        // The engine input could not be written or the engine wrote no words: no text.
+        reading.frame = {result.uprightTurns, result.straightened.value_or(0.0)};
+        out.text = result.lines;
+        out.failure = result.failure;
+        if (result.engine != ocr::EngineOutcome::Done) return reading;
+        reading.inkRead = result.hasInk;
+        if (!wordBoxes) return reading;
+        const std::optional<std::vector<std::uint8_t>> tsv = ocr::readEngineOutput(
+            folder, ocr::kEngineWordsName, ocr::kMaxEngineWordsBytes, &out.failure);
+        // The boxes lie on the engine's copy, which a quarter turn makes sideways.
+        const bool sideways = result.uprightTurns % 2 == 1;
+        if (tsv)
+            lines = ocr::parseWordBoxes(*tsv, sideways ? page.bitmap.Height() : page.bitmap.Width(),
+                                        sideways ? page.bitmap.Width() : page.bitmap.Height());
+        if (tsv && !lines) out.failure = "the engine's word boxes are damaged";
+    } catch (const Error& e) {
+        // The engine input could not be written, or the language data not copied.
+        out.failure = e.what();
     }
+    return reading;
+}
+
+// With keepStraightened the page is stored as the engine read it, level, and its words
+// then lie level over it; the quarter turns stay the PDF page's rotation.
+void KeepStraightened(Page& page, formats::TextFrame& frame) {
+    if (frame.degrees == 0) return;
+    formats::TIEBitmap level = ocr::rotateByAngle(page.bitmap, frame.degrees);
+    if (level.Empty()) return;
+    page.bitmap = std::move(level);
+    frame.degrees = 0;
 }
 
 RecognisedPage ProcessPage(Page page, const RecogniseOptions& options, bool pdf,
                            FolderPool& folders, const std::atomic<bool>& cancelled) {
     RecognisedPage out;
     if (cancelled) return out;
-    // A page turned is a new bitmap: it is coded again, never passed through as stored.
-    if (options.straighten) ocr::straightenPage(page.bitmap);
     std::optional<std::vector<formats::TextLine>> lines;
-    Recognise(page, options, pdf, folders, out, lines);
+    EngineReading reading = Recognise(page, options, pdf, folders, cancelled, out, lines);
     if (!pdf) {
-        out.hasWords = out.text && !out.text->empty();
+        out.hasWords = out.text && ocr::hasText(*out.text);
+        out.noText = reading.inkRead && !out.hasWords;
         return out;
     }
+    // A page turned is a new bitmap: it is coded again, never passed through as stored.
+    if (options.keepStraightened) KeepStraightened(page, reading.frame);
+    out.rotate = (4 - reading.frame.quarterTurns % 4) % 4 * 90;
     const int width = page.bitmap.Width();
     const int height = page.bitmap.Height();
     if (options.layersOnly) {
-        if (lines) out.textLayer = formats::PdfTextLayerContent(*lines, width, height, width, height);
+        if (lines)
+            out.textLayer = formats::PdfTextLayerContent(*lines, width, height, width, height, reading.frame);
         out.params.Width = width;
         out.params.Height = height;
         out.hasWords = !out.textLayer.empty();
+        out.noText = reading.inkRead && !out.hasWords;
         return out;
     }
     PreparePdfPage(page);
@@ -147,9 +187,10 @@ RecognisedPage ProcessPage(Page page, const RecogniseOptions& options, bool pdf,
     if (lines) {
         out.textLayer = formats::PdfTextLayerContent(*lines, width, height,
                                                      page.params.PDFPaperWidth,
-                                                     page.params.PDFPaperHeight);
+                                                     page.params.PDFPaperHeight, reading.frame);
     }
     out.hasWords = !out.textLayer.empty();
+    out.noText = reading.inkRead && !out.hasWords;
     return out;
 }
 
@@ -207,11 +248,48 @@ bool RecogniseInOrder(DocumentPages& document, const RecogniseOptions& options, 
     return cancelled;
 }
 
+// Counts the page among those with text, or notes why it has none: a failure, or ink
+// without text (a blank page is neither).
+void Count(RecognitionSummary& summary, int index, const RecognisedPage& page) {
+    if (page.hasWords) {
+        ++summary.pagesWithText;
+        return;
+    }
+    if (page.noText) summary.pagesWithoutText.push_back(index + 1);
+    if (page.noText || !page.failure.empty()) summary.failures.push_back({index + 1, page.failure});
+}
+
 int PaperPoints(int pixels, int dpi) {
     return std::max(1, static_cast<int>(std::lround(pixels * 72.0 / dpi)));
 }
 
 }  // namespace
+
+bool RecognitionSummary::engineFailed() const {
+    return std::any_of(failures.begin(), failures.end(),
+                       [](const PageFailure& f) { return !f.reason.empty(); });
+}
+
+std::vector<std::string> FailureLines(const RecognitionSummary& summary) {
+    std::vector<std::string> lines;
+    const auto& failures = summary.failures;
+    for (std::size_t i = 0; i < failures.size();) {
+        // A run of consecutive pages that failed alike: "pages 3-7".
+        std::size_t last = i;
+        while (last + 1 < failures.size() && failures[last + 1].page == failures[last].page + 1 &&
+               failures[last + 1].reason == failures[i].reason)
+            ++last;
+        const std::string first = std::to_string(failures[i].page);
+        const std::string& reason = failures[i].reason;
+        const std::string noText = last == i ? ocr::kNoTextNotice
+                                             : "No text was recognised on these pages.";
+        lines.push_back((last == i ? "page " + first
+                                   : "pages " + first + "-" + std::to_string(failures[last].page)) +
+                        ": " + (reason.empty() ? noText : reason));
+        i = last + 1;
+    }
+    return lines;
+}
 
 void SetPageBoxFromResolution(formats::TIOParamsVals& params, int width, int height) {
     const auto plausible = [](int dpi) { return dpi >= 10 && dpi <= 10000; };
@@ -236,9 +314,10 @@ RecognitionSummary SaveSearchablePdf(DocumentPages& document, const std::string&
                                                        std::string(formats::statusText(page.status)) +
                                                        "."));
             if (i == 0) first = page.params;
-            summary.pagesWithText += page.hasWords;
+            Count(summary, i, page);
             if (writer.AddPage(std::move(page.image), page.params.PDFPaperWidth,
-                               page.params.PDFPaperHeight, page.textLayer) != formats::Status::Ok)
+                               page.params.PDFPaperHeight, page.textLayer,
+                               page.rotate) != formats::Status::Ok)
                 throw Error(cannotCreateText(path, file.failureReason()));
         };
         summary.cancelled = RecogniseInOrder(document, options, true, add);
@@ -254,12 +333,12 @@ RecognitionSummary SaveSearchablePdf(DocumentPages& document, const std::string&
 RecognitionSummary RecogniseTextLayers(DocumentPages& document, const RecogniseOptions& options,
                                        const std::function<void(int, PageTextLayer&)>& add) {
     RecogniseOptions layers = options;
-    layers.straighten = false;
+    layers.keepStraightened = false;
     layers.layersOnly = true;
     RecognitionSummary summary;
     summary.pages = document.PageCount();
     summary.cancelled = RecogniseInOrder(document, layers, true, [&](int i, RecognisedPage& page) {
-        summary.pagesWithText += page.hasWords;
+        Count(summary, i, page);
         PageTextLayer layer{std::move(page.textLayer), page.params.Width, page.params.Height};
         add(i, layer);
     });
@@ -275,7 +354,7 @@ RecognitionSummary SaveRecognisedText(DocumentPages& document, const std::string
         std::string text = i > 0 ? "\f" : "";
         for (const std::string& line : page.text.value_or(std::vector<std::string>{}))
             text += line + "\n";
-        summary.pagesWithText += page.hasWords;
+        Count(summary, i, page);
         if (!file.stream().writeAll({reinterpret_cast<const std::uint8_t*>(text.data()), text.size()}))
             throw Error(cannotCreateText(path, file.failureReason()));
     };

@@ -16,12 +16,20 @@
 
 #include "app/ui/icons.h"
 #include "app/ui/shell.h"
-#include "app/ui/ui_helpers.h"
+#include "app/widgets/ui_helpers.h"
 
 namespace pagimo::app {
 namespace {
 
 constexpr const char* kVersionText = "Program Version 1.4.3  May 2008";
+
+// The licence, and those of what the programs use, below the About window's text.
+constexpr const char* kLicenceText =
+    "Pagimo is free software: you may share and change it under the GNU General Public "
+    "License, version 3 or (at your option) any later version. It comes with no warranty.\n"
+    "It uses Qt (LGPL-3.0), SANE (GPL-2.0 or later with the SANE exception), Tesseract "
+    "(Apache-2.0), libjpeg-turbo (IJG and BSD-3-Clause), libpng (libpng licence), zlib "
+    "(zlib licence) and OpenJPEG (BSD-2-Clause).";
 
 // The selection tip's text; the label wraps it to the window's width.
 constexpr const char* kSelectionTipText =
@@ -92,7 +100,6 @@ TForm2::TForm2(Shell& shell, QWidget* parent) : QDialog(parent), m_shell(shell) 
     setObjectName("Form2");
     setWindowTitle(" About Pagimo");
     setWindowFlags(Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
-    setFixedSize(363, 219);
     QWidget* card = whiteCard(this, QRect(12, 12, 337, 193));
     pictureLabel(card, "Image1", ":/icons/banner.png", QRect(18, 8, 300, 53));
     textLabel(card, "Label2", kVersionText, QRect(18, 70, 300, 18));
@@ -105,9 +112,17 @@ TForm2::TForm2(Shell& shell, QWidget* parent) : QDialog(parent), m_shell(shell) 
     link->setToolTip(address);
     link->setCursor(Qt::PointingHandCursor);
     connect(link, &QLabel::linkActivated, this, &TForm2::Label3Click);
+    // Wrapped at the text's width; the card and the window grow by the lines it needs.
+    auto* licence = textLabel(card, "Label4", kLicenceText, QRect(18, 148, 300, 0));
+    licence->setWordWrap(true);
+    const int licenceHeight = licence->heightForWidth(300);
+    licence->resize(300, licenceHeight);
+    const int below = licenceHeight + 6;
     auto* ok = named(new QPushButton("Ok", card), "Button1");
-    ok->setGeometry(131, 154, 75, 25);
+    ok->setGeometry(131, 154 + below, 75, 25);
     connect(ok, &QPushButton::clicked, this, &TForm2::Button1Click);
+    card->resize(337, 193 + below);
+    setFixedSize(363, 219 + below);
 }
 
 void TForm2::Label3Click() {

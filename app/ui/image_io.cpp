@@ -4,7 +4,7 @@
 
 #include "app/core/document_io.h"
 #include "app/core/pdf_load.h"
-#include "app/ui/image_view.h"
+#include "app/widgets/image_view.h"
 
 namespace pagimo::app {
 

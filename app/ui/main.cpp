@@ -4,17 +4,20 @@
 #include <QApplication>
 #include <QFileInfo>
 #include <QIcon>
+#include <QSocketNotifier>
 #include <QThread>
 #include <QTimer>
 #include <QUrl>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "app/core/start_arguments.h"
 #include "app/ui/app_windows.h"
-#include "app/ui/ui_helpers.h"
+#include "app/widgets/ui_helpers.h"
+#include "platform/stop_signals.h"
 
 namespace {
 
@@ -42,11 +45,14 @@ QString documentPath(const std::string& argument) {
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
+    // SIGINT and SIGTERM end the program without its questions: a run's engines are
+    // killed, and the work folders made for this run are removed as the windows go.
+    const pagimo::platform::StopSignals stopSignals;
     // The arguments left once Qt took its own.
     const std::vector<std::string> args(argv + 1, argv + argc);
     const pagimo::app::StartArguments start = pagimo::app::parseStartArguments(args);
     // The menu entry's name and icon (cmake/PagimoInstall.cmake installs both).
-    QGuiApplication::setDesktopFileName("pagimo");
+    QGuiApplication::setDesktopFileName("example.tarnvik.pagimo");
     QApplication::setWindowIcon(QIcon::fromTheme("pagimo", QIcon(":/pagimo.svg")));
     if (!start.noSplash) showSplash();
     QApplication::setApplicationName("Tarnvik Pagimo");
@@ -64,5 +70,12 @@ int main(int argc, char** argv) {
     if (const char* exitAfterShow = std::getenv("PAGIMO_EXIT_AFTER_SHOW");
         exitAfterShow != nullptr && std::strcmp(exitAfterShow, "1") == 0)
         QTimer::singleShot(0, &app, &QCoreApplication::quit);
+    std::optional<QSocketNotifier> stopNotifier;
+    if (stopSignals.WakeFd() >= 0) {
+        stopNotifier.emplace(stopSignals.WakeFd(), QSocketNotifier::Read);
+        QObject::connect(&*stopNotifier, &QSocketNotifier::activated, &app,
+                         [&stopSignals] { QCoreApplication::exit(128 + stopSignals.Signal()); });
+    }
+    windows.Form1->setStopRequest([&stopSignals] { return stopSignals.Requested(); });
     return QApplication::exec();
 }

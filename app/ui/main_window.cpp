@@ -18,8 +18,8 @@
 
 #include "app/core/settings.h"
 #include "app/ui/icons.h"
-#include "app/ui/image_view.h"
-#include "app/ui/ui_helpers.h"
+#include "app/widgets/image_view.h"
+#include "app/widgets/ui_helpers.h"
 #include "platform/work_folders.h"
 
 namespace pagimo::app {
@@ -29,6 +29,8 @@ const QColor kLabelColour(218, 218, 223);
 const QColor kViewColour(183, 183, 255);
 const QColor kTextColour(232, 232, 255);
 const QStringList kLevelItems{"0 - None", "1 - Light", "2 - Medium", "3 - Heavy"};
+// The image clean-up has one level more, for speckled copies.
+const QString kSpeckledItem = "4 - Speckled";
 
 QFrame* separator(QWidget* parent) {
     auto* line = new QFrame(parent);
@@ -200,6 +202,7 @@ QWidget* TForm1::buildLowerRow(QWidget* parent) {
     cleanupLabel->setToolTip(cleanupHint);
     row->addWidget(cleanupLabel);
     auto* cleanup = levelBox(lower, "ComboBox3", cleanupHint);
+    cleanup->addItem(kSpeckledItem);
     connect(cleanup, &QComboBox::activated, this, &TForm1::ComboBox3Change);
     row->addWidget(cleanup);
     QLabel* rejectionLabel = toolBarLabel(lower, "Label3", "Character Rejection");
@@ -315,6 +318,9 @@ void TForm1::buildMenus() {
     entry(ocr, "StartOcrProcess1", "Start Ocr Process", &TForm1::StartOcrProcess1Click);
     entry(ocr, "ClearTextWindow1", "Clear Text Window", &TForm1::ClearTextWindow1Click);
     entry(ocr, "StraightenPages1", "Straighten Pages Before OCR", &TForm1::StraightenPages1Click);
+    entry(ocr, "StraightenedPdfPages1", "Keep Pages Straightened in Searchable PDF",
+          &TForm1::StraightenedPdfPages1Click);
+    entry(ocr, "DetectOrientation1", "Detect Page Orientation", &TForm1::DetectOrientation1Click);
     buildLanguageMenu(ocr);
     QMenu* settings = named(bar->addMenu("Settings"), "Settings1");
     entry(settings, "ScanSettings1", "Scan Settings", &TForm1::ScanSettings1Click);
@@ -330,7 +336,9 @@ void TForm1::FormCreate() {
     const platform::WorkFolderPlaces places =
         platform::workFolderPlaces(temp, std::getenv("TMPDIR"), std::getenv("XDG_RUNTIME_DIR"));
     // The engine runs from the program folder's "ocr"; the work folder only holds the
-    // engine's input and output, so nothing is copied into it.
+    // engine's input and output, so nothing is copied into it. Run folders that killed
+    // programs left behind go first.
+    platform::removeStaleRunFolders(places, ::geteuid());
     m_workFolder = platform::WorkFolder::forProgram(places, ::geteuid());
     m_state.WorkFolder = m_workFolder.path();
     m_state.ScanTempFolder =

@@ -6,6 +6,7 @@
 #include <QMainWindow>
 #include <chrono>
 #include <functional>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -36,6 +37,7 @@ class TForm4;
 class TForm5;
 class TForm6;
 class TImageEnView;
+struct RecognitionSummary;
 
 // The windows the main window opens; all live as long as the main window.
 struct AppWindows {
@@ -95,6 +97,9 @@ public:
     platform::WorkFolder& workFolder() { return m_workFolder; }
     // For tests: how long a run waits for the engine (100 s unless changed).
     void setEngineWait(std::chrono::milliseconds wait) { m_engineWait = wait; }
+    // Asked while an engine runs and between the pages of a save: true (a stop signal came,
+    // the program is ending) kills the engines and ends the run without a message.
+    void setStopRequest(std::function<bool()> stop) { m_stop = std::move(stop); }
     // For tests: called each time a run lets pending events through.
     void setOnEventsLetThrough(std::function<void()> hook) {
         m_onEventsLetThrough = std::move(hook);
@@ -141,8 +146,11 @@ public slots:
     void SaveSearchablePDF1Click();
     void SaveText1Click();
     void StartOcrProcess1Click();
-    // "Straighten Pages Before OCR": stores the check item's new state in the settings.
+    // "Straighten Pages Before OCR", "Keep Pages Straightened in Searchable PDF" and
+    // "Detect Page Orientation": each stores its check item's new state in the settings.
     void StraightenPages1Click();
+    void StraightenedPdfPages1Click();
+    void DetectOrientation1Click();
     void ClearTextWindow1Click();
     void OpenHelpPDF1Click();
     void About2Click();
@@ -221,12 +229,24 @@ private:
     std::vector<QString> memoLines() const;
     void setMemoLines(const std::vector<QString>& lines);
     void prepareEngineInput(bool cropped);
-    void prepareStraightenedInput(bool cropped, double turn);
+    formats::TIEBitmap straighteningCopy(formats::TIEBitmap bilevel, bool cropped, const QRect& selection) const;
+    void prepareStraightenedInput(formats::TIEBitmap page, bool cropped, std::optional<double> turn);
+    void turnUprightWhenNeeded(const formats::TIEBitmap& asShown, bool cropped,
+                               std::optional<double> turn);
     bool straightenBeforeOcr() const;
-    void showStoredStraightening();
-    void runEngine();
+    bool keepStraightenedInPdf() const;
+    bool detectOrientationBeforeOcr() const;
+    void showStoredOcrChoices();
+    void storeOcrChoice(const char* item);
+    void showRunOutcome(bool inked, bool hadText);
+    ocr::EngineRun runEngine();
     ocr::EngineLanguages engineLanguages();
-    void loadEngineText(const std::vector<QString>& kept, int keptSize);
+    // The engine's text after the kept lines; whether it held any text, nullopt when it
+    // could not be read or the run was stopped.
+    std::optional<bool> loadEngineText(const ocr::EngineRun& engine, const std::vector<QString>& kept,
+                                       int keptSize);
+    bool stopRequested() const { return m_stop && m_stop(); }
+    void reportSearchableFailures(const std::string& target, const RecognitionSummary& summary);
     void reloadCurrentPage();
 
     ProgramState& m_state;
@@ -257,6 +277,7 @@ private:
     std::chrono::milliseconds m_engineWait = ocr::kEngineWait;
     platform::WorkFolder m_workFolder;
     std::function<void()> m_onEventsLetThrough;
+    std::function<bool()> m_stop;
 };
 
 }  // namespace pagimo::app

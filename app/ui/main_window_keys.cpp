@@ -14,8 +14,8 @@
 #include <QToolButton>
 #include <QUrl>
 
-#include "app/ui/image_view.h"
-#include "app/ui/ui_helpers.h"
+#include "app/widgets/image_view.h"
+#include "app/widgets/ui_helpers.h"
 
 namespace pagimo::app {
 namespace {

@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <unistd.h>
 
-#include "app/ui/ui_helpers.h"
+#include "app/widgets/ui_helpers.h"
 #include "ocr/languages.h"
 
 namespace pagimo::app {

@@ -11,7 +11,7 @@
 #include <QSplitter>
 #include <algorithm>
 
-#include "app/ui/ui_helpers.h"
+#include "app/widgets/ui_helpers.h"
 
 namespace pagimo::app {
 namespace {

@@ -1,10 +1,11 @@
 // "Save Searchable PDF...": every page of the current document, read again from its file,
 // recognised at the current clean-up level in the chosen languages (each page turned level
-// first when pages are straightened before OCR) and written as a PDF whose page images are those
-// "Save Scan" stores, with the recognised words invisible over them. The progress window
-// counts the pages and offers Cancel (also Escape); the text pane is not touched. A PDF
-// document keeps its pages: the words go over the pages that show no text, and the pages
-// that do are named afterwards.
+// first when pages are straightened before OCR, upright when their orientation is detected)
+// and written as a PDF whose page images are those "Save Scan" stores (turned level when
+// that is chosen), with the recognised words invisible over them. The progress window
+// counts the pages and offers Cancel (also Escape); the text pane is not touched.
+// A PDF document keeps its pages: the words go over the pages that show no text, and the
+// pages that do are named afterwards.
 #include "app/ui/main_window.h"
 
 #include <unistd.h>
@@ -24,8 +25,23 @@
 #include "app/ui/aux_windows.h"
 #include "app/ui/save_guard.h"
 #include "ocr/languages.h"
+#include "ocr/page_ink.h"
 
 namespace pagimo::app {
+
+namespace {
+
+// "Page 3: No text was recognised on this page.", or for several pages "Pages 2, 5: No
+// text was recognised on these pages."
+QString pagesWithoutTextNotice(const std::vector<int>& pages) {
+    if (pages.size() == 1)
+        return "Page " + QString::number(pages.front()) + ": " + ocr::kNoTextNotice;
+    QStringList numbers;
+    for (const int page : pages) numbers << QString::number(page);
+    return "Pages " + numbers.join(", ") + ": No text was recognised on these pages.";
+}
+
+}  // namespace
 
 void TForm1::SpeedButton31Click() {
     if (m_saving) return;
@@ -74,6 +90,8 @@ void TForm1::runSearchableSave() {
     options.languages = chosenLanguages();
     options.languageFolders = languageFolders();
     options.straighten = straightenBeforeOcr();
+    options.keepStraightened = keepStraightenedInPdf();
+    options.detectOrientation = detectOrientationBeforeOcr();
     options.progress = [&](int index, int count) {
         const QString text = "Recognising page " + QString::number(index + 1) + " of " +
                              QString::number(count);
@@ -83,21 +101,24 @@ void TForm1::runSearchableSave() {
             progress->ProgBar1()->setValue(index);
         }
         QCoreApplication::processEvents();
-        return !cancelled;
+        return !cancelled && !stopRequested();
     };
     const auto done = [progress] {
         progress->offerCancel({});
         progress->close();
     };
+    RecognitionSummary summary;
     std::string kept;
     try {
         // A PDF keeps its pages; the words go over the pages that have none.
         if (IsPdfName(m_state.CurrentDocumentPath)) {
-            kept = KeptPagesText(
-                SaveSearchablePdfKeepingPages(m_state.CurrentDocumentPath, target, options, false).keptWithText);
+            const PdfRecognitionSummary pdf =
+                SaveSearchablePdfKeepingPages(m_state.CurrentDocumentPath, target, options, false);
+            summary = pdf.recognised;
+            kept = KeptPagesText(pdf.keptWithText);
         } else {
             DocumentPages document(m_state.CurrentDocumentPath);
-            SaveSearchablePdf(document, target, options);
+            summary = SaveSearchablePdf(document, target, options);
         }
     } catch (const std::exception& failure) {
         // The atomic write left no partial target.
@@ -106,7 +127,25 @@ void TForm1::runSearchableSave() {
         return;
     }
     done();
-    if (!kept.empty()) m_shell.showMessage(this, QString::fromStdString(kept));
+    if (!summary.cancelled && !summary.pagesWithoutText.empty())
+        setStatusText(pagesWithoutTextNotice(summary.pagesWithoutText));
+    if (!summary.cancelled && summary.engineFailed()) reportSearchableFailures(target, summary);
+    if (!summary.cancelled && !kept.empty()) m_shell.showMessage(this, QString::fromStdString(kept));
+}
+
+// The closing message of a save in which the engine failed on pages: which, and why.
+void TForm1::reportSearchableFailures(const std::string& target,
+                                      const RecognitionSummary& summary) {
+    constexpr std::size_t kMostLines = 12;
+    const std::vector<std::string> lines = FailureLines(summary);
+    QString text = QString::fromStdString(target) + " was saved with text on " +
+                   QString::number(summary.pagesWithText) + " of " +
+                   QString::number(summary.pages) + " pages. The engine gave no text for these:\n";
+    for (std::size_t i = 0; i < lines.size() && i < kMostLines; ++i)
+        text += "\n" + QString::fromStdString(lines[i]);
+    if (lines.size() > kMostLines)
+        text += "\n... and " + QString::number(lines.size() - kMostLines) + " more.";
+    m_shell.showWarning(this, "Save Searchable PDF", text);
 }
 
 }  // namespace pagimo::app

@@ -10,8 +10,8 @@
 #include "app/core/document_io.h"
 #include "app/core/pdf_load.h"
 #include "app/ui/aux_windows.h"
-#include "app/ui/image_view.h"
 #include "app/ui/scan_windows.h"
+#include "app/widgets/image_view.h"
 #include "platform/error.h"
 
 namespace pagimo::app {

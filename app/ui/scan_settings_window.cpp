@@ -6,7 +6,7 @@
 #include <QVBoxLayout>
 
 #include "app/ui/main_window.h"
-#include "app/ui/ui_helpers.h"
+#include "app/widgets/ui_helpers.h"
 
 namespace pagimo::app {
 namespace {

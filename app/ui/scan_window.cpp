@@ -19,11 +19,11 @@
 #include "app/core/scanner_settings.h"
 #include "app/ui/aux_windows.h"
 #include "app/ui/icons.h"
-#include "app/ui/image_mview.h"
-#include "app/ui/image_view.h"
 #include "app/ui/main_window.h"
 #include "app/ui/shell.h"
-#include "app/ui/ui_helpers.h"
+#include "app/widgets/image_mview.h"
+#include "app/widgets/image_view.h"
+#include "app/widgets/ui_helpers.h"
 
 namespace pagimo::app {
 namespace {

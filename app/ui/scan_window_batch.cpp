@@ -14,9 +14,9 @@
 
 #include "app/core/scan_outcome.h"
 #include "app/core/scanner_settings.h"
-#include "app/ui/image_mview.h"
-#include "app/ui/shell.h"
 #include "app/ui/scan_window.h"
+#include "app/ui/shell.h"
+#include "app/widgets/image_mview.h"
 #include "scan/page_checks.h"
 
 namespace pagimo::app {

@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "formats/bitmap.h"
+
 namespace pagimo::ocr::detail {
 
 // Loads up to 8 bytes of a row starting at `offset` as one word; bytes past rowLength
@@ -38,6 +40,18 @@ inline void storeWord(std::uint8_t* row, std::size_t rowLength, std::size_t offs
 // Mask of the first `count` pixels of a word (count 0..64).
 constexpr std::uint64_t leadingPixels(int count) {
     return count <= 0 ? 0 : count >= 64 ? ~std::uint64_t{0} : ~(~std::uint64_t{0} >> count);
+}
+
+// Black pixels of row y of an ie1g page from column x0 to x1 (exclusive), whole bytes
+// counted at once.
+inline int blackPixelsInRow(const formats::TIEBitmap& page, int y, int x0, int x1) {
+    const std::uint8_t* row = page.Row(y);
+    int black = 0;
+    int x = x0;
+    for (; x < x1 && (x & 7) != 0; ++x) black += page.GetBit(x, y) ? 0 : 1;
+    for (; x + 8 <= x1; x += 8) black += std::popcount(static_cast<std::uint8_t>(~row[x >> 3]));
+    for (; x < x1; ++x) black += page.GetBit(x, y) ? 0 : 1;
+    return black;
 }
 
 }  // namespace pagimo::ocr::detail

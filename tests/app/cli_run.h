@@ -2,6 +2,7 @@
 // and standard error apart.
 #pragma once
 
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -25,6 +26,22 @@ inline CliResult RunCli(const std::string& program, const std::string& arguments
                                     arguments + " 2>" + ShellQuote(errPath) + "; }");
     std::ifstream in(errPath);
     return {r.status, r.output, std::string(std::istreambuf_iterator<char>(in), {})};
+}
+
+// A copy of the program cli in root/program, whose program folder's "ocr" holds the shell
+// script as its engine (none when script is null), and an empty root/temp for its TEMP.
+// The copy's path.
+inline std::string StandInProgram(const std::string& cli, const std::filesystem::path& root,
+                                  const char* script) {
+    namespace fs = std::filesystem;
+    fs::create_directories(root / "program/ocr/tessdata");
+    fs::create_directories(root / "temp");
+    fs::copy_file(cli, root / "program/pagimo-cli");
+    if (script != nullptr) {
+        std::ofstream(root / "program/ocr/tesseract") << "#!/bin/sh\n" << script << "\n";
+        fs::permissions(root / "program/ocr/tesseract", fs::perms::owner_all);
+    }
+    return (root / "program/pagimo-cli").string();
 }
 
 }  // namespace pagimo::app

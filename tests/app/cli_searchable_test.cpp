@@ -6,8 +6,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <iterator>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -15,13 +13,12 @@
 #include "app/assets/text_render.h"
 #include "app/core/document_io.h"
 #include "formats/pixel_convert.h"
-#include "formats/stream.h"
-#include "ocr/bmp_writer.h"
 #include "ocr/skew.h"
-#include "ocr/word_boxes.h"
 #include "tests/app/cli_run.h"
+#include "tests/app/searchable_oracle.h"
 #include "tests/formats/pdf_oracle.h"
 #include "tests/app/turned_document.h"
+#include "tests/support/processes.h"
 #include "tests/support/text_metrics.h"
 
 namespace pagimo::app {
@@ -40,30 +37,6 @@ RenderedPage SamplePage(std::size_t index) {
     const assets::SamplePage& sample = assets::kSamplePages.at(index);
     return {std::string(sample.heading) + "\n" + std::string(sample.body),
             assets::toBilevel(assets::renderTextPage(sample.heading, sample.body))};
-}
-
-std::string ReadAll(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
-
-struct PdfWord {
-    std::string text;
-    double xMin, yMin, xMax, yMax;
-};
-
-std::vector<PdfWord> PdfWords(const std::string& pdf, int page) {
-    const auto r = RunTool("pdftotext -bbox -f " + std::to_string(page) + " -l " +
-                           std::to_string(page) + " " + ShellQuote(pdf) + " -");
-    EXPECT_EQ(r.status, 0) << r.output;
-    std::vector<PdfWord> words;
-    const std::regex word(
-        R"re(<word xMin="([0-9.]+)" yMin="([0-9.]+)" xMax="([0-9.]+)" yMax="([0-9.]+)">([^<]*)</word>)re");
-    for (auto it = std::sregex_iterator(r.output.begin(), r.output.end(), word);
-         it != std::sregex_iterator(); ++it)
-        words.push_back({(*it)[5], std::stod((*it)[1]), std::stod((*it)[2]), std::stod((*it)[3]),
-                         std::stod((*it)[4])});
-    return words;
 }
 
 std::string PageText(const std::string& pdf, int page) {
@@ -99,22 +72,9 @@ protected:
         return RunCli(cli, arguments, Path("stderr.txt"), "TEMP=" + ShellQuote(temp));
     }
 
-    // The engine's own text and word boxes for a page, from the system's engine run on
-    // the page as it is (clean-up level 0 gives the engine the page unchanged).
+    // The engine's own text and word boxes for a page.
     static std::pair<std::string, std::vector<formats::TextLine>> EngineOwn(const formats::TIEBitmap& page) {
-        formats::MemoryStream bmp;
-        formats::TIOParamsVals params;
-        EXPECT_EQ(ocr::WriteBmpStream(bmp, page, params), formats::Status::Ok);
-        std::ofstream(Path("own.bmp"), std::ios::binary)
-            .write(reinterpret_cast<const char*>(bmp.bytes().data()),
-                   static_cast<std::streamsize>(bmp.bytes().size()));
-        RunTool("OMP_THREAD_LIMIT=1 tesseract " + ShellQuote(Path("own.bmp")) + " " +
-                ShellQuote(Path("own")) + " -c tessedit_create_txt=1 -c tessedit_create_tsv=1");
-        const std::string tsv = ReadAll(Path("own.tsv"));
-        auto lines = ocr::parseWordBoxes(
-            {reinterpret_cast<const std::uint8_t*>(tsv.data()), tsv.size()}, page.Width(), page.Height());
-        EXPECT_TRUE(lines);
-        return {ReadAll(Path("own.txt")), lines.value_or(std::vector<formats::TextLine>{})};
+        return EngineOwnReading(page, Path("own"));
     }
 
     static inline fs::path s_dir;
@@ -151,24 +111,11 @@ TEST_F(CliSearchableTest, PdfHasTheScanImagesAndTheEnginesWordsWhereTheyStand) {
         const double pdfRate = test::characterErrorRate(PageText(pdf, page), rendered.text);
         EXPECT_LE(pdfRate, ownRate + 0.005) << PageText(pdf, page);
 
-        // Each word over its box: 595 / 2480 points a pixel, across exactly, and down within
-        // its line's band, which the word's own box lies in.
+        // Each word over its box: 595 / 2480 points a pixel.
         const double scale = 595.0 / 2480.0;
         const auto words = PdfWords(pdf, page);
         EXPECT_GT(words.size(), 100u);
-        std::size_t n = 0;
-        for (const auto& line : ownLines)
-            for (const auto& word : line.words) {
-                ASSERT_LT(n, words.size());
-                const PdfWord& got = words[n++];
-                EXPECT_EQ(test::foldWhitespace(got.text), word.text);
-                EXPECT_NEAR(got.xMin, word.box.left * scale, 2.0) << word.text;
-                EXPECT_NEAR(got.xMax, (word.box.left + word.box.width) * scale, 2.0) << word.text;
-                EXPECT_LE(got.yMin, word.box.top * scale + 2.0) << word.text;
-                EXPECT_GE(got.yMax, (word.box.top + word.box.height) * scale - 2.0) << word.text;
-                EXPECT_NEAR(got.yMax, (line.box.top + line.box.height) * scale, 2.0) << word.text;
-            }
-        EXPECT_EQ(n, words.size());
+        ExpectWordsOverTheirBoxes(words, ownLines, scale);
     }
 }
 
@@ -188,39 +135,116 @@ TEST_F(CliSearchableTest, TextHasEveryPageSeparatedByFormFeeds) {
     EXPECT_LE(test::characterErrorRate(pages[2], s_pages[2].text), 0.02) << pages[2];
 }
 
-// Engines that fail, write nothing or write damaged word boxes: every page is still in the
-// PDF, without text, and the file is sound.
+// Shell lines that write the word boxes of one line holding the word "partial".
+constexpr const char* kPartialWords =
+    "printf 'level\\tpage_num\\tblock_num\\tpar_num\\tline_num\\tword_num\\tleft\\ttop\\t"
+    "width\\theight\\tconf\\ttext\\n' > output.tsv; "
+    "printf '4\\t1\\t1\\t1\\t1\\t0\\t10\\t10\\t200\\t40\\t-1\\t\\n' >> output.tsv; "
+    "printf '5\\t1\\t1\\t1\\t1\\t1\\t10\\t10\\t80\\t40\\t90\\tpartial\\n' >> output.tsv; "
+    "printf 'partial\\n' > output.txt";
+
+// Engines that fail, write nothing or write damaged or oversized output: every page is
+// still in the file, without text; each page is named with the reason on standard error,
+// the exit status says the file is incomplete, and no engine is left running.
 TEST_F(CliSearchableTest, PagesTheEngineFailsOnAreKeptWithoutText) {
+    const std::string partial = kPartialWords;
     const struct {
         const char* name;
-        const char* script;
+        const char* mode;
+        std::string script;
+        std::string reason;
     } cases[] = {
-        {"writes nothing", "exit 0"},
-        {"crashes", "kill -SEGV $$"},
-        {"damaged words", "printf 'text\\n' > output.txt; printf 'level\\tpage_num\\n5\\t1\\n' > output.tsv"},
-        {"words off the page",
+        {"writes nothing", "--pdf", "exit 0", "the engine wrote no word boxes"},
+        {"crashes", "--pdf", "kill -SEGV $$", "the engine crashed (signal 11, Segmentation fault)"},
+        {"crashes after writing", "--pdf", partial + "; kill -KILL $$",
+         "the engine crashed (signal 9, Killed)"},
+        {"fails after writing", "--pdf", partial + "; exit 1", "the engine failed (exit status 1)"},
+        {"outlives the wait", "--pdf", "sleep 4713 & " + partial + "; exec sleep 4713",
+         "the engine ran longer than 500 ms and was stopped"},
+        {"leaves a FIFO", "--pdf", "mkfifo output.tsv",
+         "the engine's output.tsv is not a regular file"},
+        {"writes more than a page holds", "--pdf",
+         partial + "; yes | head -c 5000000 >> output.tsv",
+         "the engine's output.tsv is larger than 4 MB, more than a page holds"},
+        {"damaged words", "--pdf",
+         "printf 'text\\n' > output.txt; printf 'level\\tpage_num\\n5\\t1\\n' > output.tsv",
+         "the engine's word boxes are damaged"},
+        {"words off the page", "--pdf",
          "printf 'text\\n' > output.txt; printf 'level\\tpage_num\\tblock_num\\tpar_num\\tline_num\\t"
          "word_num\\tleft\\ttop\\twidth\\theight\\tconf\\ttext\\n4\\t1\\t1\\t1\\t1\\t0\\t0\\t0\\t9999\\t"
-         "9999\\t-1\\t\\n' > output.tsv"},
+         "9999\\t-1\\t\\n' > output.tsv",
+         "the engine's word boxes are damaged"},
+        {"text: crashes after writing", "--text", partial + "; kill -SEGV $$",
+         "the engine crashed (signal 11, Segmentation fault)"},
+        {"text: outlives the wait", "--text", "sleep 4713 & " + partial + "; exec sleep 4713",
+         "the engine ran longer than 500 ms and was stopped"},
+        {"text: leaves a FIFO", "--text", "mkfifo output.txt",
+         "the engine's output.txt is not a regular file"},
+        {"text: writes more than a page holds", "--text", "truncate -s 300M output.txt",
+         "the engine's output.txt is larger than 4 MB, more than a page holds"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const fs::path root = s_dir / c.name;
-        fs::create_directories(root / "program/ocr/tessdata");
-        fs::create_directories(root / "temp");
-        fs::copy_file(PAGIMO_CLI_PATH, root / "program/pagimo-cli");
-        std::ofstream(root / "program/ocr/tesseract") << "#!/bin/sh\n" << c.script << "\n";
-        fs::permissions(root / "program/ocr/tesseract", fs::perms::owner_all);
-        const std::string pdf = (root / "out.pdf").string();
-        const CliResult r = Cli("ocr " + ShellQuote(Path("doc.tif")) + " --pdf " + ShellQuote(pdf),
-                                (root / "program/pagimo-cli").string(), (root / "temp").string());
-        ASSERT_EQ(r.status, 0) << r.err;
+        const std::string cli = StandInProgram(PAGIMO_CLI_PATH, root, c.script.c_str());
+        const bool pdf = std::string(c.mode) == "--pdf";
+        const std::string out = (root / (pdf ? "out.pdf" : "out.txt")).string();
+        const CliResult r = RunCli(cli,
+                                   "ocr " + ShellQuote(Path("doc.tif")) + " " + c.mode + " " +
+                                       ShellQuote(out) + " --jobs 2",
+                                   Path("stderr.txt"),
+                                   "TEMP=" + ShellQuote((root / "temp").string()) +
+                                       " PAGIMO_TEST_ENGINE_WAIT_MS=500");
+        EXPECT_EQ(r.status, 3) << r.err;
         EXPECT_EQ(r.out, "0 of 3 pages recognised\n");
-        EXPECT_EQ(testing::QpdfProblems(pdf), "");
-        EXPECT_EQ(testing::PdfPageSizes(pdf).size(), 3u);
-        EXPECT_EQ(test::foldWhitespace(RunTool("pdftotext " + ShellQuote(pdf) + " -").output), "");
+        EXPECT_EQ(r.err, "pagimo-cli: pages 1-3: " + c.reason + "\n");
+        if (pdf) {
+            EXPECT_EQ(testing::QpdfProblems(out), "");
+            EXPECT_EQ(testing::PdfPageSizes(out).size(), 3u);
+            const std::string text = RunTool("pdftotext " + ShellQuote(out) + " -").output;
+            EXPECT_EQ(test::foldWhitespace(text), "");
+        } else {
+            EXPECT_EQ(ReadAll(out), "\f\f") << "three pages, none with text";
+        }
         EXPECT_TRUE(fs::is_empty(root / "temp/Tarnvik")) << "work folders are removed";
+        EXPECT_EQ(test::RunningProcesses("sleep 4713"), std::vector<std::string>{});
     }
+}
+
+// A PDF needs only the word boxes: a text file that is far too large is never read.
+TEST_F(CliSearchableTest, PdfReadsOnlyTheWordBoxes) {
+    const fs::path root = s_dir / "words only";
+    const std::string cli =
+        StandInProgram(PAGIMO_CLI_PATH, root,
+                       (std::string(kPartialWords) + "; truncate -s 300M output.txt").c_str());
+    const std::string pdf = (root / "out.pdf").string();
+    const CliResult r = Cli("ocr " + ShellQuote(Path("doc.tif")) + " --pdf " + ShellQuote(pdf), cli,
+                            (root / "temp").string());
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.out, "3 of 3 pages recognised\n");
+    EXPECT_EQ(test::foldWhitespace(PageText(pdf, 2)), "partial");
+}
+
+// What an engine writes is cleaned before it reaches either file: invalid UTF-8 replaced,
+// NUL, CR, the byte order mark and a right-to-left override dropped.
+TEST_F(CliSearchableTest, HostileEngineTextIsCleanedInBothFiles) {
+    const fs::path root = s_dir / "hostile text";
+    const std::string cli = StandInProgram(
+        PAGIMO_CLI_PATH, root,
+        "printf '\\357\\273\\277a\\000b\\342\\200\\256fdp.exe\\r\\nc\\377\\n' > output.txt\n"
+        "printf 'level\\tpage_num\\tblock_num\\tpar_num\\tline_num\\tword_num\\tleft\\ttop\\t"
+        "width\\theight\\tconf\\ttext\\n4\\t1\\t1\\t1\\t1\\t0\\t10\\t10\\t400\\t40\\t-1\\t\\n"
+        "5\\t1\\t1\\t1\\t1\\t1\\t10\\t10\\t300\\t40\\t90\\t\\342\\200\\256fdp\\000.exe\\r\\n' "
+        "> output.tsv");
+    const std::string text = (root / "out.txt").string();
+    const std::string pdf = (root / "out.pdf").string();
+    const std::string doc = "ocr " + ShellQuote(Path("doc.tif")) + " --jobs 1 ";
+    ASSERT_EQ(Cli(doc + "--text " + ShellQuote(text), cli, (root / "temp").string()).status, 0);
+    ASSERT_EQ(Cli(doc + "--pdf " + ShellQuote(pdf), cli, (root / "temp").string()).status, 0);
+    const std::string page = "abfdp.exe\nc\uFFFD\n";
+    EXPECT_EQ(ReadAll(text), page + "\f" + page + "\f" + page);
+    EXPECT_EQ(test::foldWhitespace(PageText(pdf, 1)), "fdp.exe");
 }
 
 // A page fed 3 degrees crooked, read in German and English: the PDF holds the page turned
@@ -265,8 +289,8 @@ TEST_F(CliSearchableTest, EngineIsGivenTheLanguagesAndAskedForWords) {
     const std::string log = (root / "arguments.txt").string();
     std::ofstream(root / "program/ocr/tesseract")
         << "#!/bin/sh\nprintf '%s|' \"$@\" >> " << ShellQuote(log)
-        << "\necho \"$TESSDATA_PREFIX $OMP_THREAD_LIMIT\" >> " << ShellQuote(log)
-        << "\nprintf 'text\\n' > output.txt\n";
+        << "\necho \"$TESSDATA_PREFIX $OMP_THREAD_LIMIT\" >> " << ShellQuote(log) << "\n"
+        << kPartialWords << "\n";
     fs::permissions(root / "program/ocr/tesseract", fs::perms::owner_all);
     const CliResult r = Cli("ocr " + ShellQuote(Path("doc.tif")) + " --pdf " +
                                 ShellQuote((root / "out.pdf").string()) +

@@ -38,22 +38,28 @@ protected:
     }
     void TearDown() override { fs::remove_all(m_dir); }
 
-    // Writes one white page per entry of pages, each with its lines as the text layer.
-    std::string WriteDocument(const std::vector<std::vector<TextLine>>& pages) {
+    // Writes one white page per entry of pages, each with its lines as the text layer,
+    // measured in frames[i] (default: the image itself) and shown turned by rotations[i].
+    std::string WriteDocument(const std::vector<std::vector<TextLine>>& pages,
+                              const std::vector<TextFrame>& frames = {},
+                              const std::vector<int>& rotations = {}) {
         MemoryStream out;
         const int count = static_cast<int>(pages.size());
         const int fonts = PdfStreamWriter::FirstTrailingNumber(count);
         PdfStreamWriter writer(out, count, PdfTextLayerFontResource(fonts));
         TIOParamsVals params;
-        for (const auto& lines : pages) {
+        for (std::size_t i = 0; i < pages.size(); ++i) {
             TIEBitmap page;
             EXPECT_TRUE(page.Allocate(kWidth, kHeight, TIEPixelFormat::ie1g));
             std::fill(page.Pixels().begin(), page.Pixels().end(), std::uint8_t{0xFF});
             params.PDFCompression = 2;
             PdfPageImage image;
             EXPECT_EQ(EncodePdfPage(page, params, image), Status::Ok);
-            const auto layer = PdfTextLayerContent(lines, kWidth, kHeight, kPaperWidth, kPaperHeight);
-            EXPECT_EQ(writer.AddPage(std::move(image), kPaperWidth, kPaperHeight, layer), Status::Ok);
+            const auto layer = PdfTextLayerContent(pages[i], kWidth, kHeight, kPaperWidth, kPaperHeight,
+                                                   i < frames.size() ? frames[i] : TextFrame{});
+            EXPECT_EQ(writer.AddPage(std::move(image), kPaperWidth, kPaperHeight, layer,
+                                     i < rotations.size() ? rotations[i] : 0),
+                      Status::Ok);
         }
         EXPECT_EQ(writer.Finish(params, kPinnedDate, PdfTextLayerFontObjects(fonts)), Status::Ok);
         const std::string path = (m_dir / "layer.pdf").string();
@@ -148,6 +154,53 @@ TEST_F(TextLayerTest, WordsOfAnyScriptComeBackInLineOrderOverTheirBoxes) {
     EXPECT_EQ(n, words.size());
 }
 
+// Words a narrow space apart, on a line that a speck above it made four times as tall as
+// its type: extraction still parts the words, and the spaces are no part of any word.
+TEST_F(TextLayerTest, WordsOfATallLineStayApart) {
+    TextLine tall = Line({"alpha", "beta", "gamma"}, 300);
+    int x = tall.box.left;
+    for (TextWord& word : tall.words) {
+        word.box.left = x;
+        word.box.top = 540;
+        x += word.box.width + 12;
+    }
+    tall.box.height = 300;
+    const std::string pdf = WriteDocument({{tall, Line({"one", "two"}, 1200)}});
+    EXPECT_EQ(testing::QpdfProblems(pdf), "");
+    const auto text = RunTool("pdftotext " + ShellQuote(pdf) + " -");
+    ASSERT_EQ(text.status, 0) << text.output;
+    EXPECT_EQ(text.output, "alpha beta gamma\n\none two\n\n\f");
+    std::vector<std::string> words;
+    for (const ExtractedWord& word : BoxesOf(pdf)) words.push_back(word.text);
+    EXPECT_EQ(words, (std::vector<std::string>{"alpha", "beta", "gamma", "one", "two"}));
+}
+
+// Pages whose words were measured on a turned copy of the image, shown turned back by the
+// page's rotation: the text comes out in its lines, each page's rotation as written. The
+// words of a straightened copy come out in their order too, where the extractor keeps it
+// (its layout analysis takes turned lines apart).
+TEST_F(TextLayerTest, WordsOfATurnedCopyComeBackOnTheTurnedPage) {
+    // On the copy turned by a quarter turn the page is kHeight wide.
+    const std::vector<TextLine> wide = {Line({"first", "line", "here"}, 300, 200),
+                                        Line({"second", "line"}, 400, 200)};
+    const std::vector<TextFrame> frames = {{1, 0}, {2, 0}, {3, 0}, {0, 4.0}};
+    const std::vector<int> rotations = {270, 180, 90, 0};
+    const std::string pdf = WriteDocument({wide, wide, wide, wide}, frames, rotations);
+    EXPECT_EQ(testing::QpdfProblems(pdf), "");
+    const std::string page = "first line here\nsecond line\n";
+    const auto text = RunTool("pdftotext -l 3 " + ShellQuote(pdf) + " -");
+    ASSERT_EQ(text.status, 0) << text.output;
+    EXPECT_EQ(text.output, page + "\n\f" + page + "\n\f" + page + "\n\f");
+    const auto raw = RunTool("pdftotext -raw -f 4 " + ShellQuote(pdf) + " -");
+    EXPECT_EQ(raw.output, page + "\f");
+    const auto info = RunTool("pdfinfo -f 1 -l 4 " + ShellQuote(pdf));
+    for (std::size_t i = 0; i < rotations.size(); ++i)
+        EXPECT_NE(info.output.find("Page    " + std::to_string(i + 1) + " rot:   " +
+                                   std::to_string(rotations[i])),
+                  std::string::npos)
+            << info.output;
+}
+
 TEST(TextLayerContentTest, NothingToDrawGivesNoOperators) {
     const std::vector<TextLine> none;
     const std::vector<TextLine> blankWords = {{{10, 10, 50, 20}, {{"", {10, 10, 50, 20}}}}};
@@ -166,6 +219,50 @@ TEST(TextLayerContentTest, CharactersOutsideTheBasicPlaneAndBadBytesBecomeReplac
     const char codes[] = "(\0a\xFF\xFD\0b\xFF\xFD\0c\xFF\xFD\xFF\xFD) Tj";
     EXPECT_NE(text.find(std::string(codes, sizeof codes - 1)), std::string::npos) << text;
     EXPECT_NE(text.find("3 Tr"), std::string::npos);
+}
+
+// The text matrix of a line's first word, for frames of a 1000 x 2000 image drawn at half
+// size on a 500 x 1000 page, worked out by hand from the frame's definition: level, the
+// copy turned by one and by two quarter turns, and a copy straightened by 10 degrees
+// (whose middle stays where it is: the glyphs advance level, stand square to the line).
+TEST(TextLayerContentTest, TurnedFramesTurnTheTextMatrix) {
+    struct Case {
+        TextFrame frame;
+        TextBox box;
+        const char* matrix;
+    };
+    const Case cases[] = {
+        {{0, 0}, {100, 200, 300, 50}, " 1 0 0 1 50 875 Tm "},
+        {{1, 0}, {100, 200, 300, 50}, " 0 -1 1 0 375 950 Tm "},
+        {{2, 0}, {100, 200, 300, 50}, " -1 0 0 -1 450 125 Tm "},
+        {{0, 10}, {500, 950, 300, 50}, " 1 0 0.173648 0.984808 250 500 Tm "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.matrix);
+        const std::vector<TextLine> lines = {{c.box, {{"word", c.box}}}};
+        const auto content = PdfTextLayerContent(lines, 1000, 2000, 500, 1000, c.frame);
+        const std::string text(content.begin(), content.end());
+        EXPECT_NE(text.find(c.matrix), std::string::npos) << text;
+    }
+}
+
+// Each word of a turned line gets its own matrix, at its own place on the line; a level
+// line's next words are moved along it.
+TEST(TextLayerContentTest, WordsOfATurnedLineArePlacedOneByOne) {
+    const std::vector<TextLine> lines = {Line({"one", "two", "three"}, 300)};
+    const auto count = [](const std::vector<std::uint8_t>& content, const std::string& what) {
+        const std::string text(content.begin(), content.end());
+        std::size_t n = 0;
+        for (auto at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+        return n;
+    };
+    const auto level = PdfTextLayerContent(lines, kWidth, kHeight, kPaperWidth, kPaperHeight);
+    EXPECT_EQ(count(level, " Tm "), 1u);
+    EXPECT_EQ(count(level, " Td "), 2u);
+    const auto turned =
+        PdfTextLayerContent(lines, kWidth, kHeight, kPaperWidth, kPaperHeight, {0, -6.0});
+    EXPECT_EQ(count(turned, " Tm "), 3u);
+    EXPECT_EQ(count(turned, " Td "), 0u);
 }
 
 }  // namespace

@@ -164,6 +164,23 @@ std::vector<std::uint32_t> LibtiffRgba(const std::string& path, int directory) {
     return raster;
 }
 
+std::vector<std::vector<std::uint8_t>> LibtiffRawStrips(const std::string& path) {
+    std::vector<std::vector<std::uint8_t>> pages;
+    TIFF* tiff = TIFFOpen(path.c_str(), "r");
+    if (tiff == nullptr) return pages;
+    do {
+        std::vector<std::uint8_t> strips;
+        for (tstrip_t s = 0; s < TIFFNumberOfStrips(tiff); ++s) {
+            std::vector<std::uint8_t> strip(static_cast<std::size_t>(TIFFRawStripSize(tiff, s)));
+            TIFFReadRawStrip(tiff, s, strip.data(), static_cast<tmsize_t>(strip.size()));
+            strips.insert(strips.end(), strip.begin(), strip.end());
+        }
+        pages.push_back(std::move(strips));
+    } while (TIFFReadDirectory(tiff) != 0);
+    TIFFClose(tiff);
+    return pages;
+}
+
 std::vector<std::uint8_t> LibtiffScanlines(const std::string& path) {
     TIFFSetWarningHandler(nullptr);
     TIFF* tif = TIFFOpen(path.c_str(), "r");

@@ -56,6 +56,10 @@ std::vector<std::uint32_t> LibtiffRgba(const std::string& path, int directory);
 // libtiff's scanlines of the first directory, samples in host byte order.
 std::vector<std::uint8_t> LibtiffScanlines(const std::string& path);
 
+// The raw (still coded) strips of every directory, each directory's strips joined, as
+// libtiff reads them; empty when libtiff cannot open the file.
+std::vector<std::vector<std::uint8_t>> LibtiffRawStrips(const std::string& path);
+
 // Builds a TIFF file by hand: data blocks and directories appended in order, each
 // entry's values stored inline or out of line as TIFF 6.0 says, in either byte order.
 class FileBuilder {

@@ -128,24 +128,26 @@ TEST_F(LanguagesTest, PlansTheFolderOrTheFilesForAChoice) {
     EXPECT_EQ(missingLanguagesText({}), "");
 }
 
-TEST(EngineRequest, EnglishAloneIsTheFixedCommandLineOtherLanguagesAddTheirOption) {
+TEST_F(LanguagesTest, EnglishAloneIsTheFixedCommandLineOtherLanguagesAddTheirOption) {
     const platform::WorkFolder none;
-    const platform::ProcessRequest english = engineRequest(none, "/opt/p/ocr", kEngineWait);
-    EXPECT_EQ(english.program, "/opt/p/ocr/tesseract");
+    // The program folder's "ocr", which holds the engine.
+    const std::string ocr = folder("ocr", {});
+    const platform::ProcessRequest english = engineRequest(none, ocr, kEngineWait);
+    EXPECT_EQ(english.program, ocr + "/tesseract");
     EXPECT_EQ(english.arguments, (Codes{"tesseract", "input.bmp", "output"}));
     using Env = std::vector<std::pair<std::string, std::string>>;
-    EXPECT_EQ(english.environment, (Env{{"TESSDATA_PREFIX", "/opt/p/ocr/tessdata"}}));
+    EXPECT_EQ(english.environment, (Env{{"TESSDATA_PREFIX", ocr + "/tessdata"}}));
     EXPECT_EQ(english.timeout, kEngineWait);
 
     const platform::ProcessRequest two =
-        engineRequest(none, "/opt/p/ocr", kEngineWait, {.languages = {"deu+eng", "/usr/share/tessdata"}});
+        engineRequest(none, ocr, kEngineWait, {.languages = {"deu+eng", "/usr/share/tessdata"}});
     EXPECT_EQ(two.program, english.program);
     EXPECT_EQ(two.arguments, (Codes{"tesseract", "input.bmp", "output", "-l", "deu+eng"}));
     EXPECT_EQ(two.environment, (Env{{"TESSDATA_PREFIX", "/usr/share/tessdata"}}));
 
     // A searchable run: the languages, then the word boxes, one engine thread.
     const platform::ProcessRequest words = engineRequest(
-        none, "/opt/p/ocr", kEngineWait,
+        none, ocr, kEngineWait,
         {.languages = {"deu+eng", "/usr/share/tessdata"}, .wordBoxes = true, .singleThread = true});
     EXPECT_EQ(words.arguments,
               (Codes{"tesseract", "input.bmp", "output", "-l", "deu+eng", "-c",

@@ -243,7 +243,7 @@ TEST_P(OcrTurnedPages, StraighteningReadsThemAsLevelPages) {
 }
 
 INSTANTIATE_TEST_SUITE_P(CrookedFeeds, OcrTurnedPages,
-                         ::testing::Values(TurnedCase{0, 2.0}, TurnedCase{1, -3.0}, TurnedCase{2, 3.0}),
+                         ::testing::Values(TurnedCase{0, 4.0}, TurnedCase{1, -3.0}, TurnedCase{2, -4.0}),
                          [](const ::testing::TestParamInfo<TurnedCase>& p) {
                              return "Page" + std::to_string(p.param.sample) + (p.param.degrees < 0 ? "Minus" : "Plus") +
                                     std::to_string(static_cast<int>(std::abs(p.param.degrees)));

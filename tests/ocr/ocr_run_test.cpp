@@ -11,6 +11,7 @@
 
 #include "platform/error.h"
 #include "tests/support/other_user.h"
+#include "tests/support/processes.h"
 
 namespace pagimo::ocr {
 namespace {
@@ -130,22 +131,56 @@ TEST_F(OcrRunTest, RejectionFiltersTheEngineText) {
     EXPECT_EQ(*result.lines, (std::vector<std::string>{"", "Hello world ", "second line "}));
 }
 
+// Engines that fail in every way a run can see: what they wrote is never read, the
+// failure is named, and nothing they started is left running.
 TEST_F(OcrRunTest, FailingEnginesGiveNoText) {
-    struct Case { const char* name; const char* script; EngineOutcome outcome; };
+    struct Case { const char* name; const char* script; EngineOutcome outcome; const char* failure; };
     const Case cases[] = {
-        {"writes nothing", "exit 0", EngineOutcome::Done},
-        {"crashes", "kill -SEGV $$", EngineOutcome::Done},
-        {"outlives the wait", "sleep 2; echo late > output.txt", EngineOutcome::TimedOut},
+        {"writes nothing", "exit 0", EngineOutcome::Done, "the engine wrote no text"},
+        {"crashes", "kill -SEGV $$", EngineOutcome::Crashed,
+         "the engine crashed (signal 11, Segmentation fault)"},
+        {"crashes after writing", "echo partial > output.txt; kill -KILL $$", EngineOutcome::Crashed,
+         "the engine crashed (signal 9, Killed)"},
+        {"fails after writing", "echo partial > output.txt; exit 1", EngineOutcome::Failed,
+         "the engine failed (exit status 1)"},
+        {"outlives the wait", "sleep 4711 & echo partial > output.txt; exec sleep 4711",
+         EngineOutcome::TimedOut, "the engine ran longer than 300 ms and was stopped"},
+        {"leaves a helper running", "sleep 4711 & echo text > output.txt", EngineOutcome::Done, ""},
+        {"leaves a FIFO", "mkfifo output.txt", EngineOutcome::Done,
+         "the engine's output.txt is not a regular file"},
+        {"leaves a link", "ln -s /etc/hostname output.txt", EngineOutcome::Done,
+         "the engine's output.txt is not a regular file"},
+        {"writes more than a page holds", "head -c 4194305 /dev/zero | tr '\\0' a > output.txt",
+         EngineOutcome::Done, "the engine's output.txt is larger than 4 MB, more than a page holds"},
     };
     m_settings.engineWait = 300ms;
+    m_settings.rejectionLevel = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+        fs::remove(fs::path(m_folder.path()) / "output.txt");  // the FIFO of a case before
         std::ofstream(fs::path(m_folder.path()) / "output.txt") << "stale text of an earlier run\n";
         installEngine(c.script);
+        const auto start = std::chrono::steady_clock::now();
         const OcrResult result = runOcr(m_page, {}, m_settings, m_folder);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, 3s) << "a FIFO is not waited on";
         EXPECT_EQ(result.engine, c.outcome);
-        EXPECT_FALSE(result.lines);
+        EXPECT_EQ(result.failure, c.failure);
+        EXPECT_EQ(result.lines.has_value(), std::string(c.failure).empty());
+        EXPECT_EQ(test::RunningProcesses("sleep 4711"), std::vector<std::string>{});
     }
+}
+
+// The engine's text as it reaches the pane and the text file: invalid UTF-8 replaced;
+// NUL, CR, other control characters, the byte order mark and bidirectional overrides
+// dropped; tabs, line breaks and every other character kept.
+TEST_F(OcrRunTest, EngineTextIsCleanedBeforeUse) {
+    installEngine("printf '\\357\\273\\277Caf\\303\\251\\tbar\\r\\nx\\000y\\342\\200\\256evil\\n"
+                  "bad \\377\\300\\257 end\\033[31m\\f' > output.txt");
+    m_settings.rejectionLevel = 0;
+    const OcrResult result = runOcr(m_page, {}, m_settings, m_folder);
+    ASSERT_TRUE(result.lines);
+    EXPECT_EQ(*result.lines, (std::vector<std::string>{"Café\tbar", "xyevil",
+                                                       "bad \uFFFD\uFFFD\uFFFD end[31m"}));
 }
 
 TEST_F(OcrRunTest, MissingEngineCannotStart) {
@@ -171,7 +206,7 @@ TEST_F(OcrRunTest, UnwritableEngineInputIsCannotCreate) {
                 << e.what();
         }
     }
-    EXPECT_EQ(RunTesseract(none, m_settings.engineFolder), EngineOutcome::CouldNotStart);
+    EXPECT_EQ(RunTesseract(none, m_settings.engineFolder).outcome, EngineOutcome::CouldNotStart);
 }
 
 // The attack: while the program runs, its work folder in a shared temp folder is removed

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace pagimo::ocr {
 namespace {
@@ -51,6 +52,24 @@ TEST(WordBoxesTest, AnEmptyPageHasNoLines) {
     EXPECT_TRUE(lines->empty());
 }
 
+// A line whose words are all blank is left out however it ends: at the next line, a new
+// paragraph, block or page, or the end of the file.
+TEST(WordBoxesTest, LinesWithoutWordsAreLeftOut) {
+    const std::string blankLine = "4\t1\t1\t1\t1\t0\t10\t10\t100\t20\t-1\t\n"
+                                  "5\t1\t1\t1\t1\t1\t10\t10\t20\t20\t90\t \n";
+    for (const char* next : {"4\t1\t1\t1\t2\t0\t10\t40\t100\t20\t-1\t\n",
+                             "3\t1\t1\t2\t0\t0\t10\t40\t100\t20\t-1\t\n",
+                             "2\t1\t2\t0\t0\t0\t10\t40\t100\t20\t-1\t\n",
+                             "1\t2\t0\t0\t0\t0\t0\t0\t200\t100\t-1\t\n", ""}) {
+        SCOPED_TRACE(next);
+        const std::string tsv = kHeader + blankLine + next;
+        const auto lines =
+            parseWordBoxes({reinterpret_cast<const std::uint8_t*>(tsv.data()), tsv.size()}, 200, 100);
+        ASSERT_TRUE(lines);
+        EXPECT_TRUE(lines->empty());
+    }
+}
+
 TEST(WordBoxesTest, DamagedOutputGivesNoLines) {
     const std::string line = "4\t1\t1\t1\t1\t0\t10\t10\t100\t20\t-1\t\n";
     const struct {
@@ -69,7 +88,6 @@ TEST(WordBoxesTest, DamagedOutputGivesNoLines) {
         {"word of another line", kHeader + line + "5\t1\t1\t1\t2\t1\t10\t10\t20\t20\t90\tw\n"},
         {"word after a new block", kHeader + line + "2\t1\t2\t0\t0\t0\t10\t10\t20\t20\t-1\t\n" +
                                        "5\t1\t1\t1\t1\t1\t10\t10\t20\t20\t90\tw\n"},
-        {"text not UTF-8", kHeader + line + "5\t1\t1\t1\t1\t1\t10\t10\t20\t20\t90\tw\xFF\n"},
         {"record too long", kHeader + line + "5\t1\t1\t1\t1\t1\t10\t10\t20\t20\t90\t" +
                                 std::string(kMaxTsvRecordBytes, 'a') + "\n"},
     };
@@ -78,6 +96,25 @@ TEST(WordBoxesTest, DamagedOutputGivesNoLines) {
             {reinterpret_cast<const std::uint8_t*>(c.tsv.data()), c.tsv.size()}, 200, 100))
             << c.what;
     }
+}
+
+// A word's text as it goes into the text layer: invalid UTF-8 replaced, control
+// characters, the byte order mark and bidirectional overrides dropped; a word left
+// blank by that is no word.
+TEST(WordBoxesTest, WordTextIsCleaned) {
+    const std::string line = "4\t1\t1\t1\t1\t0\t10\t10\t180\t20\t-1\t\n";
+    const std::string word = "5\t1\t1\t1\t1\t1\t10\t10\t20\t20\t90\t";
+    const std::string tsv = kHeader + line + word + "w\xFF\xC0x\n" + word +
+                            std::string("a\0b\x7F\xC2\x85", 6) + "\n" + word +
+                            "\xEF\xBB\xBF\xE2\x80\xAEgnp.exe\xE2\x81\xA6\n" + word +
+                            "\xE2\x80\xAE\r\x01\x1B\n" + word + "Gr\xC3\xBC\xC3\x9F\te\n";
+    const auto lines =
+        parseWordBoxes({reinterpret_cast<const std::uint8_t*>(tsv.data()), tsv.size()}, 200, 100);
+    ASSERT_TRUE(lines);
+    ASSERT_EQ(lines->size(), 1u);
+    std::vector<std::string> words;
+    for (const auto& w : (*lines)[0].words) words.push_back(w.text);
+    EXPECT_EQ(words, (std::vector<std::string>{"w\uFFFD\uFFFDx", "ab", "gnp.exe", "Grüß\te"}));
 }
 
 TEST(WordBoxesTest, TooManyRecordsIsDamaged) {

@@ -6,8 +6,11 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <sstream>
+
+#include "tests/support/processes.h"
 
 namespace pagimo::platform {
 namespace {
@@ -77,6 +80,47 @@ TEST(ProcessRunner, ReportsStartFailuresAndTimeouts) {
     badDir.arguments = {"true"};
     badDir.workingDirectory = "/nonexistent/folder";
     EXPECT_EQ(runProcess(badDir).outcome, ProcessOutcome::CouldNotStart);
+}
+
+// The child and whatever it started in its group end with the call: at the time limit,
+// at a stop, and when the child itself ends first but leaves a helper running. The wait
+// status of a child that ended is its own.
+TEST(ProcessRunner, NothingTheChildStartedOutlivesTheCall) {
+    struct Case {
+        const char* name;
+        const char* script;
+        std::function<bool()> stop;
+        ProcessOutcome expected;
+    };
+    const auto start = std::chrono::steady_clock::now();
+    const Case cases[] = {
+        {"at the time limit", "sleep 4710 & sleep 4710 & exec sleep 4710", {}, ProcessOutcome::TimedOut},
+        {"stopped", "sleep 4710 & exec sleep 4710",
+         [start] { return std::chrono::steady_clock::now() - start > 100ms; }, ProcessOutcome::Stopped},
+        {"ended, a helper left", "sleep 4710 & exit 3", {}, ProcessOutcome::Exited},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ProcessRequest r;
+        r.program = "/bin/sh";
+        r.arguments = {"sh", "-c", c.script};
+        r.timeout = 300ms;
+        r.stop = c.stop;
+        const ProcessResult result = runProcess(r);
+        EXPECT_EQ(result.outcome, c.expected);
+        if (c.expected == ProcessOutcome::Exited) {
+            EXPECT_TRUE(WIFEXITED(result.exitStatus));
+            EXPECT_EQ(WEXITSTATUS(result.exitStatus), 3);
+        }
+        EXPECT_EQ(test::RunningProcesses("sleep 4710"), std::vector<std::string>{});
+    }
+    // A stop asked before the start starts nothing.
+    ProcessRequest never;
+    never.program = "/bin/sh";
+    never.arguments = {"sh", "-c", "exec sleep 4710"};
+    never.stop = [] { return true; };
+    EXPECT_EQ(runProcess(never).outcome, ProcessOutcome::Stopped);
+    EXPECT_EQ(test::RunningProcesses("sleep 4710"), std::vector<std::string>{});
 }
 
 }  // namespace

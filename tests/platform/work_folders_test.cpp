@@ -1,7 +1,9 @@
 #include "platform/work_folders.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -11,6 +13,7 @@
 #include <vector>
 
 #include "platform/error.h"
+#include "tests/support/child_run.h"
 #include "tests/support/other_user.h"
 
 namespace fs = std::filesystem;
@@ -125,6 +128,101 @@ TEST_F(WorkFoldersTest, OneRunFoldersAreFreshPrivateAndRemovedWithWhatTheyHold) 
     }
     for (const fs::path& path : made) EXPECT_FALSE(fs::exists(path)) << path;
     EXPECT_EQ(readFile(m_base / "keep.txt"), "kept");
+}
+
+// The engine's output is read without blocking and only from a regular file: a FIFO, a
+// link or a folder in its place is refused at once, a file past the bound too.
+TEST_F(WorkFoldersTest, ReadingTakesOnlyARegularFileWithinTheBound) {
+    using pagimo::platform::ReadOutcome;
+    const WorkFolder folder = WorkFolder::forOneRun(places(), ::geteuid());
+    ASSERT_TRUE(folder.valid());
+    const fs::path in(folder.path());
+    writeFile(in / "text", "12345");
+    ASSERT_EQ(::mkfifo((in / "fifo").c_str(), 0600), 0);
+    writeFile(m_base / "elsewhere", "not ours");
+    fs::create_symlink(m_base / "elsewhere", in / "link");
+    fs::create_directory(in / "folder");
+    const struct {
+        const char* name;
+        std::uint64_t bound;
+        ReadOutcome outcome;
+    } cases[] = {
+        {"text", 5, ReadOutcome::Ok},           {"text", 4, ReadOutcome::TooLarge},
+        {"missing", 5, ReadOutcome::Missing},   {"fifo", 5, ReadOutcome::NotRegular},
+        {"link", 100, ReadOutcome::NotRegular}, {"folder", 100, ReadOutcome::NotRegular},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // In a child, so that a read that blocks fails the test instead of hanging it.
+        const pagimo::test::ChildResult child = pagimo::test::RunInChild([&] {
+            const pagimo::platform::FileRead read = folder.readRegularFile(c.name, c.bound);
+            return std::to_string(static_cast<int>(read.outcome)) + ":" +
+                   std::string(read.bytes.begin(), read.bytes.end());
+        }, 10);
+        EXPECT_TRUE(child.exited) << "signal " << child.signal;
+        EXPECT_EQ(child.text, std::to_string(static_cast<int>(c.outcome)) +
+                                  (c.outcome == ReadOutcome::Ok ? ":12345" : ":"));
+    }
+    EXPECT_THROW(folder.readFile("fifo"), pagimo::Error);
+}
+
+// A one-run folder whose program was killed is removed at the next start; one that a
+// running program holds, and anything that is not the user's private run folder, stays.
+TEST_F(WorkFoldersTest, StaleRunFoldersOfGoneProgramsAreRemoved) {
+    // Makes a one-run folder in a child that reports its path, then waits to be killed
+    // (killed: the folder is left as SIGKILL leaves it).
+    const auto heldByChild = [this](pid_t& child) {
+        int fds[2];
+        EXPECT_EQ(::pipe(fds), 0);
+        child = ::fork();
+        if (child == 0) {
+            const WorkFolder folder = WorkFolder::forOneRun(places(), ::geteuid());
+            folder.writeFile("input.bmp", bytes("page"));
+            const std::string path = folder.path() + "\n";
+            [[maybe_unused]] const ssize_t put = ::write(fds[1], path.data(), path.size());
+            ::pause();
+            ::_exit(0);
+        }
+        ::close(fds[1]);
+        std::string path;
+        char c = 0;
+        while (::read(fds[0], &c, 1) == 1 && c != '\n') path += c;
+        ::close(fds[0]);
+        return fs::path(path);
+    };
+    pid_t killedChild = 0;
+    pid_t liveChild = 0;
+    const fs::path killed = heldByChild(killedChild);
+    const fs::path heldElsewhere = heldByChild(liveChild);
+    ::kill(killedChild, SIGKILL);
+    ::waitpid(killedChild, nullptr, 0);
+    ASSERT_TRUE(fs::exists(killed / "input.bmp"));
+    const WorkFolder heldHere = WorkFolder::forOneRun(places(), ::geteuid());
+    const WorkFolder program = WorkFolder::forProgram(places(), ::geteuid());
+    const fs::path tarnvik = m_base / "Tarnvik";
+    fs::create_directory(tarnvik / "PGOCR-oldone");  // an earlier version's, never locked
+    ::chmod((tarnvik / "PGOCR-oldone").c_str(), 0700);
+    fs::create_directory(tarnvik / "PGOCR-shared");
+    ::chmod((tarnvik / "PGOCR-shared").c_str(), 0777);
+    fs::create_directories(m_base / "target");
+    writeFile(m_base / "target/keep", "kept");
+    fs::create_directory_symlink(m_base / "target", tarnvik / "PGOCR-linked");
+    writeFile(tarnvik / "PGOCR-a-file", "file");
+
+    EXPECT_EQ(pagimo::platform::removeStaleRunFolders(places(), ::geteuid()), 2);
+    EXPECT_FALSE(fs::exists(killed));
+    EXPECT_FALSE(fs::exists(tarnvik / "PGOCR-oldone"));
+    for (const fs::path& kept : {heldElsewhere, fs::path(heldHere.path()), fs::path(program.path()),
+                                 tarnvik / "PGOCR-shared", tarnvik / "PGOCR-linked", tarnvik / "PGOCR-a-file"})
+        EXPECT_TRUE(fs::exists(fs::symlink_status(kept))) << kept;
+    EXPECT_EQ(readFile(m_base / "target/keep"), "kept");
+    EXPECT_TRUE(heldHere.stillPrivate());
+
+    // Once the other program is gone, its folder goes too.
+    ::kill(liveChild, SIGKILL);
+    ::waitpid(liveChild, nullptr, 0);
+    EXPECT_EQ(pagimo::platform::removeStaleRunFolders(places(), ::geteuid()), 1);
+    EXPECT_FALSE(fs::exists(heldElsewhere));
 }
 
 // Each case spoils the shared tree; the per-user folder takes its place, and is reused.

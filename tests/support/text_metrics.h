@@ -25,11 +25,9 @@ inline std::string foldWhitespace(const std::string& text) {
     return out;
 }
 
-// Edit distance (insertions, deletions, substitutions) / expected length, after folding
-// white space in both texts.
-inline double characterErrorRate(const std::string& recognised, const std::string& expected) {
-    const std::string a = foldWhitespace(recognised);
-    const std::string b = foldWhitespace(expected);
+// Edit distance (insertions, deletions, substitutions) between two sequences.
+template <typename Text>
+std::size_t editDistance(const Text& a, const Text& b) {
     std::vector<std::size_t> row(b.size() + 1);
     for (std::size_t j = 0; j <= b.size(); ++j) row[j] = j;
     for (std::size_t i = 1; i <= a.size(); ++i) {
@@ -41,8 +39,43 @@ inline double characterErrorRate(const std::string& recognised, const std::strin
             diagonal = above;
         }
     }
+    return row[b.size()];
+}
+
+template <typename Text>
+double errorRate(const Text& a, const Text& b) {
     return b.empty() ? (a.empty() ? 0.0 : 1.0)
-                     : static_cast<double>(row[b.size()]) / static_cast<double>(b.size());
+                     : static_cast<double>(editDistance(a, b)) / static_cast<double>(b.size());
+}
+
+// Edit distance (insertions, deletions, substitutions) / expected length, after folding
+// white space in both texts; characters are bytes.
+inline double characterErrorRate(const std::string& recognised, const std::string& expected) {
+    return errorRate(foldWhitespace(recognised), foldWhitespace(expected));
+}
+
+// The code points of UTF-8 text; a byte that starts no well-formed sequence counts as one.
+inline std::u32string codePoints(const std::string& text) {
+    std::u32string out;
+    for (std::size_t i = 0; i < text.size();) {
+        const auto lead = static_cast<unsigned char>(text[i]);
+        const std::size_t length = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+        if (i + length > text.size()) {
+            out.push_back(lead);
+            ++i;
+            continue;
+        }
+        char32_t c = length == 1 ? lead : lead & (0x7Fu >> length);
+        for (std::size_t k = 1; k < length; ++k) c = (c << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3Fu);
+        out.push_back(c);
+        i += length;
+    }
+    return out;
+}
+
+// characterErrorRate counted in code points of UTF-8 text, for scripts beyond ASCII.
+inline double codePointErrorRate(const std::string& recognised, const std::string& expected) {
+    return errorRate(codePoints(foldWhitespace(recognised)), codePoints(foldWhitespace(expected)));
 }
 
 }  // namespace pagimo::test

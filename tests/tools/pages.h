@@ -12,6 +12,8 @@
 #include "app/core/page_list.h"
 #include "formats/bitmap.h"
 #include "formats/io_params.h"
+#include "tools/core/document_reader.h"
+#include "tools/core/page_document.h"
 
 namespace pagimo::tools::test {
 
@@ -65,6 +67,18 @@ inline app::PageList pageList(std::vector<TIEBitmap> pages) {
         list.InsertImage(std::move(page), std::move(params));
     }
     return list;
+}
+
+// A document of the pages as a scan stores them, page 0 selected.
+inline PageDocument documentOf(std::vector<TIEBitmap> pages) {
+    std::vector<DocumentPage> read;
+    for (TIEBitmap& page : pages) {
+        formats::TIOParamsVals params = scanParams(page);
+        read.push_back(imagePage(std::move(page), std::move(params)));
+    }
+    PageDocument document;
+    document.Reset(std::move(read));
+    return document;
 }
 
 // Writes the pages as one TIFF document with the codings of scanParams.

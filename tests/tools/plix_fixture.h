@@ -5,6 +5,7 @@
 
 #include <QLabel>
 #include <QPushButton>
+#include <QStringList>
 #include <deque>
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -26,6 +27,8 @@ struct TiffinfoPage {
     int bitsPerSample = 0;
     int samplesPerPixel = 0;
     std::string compression;
+    double xResolution = 0;
+    double yResolution = 0;
 };
 
 // The pages of a TIFF file according to tiffinfo (none for an empty or unreadable file).
@@ -42,19 +45,28 @@ protected:
 
     QPushButton* button(const char* name) const;
     void click(const char* name) const { button(name)->click(); }
+    // Triggers a menu command by its object name.
+    void trigger(const char* name) const;
+    // A click on page i's thumbnail, with Ctrl or Shift when given, as the user makes it.
+    void clickThumbnail(int i, Qt::KeyboardModifiers modifiers = Qt::NoModifier) const;
+    // Page i of the document with its edits, decoded.
+    formats::TIEBitmap pageBitmap(int i) const { return *m_form->Document().Pixels(i); }
     QString label(const char* name) const;
-    app::PageList& pages() const { return m_form->Mview()->Pages(); }
+    // Where a control is in the window's client area (empty when there is none).
+    QRect placeOf(const char* name) const;
 
     fs::path m_folder;
     fs::path m_document;
-    std::unique_ptr<TForm1> m_form;
+    std::unique_ptr<PlixWindow> m_form;
 
     std::deque<bool> m_confirmAnswers;
-    std::vector<QString> m_questions;  // "title|text"
+    std::vector<QString> m_questions;  // "title|text", of confirm and choose
+    std::deque<int> m_choiceAnswers;   // -1 (closed) when none is left
+    // Names the save dialog gives, with the kind chosen; cancelled when none is left.
+    std::deque<std::pair<QString, bool>> m_saveNames;
+    std::deque<QStringList> m_openFiles;
     std::vector<QString> m_messages;
     std::vector<QString> m_errors;
-    std::deque<QString> m_saveNames;         // answers of the save dialog; empty cancels
-    std::vector<QString> m_saveSuggestions;  // the names it was opened with
     int m_terminated = 0;
 };
 

@@ -1,7 +1,5 @@
 // plix on a PDF document: its pages load as a TIFF's do, and "Exit and Apply Changes"
 // asks for a TIFF or PDF file to write instead of replacing the PDF.
-#include <cstdlib>
-
 #include "app/core/pdf_load.h"
 #include "tests/formats/pdf_oracle.h"
 #include "tests/formats/tool_oracle.h"
@@ -12,6 +10,7 @@ namespace {
 
 class PlixPdfTest : public PlixTest {
 protected:
+    // doc.pdf: a Group 4 page (850 x 1100 at 100 dpi) and a JPEG page (600 x 400).
     void SetUp() override {
         PlixTest::SetUp();
         // The test program's folder is not the build's, where the PDF module is.
@@ -36,21 +35,25 @@ protected:
 
 TEST_F(PlixPdfTest, ApplyAsksWhereToWriteAndNeverReplacesThePdf) {
     start(m_pdf.string());
-    ASSERT_EQ(pages().ImageCount(), 2);
-    EXPECT_EQ(label("Label2"), "2 Pages");
-
-    // Cancelled: nothing is written and the window stays.
-    click("BitBtn1");
-    ASSERT_EQ(m_saveSuggestions.size(), 1u);
-    EXPECT_EQ(m_saveSuggestions[0].toStdString(), (m_folder / "doc.tif").string());
-    EXPECT_EQ(m_terminated, 0);
     EXPECT_TRUE(m_errors.empty());
+    EXPECT_TRUE(m_messages.empty());
+    ASSERT_EQ(m_form->Document().Count(), 2);
 
-    m_saveNames.push_back(QString::fromStdString((m_folder / "pages.tif").string()));
+    // Declined: nothing is written and the window stays.
+    click("BitBtn1");
+    ASSERT_EQ(m_questions.size(), 1u);
+    EXPECT_TRUE(m_questions[0].startsWith("Save As|")) << m_questions[0].toStdString();
+    EXPECT_TRUE(m_questions[0].contains("PDF document")) << m_questions[0].toStdString();
+    EXPECT_EQ(m_terminated, 0);
+
+    // A TIFF of the pages, each with the data it was read with.
+    const fs::path tiff = m_folder / "pages.tif";
+    m_choiceAnswers = {0};
+    m_saveNames = {{QString::fromStdString(tiff.string()), false}};
     click("BitBtn1");
     EXPECT_EQ(m_terminated, 1);
-    EXPECT_TRUE(m_errors.empty());
-    const auto written = tiffinfoPages(m_folder / "pages.tif");
+    ASSERT_TRUE(m_errors.empty()) << m_errors[0].toStdString();
+    const auto written = tiffinfoPages(tiff);
     ASSERT_EQ(written.size(), 2u);
     EXPECT_EQ(written[0].compression, "CCITT Group 4");
     EXPECT_EQ(written[1].compression, "JPEG");
@@ -59,18 +62,19 @@ TEST_F(PlixPdfTest, ApplyAsksWhereToWriteAndNeverReplacesThePdf) {
 
 TEST_F(PlixPdfTest, ATurnedPageGoesToAPdfOfTheUsersChoosing) {
     start(m_pdf.string());
-    ASSERT_EQ(pages().ImageCount(), 2);
-    click("Button6");  // page 1 turned a quarter
-    m_saveNames.push_back(QString::fromStdString((m_folder / "turned.pdf").string()));
+    ASSERT_EQ(m_form->Document().Count(), 2);
+    click("Button6");  // the first page turned a quarter
+    const fs::path turned = m_folder / "turned.pdf";
+    m_choiceAnswers = {0};
+    m_saveNames = {{QString::fromStdString(turned.string()), true}};
     click("BitBtn1");
     EXPECT_EQ(m_terminated, 1);
     ASSERT_TRUE(m_errors.empty()) << m_errors[0].toStdString();
-    const std::string turned = (m_folder / "turned.pdf").string();
-    EXPECT_EQ(pagimo::testing::QpdfProblems(turned), "");
-    const auto sizes = pagimo::testing::PdfPageSizes(turned);
-    ASSERT_EQ(sizes.size(), 2u);
-    EXPECT_EQ(sizes[0].width, 792) << "1100 pixels at 100 dpi, across now";
-    EXPECT_EQ(sizes[1].width, 432);
+    EXPECT_EQ(pagimo::testing::QpdfProblems(turned.string()), "");
+    const auto pages = pagimo::testing::PdfImages(turned.string(), (m_folder / "images").string());
+    ASSERT_EQ(pages.size(), 2u);
+    EXPECT_EQ(pages[0].Width(), 1100) << "the first page lies across now";
+    EXPECT_EQ(pages[1].Width(), 600);
     EXPECT_EQ(formats::oracle::readBytes(m_pdf.string()), m_original);
 }
 

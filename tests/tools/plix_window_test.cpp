@@ -48,9 +48,12 @@ void doubleClick(QWidget* widget) {
 }
 
 TEST_F(PlixTest, TheWindowAndItsControls) {
-    m_form = std::make_unique<TForm1>("", Prompts{});
+    m_form = std::make_unique<PlixWindow>("", Prompts{});
+    m_form->show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(m_form->objectName(), "Form1");
     EXPECT_EQ(m_form->windowTitle(), "Pagimo Multipage Tiff Imaging Tools");
-    EXPECT_EQ(m_form->size(), QSize(582, 420));
+    EXPECT_EQ(m_form->ClientArea()->size(), QSize(582, 420));
     EXPECT_TRUE(m_form->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
     EXPECT_EQ(m_form->Threshold(), 2000);
     const struct {
@@ -69,11 +72,13 @@ TEST_F(PlixTest, TheWindowAndItsControls) {
         auto* found = m_form->findChild<QPushButton*>(b.name);
         ASSERT_NE(found, nullptr) << b.name;
         EXPECT_EQ(found->text(), b.caption);
-        EXPECT_EQ(found->geometry(), b.place) << b.name;
+        EXPECT_EQ(placeOf(b.name), b.place) << b.name;
     }
-    EXPECT_EQ(m_form->findChild<QWidget*>("Mview")->geometry(), QRect(12, 132, 560, 237));
-    EXPECT_EQ(m_form->findChild<QWidget*>("bar1")->geometry(), QRect(368, 68, 195, 21));
-    EXPECT_EQ(m_form->findChild<QWidget*>("Shape1")->geometry(), QRect(8, 8, 565, 93));
+    EXPECT_EQ(placeOf("Mview"), QRect(12, 132, 560, 237));
+    EXPECT_EQ(placeOf("bar1"), QRect(368, 68, 195, 21));
+    EXPECT_EQ(placeOf("Shape1"), QRect(8, 8, 565, 93));
+    EXPECT_EQ(placeOf("Label2").topLeft(), QPoint(12, 112));
+    EXPECT_EQ(placeOf("Label1").topLeft(), QPoint(288, 112));
     EXPECT_EQ(m_form->findChild<QLabel*>("Label1")->text(), "Page ");
     EXPECT_EQ(m_form->findChild<QLabel*>("Label2")->text(), "Count");
     EXPECT_TRUE(m_form->findChild<QLabel*>("Label1")->font().bold());
@@ -84,17 +89,30 @@ TEST_F(PlixTest, TheWindowAndItsControls) {
     EXPECT_TRUE(m_form->findChild<QPushButton*>("BitBtn2")->isEnabled());
 
     // Growing the window moves and stretches the anchored controls.
-    m_form->show();
-    m_form->resize(682, 470);
-    EXPECT_EQ(m_form->findChild<QWidget*>("Button8")->geometry(), QRect(540, 20, 123, 25));
-    EXPECT_EQ(m_form->findChild<QWidget*>("BitBtn1")->geometry(), QRect(499, 431, 173, 29));
-    EXPECT_EQ(m_form->findChild<QWidget*>("bar1")->geometry(), QRect(368, 68, 295, 21));
-    EXPECT_EQ(m_form->findChild<QWidget*>("Mview")->geometry(), QRect(12, 132, 660, 287));
+    m_form->resize(m_form->size() + QSize(100, 50));
+    EXPECT_EQ(placeOf("Button8"), QRect(540, 20, 123, 25));
+    EXPECT_EQ(placeOf("BitBtn1"), QRect(499, 431, 173, 29));
+    EXPECT_EQ(placeOf("BitBtn2"), QRect(291, 431, 173, 29));
+    EXPECT_EQ(placeOf("bar1"), QRect(368, 68, 295, 21));
+    EXPECT_EQ(placeOf("Mview"), QRect(12, 132, 660, 287));
+
+    // At its smallest no two controls overlap, and every control keeps its size.
+    m_form->resize(1, 1);
+    EXPECT_GE(m_form->ClientArea()->width(), 582);
+    std::vector<std::pair<QString, QRect>> placed;
+    for (const char* name : {"Button3", "Button1", "Button6", "Button8", "Button5", "Button2", "Button9", "bar1",
+                             "Label2", "Label1", "Mview", "ToolButton1", "BitBtn2", "BitBtn1"})
+        placed.emplace_back(name, placeOf(name));
+    for (std::size_t i = 0; i < placed.size(); ++i)
+        for (std::size_t j = i + 1; j < placed.size(); ++j)
+            EXPECT_FALSE(placed[i].second.intersects(placed[j].second))
+                << placed[i].first.toStdString() << " and " << placed[j].first.toStdString();
+    EXPECT_EQ(placeOf("Button8").size(), QSize(123, 25));
 }
 
 TEST_F(PlixTest, TheTimersFirstTickLoadsTheDocument) {
     writeDocument(m_document.string(), {page(400, 300), page(500, 300)});
-    m_form = std::make_unique<TForm1>("  " + m_document.string() + " ", Prompts{});
+    m_form = std::make_unique<PlixWindow>("  " + m_document.string() + " ", Prompts{});
     m_form->show();
     // Waits for the timer, bounded by a number of rounds rather than by time.
     for (int round = 0; round < 1000 && label("Label2") == "Count"; ++round) {
@@ -103,20 +121,19 @@ TEST_F(PlixTest, TheTimersFirstTickLoadsTheDocument) {
         wait.exec();
     }
     EXPECT_EQ(label("Label2"), "2 Pages");
-    EXPECT_EQ(label("Label1"), " ");
+    EXPECT_EQ(label("Label1"), "Page 1 Selected");
     EXPECT_EQ(m_form->DocumentPath(), m_document.string());
     EXPECT_EQ(m_form->Mview()->SelectedIndex(), 0);
     EXPECT_TRUE(button("BitBtn1")->isEnabled());
 }
 
-TEST_F(PlixTest, WithoutAnArgumentTheStripIsEmptyAndApplyCannotCreateTheFile) {
+TEST_F(PlixTest, WithoutAnArgumentTheStripIsEmptyAndApplySaysNoDocumentWasGiven) {
     start(std::nullopt);
     EXPECT_EQ(m_form->Mview()->ImageCount(), 0);
     EXPECT_EQ(label("Label2"), "Count");
-    EXPECT_EQ(label("Label1"), " ");
+    EXPECT_EQ(label("Label1"), "No Page Selected");
     click("BitBtn1");
-    ASSERT_EQ(m_errors.size(), 1u);
-    EXPECT_TRUE(m_errors[0].startsWith("Cannot create file \"\". ")) << m_errors[0].toStdString();
+    EXPECT_EQ(m_errors, (std::vector<QString>{"No document was given."}));
     EXPECT_EQ(m_terminated, 0);
     EXPECT_TRUE(m_form->isVisible());
     // The commands do nothing on the empty strip.
@@ -135,22 +152,32 @@ TEST_F(PlixTest, DeletePageAsksAndKeepsTheLastPage) {
 
     writeDocument(m_document.string(), {page(400, 300), page(500, 300), page(600, 300)});
     start(m_document.string());
-    m_form->Mview()->SelectImage(1);
+    clickThumbnail(1);
     m_confirmAnswers = {false, true};
     click("Button2");
     EXPECT_EQ(m_form->Mview()->ImageCount(), 3);
     click("Button2");
-    EXPECT_EQ(m_questions, (std::vector<QString>(2, "Confirm|Delete Page, are you sure ?")));
+    // The question names the page, and the page after it is selected once it is gone.
+    EXPECT_EQ(m_questions, (std::vector<QString>(2, "Confirm|Delete page 2?")));
     ASSERT_EQ(m_form->Mview()->ImageCount(), 2);
-    EXPECT_EQ(m_form->Mview()->ImageWidth(1), 600);
+    EXPECT_EQ(m_form->Document().Page(1).Width(), 600);
     EXPECT_EQ(label("Label2"), "2 Pages");
+    EXPECT_EQ(label("Label1"), "Page 2 Selected");
+    EXPECT_EQ(m_form->Mview()->SelectedIndex(), 1);
+    // Deleting every page is refused: a document keeps one.
+    trigger("SelectAll1");
+    m_questions.clear();
+    click("Button2");
+    EXPECT_TRUE(m_questions.empty());
+    EXPECT_EQ(m_messages.size(), 1u);
+    EXPECT_EQ(m_form->Mview()->ImageCount(), 2);
 }
 
-TEST_F(PlixTest, RotateAllPagesShowsEachPageAndEndsOnTheFirst) {
+TEST_F(PlixTest, RotateAllPagesShowsEachPageAndKeepsTheSelection) {
     const std::vector<TIEBitmap> originals = {page(400, 300), page(501, 300), page(600, 200)};
     writeDocument(m_document.string(), originals);
     start(m_document.string());
-    m_form->Mview()->SelectImage(2);
+    clickThumbnail(2);
     std::vector<QString> shown;
     std::vector<int> progress;
     m_form->setOnEventsLetThrough([&] {
@@ -161,11 +188,11 @@ TEST_F(PlixTest, RotateAllPagesShowsEachPageAndEndsOnTheFirst) {
     EXPECT_EQ(shown, (std::vector<QString>{"Processing page 0", "Processing page 1", "Processing page 2"}));
     EXPECT_EQ(progress, (std::vector<int>{0, 1, 2}));
     EXPECT_EQ(m_form->findChild<QProgressBar*>("bar1")->maximum(), 2);
-    EXPECT_EQ(m_form->Mview()->SelectedIndex(), 0);
-    EXPECT_EQ(label("Label1"), " ");
+    EXPECT_EQ(m_form->Mview()->SelectedIndex(), 2);
+    EXPECT_EQ(label("Label1"), "Page 3 Selected");
     EXPECT_EQ(label("Label2"), "3 Pages");
     for (int i = 0; i < 3; ++i)
-        EXPECT_TRUE(samePixels(pages().Bitmap(i), ocr::rotateQuarterTurns(originals[static_cast<std::size_t>(i)], 2)))
+        EXPECT_TRUE(samePixels(pageBitmap(i), ocr::rotateQuarterTurns(originals[static_cast<std::size_t>(i)], 2)))
             << i;
 }
 
@@ -211,23 +238,26 @@ TEST_F(PlixTest, DiscardingDuringALoopStopsItAndLeavesTheFileAlone) {
     EXPECT_EQ(fileBytes(m_document), before);
 }
 
-TEST_F(PlixTest, UndoReloadsThePagesFromDisk) {
+TEST_F(PlixTest, UndoAllChangesGivesBackThePagesAsReadAsOneStep) {
     const std::vector<TIEBitmap> originals = {page(400, 300), page(500, 300), page(600, 300)};
     writeDocument(m_document.string(), originals);
     start(m_document.string());
-    m_form->Mview()->SelectImage(1);
+    clickThumbnail(1);
     click("Button6");
-    EXPECT_EQ(m_form->Mview()->ImageWidth(1), 300);
+    EXPECT_EQ(m_form->Document().Page(1).Width(), 300);
     m_confirmAnswers = {true};
     click("Button2");
     ASSERT_EQ(m_form->Mview()->ImageCount(), 2);
-    m_form->findChild<QLabel*>("Label1")->setText("Page 2 Selected");
     click("Button9");
     ASSERT_EQ(m_form->Mview()->ImageCount(), 3);
-    for (int i = 0; i < 3; ++i) EXPECT_TRUE(samePixels(pages().Bitmap(i), originals[static_cast<std::size_t>(i)])) << i;
-    EXPECT_EQ(m_form->Mview()->SelectedIndex(), -1);
-    EXPECT_EQ(label("Label1"), "Page 2 Selected");
+    for (int i = 0; i < 3; ++i) EXPECT_TRUE(samePixels(pageBitmap(i), originals[static_cast<std::size_t>(i)])) << i;
+    EXPECT_EQ(m_form->Mview()->SelectedIndex(), 0);
+    EXPECT_EQ(label("Label1"), "Page 1 Selected");
     EXPECT_EQ(label("Label2"), "3 Pages");
+    // Undo takes it back: the page deleted is gone again.
+    trigger("Undo1");
+    EXPECT_EQ(m_form->Mview()->ImageCount(), 2);
+    EXPECT_EQ(label("Label1"), "Page 2 Selected");
 }
 
 TEST_F(PlixTest, ThumbnailsFollowTheStripsHeight) {
@@ -237,9 +267,12 @@ TEST_F(PlixTest, ThumbnailsFollowTheStripsHeight) {
         int stripHeight;
         int thumbHeight;
         int thumbWidth;
-    } cases[] = {{420, 237, 207, 178}, {513, 330, 300, 240}, {700, 517, 487, 364}, {200, 17, 1, 40}};
+    } cases[] = {{420, 237, 207, 178}, {513, 330, 300, 240}, {700, 517, 487, 364},
+                 // The window does not shrink below the strip's smallest height.
+                 {200, 100, 70, 86}};
+    const int menus = m_form->height() - m_form->ClientArea()->height();
     for (const auto& c : cases) {
-        m_form->resize(582, c.windowHeight);
+        m_form->resize(582, c.windowHeight + menus);
         EXPECT_EQ(m_form->Mview()->height(), std::max(c.stripHeight, 0)) << c.windowHeight;
         EXPECT_EQ(m_form->Mview()->ThumbHeight(), c.thumbHeight) << c.windowHeight;
         EXPECT_EQ(m_form->Mview()->ThumbWidth(), c.thumbWidth) << c.windowHeight;
@@ -252,9 +285,9 @@ TEST_F(PlixTest, ApplyWritesEveryPageBackWithItsOwnCoding) {
     writeDocument(m_document.string(), {page(1700, 2200), page(1701, 300), std::move(colour), page(800, 600)});
     ASSERT_EQ(tiffinfoPages(m_document).size(), 4u);
     start(m_document.string());
-    m_form->Mview()->SelectImage(1);
+    clickThumbnail(1);
     click("Button6");
-    m_form->Mview()->SelectImage(3);
+    clickThumbnail(3);
     click("Button3");
     click("BitBtn1");
     EXPECT_TRUE(m_errors.empty());
@@ -285,20 +318,34 @@ TEST_F(PlixTest, ApplyWritesEveryPageBackWithItsOwnCoding) {
     EXPECT_TRUE(samePixels(reread.Bitmap(3), ocr::rotateQuarterTurns(page(800, 600), 2)));
 }
 
-TEST_F(PlixTest, ACleanedColourPageIsWrittenAsColourHoldingBlackAndWhite) {
+TEST_F(PlixTest, CleanImageLeavesAColourPageAsItIsAndSaysWhy) {
     TIEBitmap colour = whitePage(400, 300, TIEPixelFormat::ie24RGB);
+    for (int y = 0; y < 300; ++y)
+        for (int x = 0; x < 400; ++x) colour.Row(y)[3 * x + 1] = static_cast<std::uint8_t>(x / 2 + y / 3);
     blacken(colour, 100, 100, 101, 101);
-    blacken(colour, 200, 50, 300, 250);
-    writeDocument(m_document.string(), {std::move(colour)});
+    TIEBitmap specks = whitePage(400, 300);
+    blacken(specks, 100, 100, 101, 101);
+    blacken(specks, 200, 50, 300, 250);
+    writeDocument(m_document.string(), {colour, specks});
     start(m_document.string());
     click("Button5");
-    EXPECT_EQ(pages().Bitmap(0).PixelFormat(), TIEPixelFormat::ie1g);
-    EXPECT_TRUE(pages().Bitmap(0).GetBit(100, 100));
+    EXPECT_EQ(m_messages, (std::vector<QString>{"Page 1 is not a black-and-white page, so it is left as it is: "
+                                                "Clean Image removes specks from black-and-white pages."}));
+    EXPECT_TRUE(samePixels(pageBitmap(0), colour));
+    EXPECT_FALSE(m_form->Document().CanUndo());
+    // With both pages selected, the black-and-white one is cleaned.
+    clickThumbnail(1, Qt::ShiftModifier);
+    click("Button5");
+    EXPECT_TRUE(pageBitmap(1).GetBit(100, 100));
+    EXPECT_FALSE(pageBitmap(1).GetBit(250, 150));
     click("BitBtn1");
     const std::vector<TiffinfoPage> written = tiffinfoPages(m_document);
-    ASSERT_EQ(written.size(), 1u);
+    ASSERT_EQ(written.size(), 2u);
     EXPECT_EQ(written[0].bitsPerSample, 8);
     EXPECT_EQ(written[0].samplesPerPixel, 3);
+    app::PageList reread;
+    app::LoadDocument(reread, m_document.string());
+    EXPECT_TRUE(samePixels(reread.Bitmap(0), colour));
 }
 
 TEST_F(PlixTest, AFailedApplyLeavesTheOldDocumentWholeAndTheWindowOpen) {
@@ -333,9 +380,12 @@ TEST_F(PlixTest, AnUnreadableDocumentIsNotReplaced) {
     start(m_document.string());
     EXPECT_EQ(m_form->Mview()->ImageCount(), 0);
     EXPECT_EQ(label("Label2"), "Count");
-    click("BitBtn1");
+    // Said at once, and again at apply.
     ASSERT_EQ(m_errors.size(), 1u);
-    EXPECT_TRUE(m_errors[0].startsWith("Cannot create file \"")) << m_errors[0].toStdString();
+    EXPECT_TRUE(m_errors[0].startsWith("Cannot open file \"")) << m_errors[0].toStdString();
+    click("BitBtn1");
+    ASSERT_EQ(m_errors.size(), 2u);
+    EXPECT_TRUE(m_errors[1].startsWith("Cannot create file \"")) << m_errors[1].toStdString();
     EXPECT_EQ(m_terminated, 0);
     EXPECT_EQ(fileBytes(m_document), before);
 }
@@ -349,13 +399,24 @@ TEST_F(PlixTest, AnImageFileOfAnotherKindIsShownButNotReplacedByATiff) {
     const std::string before = fileBytes(photo);
     start(photo.string());
     EXPECT_EQ(m_form->Mview()->ImageCount(), 1);
-    EXPECT_EQ(label("Label2"), "1 Pages");
+    EXPECT_EQ(label("Label2"), "1 Page");
+    // Said at once: the image is shown, and kept only under a new name.
+    ASSERT_EQ(m_messages.size(), 1u);
+    EXPECT_TRUE(m_messages[0].startsWith("\"" + QString::fromStdString(photo.string()) + "\" is not a TIFF document."))
+        << m_messages[0].toStdString();
     click("BitBtn1");
-    ASSERT_EQ(m_errors.size(), 1u);
-    EXPECT_TRUE(m_errors[0].startsWith("Cannot create file \"" + QString::fromStdString(photo.string()) + "\". "))
-        << m_errors[0].toStdString();
+    ASSERT_EQ(m_questions.size(), 1u);
+    EXPECT_TRUE(m_questions[0].startsWith("Save As|")) << m_questions[0].toStdString();
+    EXPECT_TRUE(m_errors.empty());
     EXPECT_EQ(m_terminated, 0);
     EXPECT_EQ(fileBytes(photo), before);
+    // Saved as a new TIFF, the program ends and the image is as it was.
+    m_choiceAnswers = {0};
+    m_saveNames = {{QString::fromStdString((m_folder / "photo").string()), false}};
+    click("BitBtn1");
+    EXPECT_EQ(m_terminated, 1);
+    EXPECT_EQ(fileBytes(photo), before);
+    EXPECT_EQ(tiffinfoPages(m_folder / "photo.tif").size(), 1u);
 }
 
 TEST_F(PlixTest, CoverageDiagnosticOnADoubleClick) {
@@ -363,11 +424,12 @@ TEST_F(PlixTest, CoverageDiagnosticOnADoubleClick) {
     start(m_document.string());
     QLabel* label1 = m_form->findChild<QLabel*>("Label1");
     doubleClick(label1);
-    m_form->Mview()->SelectImage(1);
+    clickThumbnail(1);
     doubleClick(label1);
     EXPECT_EQ(m_messages, (std::vector<QString>{"Coverage is 1999, Threshold is set to 2000 ",
                                                 "Coverage is 2046, Threshold is set to 2000 "}));
-    click("Button9");  // reloads with no page selected
+    clickThumbnail(1, Qt::ControlModifier);  // takes the page out of the selection
+    EXPECT_EQ(label("Label1"), "No Page Selected");
     doubleClick(label1);
     EXPECT_EQ(m_messages.back(), "No page selected");
 }
@@ -383,12 +445,15 @@ TEST_F(PlixTest, RemoveBlankPagesFromFivePages) {
                                            "Processing page 3", "Processing page 4"}));
     EXPECT_EQ(m_messages, (std::vector<QString>{"Removed 2 Page(s)"}));
     ASSERT_EQ(m_form->Mview()->ImageCount(), 3);
-    EXPECT_TRUE(samePixels(pages().Bitmap(0), withInkedBytes(2200)));
-    EXPECT_EQ(m_form->Mview()->ImageWidth(1), 600);
-    EXPECT_EQ(m_form->Mview()->ImageWidth(2), 700);
-    EXPECT_EQ(m_form->Mview()->SelectedIndex(), 0);
-    EXPECT_EQ(label("Label1"), " ");
+    EXPECT_TRUE(samePixels(pageBitmap(0), withInkedBytes(2200)));
+    EXPECT_EQ(m_form->Document().Page(1).Width(), 600);
+    EXPECT_EQ(m_form->Document().Page(2).Width(), 700);
+    // The page after the first one removed is selected, and one Undo brings both back.
+    EXPECT_EQ(m_form->Mview()->SelectedIndex(), 1);
+    EXPECT_EQ(label("Label1"), "Page 2 Selected");
     EXPECT_EQ(label("Label2"), "3 Pages");
+    trigger("Undo1");
+    EXPECT_EQ(label("Label2"), "5 Pages");
 }
 
 TEST_F(PlixTest, AllBlankLeavesAnEmptyDocumentAndApplyWritesAnEmptyFile) {
@@ -409,13 +474,17 @@ TEST_F(PlixTest, ColourPagesWithContentAnywhereAreKept) {
     // content is usually found.
     TIEBitmap picture = whitePage(kA4Width, kA4Height, TIEPixelFormat::ie24RGB);
     for (int y = 800; y < 2800; ++y)
-        for (int x = 600; x < 2000; ++x) picture.Row(y)[x * 3 + 2] = 40;
+        for (int x = 600; x < 2000; ++x) {
+            std::uint8_t* pixel = picture.Row(y) + x * 3;
+            pixel[0] = pixel[1] = 180;
+            pixel[2] = 40;
+        }
     writeDocument(m_document.string(), {std::move(picture), whitePage(kA4Width, kA4Height, TIEPixelFormat::ie24RGB)});
     start(m_document.string());
     click("Button8");
     EXPECT_EQ(m_messages, (std::vector<QString>{"Removed 1 Page(s)"}));
     ASSERT_EQ(m_form->Mview()->ImageCount(), 1);
-    EXPECT_EQ(pages().Bitmap(0).Row(1000)[1000 * 3 + 2], 40);
+    EXPECT_EQ(pageBitmap(0).Row(1000)[1000 * 3 + 2], 40);
 }
 
 TEST_F(PlixTest, ClickingAThumbnailSelectsItsPage) {

@@ -64,7 +64,6 @@ protected:
         EXPECT_NE(found, nullptr) << name;
         return found;
     }
-    void trigger(const char* name) const { command(name)->trigger(); }
 
     void startOnTurnedDocument() {
         writeTurnedDocument(m_document);
@@ -80,12 +79,13 @@ protected:
 };
 
 TEST_F(StraightenTest, OneDropDownInTheFreeCornerAtTheBottomLeft) {
-    m_form = std::make_unique<TForm1>("", Prompts{});
+    m_form = std::make_unique<PlixWindow>("", Prompts{});
+    m_form->show();
     auto* menuButton = m_form->findChild<QToolButton*>("ToolButton1");
     ASSERT_NE(menuButton, nullptr);
     EXPECT_EQ(menuButton->text(), "Straighten");
     EXPECT_EQ(menuButton->popupMode(), QToolButton::InstantPopup);
-    EXPECT_EQ(menuButton->geometry(), QRect(12, 381, 121, 29));
+    EXPECT_EQ(placeOf("ToolButton1"), QRect(12, 381, 121, 29));
     EXPECT_LE(menuButton->sizeHint().width(), menuButton->width());
     EXPECT_FALSE(menuButton->isEnabled());
     // The drop-down holds the two commands, blocked until the document is loaded.
@@ -99,11 +99,11 @@ TEST_F(StraightenTest, OneDropDownInTheFreeCornerAtTheBottomLeft) {
     }
     // It keeps to the bottom left corner, clear of "Exit and Discard Changes" from the
     // design width on.
-    m_form->show();
+    const int menus = m_form->height() - m_form->ClientArea()->height();
     for (const QSize size : {QSize(582, 420), QSize(900, 640), QSize(582, 300)}) {
-        m_form->resize(size);
-        EXPECT_EQ(menuButton->geometry(), QRect(12, size.height() - 39, 121, 29)) << size.width();
-        EXPECT_LT(menuButton->geometry().right(), button("BitBtn2")->geometry().left()) << size.width();
+        m_form->resize(size + QSize(0, menus));
+        EXPECT_EQ(placeOf("ToolButton1"), QRect(12, size.height() - 39, 121, 29)) << size.width();
+        EXPECT_LT(placeOf("ToolButton1").right(), placeOf("BitBtn2").left()) << size.width();
     }
 }
 
@@ -135,6 +135,7 @@ TEST_F(StraightenTest, StraightenAllPagesLevelsTheTextPagesAndKeepsEachCoding) {
     EXPECT_TRUE(command("Button11")->isEnabled());
     EXPECT_EQ(label("Label1"), "Straightened 3 Page(s)");
     EXPECT_EQ(m_form->Mview()->SelectedIndex(), 0);
+    EXPECT_EQ(m_form->Document().UndoName(), "Straighten");
 
     click("BitBtn1");
     EXPECT_TRUE(m_errors.empty());
@@ -160,27 +161,27 @@ TEST_F(StraightenTest, StraightenAllPagesLevelsTheTextPagesAndKeepsEachCoding) {
 
 TEST_F(StraightenTest, StraightenPageTurnsOnlyTheSelectedPage) {
     startOnTurnedDocument();
-    m_form->Mview()->SelectImage(1);
+    clickThumbnail(1);
     trigger("Button10");
     EXPECT_TRUE(label("Label1").startsWith("Page 2 turned by 1.")) << label("Label1").toStdString();
-    const ocr::SkewEstimate level = ocr::findSkew(pages().Bitmap(1));
+    const ocr::SkewEstimate level = ocr::findSkew(pageBitmap(1));
     ASSERT_TRUE(level.found);
     EXPECT_LT(std::abs(level.angle), 0.1) << level.angle;
-    for (int i : {0, 2, 3}) EXPECT_TRUE(samePixels(pages().Bitmap(i), documentPages()[static_cast<std::size_t>(i)])) << i;
+    for (int i : {0, 2, 3}) EXPECT_TRUE(samePixels(pageBitmap(i), documentPages()[static_cast<std::size_t>(i)])) << i;
 
     // A page without text is left alone and says so.
-    m_form->Mview()->SelectImage(2);
+    clickThumbnail(2);
     trigger("Button10");
     EXPECT_EQ(label("Label1"), "Page 3 is already straight");
-    EXPECT_TRUE(samePixels(pages().Bitmap(2), documentPages()[2]));
+    EXPECT_TRUE(samePixels(pageBitmap(2), documentPages()[2]));
 
-    // After "Undo all Changes" nothing is selected: the command does nothing.
-    click("Button9");
+    // With no page selected the command does nothing.
+    clickThumbnail(2, Qt::ControlModifier);
     ASSERT_EQ(m_form->Mview()->SelectedIndex(), -1);
-    m_form->findChild<QLabel*>("Label1")->setText("unchanged");
     trigger("Button10");
-    EXPECT_EQ(label("Label1"), "unchanged");
-    for (int i = 0; i < 4; ++i) EXPECT_TRUE(samePixels(pages().Bitmap(i), documentPages()[static_cast<std::size_t>(i)])) << i;
+    EXPECT_EQ(label("Label1"), "No Page Selected");
+    click("Button9");
+    for (int i = 0; i < 4; ++i) EXPECT_TRUE(samePixels(pageBitmap(i), documentPages()[static_cast<std::size_t>(i)])) << i;
 }
 
 TEST_F(StraightenTest, DiscardingStopsTheLoopAndLeavesTheFileAlone) {
@@ -194,8 +195,8 @@ TEST_F(StraightenTest, DiscardingStopsTheLoopAndLeavesTheFileAlone) {
     EXPECT_EQ(steps, 2);
     EXPECT_EQ(m_terminated, 1);
     // Only the page before the stop was turned.
-    EXPECT_FALSE(samePixels(pages().Bitmap(0), documentPages()[0]));
-    EXPECT_TRUE(samePixels(pages().Bitmap(1), documentPages()[1]));
+    EXPECT_FALSE(samePixels(pageBitmap(0), documentPages()[0]));
+    EXPECT_TRUE(samePixels(pageBitmap(1), documentPages()[1]));
     const app::PageList after = written();
     for (int i = 0; i < 4; ++i) EXPECT_TRUE(samePixels(after.Bitmap(i), before.Bitmap(i))) << i;
 }

@@ -1,9 +1,10 @@
 // plix: the page tools program, started with the path of the document to edit as its
 // first argument.
 #include <QApplication>
+#include <QIcon>
 #include <string>
 
-#include "app/ui/ui_helpers.h"
+#include "app/widgets/ui_helpers.h"
 #include "tools/ui/plix_window.h"
 
 int main(int argc, char** argv) {
@@ -11,7 +12,10 @@ int main(int argc, char** argv) {
     const std::string document = argc > 1 ? argv[1] : "";
     QApplication app(argc, argv);
     QApplication::setApplicationName("Pagimo Multipage Tiff Imaging Tools");
-    pagimo::plix::TForm1 form(document, pagimo::plix::Prompts::system());
+    // The menu entry's name and icon (cmake/PagimoInstall.cmake installs both).
+    QGuiApplication::setDesktopFileName("example.tarnvik.plix");
+    QApplication::setWindowIcon(QIcon::fromTheme("pagimo-plix", QIcon(":/pagimo-plix.svg")));
+    pagimo::plix::PlixWindow form(document, pagimo::plix::Prompts::system());
     pagimo::app::centreOnScreen(form);
     form.show();
     return QApplication::exec();

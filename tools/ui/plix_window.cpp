@@ -5,24 +5,24 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QFrame>
+#include <QHBoxLayout>
 #include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSplitter>
 #include <QStyle>
 #include <QTimer>
 #include <QToolButton>
+#include <QVBoxLayout>
 #include <algorithm>
-#include <optional>
 
-#include "app/core/document_io.h"
-#include "app/core/file_kind.h"
-#include "app/core/list_pdf_save.h"
-#include "app/core/pdf_load.h"
-#include "app/ui/ui_helpers.h"
-#include "platform/error.h"
+#include "app/widgets/image_view.h"
+#include "app/widgets/ui_helpers.h"
 #include "tools/core/coverage.h"
-#include "tools/core/document_size.h"
-#include "tools/core/page_operations.h"
+#include "tools/core/page_words.h"
+#include "tools/ui/blank_review_window.h"
 
 namespace pagimo::plix {
 
@@ -30,412 +30,355 @@ namespace {
 
 constexpr int kDesignWidth = 582;
 constexpr int kDesignHeight = 420;
+// The strip keeps room for thumbnails of a legible size.
+constexpr int kMinimumStripHeight = 100;
+// The window's size when the preview is first shown, where the screen allows.
+constexpr QSize kPreviewWindow(900, 860);
 // The tool bar's background: the desktop's inactive caption colour.
 const QColor kToolBarColour(191, 205, 219);
 
-// The argument without surrounding blanks and control characters.
-std::string trimmed(const std::string& text) {
-    const auto blank = [](unsigned char c) { return c <= ' '; };
-    const auto first = std::find_if_not(text.begin(), text.end(), blank);
-    const auto last = std::find_if_not(text.rbegin(), text.rend(), blank).base();
-    return first < last ? std::string(first, last) : std::string();
-}
-
-// Writes the pages to a TIFF or PDF file the user chooses (the document's name with ".tif"
-// offered); false when the user cancels. Failures throw.
-bool saveToChosenFile(Prompts& prompts, QWidget* parent, app::PageList& pages, const std::string& document) {
-    QString suggested = QString::fromStdString(document);
-    suggested = suggested.left(suggested.size() - 4) + ".tif";
-    const std::string target = prompts.chooseSaveName(parent, suggested).toStdString();
-    if (target.empty()) return false;
-    if (app::IsPdfName(target)) {
-        app::SavePagesAsPdf(pages, target);
-    } else {
-        app::SaveTiffDocument(pages, target);
-    }
-    return true;
-}
-
 }  // namespace
 
-class TForm1::LoopScope {
-public:
-    // The strip is drawn again when the loop ends: following the loop page by page would
-    // draw a new thumbnail for every page, several times the work of the loop itself.
-    explicit LoopScope(TForm1& form) : m_form(form) {
-        m_form.m_busy = true;
-        m_form.setCommandsEnabled(false);
-        m_form.m_mview->setUpdatesEnabled(false);
-    }
-    ~LoopScope() {
-        m_form.m_busy = false;
-        m_form.setCommandsEnabled(true);
-        m_form.m_mview->setUpdatesEnabled(true);
-    }
-    LoopScope(const LoopScope&) = delete;
-    LoopScope& operator=(const LoopScope&) = delete;
-
-private:
-    TForm1& m_form;
-};
-
-TForm1::TForm1(std::string firstArgument, Prompts prompts, QWidget* parent)
+PlixWindow::PlixWindow(std::string firstArgument, Prompts prompts, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::WindowStaysOnTopHint),
       m_firstArgument(std::move(firstArgument)), m_prompts(std::move(prompts)),
-      m_mview(new app::TImageEnMView(this)), m_mio(*m_mview) {
+      m_client(new QWidget(this)), m_mview(new app::TImageEnMView(m_client)) {
     setObjectName("Form1");
+    m_client->setObjectName("ClientArea");
     setWindowTitle("Pagimo Multipage Tiff Imaging Tools");
     // The buttons' captions fit their fixed sizes at the desktop's small dialog font.
     QFont small = font();
     small.setPixelSize(11);
     setFont(small);
-    auto* shape = app::named(new QFrame(this), "Shape1");
-    app::setBackground(shape, kToolBarColour);
-    place(shape, {8, 8, 565, 93}, kLeft | kTop | kRight);
-    button("Button3", "Rotate Selected Page", {20, 20, 121, 25}, kLeft | kTop, &TForm1::Button3Click);
-    button("Button1", "Rotate all Pages", {160, 20, 121, 25}, kLeft | kTop, &TForm1::Button1Click);
-    button("Button6", "Rotate Page 90 deg", {300, 20, 121, 25}, kLeft | kTop, &TForm1::Button6Click);
-    button("Button8", "Remove Blank Pages", {440, 20, 123, 25}, kRight | kTop, &TForm1::Button8Click);
-    button("Button5", "Clean Image", {20, 64, 93, 25}, kLeft | kTop, &TForm1::Button5Click);
-    button("Button2", "Delete Page", {132, 64, 93, 25}, kLeft | kTop, &TForm1::Button2Click);
-    button("Button9", "Undo all Changes", {244, 64, 105, 25}, kLeft | kTop, &TForm1::Button9Click);
-    m_bar1 = app::named(new QProgressBar(this), "bar1");
-    m_bar1->setTextVisible(false);
-    place(m_bar1, {368, 68, 195, 21}, kLeft | kTop | kRight);
-    m_label2 = label("Label2", "Count", {12, 112, 270, 17});
-    m_label1 = label("Label1", "Page ", {288, 112, 284, 17});
+    auto* window = new QVBoxLayout(this);
+    window->setContentsMargins(0, 0, 0, 0);
+    window->addWidget(m_client);
+    // Rows from top to bottom, each with its own side margins, spaced as the design
+    // places them: at the design size every control is where the design has it, and
+    // the window cannot be made so small that controls overlap.
+    auto* rows = new QVBoxLayout(m_client);
+    rows->setContentsMargins(0, 0, 0, 0);
+    rows->setSpacing(0);
+    const auto addRow = [rows](QLayout* row, int left, int top, int right, int bottom) {
+        row->setContentsMargins(left, top, right, bottom);
+        rows->addLayout(row);
+    };
+    auto* toolRow = new QHBoxLayout;
+    toolRow->addWidget(toolBar());
+    addRow(toolRow, 8, 8, 9, 0);
+    rows->addSpacing(11);
+    auto* labels = new QHBoxLayout;
+    labels->setSpacing(6);
+    m_label2 = label("Label2", "Count");
+    m_label2->setFixedWidth(270);
+    m_label1 = label("Label1", "Page ");
     m_label1->installEventFilter(this);
-    m_mview->setObjectName("Mview");
-    m_mview->SetThumbWidth(400);
-    m_mview->SetThumbHeight(500);
-    m_mview->SetSelectionWidth(3);
-    m_mview->SetSelectionColor(Qt::red);
-    m_mview->SetThumbnailsBorderColor(Qt::black);
-    connect(m_mview, &app::TImageEnMView::ImageSelect, this, &TForm1::MviewImageSelect);
-    place(m_mview, {12, 132, 560, 237}, kLeft | kTop | kRight | kBottom);
-    m_commands.push_back(m_mview);
-    straightenMenu();
-    QPushButton* discard = button("BitBtn2", "Exit and Discard Changes", {191, 381, 173, 29},
-                                  kRight | kBottom, &TForm1::BitBtn2Click);
-    discard->setIcon(style()->standardIcon(QStyle::SP_DialogCancelButton));
-    // Leaving without writing stays possible while a loop runs.
-    std::erase(m_commands, discard);
-    QPushButton* apply = button("BitBtn1", "Exit and Apply Changes", {399, 381, 173, 29},
-                                kRight | kBottom, &TForm1::BitBtn1Click);
-    apply->setIcon(style()->standardIcon(QStyle::SP_DialogOkButton));
+    labels->addWidget(m_label2);
+    labels->addWidget(m_label1, 1);
+    addRow(labels, 12, 0, 10, 0);
+    rows->addSpacing(3);
+    auto* strip = new QHBoxLayout;
+    strip->addWidget(stripAndPreview());
+    addRow(strip, 12, 0, 10, 0);
+    rows->setStretchFactor(strip, 1);
+    rows->addSpacing(12);
+    addRow(bottomRow(), 12, 0, 10, 10);
+    window->setMenuBar(menus());
     auto* image1 = app::named(new QLabel(this), "Image1");
     image1->setScaledContents(true);
     image1->hide();
     m_timer1 = app::named(new QTimer(this), "Timer1");
     m_timer1->setInterval(100);
-    connect(m_timer1, &QTimer::timeout, this, &TForm1::Timer1Timer);
-    resize(kDesignWidth, kDesignHeight);
+    connect(m_timer1, &QTimer::timeout, this, &PlixWindow::Timer1Timer);
+    resize(kDesignWidth, kDesignHeight + m_menus->sizeHint().height());
+    window->activate();
     FormCreate();
     // Nothing can act on the document before it is loaded.
     setCommandsEnabled(false);
     m_timer1->start();
 }
 
-TForm1::~TForm1() = default;
+PlixWindow::~PlixWindow() = default;
 
-QPushButton* TForm1::button(const char* name, const QString& caption, const QRect& design,
-                            int anchors, void (TForm1::*slot)()) {
+QPushButton* PlixWindow::button(const char* name, const QString& caption, QSize size,
+                                void (PlixWindow::*slot)()) {
     auto* pushButton = app::named(new QPushButton(caption, this), name);
+    pushButton->setFixedSize(size);
     connect(pushButton, &QPushButton::clicked, this, slot);
-    place(pushButton, design, anchors);
     m_commands.push_back(pushButton);
     return pushButton;
 }
 
-void TForm1::straightenMenu() {
+QWidget* PlixWindow::toolBar() {
+    auto* shape = app::named(new QFrame(this), "Shape1");
+    app::setBackground(shape, kToolBarColour);
+    shape->setFixedHeight(93);
+    auto* rows = new QVBoxLayout(shape);
+    rows->setContentsMargins(12, 12, 10, 12);
+    rows->setSpacing(19);
+    auto* first = new QHBoxLayout;
+    first->setSpacing(19);
+    first->addWidget(button("Button3", "Rotate Selected Page", {121, 25}, &PlixWindow::Button3Click));
+    first->addWidget(button("Button1", "Rotate all Pages", {121, 25}, &PlixWindow::Button1Click));
+    first->addWidget(button("Button6", "Rotate Page 90 deg", {121, 25}, &PlixWindow::Button6Click));
+    // "Remove Blank Pages" keeps to the right edge.
+    first->addStretch(1);
+    first->addWidget(button("Button8", "Remove Blank Pages", {123, 25}, &PlixWindow::Button8Click));
+    rows->addLayout(first);
+    auto* second = new QHBoxLayout;
+    second->setSpacing(19);
+    second->addWidget(button("Button5", "Clean Image", {93, 25}, &PlixWindow::Button5Click));
+    second->addWidget(button("Button2", "Delete Page", {93, 25}, &PlixWindow::Button2Click));
+    second->addWidget(button("Button9", "Undo all Changes", {105, 25}, &PlixWindow::Button9Click));
+    m_bar1 = app::named(new QProgressBar(this), "bar1");
+    m_bar1->setTextVisible(false);
+    m_bar1->setFixedHeight(21);
+    m_bar1->setMinimumWidth(60);
+    // The bar stretches with the window and sits level with the buttons' lower edge.
+    second->addWidget(m_bar1, 1, Qt::AlignBottom);
+    rows->addLayout(second);
+    return shape;
+}
+
+QWidget* PlixWindow::straightenMenu() {
     // The straightening commands share one drop-down button in the free corner at the
     // bottom left, so that every other control keeps its place.
     auto* menuButton = app::named(new QToolButton(this), "ToolButton1");
     menuButton->setText("Straighten");
     menuButton->setPopupMode(QToolButton::InstantPopup);
     menuButton->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    menuButton->setFixedSize(121, 29);
     const struct {
         const char* name;
         const char* caption;
-        void (TForm1::*slot)();
-    } commands[] = {{"Button10", "Straighten Page", &TForm1::Button10Click},
-                    {"Button11", "Straighten all Pages", &TForm1::Button11Click}};
+        void (PlixWindow::*slot)();
+    } commands[] = {{"Button10", "Straighten Page", &PlixWindow::Button10Click},
+                    {"Button11", "Straighten all Pages", &PlixWindow::Button11Click}};
     for (const auto& command : commands) {
-        auto* action = app::named(new QAction(command.caption, menuButton), command.name);
-        connect(action, &QAction::triggered, this, command.slot);
-        menuButton->addAction(action);
+        auto* made = app::named(new QAction(command.caption, menuButton), command.name);
+        connect(made, &QAction::triggered, this, command.slot);
+        menuButton->addAction(made);
     }
-    place(menuButton, {12, 381, 121, 29}, kLeft | kBottom);
     m_commands.push_back(menuButton);
+    return menuButton;
 }
 
-QLabel* TForm1::label(const char* name, const QString& caption, const QRect& design) {
+QLayout* PlixWindow::bottomRow() {
+    auto* row = new QHBoxLayout;
+    row->setSpacing(35);
+    row->addWidget(straightenMenu());
+    row->addStretch(1);
+    QPushButton* discard = button("BitBtn2", "Exit and Discard Changes", {173, 29}, &PlixWindow::BitBtn2Click);
+    discard->setIcon(style()->standardIcon(QStyle::SP_DialogCancelButton));
+    // Leaving without writing stays possible while a loop runs.
+    std::erase(m_commands, discard);
+    row->addWidget(discard);
+    QPushButton* apply = button("BitBtn1", "Exit and Apply Changes", {173, 29}, &PlixWindow::BitBtn1Click);
+    apply->setIcon(style()->standardIcon(QStyle::SP_DialogOkButton));
+    row->addWidget(apply);
+    return row;
+}
+
+QWidget* PlixWindow::stripAndPreview() {
+    m_mview->setObjectName("Mview");
+    m_mview->SetThumbWidth(400);
+    m_mview->SetThumbHeight(500);
+    m_mview->SetSelectionWidth(3);
+    m_mview->SetSelectionColor(Qt::red);
+    m_mview->SetThumbnailsBorderColor(Qt::black);
+    m_mview->SetMultiSelect(true);
+    m_mview->SetDragReorder(true);
+    m_mview->SetShowPageNumbers(true);
+    m_mview->setMinimumHeight(kMinimumStripHeight);
+    m_mview->installEventFilter(this);
+    m_mview->setContextMenuPolicy(Qt::ActionsContextMenu);
+    // The label follows the whole selection, which the strip tells after each change.
+    connect(m_mview, &app::TImageEnMView::SelectionChanged, this,
+            [this] { MviewImageSelect(m_mview->SelectedIndex()); });
+    connect(m_mview, &app::TImageEnMView::ImagesMoved, this, &PlixWindow::imagesMoved);
+    connect(m_mview, &app::TImageEnMView::ImageDoubleClick, this, [this] { m_showPreview->setChecked(true); });
+    m_commands.push_back(m_mview);
+    // The preview of the current page, below the strip, once the user asks for it.
+    m_preview = app::named(new app::TImageEnView(this), "Preview");
+    m_preview->SetAutoFit(true);
+    m_preview->hide();
+    m_splitter = app::named(new QSplitter(Qt::Vertical, this), "Splitter1");
+    m_splitter->setChildrenCollapsible(false);
+    m_splitter->addWidget(m_mview);
+    m_splitter->addWidget(m_preview);
+    m_splitter->setStretchFactor(1, 3);
+    return m_splitter;
+}
+
+QMenuBar* PlixWindow::menus() {
+    m_menus = app::named(new QMenuBar(this), "MainMenu1");
+    // Entries for the buttons perform their clicks, so both run one handler.
+    const auto clickOf = [this](const char* name) {
+        return [this, name] { findChild<QPushButton*>(name)->click(); };
+    };
+    const auto entry = [this](QMenu* menu, const char* name, const QString& caption, const QKeySequence& keys,
+                              const std::function<void()>& run) {
+        auto* made = app::named(new QAction(caption, this), name);
+        made->setShortcut(keys);
+        connect(made, &QAction::triggered, this, run);
+        menu->addAction(made);
+        m_actions.push_back(made);
+        return made;
+    };
+    QMenu* file = m_menus->addMenu("&File");
+    entry(file, "InsertBefore1", "Insert Pages &Before Selection...", {}, [this] { InsertBeforeClick(); });
+    entry(file, "InsertAfter1", "Insert Pages &After Selection...", QKeySequence("Ctrl+I"), [this] { InsertAfterClick(); });
+    entry(file, "SaveAs1", "&Save As...", QKeySequence::SaveAs, [this] { SaveAsClick(); });
+    file->addSeparator();
+    entry(file, "Apply1", "Exit and &Apply Changes", {}, clickOf("BitBtn1"));
+    // Leaving without writing stays possible while a loop runs.
+    QAction* discard = entry(file, "Discard1", "Exit and &Discard Changes", {}, clickOf("BitBtn2"));
+    std::erase(m_actions, discard);
+    QMenu* edit = m_menus->addMenu("&Edit");
+    m_undo = entry(edit, "Undo1", "&Undo", QKeySequence::Undo, [this] { UndoClick(); });
+    m_redo = entry(edit, "Redo1", "&Redo", QKeySequence("Ctrl+Shift+Z"), [this] { RedoClick(); });
+    m_redo->setShortcuts({QKeySequence("Ctrl+Shift+Z"), QKeySequence("Ctrl+Y")});
+    entry(edit, "UndoAll1", "Undo all Changes", {}, clickOf("Button9"));
+    edit->addSeparator();
+    entry(edit, "SelectAll1", "Select &All", QKeySequence::SelectAll, [this] { SelectAllClick(); });
+    QAction* remove = entry(edit, "Delete1", "&Delete Pages", QKeySequence::Delete, clickOf("Button2"));
+    entry(edit, "Duplicate1", "D&uplicate Pages", QKeySequence("Ctrl+D"), [this] { DuplicateClick(); });
+    entry(edit, "Interleave1", "&Interleave Fronts and Backs", {}, [this] { InterleaveClick(); });
+    QMenu* pages = m_menus->addMenu("&Pages");
+    QAction* left = entry(pages, "RotateLeft1", "Rotate Page 90 deg", QKeySequence("Ctrl+Shift+R"), clickOf("Button6"));
+    QAction* right = entry(pages, "RotateRight1", "Rotate Page 90 deg Clockwise", QKeySequence("Ctrl+R"),
+                           [this] { RotateRightClick(); });
+    QAction* half = entry(pages, "Rotate1801", "Rotate Page 180 deg", {}, clickOf("Button3"));
+    entry(pages, "RotateAll1", "Rotate all Pages", {}, clickOf("Button1"));
+    QAction* straighten = entry(pages, "Straighten1", "Straighten Page", {}, [this] { Button10Click(); });
+    entry(pages, "StraightenAll1", "Straighten all Pages", {}, [this] { Button11Click(); });
+    QAction* clean = entry(pages, "Clean1", "Clean Image", {}, clickOf("Button5"));
+    pages->addSeparator();
+    entry(pages, "RemoveBlank1", "Remove Blank Pages", {}, clickOf("Button8"));
+    entry(pages, "ReviewBlank1", "Review Blank Pages...", {}, [this] { ReviewBlankClick(); });
+    QMenu* view = m_menus->addMenu("&View");
+    m_showPreview = entry(view, "ShowPreview1", "Show &Preview", QKeySequence("F3"), [] {});
+    m_showPreview->setCheckable(true);
+    connect(m_showPreview, &QAction::toggled, this, &PlixWindow::ShowPreviewClick);
+    std::erase(m_actions, m_showPreview);
+    // The strip's own menu holds the commands on the selected pages.
+    m_mview->addActions({left, right, half, straighten, clean, remove});
+    return m_menus;
+}
+
+QLabel* PlixWindow::label(const char* name, const QString& caption) {
     auto* text = app::named(new QLabel(caption, this), name);
     QFont bold = text->font();
     bold.setBold(true);
     bold.setPixelSize(13);
     text->setFont(bold);
-    place(text, design, kLeft | kTop);
+    text->setFixedHeight(17);
     return text;
 }
 
-void TForm1::place(QWidget* widget, const QRect& design, int anchors) {
-    widget->setGeometry(design);
-    m_placed.push_back({widget, design, anchors});
-}
-
-void TForm1::setCommandsEnabled(bool enabled) {
+void PlixWindow::setCommandsEnabled(bool enabled) {
     for (QWidget* command : m_commands) {
         command->setEnabled(enabled);
         // A drop-down's commands are blocked with it, also when triggered directly.
-        for (QAction* action : command->actions()) action->setEnabled(enabled);
+        for (QAction* action : command->actions())
+            if (action->parent() == command) action->setEnabled(enabled);
     }
+    for (QAction* action : m_actions) action->setEnabled(enabled);
+    if (enabled) updateCommands();
 }
 
-void TForm1::FormCreate() { m_threshold = tools::kBlankThreshold; }
-
-void TForm1::resizeEvent(QResizeEvent* event) {
-    QWidget::resizeEvent(event);
-    const int grownX = width() - kDesignWidth;
-    const int grownY = height() - kDesignHeight;
-    for (const Placed& placed : m_placed) {
-        QRect r = placed.design;
-        if ((placed.anchors & kRight) != 0) {
-            if ((placed.anchors & kLeft) != 0) r.setWidth(std::max(r.width() + grownX, 0));
-            else r.moveLeft(r.left() + grownX);
-        }
-        if ((placed.anchors & kBottom) != 0) {
-            if ((placed.anchors & kTop) != 0) r.setHeight(std::max(r.height() + grownY, 0));
-            else r.moveTop(r.top() + grownY);
-        }
-        placed.widget->setGeometry(r);
-    }
-    FormResize();
+void PlixWindow::updateCommands() {
+    if (m_busy) return;
+    m_undo->setEnabled(m_document.CanUndo());
+    m_redo->setEnabled(m_document.CanRedo());
+    m_undo->setText(m_document.CanUndo() ? "&Undo " + QString::fromStdString(m_document.UndoName()) : "&Undo");
+    m_redo->setText(m_document.CanRedo() ? "&Redo " + QString::fromStdString(m_document.RedoName()) : "&Redo");
 }
 
-void TForm1::FormResize() {
-    // The thumbnails fill the strip's height; a strip too low for that keeps them at one pixel.
+void PlixWindow::FormCreate() { m_threshold = tools::kBlankThreshold; }
+
+void PlixWindow::FormResize() {
+    // The thumbnails fill the strip's height.
     const int height = std::max(m_mview->height() - 30, 1);
     m_mview->SetThumbHeight(height);
     m_mview->SetThumbWidth(height / 3 * 2 + 40);
 }
 
-void TForm1::closeEvent(QCloseEvent* event) {
-    // Closing the window leaves without writing; a running loop stops at its next page.
-    m_closing = true;
-    event->accept();
-}
-
-bool TForm1::eventFilter(QObject* watched, QEvent* event) {
+bool PlixWindow::eventFilter(QObject* watched, QEvent* event) {
     if (watched == m_label1 && event->type() == QEvent::MouseButtonDblClick) {
         Label1DblClick();
         return true;
     }
+    // The thumbnails follow the strip's height, which follows the window's.
+    if (watched == m_mview && event->type() == QEvent::Resize) FormResize();
     return QWidget::eventFilter(watched, event);
 }
 
-void TForm1::showPageCount() { m_label2->setText(QString::number(m_mview->ImageCount()) + " Pages"); }
-
-void TForm1::loadDocument() {
-    m_documentPath = trimmed(m_firstArgument);
-    // Without a document there is nothing to read, and the count stays as it was.
-    if (m_documentPath.empty()) return;
-    try {
-        tools::checkDocumentFits(m_documentPath, tools::documentMemoryBudget());
-        m_mio.LoadDocument(m_documentPath);
-        m_loadIncomplete = false;
-        showPageCount();
-    } catch (const std::exception&) {
-        // An unreadable document leaves the strip with what could be read.
-        m_loadIncomplete = true;
-        if (m_mview->ImageCount() > 0) showPageCount();
-    }
-}
-
-void TForm1::Timer1Timer() {
-    m_timer1->stop();
-    m_label1->setText("Loading Pages, Please Wait....");
-    QCoreApplication::processEvents();
-    // The window may have been closed meanwhile.
-    if (m_closing) return;
-    loadDocument();
-    m_label1->setText(" ");
-    if (m_mview->ImageCount() >= 1) m_mview->SelectImage(0);
-    setCommandsEnabled(true);
-}
-
-void TForm1::MviewImageSelect(int index) { m_label1->setText("Page " + QString::number(index + 1) + " Selected"); }
-
-void TForm1::rotateSelected(double angle) {
-    try {
-        tools::rotateSelectedPage(m_mview->Pages(), angle);
-        m_mview->UpdateImage(m_mview->SelectedIndex());
-    } catch (const std::exception&) {
-        // A page that cannot be turned stays as it was.
-    }
-}
-
-void TForm1::Button3Click() { rotateSelected(180); }
-
-void TForm1::Button6Click() { rotateSelected(90); }
-
-void TForm1::startProgress() {
-    m_bar1->setRange(0, std::max(m_mview->ImageCount() - 1, 1));
-    m_bar1->setValue(0);
-}
-
-bool TForm1::letEventsThrough(int page, const QString& status) {
-    m_label1->setText(status);
-    m_bar1->setValue(page);
-    QCoreApplication::processEvents();
-    if (m_onEventsLetThrough) m_onEventsLetThrough();
-    return !m_closing;
-}
-
-void TForm1::Button1Click() {
-    if (m_busy) return;
-    LoopScope loop(*this);
-    try {
-        startProgress();
-        tools::rotateAllPages(m_mview->Pages(), 180, [this](int page) {
-            // The page before has just been turned into new pixels: its old thumbnail goes
-            // before the freed pixels' address can come back for another page.
-            if (page > 0) m_mview->UpdateImage(page - 1);
-            return letEventsThrough(page, "Processing page " + QString::number(page));
-        });
-    } catch (const std::exception&) {
-        // The pages turned so far stay turned.
-        m_mview->SelectImage(0);
-    }
-    m_mview->UpdateImage(m_mview->ImageCount() - 1);
-    m_label1->setText(" ");
-    showPageCount();
-}
-
-void TForm1::Button10Click() {
-    const int index = m_mview->SelectedIndex();
-    if (m_busy || index < 0) return;
-    const QString page = "Page " + QString::number(index + 1);
-    try {
-        if (const std::optional<double> angle = tools::straightenSelectedPage(m_mview->Pages())) {
-            m_mview->UpdateImage(index);
-            m_label1->setText(page + " turned by " + QString::number(*angle, 'f', 2) + " deg");
-        } else {
-            m_label1->setText(page + " is already straight");
-        }
-    } catch (const std::exception&) {
-        // A page that cannot be turned stays as it was.
-    }
-}
-
-void TForm1::Button11Click() {
-    if (m_busy) return;
-    int turned = 0;
-    {
-        LoopScope loop(*this);
-        const QString of = " of " + QString::number(m_mview->ImageCount());
+void PlixWindow::showDocument() {
+    app::PageList& strip = m_mview->Pages();
+    strip.ClearImages();
+    for (int i = 0; i < m_document.Count(); ++i) {
         try {
-            startProgress();
-            turned = tools::straightenAllPages(m_mview->Pages(), [this, &of](int page) {
-                // As when turning all pages: the page before may hold new pixels.
-                if (page > 0) m_mview->UpdateImage(page - 1);
-                return letEventsThrough(page, "Straightening page " + QString::number(page + 1) + of);
-            });
+            strip.InsertImage(m_previews.Of(m_document, i), m_document.Page(i).Params());
         } catch (const std::exception&) {
-            // The pages straightened so far stay straightened.
-            m_mview->SelectImage(0);
+            // A page that cannot be decoded any more is shown as an empty box.
+            strip.InsertImage({}, m_document.Page(i).Params());
         }
-        m_mview->UpdateImage(m_mview->ImageCount() - 1);
     }
-    m_label1->setText("Straightened " + QString::number(turned) + " Page(s)");
+    m_previews.Trim(m_document);
+    if (m_documentRead) m_label2->setText(QString::fromStdString(tools::pageCountText(m_document.Count())));
+    showSelection();
+    updateCommands();
 }
 
-void TForm1::Button8Click() {
-    if (m_busy) return;
-    int removed = 0;
-    {
-        LoopScope loop(*this);
-        startProgress();
-        try {
-            removed = tools::removeBlankPages(m_mview->Pages(), m_threshold,
-                                              [this](int page) {
-                return letEventsThrough(page, "Processing page " + QString::number(page));
-            });
-        } catch (const std::exception& failure) {
-            // The loop ends at the page that failed; the pages removed before stay removed.
-            m_prompts.showError(this, QString::fromStdString(failure.what()));
-            return;
-        }
-        m_label1->setText(" ");
-        showPageCount();
-    }
-    if (!m_closing) m_prompts.showMessage(this, "Removed " + QString::number(removed) + " Page(s)");
+void PlixWindow::showSelection() {
+    const tools::PageSelection& selection = m_document.Selection();
+    m_mview->SetSelectedImages(selection.pages, selection.current);
+    m_label1->setText(QString::fromStdString(tools::selectionText(selection)));
+    showPreview();
 }
 
-void TForm1::Button5Click() {
+void PlixWindow::showPreview() {
+    if (!m_preview->isVisible()) return;
+    const int current = m_document.Selection().current;
     try {
-        tools::cleanSelectedPage(m_mview->Pages());
-        m_mview->UpdateImage(m_mview->SelectedIndex());
+        m_preview->SetBitmap(current >= 0 ? *m_document.Pixels(current) : formats::TIEBitmap());
     } catch (const std::exception&) {
-        // A page that cannot be cleaned stays as it was.
+        m_preview->SetBitmap({});
     }
 }
 
-void TForm1::Button2Click() {
-    // Nothing to ask about with one page or none: the last page stays.
-    if (m_mview->ImageCount() <= 1) return;
-    if (!m_prompts.confirm(this, "Confirm", "Delete Page, are you sure ?")) return;
-    if (m_mview->SelectedIndex() >= 0) m_mview->RemoveImage(m_mview->SelectedIndex());
-    showPageCount();
+void PlixWindow::MviewImageSelect(int index) {
+    m_document.Select({m_mview->SelectedImages(), index});
+    m_label1->setText(QString::fromStdString(tools::selectionText(m_document.Selection())));
+    showPreview();
 }
 
-void TForm1::Button9Click() {
-    m_mview->ClearImages();
-    loadDocument();
+void PlixWindow::imagesMoved(const QList<int>& pages, int before) {
+    if (m_busy) return;
+    command([&] { tools::movePages(m_document, std::vector<int>(pages.begin(), pages.end()), before); });
 }
 
-void TForm1::BitBtn1Click() {
-    try {
-        if (m_loadIncomplete) {
-            throw Error(cannotCreateText(m_documentPath,
-                                         "The document could not be read completely, so it is left as it is."));
-        }
-        // A PDF is not replaced: its pages go to a TIFF or PDF file of the user's choosing.
-        if (app::IsPdfName(m_documentPath)) {
-            if (!saveToChosenFile(m_prompts, this, m_mview->Pages(), m_documentPath)) return;
-            m_prompts.terminate();
-            return;
-        }
-        // Pages are written as TIFF: a file of another kind keeps its own format.
-        if (!m_documentPath.empty() && !app::IsTiffFamily(m_documentPath)) {
-            throw Error(cannotCreateText(m_documentPath, "Only TIFF documents are written back, so it is left as it is."));
-        }
-        m_mio.SaveTiffDocument(m_documentPath);
-    } catch (const std::exception& failure) {
-        m_prompts.showError(this, QString::fromStdString(failure.what()));
+void PlixWindow::ShowPreviewClick(bool shown) {
+    m_preview->setVisible(shown);
+    if (!shown) return;
+    // A window at its design size has no room for a preview: it grows where it can.
+    const QRect screen = this->screen()->availableGeometry();
+    const QSize wanted = kPreviewWindow.boundedTo(screen.size() - QSize(40, 80)).expandedTo(size());
+    if (wanted != size()) resize(wanted);
+    m_splitter->setSizes({std::max(kMinimumStripHeight, m_splitter->height() / 4), m_splitter->height()});
+    showPreview();
+}
+
+void PlixWindow::closeEvent(QCloseEvent* event) {
+    // Closing the window leaves without writing, once the user agreed to lose the
+    // changes; a running loop stops at its next page.
+    if (!m_closing && !mayDiscard()) {
+        event->ignore();
         return;
     }
-    m_prompts.terminate();
-}
-
-void TForm1::BitBtn2Click() {
     m_closing = true;
-    m_prompts.terminate();
-}
-
-void TForm1::Label1DblClick() {
-    if (!m_busy) ReadCoverage();
-}
-
-int TForm1::get_coverage() { return tools::inkCoverage(m_mview->SelectedBitmap()); }
-
-void TForm1::ReadCoverage() {
-    if (m_mview->SelectedIndex() < 0) {
-        m_prompts.showMessage(this, "No page selected");
-        return;
-    }
-    m_prompts.showMessage(this, "Coverage is " + QString::number(get_coverage()) + ", Threshold is set to " +
-                                    QString::number(m_threshold) + " ");
+    event->accept();
 }
 
 }  // namespace pagimo::plix

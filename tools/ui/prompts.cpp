@@ -2,8 +2,8 @@
 
 #include <QApplication>
 #include <QFileDialog>
-#include <QFileInfo>
 #include <QMessageBox>
+#include <QPushButton>
 
 namespace pagimo::plix {
 
@@ -16,6 +16,13 @@ QMessageBox::StandardButton plainBox(QWidget* parent, const QString& title, cons
     return static_cast<QMessageBox::StandardButton>(box.exec());
 }
 
+constexpr const char* kTiffFilter = "TIFF document (*.tif *.tiff)";
+constexpr const char* kPdfFilter = "PDF document (*.pdf)";
+// The formats the main window opens, for pages to insert.
+constexpr const char* kOpenFilter =
+    "Supported Files (*.tif *.tiff *.fax *.g3n *.g3f *.xif *.jpg *.jpeg *.jpe *.pcx *.bmp *.dib *.rle *.ico *.cur "
+    "*.png *.tga *.targa *.vda *.icb *.vst *.pix *.pxm *.ppm *.pgm *.pbm *.wbmp *.j2k *.jpc *.j2c);;All Files (*)";
+
 }  // namespace
 
 Prompts Prompts::system() {
@@ -23,20 +30,32 @@ Prompts Prompts::system() {
     prompts.confirm = [](QWidget* parent, const QString& title, const QString& text) {
         return plainBox(parent, title, text, QMessageBox::Ok | QMessageBox::Cancel) == QMessageBox::Ok;
     };
+    prompts.choose = [](QWidget* parent, const QString& title, const QString& text, const QStringList& answers) {
+        QMessageBox box(QMessageBox::Question, title, text, QMessageBox::NoButton, parent);
+        std::vector<QPushButton*> buttons;
+        for (const QString& answer : answers) buttons.push_back(box.addButton(answer, QMessageBox::AcceptRole));
+        box.addButton(QMessageBox::Cancel);
+        box.exec();
+        const auto found = std::find(buttons.begin(), buttons.end(), box.clickedButton());
+        return found == buttons.end() ? -1 : static_cast<int>(found - buttons.begin());
+    };
     prompts.showMessage = [](QWidget* parent, const QString& text) {
         plainBox(parent, QApplication::applicationName(), text, QMessageBox::Ok);
     };
     prompts.showError = [](QWidget* parent, const QString& text) {
         QMessageBox::critical(parent, QApplication::applicationName(), text);
     };
-    prompts.chooseSaveName = [](QWidget* parent, const QString& suggested) {
-        const QString tiff = "Tiff Image (*.tif)";
-        QString chosen = tiff;
-        QString name = QFileDialog::getSaveFileName(parent, "Save the Pages As", suggested,
-                                                    tiff + ";;Adobe PDF (*.pdf)", &chosen);
-        // A name typed without an extension takes the chosen kind's.
-        if (!name.isEmpty() && QFileInfo(name).suffix().isEmpty()) name += chosen == tiff ? ".tif" : ".pdf";
+    prompts.chooseSaveFile = [](QWidget* parent, const QString& suggested, bool& pdf) {
+        QString filter = kTiffFilter;
+        // The window asks about a file that exists once the name has its extension.
+        const QString name =
+            QFileDialog::getSaveFileName(parent, "Save As", suggested, QString(kTiffFilter) + ";;" + kPdfFilter,
+                                         &filter, QFileDialog::DontConfirmOverwrite);
+        pdf = filter == kPdfFilter;
         return name;
+    };
+    prompts.chooseOpenFiles = [](QWidget* parent) {
+        return QFileDialog::getOpenFileNames(parent, "Insert Pages", QString(), kOpenFilter);
     };
     prompts.terminate = [] { QCoreApplication::quit(); };
     return prompts;

@@ -4,6 +4,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
+#include <QTextDocumentFragment>
 #include <QWindow>
 
 #include "app/core/settings.h"
@@ -48,7 +49,9 @@ TEST_F(GuiTest, SelectionTipStoresDisableSelOnlyThroughOkWithTheBoxTicked) {
 TEST_F(GuiTest, AuxiliaryWindowsHaveTheirCaptionsAndSizes) {
     start(false);
     EXPECT_EQ(m_windows->Form2->windowTitle(), " About Pagimo");
-    EXPECT_EQ(m_windows->Form2->size(), QSize(363, 219));
+    // The About window is as wide as designed, and taller by its licence text.
+    EXPECT_EQ(m_windows->Form2->width(), 363);
+    EXPECT_GT(m_windows->Form2->height(), 219);
     EXPECT_EQ(m_windows->Form3->size(), QSize(342, 153));
     EXPECT_EQ(m_windows->Form5->windowTitle(), " Progress");
     EXPECT_EQ(m_windows->Form5->size(), QSize(355, 61));
@@ -131,6 +134,56 @@ TEST(ShowPainted, ReturnsWithTheWindowExposedAndPainted) {
     window.hide();
     showPainted(window);
     EXPECT_GT(window.paints, before) << "painted again when shown again";
+}
+
+// The About window keeps its text and places, and below them names the licence and the
+// licences of what the programs use, whole, in whatever fonts the machine has: each text
+// fits its label, the labels do not overlap, and all lie inside the white card.
+TEST_F(GuiTest, AboutWindowNamesTheLicencesBelowItsTextWithNothingClipped) {
+    start(false);
+    TForm2* about = m_windows->Form2.get();
+    about->show();
+    QApplication::processEvents();
+    const auto text = [about](const char* name) { return about->findChild<QLabel*>(name)->text(); };
+    EXPECT_EQ(text("Label2"), "Program Version 1.4.3  May 2008");
+    EXPECT_EQ(text("Label1"), "Tarnvik Software");
+    const QString licence = text("Label4");
+    for (const char* words : {"GNU General Public License, version 3 or (at your option) any later version",
+                              "no warranty", "Qt (LGPL-3.0)", "SANE (GPL-2.0 or later with the SANE exception)",
+                              "Tesseract (Apache-2.0)", "libjpeg-turbo", "libpng", "zlib", "OpenJPEG (BSD-2-Clause)"})
+        EXPECT_TRUE(licence.contains(words)) << words;
+    const QWidget* card = about->findChild<QLabel*>("Label1")->parentWidget();
+    EXPECT_TRUE(about->rect().contains(card->geometry()));
+    const std::pair<const char*, QRect> places[] = {
+        {"Image1", {18, 8, 300, 53}}, {"Label2", {18, 70, 300, 18}}, {"Label1", {18, 92, 300, 26}},
+        {"Label3", {18, 124, 300, 18}}};
+    for (const auto& [name, place] : places) EXPECT_EQ(about->findChild<QWidget*>(name)->geometry(), place) << name;
+    QRect above;
+    for (const char* name : {"Label2", "Label1", "Label3", "Label4", "Button1"}) {
+        SCOPED_TRACE(name);
+        const QWidget* control = about->findChild<QWidget*>(name);
+        EXPECT_TRUE(card->rect().contains(control->geometry())) << "inside the card";
+        EXPECT_GE(control->geometry().top(), above.bottom()) << "below the one before";
+        const auto* label = qobject_cast<const QLabel*>(control);
+        if (label != nullptr && label->wordWrap()) {
+            EXPECT_GE(control->height(), control->heightForWidth(control->width()));
+        } else if (label != nullptr) {
+            // The designed labels keep their sizes: the letters of their text fit them.
+            const QString shown = Qt::mightBeRichText(label->text())
+                                      ? QTextDocumentFragment::fromHtml(label->text()).toPlainText()
+                                      : label->text();
+            const QRect ink = label->fontMetrics().tightBoundingRect(shown);
+            EXPECT_LE(ink.width(), label->width());
+            EXPECT_LE(ink.height(), label->height());
+        } else {
+            const auto* button = qobject_cast<const QPushButton*>(control);
+            EXPECT_LE(button->fontMetrics().horizontalAdvance(button->text()) + 16, button->width());
+            EXPECT_LE(button->fontMetrics().height() + 4, button->height());
+        }
+        above = control->geometry();
+    }
+    EXPECT_GE(card->height() - above.bottom(), 8) << "room below the Ok button";
+    about->hide();
 }
 
 TEST_F(GuiTest, AboutLinkOpensTheFullAddress) {

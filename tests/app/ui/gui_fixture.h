@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "app/ui/app_windows.h"
-#include "app/ui/image_view.h"
+#include "app/widgets/image_view.h"
 
 namespace pagimo::app::testing {
 

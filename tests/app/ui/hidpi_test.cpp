@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <gtest/gtest.h>
 
-#include "app/ui/image_mview.h"
+#include "app/widgets/image_mview.h"
 #include "tests/app/ui/gui_fixture.h"
 
 namespace pagimo::app::testing {

@@ -405,16 +405,20 @@ TEST_F(GuiTest, LevelBoxesSetTheLevels) {
     start(true);
     auto* cleanup = m_form1->findChild<QComboBox*>("ComboBox3");
     auto* rejection = m_form1->findChild<QComboBox*>("ComboBox2");
-    ASSERT_EQ(cleanup->count(), 4);
+    ASSERT_EQ(cleanup->count(), 5);
+    ASSERT_EQ(rejection->count(), 4);
     EXPECT_EQ(cleanup->itemText(0), "0 - None");
     EXPECT_EQ(cleanup->itemText(3), "3 - Heavy");
-    for (int level = 0; level < 4; ++level) {
+    EXPECT_EQ(cleanup->itemText(4), "4 - Speckled");
+    EXPECT_EQ(rejection->itemText(3), "3 - Heavy");
+    for (int level = 0; level < 5; ++level) {
         cleanup->setCurrentIndex(level);
         emit cleanup->activated(level);
-        rejection->setCurrentIndex(3 - level);
-        emit rejection->activated(3 - level);
+        const int rejectionLevel = std::min(3, 4 - level);
+        rejection->setCurrentIndex(rejectionLevel);
+        emit rejection->activated(rejectionLevel);
         EXPECT_EQ(m_state.CleanupLevel, level);
-        EXPECT_EQ(m_state.RejectionLevel, 3 - level);
+        EXPECT_EQ(m_state.RejectionLevel, rejectionLevel);
     }
 }
 

@@ -25,13 +25,16 @@
 #include "formats/pixel_convert.h"
 #include "formats/stream.h"
 #include "ocr/bmp_writer.h"
-#include "ocr/margins.h"
 #include "ocr/ocr_run.h"
+#include "ocr/rotation.h"
 #include "ocr/skew.h"
 #include "tests/app/ui/gui_fixture.h"
+#include "tests/ocr/scan_like_pages.h"
 #include "tests/ocr/text_page.h"
 #include "tests/ocr/turned_page.h"
+#include "platform/stop_signals.h"
 #include "tests/support/other_user.h"
+#include "tests/support/processes.h"
 #include "tests/support/text_metrics.h"
 
 namespace pagimo::app::testing {
@@ -39,17 +42,37 @@ namespace {
 
 const QString kKeptText = "Kept line";
 
-// The sample page cut down to its heading and first two paragraphs, so the engine runs fast.
+// The sample page cut down to its heading and first two paragraphs, so the engine runs
+// fast: the cut runs halfway between the second paragraph and the third.
 const test::TextPage& smallTextPage() {
     static const test::TextPage page = [] {
         test::TextPage text = test::renderSampleTextPage(0);
         text.paragraphs.resize(2);
-        const int bottom = text.blocks.at(2).bottom + test::kTextPagePadding;
+        const int bottom = (text.blocks.at(2).bottom + text.blocks.at(3).top) / 2;
         text.page = CropBitmap(text.page, 0, 0, text.page.Width(), bottom);
         text.blocks = test::textBlocks(text.page);
         return text;
     }();
     return page;
+}
+
+// smallTextPage with a dark band down its left edge, as a scanner's shadow leaves it: the
+// margins are painted beside it, so column `paintedColumn` of the left strip turns black
+// at clean-up levels above 0 and stays white at level 0.
+struct DarkEdgedPage {
+    formats::TIEBitmap page;
+    int paintedColumn;
+};
+
+const DarkEdgedPage& darkEdgedPage() {
+    static const DarkEdgedPage edged = [] {
+        formats::TIEBitmap page = smallTextPage().page;
+        const int m = page.Width() / 40;
+        for (int y = 0; y < page.Height(); ++y)
+            for (int x = 0; x < (m + 1) / 2; ++x) page.SetBit(x, y, false);
+        return DarkEdgedPage{page, m};
+    }();
+    return edged;
 }
 
 class OcrRunTest : public GuiTest {
@@ -70,8 +93,14 @@ protected:
         const fs::path bin = fs::path(PAGIMO_BIN_DIR) / "ocr";
         const auto overwrite = fs::copy_options::overwrite_existing;
         fs::copy_file(bin / "tesseract", m_programFolder / "ocr/tesseract", overwrite);
-        const fs::path data = "tessdata/eng.traineddata";
-        fs::copy_file(bin / data, m_programFolder / "ocr" / data, overwrite);
+        for (const char* data : {"tessdata/eng.traineddata", "tessdata/osd.traineddata"})
+            fs::copy_file(bin / data, m_programFolder / "ocr" / data, overwrite);
+    }
+
+    // Ticks or unticks a check item of the OCR menu as the user would.
+    void choose(const char* item, bool on) const {
+        QAction* action = m_form1->findChild<QAction*>(item);
+        if (action->isChecked() != on) action->trigger();
     }
 
     // Starts the windows on a one-page sample document holding page.
@@ -184,6 +213,43 @@ TEST_F(OcrRunTest, SelectionRunGivesItsParagraphAndASecondRunFollowsAfterAnEmpty
     EXPECT_EQ(paneLines(), first + first.mid(1));
 }
 
+// "OCR Sel." on a grey page on uneven paper: the whole page selected, or one paragraph,
+// is thresholded with the paper around it and reads as well as a bilevel page.
+TEST_F(OcrRunTest, SelectionsOfAGreyPageRead) {
+    useRealEngine();
+    // The heading and the first two paragraphs, cut halfway to the third.
+    const test::RenderedPage rendered = test::sampleRendering(1);
+    const std::vector<test::Block> blocks = test::textBlocks(assets::toBilevel(rendered.image));
+    ASSERT_GE(blocks.size(), 4u);
+    const QImage image = rendered.image.copy(0, 0, rendered.image.width(), (blocks[2].bottom + blocks[3].top) / 2);
+    const std::vector<std::string> paragraphs = test::paragraphsOf(assets::kSamplePages[1].body);
+    const formats::TIEBitmap grey =
+        test::greyScan(image, test::gradientPaper(image.width(), image.height(), 210, 50), 40, 5, 9);
+    startOn(grey);
+    setLevels(1, 0);
+    const test::Block& second = blocks[2];
+    const struct {
+        QRect rect;
+        std::string text;
+    } cases[] = {
+        {QRect(0, 0, image.width(), image.height()),
+         std::string(assets::kSamplePages[1].heading) + "\n" + paragraphs[0] + "\n" + paragraphs[1]},
+        {QRect(0, second.top - 30, image.width(), second.bottom - second.top + 60), paragraphs[1]},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text.substr(0, 20));
+        m_form1->Memo1()->clear();
+        m_form1->Timer1Timer();
+        view()->Select(c.rect);
+        click("SpeedButton27");
+        const std::string recognised = paneLines().join('\n').toStdString();
+        const double rate = test::characterErrorRate(recognised, c.text);
+        std::printf("OCR Sel. on a grey page: character error rate %.2f%%\n", 100 * rate);
+        EXPECT_LE(rate, 0.01) << recognised;
+        EXPECT_EQ(view()->Bitmap(), storedPage()) << "the stored page is shown again";
+    }
+}
+
 // A selection drawn tightly around a paragraph's ink: its first line and the letters at
 // its edges reach the pane.
 TEST_F(OcrRunTest, TightSelectionKeepsItsEdges) {
@@ -219,7 +285,7 @@ void PrintTo(const Snapshot& s, std::ostream* out) {
 struct ProgressCase {
     int cleanupLevel;
     std::vector<QString> progress;  // the pane's text at the successive steps
-    bool marginsPainted;            // the engine's input has black margins
+    bool marginsPainted;            // the engine's input has black margins beside the dark edge
 };
 
 TEST_F(OcrRunTest, PaneShowsTheProgressLinesInOrder) {
@@ -230,7 +296,7 @@ TEST_F(OcrRunTest, PaneShowsTheProgressLinesInOrder) {
          true},
         {0, {"Please Wait...\n ", "Please Wait...\n \n \nOCR processing..."}, false},
     };
-    start(true);
+    startOn(darkEdgedPage().page);
     // The engine finds its input in its current folder and answers with one line.
     placeEngine("test -f input.bmp && printf 'alpha beta\\n' > output.txt");
     std::vector<Snapshot> seen;
@@ -252,7 +318,8 @@ TEST_F(OcrRunTest, PaneShowsTheProgressLinesInOrder) {
         const QImage input(QString::fromStdString(workFile("input.bmp").string()));
         ASSERT_FALSE(input.isNull());
         EXPECT_EQ(input.depth(), 1);
-        EXPECT_EQ(input.pixelColor(0, 0) == Qt::black, c.marginsPainted);
+        EXPECT_EQ(input.pixelColor(darkEdgedPage().paintedColumn, input.height() / 2) == Qt::black,
+                  c.marginsPainted);
     }
     EXPECT_TRUE(m_messages.empty() && m_warnings.empty() && m_errors.empty());
 }
@@ -268,12 +335,15 @@ TEST_F(OcrRunTest, FailedRunsReportAndKeepThePaneText) {
     const FailureCase cases[] = {
         {"no engine", std::nullopt, false, {"Error|OCR Error"}},
         {"engine writes nothing", "exit 0", false, {}},
-        {"engine outlives the wait", "echo $$ > engine.pid\nexec sleep 10", false, {}},
+        {"engine crashes after writing", "printf 'partial\\n' > output.txt; kill -SEGV $$", false, {}},
+        {"engine fails after writing", "printf 'partial\\n' > output.txt; exit 1", false, {}},
+        {"engine outlives the wait", "printf 'partial\\n' > output.txt; exec sleep 4714", false, {}},
+        {"engine leaves a FIFO", "mkfifo output.txt", false, {}},
         {"document removed", "printf 'text\\n' > output.txt", true, {}},
     };
     for (const FailureCase& c : cases) {
         SCOPED_TRACE(c.name);
-        start(true);
+        startOn(darkEdgedPage().page);
         m_form1->setEngineWait(std::chrono::milliseconds(300));
         if (c.engine)
             placeEngine(*c.engine);
@@ -288,13 +358,31 @@ TEST_F(OcrRunTest, FailedRunsReportAndKeepThePaneText) {
         EXPECT_EQ(m_messages, std::vector<QString>{"OCR Process Error"});
         EXPECT_TRUE(m_errors.empty());
         EXPECT_EQ(m_form1->Memo1()->toPlainText(), kKeptText);
-        EXPECT_FALSE(view()->Bitmap().GetBit(0, 0)) << "the cleaned page stays in the view";
-        // The late engine is left running by the run; the test ends it by its id.
-        if (int pid = 0; std::ifstream(workFile("engine.pid")) >> pid) ::kill(pid, SIGKILL);
-        fs::remove(workFile("engine.pid"));
+        EXPECT_FALSE(view()->Bitmap().GetBit(darkEdgedPage().paintedColumn, 100))
+            << "the cleaned page stays in the view";
+        EXPECT_EQ(test::RunningProcesses("sleep 4714"), std::vector<std::string>{});
+        fs::remove(workFile("output.txt"));
         QDir::setCurrent(m_cwd);
         m_windows.reset();
     }
+}
+
+// A stop signal while the engine works (the program is ending): the engine is killed at
+// once and the run ends without a message, the pane keeping its text.
+TEST_F(OcrRunTest, StopSignalDuringTheEngineEndsTheRunQuietly) {
+    start(true);
+    const platform::StopSignals stopSignals;
+    m_form1->setStopRequest([&stopSignals] { return stopSignals.Requested(); });
+    placeEngine("printf 'partial\\n' > output.txt; kill -TERM $PPID; exec sleep 4719");
+    m_form1->Memo1()->setPlainText(kKeptText);
+    QElapsedTimer elapsed;
+    elapsed.start();
+    click("SpeedButton6");
+    EXPECT_LT(elapsed.elapsed(), 10000) << "the engine is not waited for";
+    EXPECT_EQ(stopSignals.Signal(), SIGTERM);
+    EXPECT_EQ(test::RunningProcesses("sleep 4719"), std::vector<std::string>{});
+    EXPECT_TRUE(m_messages.empty() && m_warnings.empty() && m_errors.empty());
+    EXPECT_EQ(m_form1->Memo1()->toPlainText(), kKeptText);
 }
 
 TEST_F(OcrRunTest, UnwritableEngineInputStopsTheRunAndTimerGivesTheButtonsBack) {
@@ -311,12 +399,13 @@ TEST_F(OcrRunTest, UnwritableEngineInputStopsTheRunAndTimerGivesTheButtonsBack) 
         << m_errors[0].toStdString();
     EXPECT_TRUE(m_messages.empty() && m_warnings.empty());
     EXPECT_EQ(m_form1->Memo1()->toPlainText(), "Please Wait...\n \nCleaning Image\nAdjusting Contrast");
-    // The view keeps the cropped page with its margins added around it.
+    // The view keeps the cropped page with its margins added around it, white beside the
+    // white edges of the selection.
     const int m = rect.width() / 40;
     const int gap = 16;
     EXPECT_EQ(view()->Bitmap().Width(), rect.width() + 2 * m + 1 + 2 * gap);
     EXPECT_EQ(view()->Bitmap().Height(), rect.height() + 2 * (m / 2) + 1 + 2 * gap);
-    EXPECT_FALSE(view()->Bitmap().GetBit(0, 0)) << "black margins";
+    EXPECT_TRUE(view()->Bitmap().GetBit(0, 0)) << "white margins";
     EXPECT_TRUE(view()->Bitmap().GetBit(m + 1, m / 2 + 1)) << "white between them and the selection";
 
     EXPECT_FALSE(button("SpeedButton6")->isEnabled());
@@ -420,7 +509,8 @@ TEST_F(OcrRunTest, SelectionRunWithoutSelectionStartsNoRun) {
 TEST_F(OcrRunTest, ClicksDuringARunAreIgnored) {
     start(true);
     setLevels(1, 0);
-    placeEngine("echo run >> runs.log\nprintf 'delta\\n' > output.txt");
+    // Only the recognition counts: the orientation detection runs the engine too.
+    placeEngine("[ \"$2\" = output ] && echo run >> runs.log\nprintf 'delta\\n' > output.txt");
     // A selection click that got through would show this message.
     m_form1->SaveReg("disableSel", "yes");
     bool clicked = false;
@@ -458,38 +548,61 @@ TEST_F(OcrRunTest, PaneScrollsToTheNewTextAtItsEnd) {
     m_form1->hide();
 }
 
-// "Straighten Pages Before OCR": a check item of the OCR menu, off until ticked, kept in
-// the settings as "true" or "false".
-TEST_F(OcrRunTest, StraightenPagesIsACheckItemKeptInTheSettings) {
+// The OCR menu's check items: each kept in the settings as "true" or "false", shown as
+// stored when the menu opens (another copy of the program may have changed them), and on
+// a first start in its first-start state.
+struct OcrChoiceCase {
+    const char* item;
+    const char* caption;
+    const char* setting;
+    bool byDefault;
+};
+
+constexpr OcrChoiceCase kOcrChoiceCases[] = {
+    {"StraightenPages1", "Straighten Pages Before OCR", "straighten", true},
+    {"StraightenedPdfPages1", "Keep Pages Straightened in Searchable PDF", "straightenedPdf", false},
+    {"DetectOrientation1", "Detect Page Orientation", "orientation", true},
+};
+
+TEST_F(OcrRunTest, OcrChoicesAreCheckItemsKeptInTheSettings) {
     start(true);
-    QAction* item = m_form1->findChild<QAction*>("StraightenPages1");
-    ASSERT_NE(item, nullptr);
-    EXPECT_EQ(item->text(), "Straighten Pages Before OCR");
-    EXPECT_TRUE(item->isCheckable());
-    EXPECT_FALSE(item->isChecked()) << "off on a first start";
-    EXPECT_TRUE(m_form1->findChild<QMenu*>("OCR1")->actions().contains(item));
-    std::string stored;
-    item->trigger();
-    m_form1->ReadReg("straighten", stored);
-    EXPECT_TRUE(item->isChecked());
-    EXPECT_EQ(stored, "true");
-    item->trigger();
-    m_form1->ReadReg("straighten", stored);
-    EXPECT_FALSE(item->isChecked());
-    EXPECT_EQ(stored, "false");
-    // Set by another copy of the program: shown when the menu opens.
-    m_form1->SaveReg("straighten", "true");
-    emit m_form1->findChild<QMenu*>("OCR1")->aboutToShow();
-    EXPECT_TRUE(item->isChecked());
-    m_form1->SaveReg("straighten", "TRUE");
-    emit m_form1->findChild<QMenu*>("OCR1")->aboutToShow();
-    EXPECT_FALSE(item->isChecked()) << "only the exact word counts";
+    QMenu* menu = m_form1->findChild<QMenu*>("OCR1");
+    for (const OcrChoiceCase& c : kOcrChoiceCases) {
+        SCOPED_TRACE(c.item);
+        QAction* item = m_form1->findChild<QAction*>(c.item);
+        ASSERT_NE(item, nullptr);
+        EXPECT_EQ(item->text(), c.caption);
+        EXPECT_TRUE(item->isCheckable());
+        EXPECT_EQ(item->isChecked(), c.byDefault) << "on a first start";
+        EXPECT_TRUE(menu->actions().contains(item));
+        std::string stored;
+        for (const bool on : {!c.byDefault, c.byDefault}) {
+            item->trigger();
+            m_form1->ReadReg(c.setting, stored);
+            EXPECT_EQ(item->isChecked(), on);
+            EXPECT_EQ(stored, on ? "true" : "false");
+        }
+        for (const auto& [value, on] : {std::pair{"false", false}, {"true", true}, {"TRUE", false}}) {
+            m_form1->SaveReg(c.setting, value);
+            emit menu->aboutToShow();
+            EXPECT_EQ(item->isChecked(), on) << value << ": only the exact word counts";
+        }
+        m_form1->SaveReg(c.setting, c.byDefault ? "true" : "false");
+        emit menu->aboutToShow();
+    }
 }
 
-TEST_F(OcrRunTest, StoredStraighteningIsTickedAtStart) {
-    app::SaveReg("straighten", "true");
+// A stored choice stays whatever the first-start state is; keeping straightened pages in
+// a PDF needs the pages straightened, so it is offered only while they are.
+TEST_F(OcrRunTest, StoredChoicesAreShownAtStart) {
+    for (const OcrChoiceCase& c : kOcrChoiceCases) app::SaveReg(c.setting, c.byDefault ? "false" : "true");
     start(true);
-    EXPECT_TRUE(m_form1->findChild<QAction*>("StraightenPages1")->isChecked());
+    for (const OcrChoiceCase& c : kOcrChoiceCases)
+        EXPECT_EQ(m_form1->findChild<QAction*>(c.item)->isChecked(), !c.byDefault) << c.item;
+    QAction* keep = m_form1->findChild<QAction*>("StraightenedPdfPages1");
+    EXPECT_FALSE(keep->isEnabled()) << "straightening is off";
+    choose("StraightenPages1", true);
+    EXPECT_TRUE(keep->isEnabled());
 }
 
 class StraightenRunTest : public OcrRunTest {
@@ -505,15 +618,16 @@ protected:
         return {std::istreambuf_iterator<char>(in), {}};
     }
 
-    // The engine's input as the run has always made it: margins, then the clean-up at
-    // the level, on the page as it is stored.
+    // The engine's input as the run makes it without the item: the page as it is stored,
+    // bilevel for the engine, with its margins, then the clean-up at the level.
     std::vector<std::uint8_t> inputWithoutStraightening(int cleanupLevel) const {
         formats::TIEBitmap page;
         formats::TIOParamsVals params;
         LoadTiffPage(m_state.CurrentDocumentPath, page, params);
+        ocr::thresholdForEngine(page, params);
         if (cleanupLevel > 0) {
-            ocr::paintMargins(page);
-            ocr::cleanupCopy(page, cleanupLevel);
+            ocr::applyMargins(page, false);
+            ocr::cleanupCopy(page, cleanupLevel, ocr::cleanupResolution(params));
         }
         params.SamplesPerPixel = 1;
         params.BitsPerSample = 1;
@@ -526,6 +640,7 @@ protected:
 // With the item off the engine gets byte for byte what it got before the item existed.
 TEST_F(StraightenRunTest, OffTheEngineInputIsUnchanged) {
     startOn(turnedPage());
+    choose("StraightenPages1", false);
     placeEngine("printf 'alpha\\n' > output.txt");
     for (const int level : {0, 1, 3}) {
         SCOPED_TRACE(level);
@@ -542,7 +657,7 @@ TEST_F(StraightenRunTest, OnTheEngineGetsTheLevelPageAndTheViewKeepsItsOwn) {
     startOn(turnedPage());
     placeEngine("printf 'alpha\\n' > output.txt");
     const std::string document = readFile(m_state.CurrentDocumentPath);
-    m_form1->findChild<QAction*>("StraightenPages1")->trigger();
+    choose("StraightenPages1", true);
     setLevels(1, 0);
     bool viewKept = true;
     m_form1->setOnEventsLetThrough([&] { viewKept = viewKept && view()->Bitmap() == storedPage(); });
@@ -559,7 +674,7 @@ TEST_F(StraightenRunTest, OnTheEngineGetsTheLevelPageAndTheViewKeepsItsOwn) {
     const ocr::SkewEstimate skew = ocr::findSkew(gray);
     ASSERT_TRUE(skew.found);
     EXPECT_NEAR(skew.angle, 0.0, 0.1);
-    EXPECT_FALSE(gray.GetBit(0, 0)) << "margins painted after the turn";
+    EXPECT_TRUE(gray.GetBit(0, 0)) << "the corners turned in are white: no dark edge to paint";
     EXPECT_NE(bytes, inputWithoutStraightening(1));
 }
 
@@ -579,8 +694,9 @@ TEST_F(StraightenRunTest, SelectionGrowsToHoldItsTurnedCorners) {
         EXPECT_EQ(formats::ReadBmp(engineInput(), input, params), formats::Status::Ok);
         return std::pair{input.Width(), input.Height()};
     };
+    choose("StraightenPages1", false);
     const auto [plainWidth, plainHeight] = inputSize();
-    m_form1->findChild<QAction*>("StraightenPages1")->trigger();
+    choose("StraightenPages1", true);
     const auto [width, height] = inputSize();
     const double r = 2.5 * 3.14159265358979 / 180;
     EXPECT_NEAR(width - plainWidth, 1800 * (std::cos(r) - 1) + 500 * std::sin(r), 2.0);
@@ -588,11 +704,11 @@ TEST_F(StraightenRunTest, SelectionGrowsToHoldItsTurnedCorners) {
     EXPECT_EQ(view()->Bitmap(), storedPage());
 }
 
-// The real engine reads the turned page as a level one with the item on.
+// The real engine reads the turned page as a level one with the item on, as it is on a
+// first start.
 TEST_F(StraightenRunTest, TurnedPageReadsWellWithTheItemOn) {
     useRealEngine();
     startOn(turnedPage());
-    m_form1->findChild<QAction*>("StraightenPages1")->trigger();
     setLevels(1, 0);
     click("SpeedButton6");
     const assets::SamplePage& sample = assets::kSamplePages.at(0);
@@ -601,6 +717,77 @@ TEST_F(StraightenRunTest, TurnedPageReadsWellWithTheItemOn) {
     std::printf("OCR Page on a page turned 2.5 degrees, straightened: character error rate %.2f%%\n", 100 * rate);
     EXPECT_LE(rate, 0.005) << recognised;
     EXPECT_TRUE(m_messages.empty() && m_warnings.empty() && m_errors.empty());
+}
+
+// "Detect Page Orientation", on from the first start: a page lying on its side ("OCR
+// Page") and an upside-down page selected ("OCR Sel.") are read upright, and the view
+// shows the page as stored, not turned, when each run ends.
+TEST_F(OcrRunTest, PagesLyingTurnedAreReadUpright) {
+    useRealEngine();
+    const test::TextPage& text = smallTextPage();
+    startOn(ocr::rotateQuarterTurns(text.page, 1));
+    setLevels(1, 0);
+    click("SpeedButton6");
+    const double sideways = test::characterErrorRate(paneLines().join('\n').toStdString(), text.text());
+    EXPECT_EQ(view()->Bitmap(), storedPage());
+
+    PageList pages;
+    pages.InsertImage(ocr::rotateQuarterTurns(text.page, 2), {});
+    SaveTiffDocument(pages, (m_root / "upside-down.tif").string());
+    open(m_root / "upside-down.tif");
+    m_form1->ClearTextWindow1Click();
+    m_form1->Timer1Timer();
+    // All of the text; the top of the next paragraph, cut off at the page's foot, is left out.
+    view()->Select(QRect(0, 50, text.page.Width(), text.page.Height() - 50));
+    click("SpeedButton27");
+    const double upsideDown = test::characterErrorRate(paneLines().join('\n').toStdString(), text.text());
+    std::printf("OCR Page on its side: %.2f%%, OCR Sel. upside down: %.2f%% character errors\n",
+                100 * sideways, 100 * upsideDown);
+    EXPECT_LE(sideways, 0.01);
+    EXPECT_LE(upsideDown, 0.01) << paneLines().join('\n').toStdString();
+    EXPECT_EQ(view()->Bitmap(), storedPage());
+    EXPECT_TRUE(m_messages.empty() && m_warnings.empty() && m_errors.empty());
+}
+
+// A page with ink that gives no text (none at all, or none the rejection keeps) is said so
+// in the status line until a run gives text; a blank page is not.
+TEST_F(OcrRunTest, InkWithoutTextIsSaidInTheStatusLine) {
+    const QString notice = "No text was recognised on this page.";
+    startOn(smallTextPage().page);
+    const QString path = QString::fromStdString(m_state.CurrentDocumentPath);
+    struct Case {
+        const char* engine;
+        int rejection;
+        QString before, after;
+    };
+    const Case cases[] = {
+        {"printf ' \\n\\f' > output.txt", 0, path, notice},
+        {"printf 'word\\n' > output.txt", 0, notice, path},
+        {"printf 'q\\n' > output.txt", 1, path, notice},
+        // No text file: that failure is reported as it always was, and nothing else.
+        {"exit 0", 0, path, path},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.engine);
+        placeEngine(c.engine);
+        setLevels(1, c.rejection);
+        m_form1->setStatusText(c.before);
+        m_form1->Timer1Timer();
+        click("SpeedButton6");
+        EXPECT_EQ(m_form1->statusText(), c.after);
+    }
+    EXPECT_EQ(m_messages, std::vector<QString>{"OCR Process Error"});
+    PageList pages;
+    formats::TIEBitmap blank;
+    ASSERT_TRUE(blank.Allocate(600, 400, formats::TIEPixelFormat::ie1g));
+    std::fill(blank.Pixels().begin(), blank.Pixels().end(), std::uint8_t{0xFF});
+    pages.InsertImage(blank, {});
+    SaveTiffDocument(pages, (m_root / "blank.tif").string());
+    open(m_root / "blank.tif");
+    placeEngine("printf '\\n' > output.txt");
+    m_form1->Timer1Timer();
+    click("SpeedButton6");
+    EXPECT_NE(m_form1->statusText(), notice);
 }
 
 }  // namespace

@@ -13,7 +13,7 @@
 #include <fstream>
 #include <regex>
 
-#include "app/ui/image_mview.h"
+#include "app/widgets/image_mview.h"
 #include "tests/app/ui/gui_fixture.h"
 #include "tests/scan/sane_rig.h"
 

@@ -9,7 +9,7 @@
 #include <stdlib.h>
 #include <string>
 
-#include "app/ui/image_mview.h"
+#include "app/widgets/image_mview.h"
 #include "tests/app/ui/gui_fixture.h"
 
 namespace pagimo::app::testing {

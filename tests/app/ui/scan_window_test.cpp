@@ -18,7 +18,7 @@
 
 #include "app/core/document_io.h"
 #include "app/core/settings.h"
-#include "app/ui/image_mview.h"
+#include "app/widgets/image_mview.h"
 #include "scan/page_checks.h"
 #include "tests/app/ui/scan_window_fixture.h"
 

@@ -14,13 +14,20 @@
 #include "app/assets/text_render.h"
 #include "app/core/document_io.h"
 #include "app/core/settings.h"
+#include "ocr/rotation.h"
 #include "ocr/skew.h"
+#include "tests/support/text_metrics.h"
 #include "tests/app/turned_document.h"
 #include "tests/app/ui/gui_fixture.h"
 #include "tests/formats/pdf_oracle.h"
 
 namespace pagimo::app::testing {
 namespace {
+
+// Shell lines of an engine that finds no words: the word boxes' header alone.
+constexpr const char* kEmptyWords =
+    "printf 'level\\tpage_num\\tblock_num\\tpar_num\\tline_num\\tword_num\\tleft\\ttop\\t"
+    "width\\theight\\tconf\\ttext\\n' > output.tsv";
 
 class SearchableSaveTest : public GuiTest {
 protected:
@@ -30,8 +37,8 @@ protected:
         const auto overwrite = fs::copy_options::overwrite_existing;
         start(true);
         fs::copy_file(bin / "tesseract", m_programFolder / "ocr/tesseract", overwrite);
-        fs::copy_file(bin / "tessdata/eng.traineddata", m_programFolder / "ocr/tessdata/eng.traineddata",
-                      overwrite);
+        for (const char* data : {"tessdata/eng.traineddata", "tessdata/osd.traineddata"})
+            fs::copy_file(bin / data, m_programFolder / "ocr" / data, overwrite);
         m_progress = m_windows->Form5.get();
         // Records the progress window's text at every pump of the save, and lets a test act
         // on a text.
@@ -82,23 +89,24 @@ TEST_F(SearchableSaveTest, RecognisesEveryPageIntoASearchablePdf) {
     EXPECT_TRUE(button("SpeedButton31")->isEnabled());
 }
 
-// The chosen languages reach the engine with the word boxes, and with Straighten Pages
-// Before OCR on the crooked page is recognised and stored turned level.
+// The chosen languages reach the engine with the word boxes, and with "Keep Pages
+// Straightened in Searchable PDF" on (straightening is on from the first start) the
+// crooked page is recognised and stored turned level.
 TEST_F(SearchableSaveTest, UsesTheChosenLanguagesAndStraightensPages) {
     if (!fs::exists("/usr/share/tesseract-ocr/5/tessdata/deu.traineddata"))
         GTEST_SKIP() << "tesseract-ocr-deu is not installed";
     const std::string log = (m_root / "arguments.txt").string();
     std::ofstream(m_programFolder / "ocr/tesseract")
-        << "#!/bin/sh\nprintf '%s|' \"$@\" > '" << log << "'\nprintf 'text\\n' > output.txt\n";
+        << "#!/bin/sh\nprintf '%s|' \"$@\" > '" << log << "'\n" << kEmptyWords << "\n";
     fs::permissions(m_programFolder / "ocr/tesseract", fs::perms::owner_all);
     test::saveTurnedSampleDocument((m_root / "turned.tif").string(), 0, -3.0);
     open(m_root / "turned.tif");
     SaveReg("languages", "deu+eng");
-    m_form1->findChild<QAction*>("StraightenPages1")->trigger();
+    m_form1->findChild<QAction*>("StraightenedPdfPages1")->trigger();
     m_dialogAnswers.push_back({(m_root / "searchable").string(), 1});
     click("SpeedButton31");
     ASSERT_TRUE(fs::exists(m_root / "searchable.pdf"));
-    EXPECT_TRUE(m_errors.empty() && m_messages.empty());
+    EXPECT_TRUE(m_errors.empty() && m_messages.empty() && m_warnings.empty());
     std::ifstream in(log);
     const std::string arguments{std::istreambuf_iterator<char>(in), {}};
     EXPECT_EQ(arguments, "input.bmp|output|-l|deu+eng|-c|tessedit_create_txt=1|-c|tessedit_create_tsv=1|");
@@ -108,6 +116,83 @@ TEST_F(SearchableSaveTest, UsesTheChosenLanguagesAndStraightensPages) {
     const ocr::SkewEstimate skew = ocr::findSkew(images[0]);
     EXPECT_TRUE(skew.found);
     EXPECT_NEAR(skew.angle, 0.0, 0.1);
+}
+
+// Pages the engine fails on (told apart by their widths, 100, 110 and 120 pixels): the
+// PDF is saved, and the closing message names each page and why it has no text.
+TEST_F(SearchableSaveTest, PagesTheEngineFailsOnAreNamedWhenTheSaveEnds) {
+    std::ofstream(m_programFolder / "ocr/tesseract", std::ios::trunc)
+        << "#!/bin/sh\nw=$(od -An -tu2 -j18 -N2 input.bmp | tr -d ' ')\n"
+        << "test \"$w\" = 110 && kill -SEGV $$\ntest \"$w\" = 120 && exit 0\n" << kEmptyWords << "\n";
+    const fs::path target = m_root / "failing.pdf";
+    m_dialogAnswers.push_back({(m_root / "failing").string(), 1});
+    click("SpeedButton31");
+    ASSERT_TRUE(fs::exists(target));
+    EXPECT_TRUE(run("qpdf --check '" + target.string() + "' >/dev/null"));
+    EXPECT_TRUE(m_errors.empty());
+    EXPECT_EQ(m_warnings, std::vector<QString>{
+                              "Save Searchable PDF|" + QString::fromStdString(target.string()) +
+                              " was saved with text on 0 of 3 pages. The engine gave no text for "
+                              "these:\n\npage 1: No text was recognised on this page.\npage 2: the engine crashed "
+                              "(signal 11, Segmentation fault)\npage 3: the engine wrote no word boxes"});
+    EXPECT_FALSE(m_progress->isVisible());
+}
+
+// With the first start's choices a page lying on its side and a crooked page are stored
+// as scanned: the first shown upright by its page rotation, the second with its words laid
+// along its lines; both read as level pages.
+TEST_F(SearchableSaveTest, TurnedAndCrookedPagesAreStoredAsScanned) {
+    const QImage grey = test::renderSampleGreyPage(0);
+    const std::vector<formats::TIEBitmap> scanned = {
+        ocr::rotateQuarterTurns(assets::toBilevel(grey), 1), test::turnedBilevelPage(grey, 6.0)};
+    PageList pages;
+    for (const formats::TIEBitmap& page : scanned) pages.InsertImage(page, {});
+    SaveTiffDocument(pages, (m_root / "fed.tif").string());
+    open(m_root / "fed.tif");
+    m_dialogAnswers.push_back({(m_root / "searchable").string(), 1});
+    click("SpeedButton31");
+    const std::string pdf = (m_root / "searchable.pdf").string();
+    ASSERT_TRUE(fs::exists(pdf));
+    EXPECT_TRUE(m_errors.empty() && m_messages.empty());
+    EXPECT_EQ(pagimo::testing::QpdfProblems(pdf), "");
+    const std::string info = output("pdfinfo -f 1 -l 2 '" + pdf + "'");
+    EXPECT_NE(info.find("Page    1 rot:   90"), std::string::npos) << info;
+    EXPECT_NE(info.find("Page    2 rot:   0"), std::string::npos) << info;
+    const auto images = pagimo::testing::PdfImages(pdf, (m_root / "images").string());
+    ASSERT_EQ(images.size(), 2u);
+    const std::string expected = std::string(assets::kSamplePages[0].heading) + "\n" + assets::kSamplePages[0].body;
+    for (std::size_t i = 0; i < images.size(); ++i) {
+        SCOPED_TRACE(i + 1);
+        EXPECT_EQ(pagimo::testing::MaxSampleDifference(images[i], scanned[i]), 0) << "as scanned";
+        const std::string page = std::to_string(i + 1);
+        const std::string text = output("pdftotext -raw -f " + page + " -l " + page + " '" + pdf + "' -");
+        EXPECT_LE(test::characterErrorRate(text, expected), 0.01) << text;
+    }
+}
+
+// Pages with ink on which the engine finds no words are named in the status line.
+TEST_F(SearchableSaveTest, PagesWithInkButNoTextAreNamed) {
+    std::ofstream(m_programFolder / "ocr/tesseract")
+        << "#!/bin/sh\nprintf '\\n' > output.txt\nprintf 'level\\tpage_num\\tblock_num\\tpar_num\\t"
+           "line_num\\tword_num\\tleft\\ttop\\twidth\\theight\\tconf\\ttext\\n' > output.tsv\n";
+    fs::permissions(m_programFolder / "ocr/tesseract", fs::perms::owner_all);
+    formats::TIEBitmap blank;
+    ASSERT_TRUE(blank.Allocate(1240, 1754, formats::TIEPixelFormat::ie1g));
+    std::fill(blank.Pixels().begin(), blank.Pixels().end(), std::uint8_t{0xFF});
+    const formats::TIEBitmap inked = assets::toBilevel(test::renderSampleGreyPage(1));
+    for (const auto& [pages, notice] :
+         {std::pair{std::vector<formats::TIEBitmap>{blank, inked}, "Page 2: No text was recognised on this page."},
+          {{inked, blank, inked}, "Pages 1, 3: No text was recognised on these pages."}}) {
+        PageList list;
+        for (const formats::TIEBitmap& page : pages) list.InsertImage(page, {});
+        SaveTiffDocument(list, (m_root / "ink.tif").string());
+        open(m_root / "ink.tif");
+        m_questionAnswers = {true};
+        m_dialogAnswers.push_back({(m_root / "ink").string(), 1});
+        click("SpeedButton31");
+        EXPECT_EQ(m_form1->statusText(), notice);
+    }
+    EXPECT_TRUE(m_errors.empty());
 }
 
 TEST_F(SearchableSaveTest, CancelAndEscapeLeaveTheTargetAsItWas) {

@@ -1,0 +1,244 @@
+// The page tools window and the document's file: reading it, telling what could not be
+// read, writing it back only when that loses nothing the user did not ask to lose, and
+// saving a copy under a new name.
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QLabel>
+#include <QTimer>
+#include <algorithm>
+#include <cerrno>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "app/core/save_scan.h"
+#include "platform/error.h"
+#include "tools/core/document_size.h"
+#include "tools/core/document_writer.h"
+#include "tools/core/page_operations.h"
+#include "tools/core/page_words.h"
+#include "tools/ui/plix_window.h"
+
+namespace pagimo::plix {
+
+namespace {
+
+// The argument without surrounding blanks and control characters.
+std::string trimmed(const std::string& text) {
+    const auto blank = [](unsigned char c) { return c <= ' '; };
+    const auto first = std::find_if_not(text.begin(), text.end(), blank);
+    const auto last = std::find_if_not(text.rbegin(), text.rend(), blank).base();
+    return first < last ? std::string(first, last) : std::string();
+}
+
+QString inQuotes(const std::string& path) { return "\"" + QString::fromStdString(path) + "\""; }
+
+// The file exists and this user may not write it, or no one may by its mode (which the
+// administrator could override, but should not for a file marked read-only).
+bool readOnly(const std::string& path) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0) return false;
+    if ((info.st_mode & 0222) == 0) return true;
+    return ::access(path.c_str(), W_OK) != 0 && (errno == EACCES || errno == EROFS || errno == EPERM);
+}
+
+}  // namespace
+
+void PlixWindow::Timer1Timer() {
+    m_timer1->stop();
+    m_label1->setText("Loading Pages, Please Wait....");
+    QCoreApplication::processEvents();
+    // The window may have been closed meanwhile.
+    if (m_closing) return;
+    loadDocument();
+    showDocument();
+    setCommandsEnabled(true);
+}
+
+void PlixWindow::loadDocument() {
+    m_documentPath = trimmed(m_firstArgument);
+    // Without a document there is nothing to read, and the count stays as it was.
+    if (m_documentPath.empty()) return;
+    m_previews.Clear();
+    try {
+        tools::checkDocumentFits(m_documentPath, tools::documentMemoryBudget());
+        m_identity = tools::identityOf(m_documentPath);
+        tools::DocumentRead read = tools::readDocument(
+            m_documentPath, [this](int, const tools::DocumentPage& page, const formats::TIEBitmap& pixels) {
+                m_previews.Add(page, pixels);
+                return !m_closing;
+            });
+        m_kind = read.kind;
+        m_loadIncomplete = !read.Complete();
+        m_documentRead = read.kind != tools::DocumentKind::Other;
+        tellWhatWasRead(read);
+        m_document.Reset(std::move(read.pages));
+    } catch (const std::exception& failure) {
+        // An unreadable document leaves the strip empty and is never written over.
+        m_kind = tools::DocumentKind::Other;
+        m_loadIncomplete = true;
+        m_document.Reset({});
+        m_prompts.showError(this, QString::fromStdString(failure.what()));
+    }
+}
+
+void PlixWindow::tellWhatWasRead(const tools::DocumentRead& read) {
+    if (m_closing) return;
+    const QString name = inQuotes(m_documentPath);
+    switch (read.kind) {
+    case tools::DocumentKind::Other:
+        m_prompts.showError(this, name + " is not a TIFF document. plix edits the pages of TIFF documents.");
+        return;
+    case tools::DocumentKind::Image:
+        m_prompts.showMessage(this, name + " is not a TIFF document. plix edits the pages of TIFF documents: this "
+                                           "image is shown, and it can be saved with its changes only under a new "
+                                           "name, with Save As...");
+        return;
+    case tools::DocumentKind::Tiff:
+    case tools::DocumentKind::Pdf: break;
+    }
+    if (read.Complete()) return;
+    QString what = "The document " + name + " is damaged: only " +
+                   QString::fromStdString(tools::pageCountText(static_cast<int>(read.pages.size()))).toLower() +
+                   " of it could be read";
+    if (read.unreadablePages > 0)
+        what += ", and " + QString::number(read.unreadablePages) + " more in it could not be decoded";
+    if (read.chainBroken) what += ", and the pages after them could not be found";
+    m_prompts.showError(this, what + ". The file is left as it is: the pages read can be saved under a new name "
+                                     "with Save As...");
+}
+
+void PlixWindow::BitBtn1Click() {
+    if (m_busy) return;
+    if (m_documentPath.empty()) {
+        m_prompts.showError(this, "No document was given.");
+        return;
+    }
+    bool savedCopy = false;
+    if (!mayWriteBack(savedCopy)) {
+        if (savedCopy) m_prompts.terminate();
+        return;
+    }
+    if (!mayReplaceChangedFile()) return;
+    try {
+        tools::writeTiffDocument(m_document, m_documentPath);
+    } catch (const std::exception& failure) {
+        m_prompts.showError(this, QString::fromStdString(failure.what()));
+        return;
+    }
+    m_prompts.terminate();
+}
+
+bool PlixWindow::mayWriteBack(bool& savedCopy) {
+    if (m_kind == tools::DocumentKind::Other) {
+        m_prompts.showError(this, QString::fromStdString(cannotCreateText(
+                                      m_documentPath, "It was not read as a TIFF document, so it is left as it is.")));
+        return false;
+    }
+    QString why;
+    if (m_kind == tools::DocumentKind::Image)
+        why = " is not a TIFF document, so it is not replaced by one.";
+    else if (m_kind == tools::DocumentKind::Pdf)
+        why = " is a PDF document, so it is not replaced: the pages are written to a TIFF or PDF file.";
+    else if (m_loadIncomplete)
+        why = " could not be read completely, so writing the pages read over it would lose the others.";
+    else if (readOnly(m_documentPath))
+        why = " is read-only, so it cannot be replaced.";
+    if (why.isEmpty()) return true;
+    const int answer = m_prompts.choose(this, "Save As", "The document " + inQuotes(m_documentPath) + why +
+                                                             " Save the pages under a new name instead?",
+                                        {"Save As..."});
+    if (answer == 0) savedCopy = saveCopy();
+    return false;
+}
+
+bool PlixWindow::mayReplaceChangedFile() {
+    if (tools::identityOf(m_documentPath) == m_identity) return true;
+    const int answer = m_prompts.choose(
+        this, "Document Changed",
+        "The document " + inQuotes(m_documentPath) +
+            " was changed or replaced by another program after plix read it. Overwrite it with the pages "
+            "here, or keep the other version and leave without writing?",
+        {"Overwrite", "Keep the Other Version"});
+    if (answer == 1) {
+        m_closing = true;
+        m_prompts.terminate();
+    }
+    return answer == 0;
+}
+
+bool PlixWindow::saveCopy() {
+    bool pdf = false;
+    const QFileInfo document(QString::fromStdString(m_documentPath));
+    const QString suggested = m_documentPath.empty() ? QString("document.tif")
+                                                     : document.dir().filePath(document.completeBaseName() + " (edited).tif");
+    const QString chosen = m_prompts.chooseSaveFile(this, suggested, pdf);
+    if (chosen.isEmpty()) return false;
+    const std::string target = app::SaveTargetName(chosen.toStdString(), pdf);
+    const auto existing = tools::identityOf(target);
+    if (existing && existing == tools::identityOf(m_documentPath)) {
+        m_prompts.showError(this, QString::fromStdString(cannotCreateText(
+                                      target, "It is the document being edited: Save As writes a new file.")));
+        return false;
+    }
+    if (existing && !m_prompts.confirm(this, "File Exists", QString::fromStdString(target) + " already exists, overwrite ?"))
+        return false;
+    try {
+        if (pdf) tools::writePdfDocument(m_document, target);
+        else tools::writeTiffDocument(m_document, target);
+    } catch (const std::exception& failure) {
+        m_prompts.showError(this, QString::fromStdString(failure.what()));
+        return false;
+    }
+    m_label1->setText("Saved as " + QFileInfo(QString::fromStdString(target)).fileName());
+    return true;
+}
+
+void PlixWindow::SaveAsClick() {
+    if (!m_busy) saveCopy();
+}
+
+void PlixWindow::insertFromFiles(bool after) {
+    if (m_busy) return;
+    const QStringList files = m_prompts.chooseOpenFiles(this);
+    std::vector<tools::DocumentPage> pages;
+    for (const QString& file : files) {
+        const std::string path = file.toStdString();
+        try {
+            tools::DocumentRead read = tools::readDocument(
+                path, [this](int, const tools::DocumentPage& page, const formats::TIEBitmap& pixels) {
+                    m_previews.Add(page, pixels);
+                    return true;
+                });
+            if (read.kind == tools::DocumentKind::Other)
+                throw Error(cannotOpenText(path, "It is neither a TIFF document nor an image plix reads."));
+            if (!read.Complete())
+                m_prompts.showError(this, "The document " + inQuotes(path) + " is damaged: only " +
+                                              QString::number(read.pages.size()) + " of its pages are inserted.");
+            pages.insert(pages.end(), read.pages.begin(), read.pages.end());
+        } catch (const std::exception& failure) {
+            m_prompts.showError(this, QString::fromStdString(failure.what()));
+        }
+    }
+    const std::vector<int>& selected = m_document.Selection().pages;
+    const int at = after ? (selected.empty() ? m_document.Count() : selected.back() + 1)
+                         : (selected.empty() ? 0 : selected.front());
+    command([&] { tools::insertPages(m_document, std::move(pages), at); });
+}
+
+void PlixWindow::InsertBeforeClick() { insertFromFiles(false); }
+
+void PlixWindow::InsertAfterClick() { insertFromFiles(true); }
+
+bool PlixWindow::mayDiscard() {
+    if (!m_document.Modified()) return true;
+    return m_prompts.confirm(this, "Confirm", QString::fromStdString(tools::discardQuestion(m_document.ChangedPageCount())));
+}
+
+void PlixWindow::BitBtn2Click() {
+    if (!mayDiscard()) return;
+    m_closing = true;
+    m_prompts.terminate();
+}
+
+}  // namespace pagimo::plix
