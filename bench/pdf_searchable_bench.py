@@ -14,13 +14,12 @@ import argparse
 import concurrent.futures
 import os
 import shutil
-import statistics
 import subprocess
 import sys
 import tempfile
 
 import pages
-from searchable_bench import ROOT, check_edit_distance, error_rate, page_truth, run_once
+from searchable_bench import ROOT, check_edit_distance, measure, page_truth
 
 
 def jpeg_pages(texts, folder):
@@ -42,16 +41,7 @@ def compare(name, scans, truths, args, work):
         [args.cli, "ocr", scans, "--pdf", outs[0], "--jobs", str(args.jobs)],
         ["ocrmypdf", "--jobs", str(args.jobs), "--output-type", "pdf", "-l", "eng", "--quiet", scans, outs[1]],
     ]
-    samples = [[], []]
-    for side in (0, 1):
-        run_once(commands[side], outs[side])
-    for i in range(args.pairs):
-        for side in ((0, 1) if i % 2 == 0 else (1, 0)):
-            samples[side].append(run_once(commands[side], outs[side]))
-    rows = []
-    for side, who in enumerate(("pagimo-cli ocr --pdf", "ocrmypdf")):
-        seconds = statistics.median(s[0] for s in samples[side])
-        rows.append((who, seconds, samples[side][-1][1], error_rate(outs[side], truths)))
+    rows = measure(("pagimo-cli ocr --pdf", "ocrmypdf"), commands, outs, truths, args.pairs)
     print("%s: 20 A4 pages at 300 dpi, %d jobs, median of %d runs each (input %d bytes)"
           % (name, args.jobs, args.pairs, os.path.getsize(scans)))
     print("%-22s %8s %10s %8s" % ("", "wall s", "bytes", "CER %"))
