@@ -100,6 +100,19 @@ def run_once(command, out):
     return seconds, os.path.getsize(out)
 
 
+def measure(names, commands, outs, truths, pairs):
+    """Both sides' commands after one warm-up each, then `pairs` rounds alternating which
+    goes first; a row per side: name, median wall time, output size, error rate."""
+    samples = [[], []]
+    for side in (0, 1):
+        run_once(commands[side], outs[side])
+    for i in range(pairs):
+        for side in ((0, 1) if i % 2 == 0 else (1, 0)):
+            samples[side].append(run_once(commands[side], outs[side]))
+    return [(name, statistics.median(s[0] for s in samples[side]), samples[side][-1][1],
+             error_rate(outs[side], truths)) for side, name in enumerate(names)]
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     parser.add_argument("--cli", default=os.path.join(ROOT, "build", "bench", "bin", "pagimo-cli"))
@@ -125,16 +138,7 @@ def main():
             ["ocrmypdf", "--jobs", str(args.jobs), "--output-type", "pdf", "-l", "eng",
              "--quiet", scans, outs[1]],
         ]
-        samples = [[], []]
-        for side in (0, 1):
-            run_once(commands[side], outs[side])
-        for i in range(args.pairs):
-            for side in ((0, 1) if i % 2 == 0 else (1, 0)):
-                samples[side].append(run_once(commands[side], outs[side]))
-        rows = []
-        for side, name in enumerate(("pagimo-cli ocr --pdf", "ocrmypdf")):
-            seconds = statistics.median(s[0] for s in samples[side])
-            rows.append((name, seconds, samples[side][-1][1], error_rate(outs[side], truths)))
+        rows = measure(("pagimo-cli ocr --pdf", "ocrmypdf"), commands, outs, truths, args.pairs)
     finally:
         shutil.rmtree(work)
     print("20 A4 bilevel pages at 300 dpi, %d jobs, median of %d runs each" % (args.jobs, args.pairs))

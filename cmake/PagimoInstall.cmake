@@ -17,6 +17,10 @@ set(pagimo_icon_build ${CMAKE_BINARY_DIR}/desktop/icons)
 set(PAGIMO_ICON_SIZES 16 22 24 32 48 64 128 256)
 
 install(TARGETS pagimo plix pagimo-cli RUNTIME DESTINATION ${PAGIMO_INSTALL_APPDIR})
+# The PDF reader module, loaded from beside the programs.
+if(TARGET pagimo-pdf)
+  install(TARGETS pagimo-pdf LIBRARY DESTINATION ${PAGIMO_INSTALL_APPDIR})
+endif()
 # The scanner source manager and its selection dialog, loaded from "twain/" beside the programs.
 install(TARGETS pagimo-twain-dsm pagimo-twain-select LIBRARY DESTINATION ${PAGIMO_INSTALL_APPDIR}/twain)
 install(FILES ${pagimo_bin}/test.tif ${pagimo_bin}/help.pdf DESTINATION ${PAGIMO_INSTALL_APPDIR})

@@ -13,6 +13,13 @@ if(PAGIMO_SANITIZE)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
+# Gives an executable of the sanitizer build the leak suppressions of system libraries.
+function(pagimo_sanitizer_suppressions target)
+  if(PAGIMO_SANITIZE)
+    target_sources(${target} PRIVATE ${PROJECT_SOURCE_DIR}/cmake/lsan_suppressions.cpp)
+  endif()
+endfunction()
+
 # Fuzz builds instrument every library for coverage; the targets link libFuzzer itself.
 if(PAGIMO_FUZZ)
   add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer)
@@ -42,4 +49,5 @@ function(pagimo_test name)
   target_compile_definitions(${name} PRIVATE PAGIMO_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+  pagimo_sanitizer_suppressions(${name})
 endfunction()

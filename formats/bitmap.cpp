@@ -74,6 +74,7 @@ void TIEBitmap::Clear() {
     decltype(m_pixels)().swap(m_pixels);
     m_palette = {};
     m_source.reset();
+    m_stored.reset();
 }
 
 }  // namespace pagimo::formats

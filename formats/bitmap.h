@@ -41,6 +41,7 @@ struct PaletteEntry {
 using Palette256 = std::array<PaletteEntry, 256>;
 
 struct FaxSource;
+struct StoredImage;
 
 // Allocator of pixel bytes whose default construction leaves them as they are, so that a
 // buffer about to be overwritten is not cleared first.
@@ -119,6 +120,10 @@ public:
     // pixels (the non-const accessors, Allocate, Clear) drops it.
     const FaxSource* Source() const { return m_source.get(); }
     void SetSource(std::shared_ptr<const FaxSource> source) { m_source = std::move(source); }
+    // The coded image the pixels are the decode of (stored_image.h), or null; shared and
+    // dropped as the source is.
+    const StoredImage* Stored() const { return m_stored.get(); }
+    void SetStored(std::shared_ptr<const StoredImage> stored) { m_stored = std::move(stored); }
 
     // Bit of an ie1g pixel: true = white.
     bool GetBit(int x, int y) const {
@@ -140,6 +145,7 @@ public:
 private:
     void dropSource() {
         if (m_source) m_source.reset();
+        if (m_stored) m_stored.reset();
     }
 
     int m_width = 0;
@@ -149,6 +155,7 @@ private:
     std::vector<std::uint8_t, OverwriteAllocator<std::uint8_t>> m_pixels;
     Palette256 m_palette{};
     std::shared_ptr<const FaxSource> m_source;
+    std::shared_ptr<const StoredImage> m_stored;
 };
 
 }  // namespace pagimo::formats

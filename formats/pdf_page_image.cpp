@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "formats/ccitt_encoder.h"
+#include "formats/detail/pdf_stored_jpeg.h"
 #include "formats/channel_order.h"
 #include "formats/fax_source.h"
 #include "formats/jpeg_codec.h"
@@ -203,6 +204,8 @@ Status EncodeColour(const TIEBitmap& bitmap, TIOParamsVals& params, TIEPDFStream
 
 Status EncodePdfPageImage(const TIEBitmap& bitmap, TIOParamsVals& params,
                           TIEPDFStreamObject& image) {
+    // A JPEG page read from a document keeps its stream.
+    if (StoredJpegPdfImage(bitmap, params, image)) return Status::Ok;
     if (const FaxSource* strip = StripOnly(bitmap); strip && strip->width > 0 && strip->height > 0) {
         params.BitsPerSample = 1;
         params.SamplesPerPixel = 1;

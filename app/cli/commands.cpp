@@ -10,12 +10,15 @@
 #include <sstream>
 
 #include "app/cli/ocr_command.h"
+#include "app/cli/pdf_info.h"
 #include "app/cli/scan_command.h"
 #include "app/core/document_io.h"
 #include "app/core/file_kind.h"
 #include "app/core/page_feed.h"
 #include "app/core/page_list.h"
+#include "app/core/pdf_load.h"
 #include "app/core/save_scan.h"
+#include "app/core/searchable_pdf.h"
 #include "ocr/bmp_writer.h"
 #include "ocr/skew.h"
 #include "platform/error.h"
@@ -98,6 +101,10 @@ void PrintPageInfo(std::ostream& out, int index, const formats::TIOParamsVals& p
 int RunInfo(const std::vector<std::string>& args, std::ostream& out) {
     if (args.size() != 1) throw UsageError("info takes one file");
     const std::string& path = args[0];
+    if (IsPdfName(path)) {
+        PrintPdfInfo(path, out);
+        return 0;
+    }
     if (IsTiffFamily(path)) {
         const TiffDocument document(path);
         if (document.PageCount() == 0) throw Error(cannotOpenText(path, "No image could be read from it."));
@@ -198,9 +205,12 @@ void WritePdf(DocumentPages& document, const ConvertOptions& o) {
         if (value < 0) throw UsageError("PDF pages cannot use " + *o.compression);
         pdfValue = static_cast<std::uint8_t>(value);
     }
+    const bool fromPdf = IsPdfName(o.input);
     ReadingFeed pages(document, [&](int, Page& page) {
         PreparePage(page, o);
         PreparePdfPage(page);
+        // A PDF's pages keep their size.
+        if (fromPdf) SetPageBoxFromResolution(page.params, page.bitmap.Width(), page.bitmap.Height());
         if (pdfValue) page.params.PDFCompression = *pdfValue;
     }, PdfFeedRead(o, pdfValue));
     SavePdfPages(pages.feed(), o.output);
@@ -250,7 +260,10 @@ int RunConvert(const std::vector<std::string>& args, std::ostream&) {
 constexpr std::array<Command, 4> kCommands{{
     {"info", "FILE",
      "Prints one line per page: page number (from 1), width, height, pixel format,\n"
-     "the TIFF compression the page was read with (none for other formats), DpiX, DpiY.",
+     "the TIFF compression the page was read with (none for other formats), DpiX, DpiY.\n"
+     "For a PDF file the coding is that of the page's one image (g4, jpeg, deflate...)\n"
+     "or \"rendered\", and each line goes on with the page box in points (WxH) and\n"
+     "\"text\" or \"no-text\": whether the page shows text already.",
      RunInfo},
     {"convert", "IN OUT [--compression C] [--scanned] [--page N] [--deskew]",
      "Reads every page of IN and writes OUT, by its extension (with --deskew each page\n"
@@ -260,10 +273,13 @@ constexpr std::array<Command, 4> kCommands{{
      "               thresholded at 128 as Group 4 and colour pages as LZW\n"
      "  .pdf         grey-only pages thresholded at 128 as Group 4, colour pages as\n"
      "               JPEG quality 80, each page box a third of the image size in\n"
-     "               points; --compression C overrides the coding (none, packbits,\n"
-     "               g4, g3-2d, lzw, jpeg)\n"
+     "               points (a PDF's pages keep their size); --compression C overrides\n"
+     "               the coding (none, packbits, g4, g3-2d, lzw, jpeg)\n"
      "  .bmp         page N (--page, default 1) as a 1-bit BMP, the OCR engine input\n"
-     "C is one of none, mh, g3, g3-2d, g4, lzw, packbits, deflate, jpeg.",
+     "C is one of none, mh, g3, g3-2d, g4, lzw, packbits, deflate, jpeg.\n"
+     "A PDF page that is one image is read as that image; a Group 4 or JPEG one is\n"
+     "written with its data as it is (without --compression or --deskew); other PDF\n"
+     "pages are rendered at 300 dpi or their largest image's resolution.",
      RunConvert},
     kOcrCommand,
     kScanCommand,

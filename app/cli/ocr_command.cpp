@@ -16,7 +16,9 @@
 #include <string_view>
 
 #include "app/core/bitmap_transform.h"
+#include "app/cli/ocr_documents.h"
 #include "app/core/document_io.h"
+#include "app/core/pdf_load.h"
 #include "app/core/searchable_pdf.h"
 #include "ocr/engine_location.h"
 #include "ocr/ocr_run.h"
@@ -44,6 +46,10 @@ struct OcrOptions {
     bool deskew = false;       // --deskew: a PDF stores its pages turned level too
     bool noDeskew = false;     // --no-deskew: the engine reads the pages as they lie
     bool rotatePages = false;  // --rotate-pages: pages found turned are read upright
+    std::vector<std::string> inputs;  // several with --output-dir
+    std::string outputDir;            // --output-dir: one output per input there
+    bool textFiles = false;           // --text-files: text, not PDFs, into the folder
+    bool force = false;               // --force: outputs up to date, pages with text too
 };
 
 // The whole of text as an integer from min to max, or nullopt.
@@ -94,7 +100,7 @@ OcrOptions parseOcr(const std::vector<std::string>& args) {
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
         if (a == "--page" || a == "--cleanup" || a == "--rejection" || a == "--rect" ||
-            a == "--pdf" || a == "--text" || a == "--jobs" || a == "--lang") {
+            a == "--pdf" || a == "--text" || a == "--jobs" || a == "--lang" || a == "--output-dir") {
             if (i + 1 == args.size()) throw UsageError(a + " needs a value");
             const std::string& value = args[++i];
             if (a == "--page") {
@@ -115,6 +121,9 @@ OcrOptions parseOcr(const std::vector<std::string>& args) {
                 o.jobs = *jobs;
             } else if (a == "--lang") {
                 o.languages = parseLanguages(value);
+            } else if (a == "--output-dir") {
+                if (value.empty()) throw UsageError(a + " needs a folder");
+                o.outputDir = value;
             } else {
                 o.rect = parseRect(value);
             }
@@ -124,15 +133,22 @@ OcrOptions parseOcr(const std::vector<std::string>& args) {
             o.noDeskew = true;
         } else if (a == "--rotate-pages") {
             o.rotatePages = true;
+        } else if (a == "--text-files" || a == "--force") {
+            (a == "--force" ? o.force : o.textFiles) = true;
         } else if (a.size() > 2 && a.compare(0, 2, "--") == 0) {
             throw UsageError("unknown option " + a);
         } else {
             files.push_back(a);
         }
     }
-    if (files.size() != 1) throw UsageError("ocr takes one input file");
+    if (files.empty() || (files.size() > 1 && o.outputDir.empty()))
+        throw UsageError("ocr takes one input file, or several with --output-dir");
+    if (!o.outputDir.empty() && (!o.pdf.empty() || !o.text.empty()))
+        throw UsageError("--output-dir names the outputs itself: no --pdf or --text");
+    if (o.textFiles && o.outputDir.empty()) throw UsageError("--text-files goes with --output-dir");
     o.input = files[0];
-    const bool whole = !o.pdf.empty() || !o.text.empty();
+    o.inputs = files;
+    const bool whole = !o.pdf.empty() || !o.text.empty() || !o.outputDir.empty();
     if (!o.pdf.empty() && !o.text.empty()) throw UsageError("--pdf and --text go one at a time");
     if (whole && (o.page != 1 || o.rect))
         throw UsageError("--pdf and --text recognise every page: no --page or --rect");
@@ -201,6 +217,16 @@ int RunWholeDocument(const OcrOptions& o, std::ostream& out, const platform::Sto
     const std::vector<std::string> missing =
         ocr::planLanguages(options.languages, options.languageFolders, ::geteuid()).missing;
     if (!missing.empty()) std::cerr << "pagimo-cli: " << ocr::missingLanguagesText(missing) << '\n';
+    // A PDF keeps its pages; the words go over the pages that have none.
+    if (!o.pdf.empty() && IsPdfName(o.input)) {
+        if (o.deskew) std::cerr << "pagimo-cli: --deskew is passed over: a PDF's pages are kept as they are\n";
+        const PdfRecognitionSummary kept = SaveSearchablePdfKeepingPages(o.input, o.pdf, options, o.force);
+        if (kept.recognised.cancelled) return StoppedBySignal(signals);
+        for (const std::string& line : FailureLines(kept.recognised))
+            std::cerr << "pagimo-cli: " << line << '\n';
+        PrintKeptPagesSummary(kept, out);
+        return kept.recognised.engineFailed() ? kIncomplete : 0;
+    }
     DocumentPages document(o.input);
     if (document.PageCount() == 0)
         throw Error(cannotOpenText(o.input, "No reader for this kind of file."));
@@ -220,6 +246,15 @@ int RunOcr(const std::vector<std::string>& args, std::ostream& out) {
     const OcrOptions o = parseOcr(args);
     const platform::StopSignals signals;
     const platform::WorkFolderPlaces places = runFolderPlaces();
+    if (!o.outputDir.empty()) {
+        return RunBatch({o.inputs, o.outputDir, o.textFiles, o.force}, out, std::cerr,
+                        [&](const std::string& input, const std::string& output) {
+                            OcrOptions each = o;
+                            each.input = input;
+                            (o.textFiles ? each.text : each.pdf) = output;
+                            return RunWholeDocument(each, out, signals);
+                        });
+    }
     if (!o.pdf.empty() || !o.text.empty()) return RunWholeDocument(o, out, signals);
     formats::TIEBitmap page;
     formats::TIOParamsVals params;

@@ -32,6 +32,11 @@ namespace pagimo::app::cli {
 // The PDF keeps each page image as it is stored, its words laid along its lines and a
 // page found turned shown upright by the page's rotation; with --deskew the pages are
 // stored turned level instead.
+// A PDF file IN given with "--pdf OUT" keeps its pages as they are: the words are added
+// over the pages that show no text (over every page with --force, replacing their
+// invisible text), and the pages left alone are named. With "--output-dir DIR" it takes
+// several inputs and writes each one's PDF (text with --text-files) into DIR under the
+// input's name, passing over an input whose output is newer unless --force.
 int RunOcr(const std::vector<std::string>& args, std::ostream& out);
 
 inline constexpr Command kOcrCommand{
@@ -39,7 +44,9 @@ inline constexpr Command kOcrCommand{
     "IN [--page N] [--cleanup 0-4] [--rejection 0-3] [--rect X,Y,W,H] [--lang L+L]\n"
     "       [--no-deskew | --deskew] [--rotate-pages]\n"
     "       IN (--pdf OUT | --text OUT) [--jobs N] [--cleanup 0-4] [--lang L+L]\n"
-    "       [--no-deskew | --deskew] [--rotate-pages]",
+    "       [--no-deskew | --deskew] [--rotate-pages] [--force]\n"
+    "       IN... --output-dir DIR [--text-files] [--force] [--jobs N] [--cleanup 0-4]\n"
+    "       [--lang L+L] [--no-deskew | --deskew] [--rotate-pages]",
     "Recognises the text of page N of IN (--page, default 1) with the OCR engine and\n"
     "prints it. --cleanup sets the image clean-up level (0 to 4; 4 removes the specks of\n"
     "a dirty copy) and --rejection the character rejection level (0 to 3), both\n"
@@ -61,7 +68,16 @@ inline constexpr Command kOcrCommand{
     "ends with an error, runs longer than 100 seconds, writes damaged output or more\n"
     "than a page holds) is stored without text and named on standard error with the\n"
     "reason, and the exit status is 3; a page with ink but no text is named, no failure.\n"
-    "SIGINT or SIGTERM ends the engines and writes nothing (exit status 130, 143).",
+    "SIGINT or SIGTERM ends the engines and writes nothing (exit status 130, 143).\n"
+    "A PDF file IN keeps its pages with --pdf OUT, byte for byte where it can: the\n"
+    "words are added invisibly over each page that shows no text yet (--deskew does not\n"
+    "apply); pages that do are left as they are and named, unless --force (their\n"
+    "invisible text is then replaced).\n"
+    "--output-dir DIR takes several inputs and writes DIR/NAME.pdf for each (NAME.txt\n"
+    "with --text-files); an input whose output exists and is newer is passed over unless\n"
+    "--force, so an interrupted batch goes on where it stopped. A failed input is\n"
+    "reported and the batch goes on; the exit status is then 1 (3 when inputs were\n"
+    "written with pages the engine failed on). A stop signal ends the batch.",
     RunOcr};
 
 }  // namespace pagimo::app::cli

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/core/file_kind.h"
+#include "app/core/pdf_load.h"
 #include "app/core/read_guard.h"
 #include "formats/bmp_reader.h"
 #include "formats/ico_reader.h"
@@ -67,6 +68,10 @@ bool LoadImageFile(const std::string& path, formats::TIEBitmap& bitmap,
                    formats::TIOParamsVals& params) {
     if (IsTiffFamily(path)) {
         LoadTiffPage(path, bitmap, params);
+        return true;
+    }
+    if (IsPdfName(path)) {
+        LoadPdfPage(path, bitmap, params);
         return true;
     }
     const std::string ext = LowerExtension(path);

@@ -5,6 +5,7 @@
 
 #include "app/core/document_io.h"
 #include "app/core/file_kind.h"
+#include "app/core/pdf_load.h"
 
 namespace pagimo::app {
 
@@ -21,10 +22,18 @@ DocumentPages::DocumentPages(const std::string& path) {
     if (IsTiffFamily(path)) {
         m_tiff = std::make_unique<TiffDocument>(path);
         m_count = m_tiff->PageCount();
+    } else if (IsPdfName(path)) {
+        m_ownedPdf = std::make_unique<PdfDocument>(path);
+        m_pdf = m_ownedPdf.get();
+        m_count = m_pdf->PageCount();
+        for (int i = 0; i < m_count; ++i) m_pdfPages.push_back(i);
     } else if (LoadImageFile(path, m_image.bitmap, m_image.params)) {
         m_count = 1;
     }
 }
+
+DocumentPages::DocumentPages(PdfDocument& pdf, std::vector<int> pages)
+    : m_pdf(&pdf), m_pdfPages(std::move(pages)), m_count(static_cast<int>(m_pdfPages.size())) {}
 
 DocumentPages::~DocumentPages() = default;
 
@@ -39,6 +48,8 @@ Page DocumentPages::Read(int index) {
     Page page;
     if (m_tiff) {
         m_tiff->ReadPage(index, page.bitmap, page.params);
+    } else if (m_pdf) {
+        m_pdf->ReadPage(m_pdfPages.at(static_cast<std::size_t>(index)), page.bitmap, page.params);
     } else {
         // The single image is read once, at opening, and handed on.
         page = std::move(m_image);

@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/core/page_list.h"
 #include "formats/progress.h"
@@ -14,6 +15,7 @@
 namespace pagimo::app {
 
 class TiffDocument;
+class PdfDocument;
 
 // A page being saved: the bitmap to write and its record, which the writers update.
 struct PageRef {
@@ -32,12 +34,15 @@ struct PageFeed {
 // The pages of a list, as they are in it.
 PageFeed ListFeed(PageList& pages);
 
-// A document file opened for saving page by page: every page of a TIFF family file, or the
-// single image of another file. Opening throws "Cannot open file ..." as LoadDocument does;
+// A document file opened for saving page by page: every page of a TIFF family file or of a
+// PDF file, or the single image of another file. Opening throws "Cannot open file ..." as LoadDocument does;
 // a path that is empty after trimming, or a file no reader claims, has no page.
 class DocumentPages {
 public:
     explicit DocumentPages(const std::string& path);
+    // Pages of an open PDF document, by their indices in it, in the order given; the
+    // document must outlive this.
+    DocumentPages(PdfDocument& pdf, std::vector<int> pages);
     ~DocumentPages();
     DocumentPages(const DocumentPages&) = delete;
     DocumentPages& operator=(const DocumentPages&) = delete;
@@ -52,6 +57,9 @@ public:
 
 private:
     std::unique_ptr<TiffDocument> m_tiff;
+    std::unique_ptr<PdfDocument> m_ownedPdf;
+    PdfDocument* m_pdf = nullptr;
+    std::vector<int> m_pdfPages;  // the PDF pages read, by index in the file
     Page m_image;  // the single image of a file that is not a TIFF
     int m_count = 0;
 };

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "formats/fax_source.h"
+#include "formats/stored_image.h"
 #include "formats/pixel_convert.h"
 #include "ocr/image_proc.h"
 
@@ -33,6 +34,10 @@ void PreparePdf(formats::TIEBitmap& bitmap, formats::TIOParamsVals& params) {
         params.SamplesPerPixel = 1;
         params.BitsPerSample = 1;
         params.PDFCompression = 2;
+    } else if (formats::StoredOfKind(bitmap, formats::StoredImage::Kind::Jpeg)) {
+        // A JPEG page read from a document stays the JPEG it was, grey or not.
+        params.PDFCompression = 4;
+        params.JPEGQuality = 80;
     } else if (ThresholdIfBilevel(bitmap, params)) {
         params.PDFCompression = 2;
     } else {

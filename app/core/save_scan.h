@@ -20,7 +20,9 @@ bool StoresAsBilevel(const formats::TIEBitmap& bitmap);
 // place and gets SamplesPerPixel 1, BitsPerSample 1, PDFCompression 2 (Group 4); any other
 // page gets PDFCompression 4 (JPEG) with JPEGQuality 80. Every page gets the page box
 // PDFPaperWidth = width div 3, PDFPaperHeight = height div 3 points (at least 1). A page
-// read as its stored strip only (formats::StripOnly) is bilevel and keeps the strip.
+// read as its stored strip only (formats::StripOnly) is bilevel and keeps the strip; a page
+// that keeps the JPEG stream it was read from (formats::StoredImage) gets PDFCompression 4
+// and keeps the stream.
 void PreparePdfPage(Page& page);
 // The same for page i of the list, which it selects first. i must be in range.
 void PreparePdfPage(PageList& pages, int i);

@@ -171,6 +171,15 @@ RecognisedPage ProcessPage(Page page, const RecogniseOptions& options, bool pdf,
     out.rotate = (4 - reading.frame.quarterTurns % 4) % 4 * 90;
     const int width = page.bitmap.Width();
     const int height = page.bitmap.Height();
+    if (options.layersOnly) {
+        if (lines)
+            out.textLayer = formats::PdfTextLayerContent(*lines, width, height, width, height, reading.frame);
+        out.params.Width = width;
+        out.params.Height = height;
+        out.hasWords = !out.textLayer.empty();
+        out.noText = reading.inkRead && !out.hasWords;
+        return out;
+    }
     PreparePdfPage(page);
     SetPageBoxFromResolution(page.params, width, height);
     out.status = formats::EncodePdfPage(page.bitmap, page.params, out.image);
@@ -318,6 +327,21 @@ RecognitionSummary SaveSearchablePdf(DocumentPages& document, const std::string&
             throw Error(cannotCreateText(path, file.failureReason()));
     }
     file.commit();
+    return summary;
+}
+
+RecognitionSummary RecogniseTextLayers(DocumentPages& document, const RecogniseOptions& options,
+                                       const std::function<void(int, PageTextLayer&)>& add) {
+    RecogniseOptions layers = options;
+    layers.keepStraightened = false;
+    layers.layersOnly = true;
+    RecognitionSummary summary;
+    summary.pages = document.PageCount();
+    summary.cancelled = RecogniseInOrder(document, layers, true, [&](int i, RecognisedPage& page) {
+        Count(summary, i, page);
+        PageTextLayer layer{std::move(page.textLayer), page.params.Width, page.params.Height};
+        add(i, layer);
+    });
     return summary;
 }
 

@@ -36,6 +36,8 @@ struct RecogniseOptions {
     std::function<bool(int index, int count)> progress;
     // Applied to each page as it is read, before it is straightened, recognised and stored.
     std::function<void(Page& page)> preparePage;
+    // Set by RecogniseTextLayers: the pages are kept as they are, so no image is encoded.
+    bool layersOnly = false;
 };
 
 // A page that got no text, and why.
@@ -81,6 +83,22 @@ void SetPageBoxFromResolution(formats::TIOParamsVals& params, int width, int hei
 // encoded or the file cannot be written.
 RecognitionSummary SaveSearchablePdf(DocumentPages& document, const std::string& path,
                                      const RecogniseOptions& options);
+
+// A page's invisible text for a document whose pages are kept as they are: content
+// operators (PdfTextLayerContent) over a space of width x height units, the page's pixels
+// as read; empty when the engine found no words.
+struct PageTextLayer {
+    std::vector<std::uint8_t> content;
+    int width = 0;
+    int height = 0;
+};
+
+// Recognises every page of document as SaveSearchablePdf does, no page image encoded and
+// every page kept as it is (a page read turned level or upright has its words laid back
+// onto it as it is), and hands each page's text layer to add in page order on the calling
+// thread.
+RecognitionSummary RecogniseTextLayers(DocumentPages& document, const RecogniseOptions& options,
+                                       const std::function<void(int index, PageTextLayer& layer)>& add);
 
 // The same recognition, writing the engine's text of every page to path atomically: each
 // line followed by "\n", pages separated by a form feed.

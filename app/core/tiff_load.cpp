@@ -12,6 +12,7 @@
 
 #include "app/core/document_io.h"
 #include "app/core/file_kind.h"
+#include "app/core/pdf_load.h"
 #include "app/core/read_guard.h"
 #include "formats/tiff_reader.h"
 #include "platform/error.h"
@@ -209,6 +210,10 @@ void TiffDocument::ReadParams(int index, formats::TIOParamsVals& params) const {
 
 void LoadDocument(PageList& pages, const std::string& path) {
     if (blank(path)) return;
+    if (IsPdfName(path)) {
+        LoadPdfDocument(pages, path);
+        return;
+    }
     if (!IsTiffFamily(path)) {
         formats::TIEBitmap bitmap;
         formats::TIOParamsVals params;

@@ -3,6 +3,7 @@
 
 #include "app/core/document_io.h"
 #include "app/core/page_feed.h"
+#include "formats/tiff_stored_page.h"
 #include "formats/tiff_writer.h"
 #include "platform/error.h"
 #include "platform/file_stream.h"
@@ -23,7 +24,11 @@ void SaveTiffPages(const PageFeed& pages, const std::string& path,
         bool failed = false;
         formats::ProgressRecord pageProgress;
         pageProgress.abort = &failed;
-        const bool written = writer.AddPage(*page.bitmap, *page.params, pageProgress);
+        // A page that keeps the coded image it was read from, in the coding asked for,
+        // is written as that data.
+        const auto stored = formats::StoredTiffPage(*page.bitmap, *page.params);
+        const bool written = stored ? writer.AddWrittenPage(*stored)
+                                    : writer.AddPage(*page.bitmap, *page.params, pageProgress);
         pages.release(i);
         if (failed || !written) {
             throw Error(cannotCreateText(path, file.failureReason()));

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "app/core/document_io.h"
+#include "app/core/pdf_load.h"
 #include "app/widgets/image_view.h"
 
 namespace pagimo::app {
@@ -10,7 +11,8 @@ namespace pagimo::app {
 int TImageEnIO::LoadTiffPage(const std::string& path) {
     formats::TIEBitmap bitmap;
     formats::TIOParamsVals params = m_params;
-    const int count = app::LoadTiffPage(path, bitmap, params);
+    const int count = IsPdfName(path) ? app::LoadPdfPage(path, bitmap, params)
+                                      : app::LoadTiffPage(path, bitmap, params);
     m_params = std::move(params);
     m_view.SetBitmap(std::move(bitmap));
     return count;

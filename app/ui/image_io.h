@@ -16,7 +16,8 @@ public:
 
     formats::TIOParamsVals& Params() { return m_params; }
 
-    // Shows page Params().ImageIndex of a TIFF file and returns the file's page count.
+    // Shows page Params().ImageIndex of a TIFF file (or of a PDF file, named so) and returns
+    // the file's page count.
     // Throws pagimo::Error ("Cannot open file ...") and leaves the view as it was when the
     // file cannot be read.
     int LoadTiffPage(const std::string& path);

@@ -64,7 +64,7 @@ TForm1::TForm1(ProgramState& state, Shell& shell, QWidget* parent)
     setWindowTitle("Tarnvik Pagimo");
     useIconTheme();
     m_od1.save = false;
-    m_od1.filter = "Supported Files|*.tif;*.tiff;*.fax;*.g3n;*.g3f;*.jpg;*.jpeg;*.jpe;*.pcx;*.bmp;"
+    m_od1.filter = "Supported Files|*.tif;*.tiff;*.fax;*.g3n;*.g3f;*.pdf;*.jpg;*.jpeg;*.jpe;*.pcx;*.bmp;"
                    "*.dib;*.rle;*.ico;*.cur;*.png;*.wmf;*.emf;*.tga;*.targa;*.vda;*.icb;*.vst;"
                    "*.pix;*.pxm;*.ppm;*.pgm;*.pbm;*.wbmp;*.j2k;*.jpc;*.j2c";
     auto* central = new QWidget(this);

@@ -4,6 +4,8 @@
 // and written as a PDF whose page images are those "Save Scan" stores (turned level when
 // that is chosen), with the recognised words invisible over them. The progress window
 // counts the pages and offers Cancel (also Escape); the text pane is not touched.
+// A PDF document keeps its pages: the words go over the pages that show no text, and the
+// pages that do are named afterwards.
 #include "app/ui/main_window.h"
 
 #include <unistd.h>
@@ -16,6 +18,8 @@
 #include <QStandardPaths>
 #include <QToolButton>
 
+#include "app/core/pdf_load.h"
+#include "app/core/pdf_searchable.h"
 #include "app/core/save_scan.h"
 #include "app/core/searchable_pdf.h"
 #include "app/ui/aux_windows.h"
@@ -104,9 +108,18 @@ void TForm1::runSearchableSave() {
         progress->close();
     };
     RecognitionSummary summary;
+    std::string kept;
     try {
-        DocumentPages document(m_state.CurrentDocumentPath);
-        summary = SaveSearchablePdf(document, target, options);
+        // A PDF keeps its pages; the words go over the pages that have none.
+        if (IsPdfName(m_state.CurrentDocumentPath)) {
+            const PdfRecognitionSummary pdf =
+                SaveSearchablePdfKeepingPages(m_state.CurrentDocumentPath, target, options, false);
+            summary = pdf.recognised;
+            kept = KeptPagesText(pdf.keptWithText);
+        } else {
+            DocumentPages document(m_state.CurrentDocumentPath);
+            summary = SaveSearchablePdf(document, target, options);
+        }
     } catch (const std::exception& failure) {
         // The atomic write left no partial target.
         done();
@@ -117,6 +130,7 @@ void TForm1::runSearchableSave() {
     if (!summary.cancelled && !summary.pagesWithoutText.empty())
         setStatusText(pagesWithoutTextNotice(summary.pagesWithoutText));
     if (!summary.cancelled && summary.engineFailed()) reportSearchableFailures(target, summary);
+    if (!summary.cancelled && !kept.empty()) m_shell.showMessage(this, QString::fromStdString(kept));
 }
 
 // The closing message of a save in which the engine failed on pages: which, and why.

@@ -8,6 +8,7 @@
 #include <QUrl>
 
 #include "app/core/document_io.h"
+#include "app/core/pdf_load.h"
 #include "app/ui/aux_windows.h"
 #include "app/ui/scan_windows.h"
 #include "app/widgets/image_view.h"
@@ -23,10 +24,10 @@ constexpr double kZoomOutLimit = 2.0;
 // The open command's TIFF test: the exact endings "tif" or "tiff".
 bool namesTiff(const QString& name) { return name.endsWith("tif") || name.endsWith("tiff"); }
 
-// The pages a TIFF document holds now; 0 when it cannot be read.
+// The pages a TIFF or PDF document holds now; 0 when it cannot be read.
 int documentPageCount(const std::string& path) {
     try {
-        return TiffDocument(path).PageCount();
+        return IsPdfName(path) ? PdfDocument(path).PageCount() : TiffDocument(path).PageCount();
     } catch (const std::exception&) {
         return 0;
     }
@@ -50,7 +51,8 @@ void TForm1::openChosenFile() {
     const QString name = m_od1.fileName;
     const std::string path = name.toStdString();
     try {
-        if (namesTiff(name)) {
+        // A PDF document is paged through as a TIFF document is.
+        if (namesTiff(name) || IsPdfName(path)) {
             setStatusText(name);
             m_state.CurrentDocumentPath = path;
             m_state.CurrentPage = 1;

@@ -138,6 +138,17 @@ inline int sampleOf(const TIEBitmap& b, int x, int y, int c) {
     }
 }
 
+// Writes a bitmap as binary PGM (bilevel as 0 and 255, grey) or PPM (any other format), as
+// input for the tools.
+inline void writeNetpbm(const TIEBitmap& b, const std::string& path) {
+    const bool grey = b.PixelFormat() == TIEPixelFormat::ie1g || b.PixelFormat() == TIEPixelFormat::ie8g;
+    std::ofstream out(path, std::ios::binary);
+    out << (grey ? "P5\n" : "P6\n") << b.Width() << ' ' << b.Height() << "\n255\n";
+    for (int y = 0; y < b.Height(); ++y)
+        for (int x = 0; x < b.Width(); ++x)
+            for (int c = 0; c < (grey ? 1 : 3); ++c) out.put(static_cast<char>(sampleOf(b, x, y, c)));
+}
+
 // Largest difference between the bitmap and the tool's 8-bit image (grey images compare
 // their one channel against every bitmap channel's grey); -1 when the sizes differ.
 inline int maxDifference(const TIEBitmap& b, const NetpbmImage& ref) {

@@ -25,7 +25,8 @@ app="$prefix/lib/pagimo"
 for file in pagimo plix pagimo-cli; do
   [[ -f "$app/$file" && -x "$app/$file" ]] || fail "no program $app/$file"
 done
-for file in test.tif help.pdf twain/libpagimo-twain-dsm.so twain/libpagimo-twain-select.so; do
+for file in test.tif help.pdf twain/libpagimo-twain-dsm.so twain/libpagimo-twain-select.so \
+    pagimo-pdf.so; do
   [[ -s "$app/$file" ]] || fail "no file $app/$file"
 done
 for program in pagimo plix pagimo-cli; do
@@ -114,6 +115,8 @@ done
 # The system's engine, with the system's English and German data.
 text=$("$prefix/bin/pagimo-cli" ocr "$app/test.tif" --rejection 0) || fail "pagimo-cli ocr failed"
 grep -q "A Short History of the Printed Page" <<<"$text" || fail "sample not recognised: $text"
+# Started through its link, pagimo-cli finds the PDF module beside itself.
+"$prefix/bin/pagimo-cli" info "$app/help.pdf" >/dev/null || fail "the installed pagimo-cli reads no PDF"
 text=$("$prefix/bin/pagimo-cli" ocr "$app/test.tif" --rejection 0 --lang deu+eng 2>"$work/err") ||
   fail "pagimo-cli ocr --lang deu+eng failed: $(cat "$work/err")"
 grep -q "Printed Page" <<<"$text" || fail "sample not recognised in deu+eng: $text"

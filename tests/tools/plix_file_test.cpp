@@ -10,6 +10,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "app/core/pdf_load.h"
 #include "formats/byte_order.h"
 #include "formats/tiff_reader.h"
 #include "ocr/rotation.h"
@@ -209,12 +210,16 @@ TEST_F(PlixTest, AReadOnlyDocumentOffersSaveAs) {
     EXPECT_EQ(bytesOf(m_document), before);
 }
 
-TEST_F(PlixTest, APdfSaysAtOnceThatPlixEditsTiffDocuments) {
+// plix reads the pages of PDF files (plix_pdf_test.cpp); one without any says why at once.
+TEST_F(PlixTest, APdfWithoutPagesSaysAtOnceWhy) {
+    app::SetPdfModuleFolder(PAGIMO_BIN_DIR);
     const fs::path pdf = m_folder / "scan.pdf";
     std::ofstream(pdf, std::ios::binary) << "%PDF-1.4\n1 0 obj << /Type /Catalog >> endobj\ntrailer << >>\n%%EOF\n";
     start(pdf.string());
-    EXPECT_EQ(m_errors, (std::vector<QString>{"\"" + QString::fromStdString(pdf.string()) +
-                                              "\" is not a TIFF document. plix edits the pages of TIFF documents."}));
+    ASSERT_EQ(m_errors.size(), 1u);
+    EXPECT_TRUE(m_errors[0].startsWith("Cannot open file \"" + QString::fromStdString(pdf.string()) + "\". "))
+        << m_errors[0].toStdString();
+    EXPECT_TRUE(m_errors[0].contains("The PDF file is damaged.")) << m_errors[0].toStdString();
     EXPECT_EQ(m_form->Mview()->ImageCount(), 0);
     EXPECT_EQ(label("Label2"), "Count");
 }

@@ -4,11 +4,13 @@
 #include <utility>
 
 #include "app/core/document_io.h"
+#include "app/core/pdf_load.h"
 #include "app/core/read_guard.h"
 #include "formats/byte_order.h"
 #include "formats/stream.h"
 #include "formats/tiff_page_copy.h"
 #include "formats/tiff_reader.h"
+#include "formats/tiff_stored_page.h"
 #include "formats/tiff_writer.h"
 #include "platform/error.h"
 #include "platform/mapped_file.h"
@@ -98,6 +100,29 @@ DocumentRead readTiff(const std::string& path, const PageRead& onPage) {
     return read;
 }
 
+// Every page of a PDF file: a page that keeps its coded image (a Group 4 or JPEG page) is
+// stored as a TIFF page of that data, any other as an image page is.
+DocumentRead readPdf(const std::string& path, const PageRead& onPage) {
+    DocumentRead read;
+    read.kind = DocumentKind::Pdf;
+    app::PdfDocument document(path);
+    for (int index = 0; index < document.PageCount(); ++index) {
+        formats::TIEBitmap pixels;
+        formats::TIOParamsVals params;
+        document.ReadPage(index, pixels, params);
+        if (auto stored = formats::StoredTiffPage(pixels, params)) {
+            read.pages.emplace_back(originOf(pixels, std::move(params), std::move(*stored)));
+        } else {
+            read.pages.push_back(imagePage(pixels, std::move(params)));
+        }
+        if (onPage && !onPage(index, read.pages.back(), pixels)) {
+            read.stopped = index + 1 < document.PageCount();
+            break;
+        }
+    }
+    return read;
+}
+
 }  // namespace
 
 DocumentPage imagePage(formats::TIEBitmap bitmap, formats::TIOParamsVals params) {
@@ -124,6 +149,7 @@ DocumentPage imagePage(formats::TIEBitmap bitmap, formats::TIOParamsVals params)
 DocumentRead readDocument(const std::string& path, const PageRead& onPage) {
     return app::GuardedRead(path, [&] {
         if (app::IsTiffFile(path)) return readTiff(path, onPage);
+        if (app::IsPdfName(path)) return readPdf(path, onPage);
         DocumentRead read;
         formats::TIEBitmap bitmap;
         formats::TIOParamsVals params;

@@ -16,7 +16,8 @@ namespace pagimo::tools {
 enum class DocumentKind {
     Tiff,   // a TIFF file: edited and written back in place
     Image,  // a single image of another format: shown, saved only under a new name
-    Other,  // nothing plix can edit (a PDF, an unknown format)
+    Pdf,    // every page of a PDF file: edited, saved only under a new name (TIFF or PDF)
+    Other,  // nothing plix can edit (an unknown format)
 };
 
 struct DocumentRead {
@@ -40,7 +41,8 @@ struct DocumentRead {
 using PageRead = std::function<bool(int index, const DocumentPage& page, const formats::TIEBitmap& pixels)>;
 
 // Reads the document at path. The kind is told by the file's content for TIFF and by the
-// extension for other images (as the main window opens them). Throws pagimo::Error
+// extension for PDF and other images (as the main window opens them). A PDF page that is
+// one Group 4 or JPEG image keeps that image's data as its stored form. Throws pagimo::Error
 // ("Cannot open file ...") when the file cannot be opened or is not a TIFF file at all
 // once its header said so, or an image of another format cannot be read.
 DocumentRead readDocument(const std::string& path, const PageRead& onPage = {});

@@ -5,12 +5,35 @@
 
 #include "app/core/document_io.h"
 #include "app/core/file_kind.h"
+#include "app/core/pdf_load.h"
 #include "formats/bitmap.h"
 #include "platform/error.h"
 
 namespace pagimo::tools {
 
+namespace {
+
+std::uint64_t PageBytes(int width, int height, std::uint64_t bitsPerPixel) {
+    const auto w = static_cast<std::uint64_t>(std::max(width, 0));
+    return (w * bitsPerPixel + 31) / 32 * 4 * static_cast<std::uint64_t>(std::max(height, 0));
+}
+
+// A PDF's pages as they are read: bilevel, grey or colour images, renderings in colour.
+std::uint64_t decodedPdfBytes(const std::string& path) {
+    app::PdfDocument document(path);
+    std::uint64_t bytes = 0;
+    for (int i = 0; i < document.PageCount(); ++i) {
+        const formats::PdfPageInfo info = document.Describe(i);
+        const int bits = formats::BitsPerPixel(info.pixelFormat);
+        bytes += PageBytes(info.width, info.height, static_cast<std::uint64_t>(bits > 0 ? bits : 24));
+    }
+    return bytes;
+}
+
+}  // namespace
+
 std::uint64_t decodedDocumentBytes(const std::string& path) {
+    if (app::IsPdfName(path)) return decodedPdfBytes(path);
     if (!app::IsTiffFamily(path)) return 0;
     const app::TiffDocument document(path);
     std::uint64_t bytes = 0;
@@ -20,9 +43,7 @@ std::uint64_t decodedDocumentBytes(const std::string& path) {
         const bool bilevel = params.BitsPerSample == 1 && params.SamplesPerPixel == 1;
         const auto bitsPerPixel = static_cast<std::uint64_t>(
             bilevel ? 1 : std::max(24, params.BitsPerSample * params.SamplesPerPixel));
-        const auto width = static_cast<std::uint64_t>(std::max(params.Width, 0));
-        const std::uint64_t rowBytes = (width * bitsPerPixel + 31) / 32 * 4;
-        bytes += rowBytes * static_cast<std::uint64_t>(std::max(params.Height, 0));
+        bytes += PageBytes(params.Width, params.Height, bitsPerPixel);
     }
     return bytes;
 }

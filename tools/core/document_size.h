@@ -9,8 +9,8 @@
 namespace pagimo::tools {
 
 // Bytes the decoded pages of a TIFF family document take: 1 bit per pixel for bilevel
-// pages, at least 3 bytes per pixel for the others. 0 for other files, which hold one
-// image. Throws pagimo::Error ("Cannot open file ...") when the file cannot be read.
+// pages, at least 3 bytes per pixel for the others; of a PDF document, as its pages are
+// read (PdfDocument::Describe). 0 for other files, which hold one image. Throws pagimo::Error ("Cannot open file ...") when the file cannot be read.
 std::uint64_t decodedDocumentBytes(const std::string& path);
 
 // Memory a document may take: half of the machine's physical memory.

@@ -94,7 +94,8 @@ void PlixWindow::tellWhatWasRead(const tools::DocumentRead& read) {
                                            "image is shown, and it can be saved with its changes only under a new "
                                            "name, with Save As...");
         return;
-    case tools::DocumentKind::Tiff: break;
+    case tools::DocumentKind::Tiff:
+    case tools::DocumentKind::Pdf: break;
     }
     if (read.Complete()) return;
     QString what = "The document " + name + " is damaged: only " +
@@ -137,6 +138,8 @@ bool PlixWindow::mayWriteBack(bool& savedCopy) {
     QString why;
     if (m_kind == tools::DocumentKind::Image)
         why = " is not a TIFF document, so it is not replaced by one.";
+    else if (m_kind == tools::DocumentKind::Pdf)
+        why = " is a PDF document, so it is not replaced: the pages are written to a TIFF or PDF file.";
     else if (m_loadIncomplete)
         why = " could not be read completely, so writing the pages read over it would lose the others.";
     else if (readOnly(m_documentPath))
