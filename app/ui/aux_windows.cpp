@@ -29,7 +29,8 @@ constexpr const char* kLicenceText =
     "License, version 3 or (at your option) any later version. It comes with no warranty.\n"
     "It uses Qt (LGPL-3.0), SANE (GPL-2.0 or later with the SANE exception), Tesseract "
     "(Apache-2.0), libjpeg-turbo (IJG and BSD-3-Clause), libpng (libpng licence), zlib "
-    "(zlib licence) and OpenJPEG (BSD-2-Clause).";
+    "(zlib licence), OpenJPEG (BSD-2-Clause), and for PDF files qpdf (Apache-2.0) and "
+    "poppler (GPL-2.0 or GPL-3.0).";
 
 // The selection tip's text; the label wraps it to the window's width.
 constexpr const char* kSelectionTipText =

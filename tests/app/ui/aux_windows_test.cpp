@@ -150,7 +150,8 @@ TEST_F(GuiTest, AboutWindowNamesTheLicencesBelowItsTextWithNothingClipped) {
     const QString licence = text("Label4");
     for (const char* words : {"GNU General Public License, version 3 or (at your option) any later version",
                               "no warranty", "Qt (LGPL-3.0)", "SANE (GPL-2.0 or later with the SANE exception)",
-                              "Tesseract (Apache-2.0)", "libjpeg-turbo", "libpng", "zlib", "OpenJPEG (BSD-2-Clause)"})
+                              "Tesseract (Apache-2.0)", "libjpeg-turbo", "libpng", "zlib", "OpenJPEG (BSD-2-Clause)",
+                              "qpdf (Apache-2.0)", "poppler (GPL-2.0 or GPL-3.0)"})
         EXPECT_TRUE(licence.contains(words)) << words;
     const QWidget* card = about->findChild<QLabel*>("Label1")->parentWidget();
     EXPECT_TRUE(about->rect().contains(card->geometry()));
