@@ -73,7 +73,7 @@ int ReadTiffPage(TIEBitmap& bitmap, const TiffBytes& data, const TiffChain& chai
     bitmap.Clear();
     const bool turns = params->AdjustOrientation && params->Orientation >= 2 && params->Orientation <= 8;
     if (options.storedFaxOnly && !turns) {
-        if (auto source = StoredFaxStrip(data, fields, params->NativePixelFormat)) {
+        if (auto source = StoredFaxStrip(data, fields, params->NativePixelFormat, options.limits)) {
             bitmap.SetSource(std::move(source));
             return count;
         }

@@ -6,7 +6,9 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
+#include <random>
 #include <regex>
 
 #include "app/core/document_io.h"
@@ -15,6 +17,7 @@
 #include "ocr/skew.h"
 #include "tests/app/cli_run.h"
 #include "tests/formats/pdf_oracle.h"
+#include "tests/formats/tiff_test_files.h"
 
 namespace pagimo::app {
 namespace {
@@ -239,7 +242,7 @@ TEST_F(CliTest, FailuresGiveOneLineNamingTheFile) {
     EXPECT_FALSE(fs::exists(Path("out.gif")));
 }
 
-TEST_F(CliTest, ConvertToPdfCopiesADamagedFaxStripIntoASoundFile) {
+TEST_F(CliTest, ConvertToPdfCodesADamagedFaxStripAgainIntoASoundFile) {
     // One strip of Group 4, its data right after the header; bytes inside it are zeroed.
     const std::string tif = Path("damaged.tif");
     MustRun("tiffcp -c g4 -r 1000 " + ShellQuote(Path("p1.tif")) + " " + ShellQuote(tif) +
@@ -251,6 +254,115 @@ TEST_F(CliTest, ConvertToPdfCopiesADamagedFaxStripIntoASoundFile) {
     EXPECT_EQ(testing::QpdfProblems(out), "");
     const auto list = RunTool("pdfimages -list " + ShellQuote(out)).output;
     EXPECT_TRUE(std::regex_search(list, std::regex("1 +0 image +200 +120 +gray +1 +1 +ccitt"))) << list;
+}
+
+// The strip of a one-strip fax page: where it is in the file, and where its byte count is.
+struct StripPlace {
+    std::size_t offset = 0;
+    std::size_t length = 0;
+    std::size_t countEntry = 0;  // file offset of the StripByteCounts value
+};
+
+// Reads the first directory of a little-endian classic TIFF as tiffcp writes it.
+StripPlace FindStrip(const std::vector<std::uint8_t>& file) {
+    const auto u16 = [&](std::size_t at) { return std::size_t{file[at]} | std::size_t{file[at + 1]} << 8; };
+    const auto u32 = [&](std::size_t at) { return u16(at) | u16(at + 2) << 16; };
+    StripPlace place;
+    const std::size_t ifd = u32(4);
+    for (std::size_t i = 0, n = u16(ifd); i < n; ++i) {
+        const std::size_t entry = ifd + 2 + 12 * i;
+        const std::size_t value = u16(entry + 2) == 3 ? u16(entry + 8) : u32(entry + 8);
+        if (u16(entry) == 273) place.offset = value;
+        if (u16(entry) == 279) {
+            place.length = value;
+            place.countEntry = entry + 8;
+        }
+    }
+    return place;
+}
+
+// A fax page whose strip is damaged is never passed into the PDF as it stands: the PDF
+// shows the page as the reader repairs it, coded again, or the file is refused with the
+// reader's reason. Either way qpdf and pdftoppm find nothing wrong.
+TEST_F(CliTest, ConvertToPdfNeverPassesADamagedFaxStripOn) {
+    const std::string source = Path("fax-source.tif");
+    MustRun("/usr/bin/convert -size 640x300 xc:white -fill black -pointsize 36 "
+            "-annotate +20+80 'Damaged fax page' -annotate +20+200 'The quick brown fox' "
+            "-threshold 50% -type bilevel -depth 1 -compress None " + ShellQuote(source));
+    using Change = std::function<void(std::vector<std::uint8_t>&, const StripPlace&)>;
+    std::vector<std::pair<std::string, Change>> damages = {
+        {"as written", [](auto&, const auto&) {}},
+        {"garbage", [](auto& file, const auto& strip) {
+             std::mt19937 random(7);
+             for (std::size_t i = 0; i < strip.length; ++i)
+                 file[strip.offset + i] = static_cast<std::uint8_t>(random());
+         }},
+        {"truncated", [](auto& file, const auto& strip) {
+             const std::size_t third = strip.length / 3;
+             for (std::size_t b = 0; b < 4; ++b) file[strip.countEntry + b] = static_cast<std::uint8_t>(third >> (8 * b));
+         }},
+        {"zeroed", [](auto& file, const auto& strip) {
+             std::fill_n(file.begin() + static_cast<std::ptrdiff_t>(strip.offset + strip.length / 2), 16, 0);
+         }},
+    };
+    for (int flip = 0; flip < 20; ++flip) {
+        damages.emplace_back("bit flip " + std::to_string(flip), [flip](auto& file, const auto& strip) {
+            std::mt19937 random(static_cast<unsigned>(flip));
+            const std::size_t bit = random() % (strip.length * 8);
+            file[strip.offset + bit / 8] ^= static_cast<std::uint8_t>(0x80u >> (bit % 8));
+        });
+    }
+    int refused = 0, coded = 0;
+    for (const char* coding : {"g4", "g3", "g3:2d"}) {
+        const std::string written = Path("fax-written.tif");
+        MustRun(std::string("tiffcp -c ") + coding + " -r 100000 " + ShellQuote(source) + " " + ShellQuote(written));
+        const std::vector<std::uint8_t> original = formats::test::ReadBytes(written);
+        const StripPlace strip = FindStrip(original);
+        ASSERT_GT(strip.length, 100u) << coding;
+        for (const auto& [name, damage] : damages) {
+            SCOPED_TRACE(std::string(coding) + ", " + name);
+            std::vector<std::uint8_t> bytes = original;
+            damage(bytes, strip);
+            const std::string tif = Path("fax-damaged.tif");
+            const std::string pdf = Path("fax-damaged.pdf");
+            formats::test::WriteBytes(tif, bytes);
+            fs::remove(pdf);
+            const CliResult r = Cli("convert " + ShellQuote(tif) + " " + ShellQuote(pdf));
+            if (r.status != 0) {
+                ++refused;
+                EXPECT_EQ(r.status, 1);
+                EXPECT_NE(r.err.find("Cannot open file \"" + tif + "\""), std::string::npos) << r.err;
+                EXPECT_FALSE(fs::exists(pdf));
+                continue;
+            }
+            ++coded;
+            EXPECT_EQ(testing::QpdfProblems(pdf), "");
+            EXPECT_EQ(testing::RenderProblems(pdf, s_dir.string()), "");
+            // The PDF holds the page as the reader gives it.
+            formats::TIEBitmap page;
+            formats::TIOParamsVals params;
+            LoadTiffPage(tif, page, params);
+            const auto images = testing::PdfImages(pdf, s_dir.string());
+            ASSERT_EQ(images.size(), 1u);
+            EXPECT_EQ(testing::MaxSampleDifference(images[0], page), 0);
+        }
+    }
+    EXPECT_GT(coded, 0);
+    EXPECT_GT(refused + coded, 60);
+}
+
+TEST_F(CliTest, ConvertToPdfRefusesATinyStripDeclaringAHugePage) {
+    // 12 bytes of Group 4 for a 65535 x 65535 page.
+    formats::test::FileBuilder b;
+    const std::uint32_t at = b.data(std::vector<std::uint8_t>(12, 0x5A));
+    b.directory(formats::test::PageEntries(65535, 65535, 1, at, 12, 4));
+    const std::string tif = Path("tiny-strip.tif");
+    const std::string pdf = Path("tiny-strip.pdf");
+    formats::test::WriteBytes(tif, b.bytes());
+    const CliResult r = Cli("convert " + ShellQuote(tif) + " " + ShellQuote(pdf));
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("Cannot open file \"" + tif + "\""), std::string::npos) << r.err;
+    EXPECT_FALSE(fs::exists(pdf));
 }
 
 TEST_F(CliTest, FailedConvertKeepsTheOldTarget) {

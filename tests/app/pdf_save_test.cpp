@@ -423,9 +423,9 @@ std::string SavePdf(const TIEBitmap& bitmap, const TIOParamsVals& params, const 
 }
 
 // A PDF save of the file reading its pages as stored strips where it can gives the same
-// file as one decoding them first, except for a damaged strip, which the decode codes
-// again and the strip-only read copies as it stands (still a sound PDF).
-void ExpectStripOnlySave(const std::string& tif, bool stripOnly, bool damaged) {
+// file as one decoding them first: a damaged strip is not taken as it stands but decoded
+// and coded again, as the decoded page is.
+void ExpectStripOnlySave(const std::string& tif, bool stripOnly) {
     DocumentPages document(tif);
     EXPECT_EQ(formats::StripOnly(document.ReadForPdf(0).bitmap) != nullptr, stripOnly);
     const auto save = [&](FeedRead read, const std::string& pdf) {
@@ -437,7 +437,7 @@ void ExpectStripOnlySave(const std::string& tif, bool stripOnly, bool damaged) {
     const std::string decoded = save(FeedRead::Pixels, tif + ".decoded.pdf");
     const std::string strips = save(FeedRead::StoredFaxForPdf, tif + ".strips.pdf");
     EXPECT_EQ(testing::QpdfProblems(tif + ".strips.pdf"), "");
-    EXPECT_EQ(strips == decoded, !damaged);
+    EXPECT_EQ(strips, decoded);
 }
 
 TEST_F(PdfSaveTest, CleanSingleStripFaxPagesAreCopiedAndRenderAsCodedAgain) {
@@ -452,8 +452,8 @@ TEST_F(PdfSaveTest, CleanSingleStripFaxPagesAreCopiedAndRenderAsCodedAgain) {
         bool samePixels;  // the page read equals the page written
         const char* k;
         const char* blackIs1;
-        // A PDF save reads the page as its stored strip only, not decoding it: the save
-        // does not turn pages, and a damaged strip is taken as it stands.
+        // A PDF save reads the page as its stored strip only, decoded just to check it:
+        // the save does not turn pages, and a damaged strip is read as any other page.
         bool stripOnly;
     } cases[] = {
         {"Group 4", 4, 1, "", true, true, "-1", "false", true},
@@ -467,7 +467,7 @@ TEST_F(PdfSaveTest, CleanSingleStripFaxPagesAreCopiedAndRenderAsCodedAgain) {
         {"several strips", 4, 1, "tiffcp -c g4 -r 16 % %.t && mv %.t %", false, true, "", "", false},
         {"Group 3 with fill bits", 4, 1, "tiffcp -c g3:2d:fill -r 1000 % %.t && mv %.t %", false, true, "", "", false},
         {"modified Huffman", 1, 1, "", false, true, "", "", false},
-        {"damaged strip", 4, 1, "damage", false, false, "", "", true},
+        {"damaged strip", 4, 1, "damage", false, false, "", "", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -506,7 +506,7 @@ TEST_F(PdfSaveTest, CleanSingleStripFaxPagesAreCopiedAndRenderAsCodedAgain) {
         const auto images = testing::PdfImages(Path("fast.pdf"), m_dir.string());
         ASSERT_EQ(images.size(), 1u);
         EXPECT_EQ(testing::MaxSampleDifference(images[0], read), 0);
-        ExpectStripOnlySave(tif, c.stripOnly, c.change == "damage");
+        ExpectStripOnlySave(tif, c.stripOnly);
         if (!c.copied) {
             // Saved a moment apart, the two may differ in their creation time only.
             EXPECT_EQ(Undated(fast), Undated(slow));
