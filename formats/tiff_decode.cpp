@@ -634,15 +634,7 @@ std::shared_ptr<const FaxSource> StoredFaxStrip(const TiffBytes& data, const Tif
     const TiffFields f = decodedFields(fields);
     // A page the reader would refuse for its size is not taken either.
     if (std::uint64_t{f.width} * f.height > limits.maxPixels) return nullptr;
-    auto source = storedFaxStrip(data, f);
-    if (!source) return nullptr;
-    // Decoded to check, keeping no pixels: only a clean coding of exactly the page's rows
-    // is passed on as it stands. The copy is in MSB-first order already.
-    FaxDecodeOptions options;
-    options.coding = source->coding;
-    const FaxDecodeResult r = scanFaxStrip(source->data, f.width, f.height, options);
-    if (!isCleanFaxDecode(r, f.height, source->coding)) return nullptr;
-    return source;
+    return storedFaxStrip(data, f);
 }
 
 }  // namespace pagimo::formats

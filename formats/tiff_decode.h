@@ -55,11 +55,11 @@ Status DecodeTiffPixels(const TiffBytes& data, const TiffFields& fields,
                         const TiffReadLimits& limits, TiffReadBudget& budget, TIEBitmap& bitmap,
                         TIEBitmap* alpha);
 
-// The page's stored strip as a clean decode keeps it as the bitmap's Source(), without
-// decoding its pixels: only one strip of Group 4, or of Group 3 with an EOL before every
+// The page's stored strip as a clean decode keeps it as the bitmap's Source(), read
+// without decoding it: only one strip of Group 4, or of Group 3 with an EOL before every
 // row and no fill bits, of a page that decodes to ie1g within the limits, with its byte
-// count inside the file, and only when the strip decodes cleanly to exactly the page's
-// rows (checked keeping no pixels); null otherwise.
+// count inside the file; null otherwise. The strip is taken as it stands, damaged or not:
+// whoever passes it on checks it first, as the PDF page encoder does.
 std::shared_ptr<const FaxSource> StoredFaxStrip(const TiffBytes& data, const TiffFields& fields,
                                                 bool nativePixelFormat, const TiffReadLimits& limits);
 

@@ -21,7 +21,8 @@ struct TiffReadOptions {
     bool parametersOnly = false;
     // When the page has a stored strip a PDF page can take as it stands (StoredFaxStrip)
     // and is not to be turned, the bitmap gets only that strip as its Source(), no pixels:
-    // the strip is decoded only to check it is clean. Any other page is read as usual.
+    // the strip is not decoded, so damage in it is not seen here: the PDF
+    // page encoder checks it before taking it.
     bool storedFaxOnly = false;
     // When given, receives an ie8g mask of the image's alpha sample (cleared when the
     // image has none); the caller attaches it as the bitmap's alpha channel.

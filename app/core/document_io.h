@@ -38,8 +38,8 @@ public:
     // Reads page `index` (0-based, below PageCount()) into bitmap and params (params.FileName
     // = the path, params.ImageIndex = index).
     void ReadPage(int index, formats::TIEBitmap& bitmap, formats::TIOParamsVals& params) const;
-    // ReadPage for a PDF page that takes a stored fax strip as it stands: such a page's strip
-    // is decoded only to check it, its bitmap has no pixels, only the strip as its Source()
+    // ReadPage for a PDF page that takes a stored fax strip as it stands: such a page is not
+    // decoded, its bitmap has no pixels, only the strip as its Source()
     // (formats::TiffReadOptions::storedFaxOnly); any other page is read as ReadPage does.
     void ReadPageForPdf(int index, formats::TIEBitmap& bitmap, formats::TIOParamsVals& params) const;
     // Fills params for page `index` and decodes no pixels.

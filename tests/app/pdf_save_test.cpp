@@ -423,8 +423,8 @@ std::string SavePdf(const TIEBitmap& bitmap, const TIOParamsVals& params, const 
 }
 
 // A PDF save of the file reading its pages as stored strips where it can gives the same
-// file as one decoding them first: a damaged strip is not taken as it stands but decoded
-// and coded again, as the decoded page is.
+// file as one decoding them first: a damaged strip is found when the page is encoded, and
+// the page is read again, decoded, and coded again as the decoded page is.
 void ExpectStripOnlySave(const std::string& tif, bool stripOnly) {
     DocumentPages document(tif);
     EXPECT_EQ(formats::StripOnly(document.ReadForPdf(0).bitmap) != nullptr, stripOnly);
@@ -452,8 +452,8 @@ TEST_F(PdfSaveTest, CleanSingleStripFaxPagesAreCopiedAndRenderAsCodedAgain) {
         bool samePixels;  // the page read equals the page written
         const char* k;
         const char* blackIs1;
-        // A PDF save reads the page as its stored strip only, decoded just to check it:
-        // the save does not turn pages, and a damaged strip is read as any other page.
+        // A PDF save reads the page as its stored strip only, not decoding it: the save
+        // does not turn pages, and a damaged strip is found only when it is encoded.
         bool stripOnly;
     } cases[] = {
         {"Group 4", 4, 1, "", true, true, "-1", "false", true},
@@ -467,7 +467,7 @@ TEST_F(PdfSaveTest, CleanSingleStripFaxPagesAreCopiedAndRenderAsCodedAgain) {
         {"several strips", 4, 1, "tiffcp -c g4 -r 16 % %.t && mv %.t %", false, true, "", "", false},
         {"Group 3 with fill bits", 4, 1, "tiffcp -c g3:2d:fill -r 1000 % %.t && mv %.t %", false, true, "", "", false},
         {"modified Huffman", 1, 1, "", false, true, "", "", false},
-        {"damaged strip", 4, 1, "damage", false, false, "", "", false},
+        {"damaged strip", 4, 1, "damage", false, false, "", "", true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -6,9 +6,12 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <regex>
 #include <string>
 
+#include "formats/ccitt_encoder.h"
+#include "formats/fax_source.h"
 #include "formats/pdf_objects.h"
 #include "formats/pixel_convert.h"
 #include "tests/formats/pdf_oracle.h"
@@ -422,6 +425,44 @@ const CodingCase kCodingCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Codings, PdfCodingTest, ::testing::ValuesIn(kCodingCases),
                          [](const auto& testInfo) { return std::string(testInfo.param.name); });
+
+// A page held as its stored strip only is passed on as it stands when the strip is a
+// clean coding of exactly its rows; otherwise it is refused as BadCode, for the caller to
+// read it with its pixels.
+TEST(PdfPageTest, StripOnlyPageIsTakenOnlyWhenItsStripIsClean) {
+    const TIEBitmap page = MakeBilevelPage(203, 157);
+    std::vector<std::uint8_t> coded;
+    ASSERT_EQ(encodeFaxStrip(page.Pixels(), page.RowLength(), 203, 157, {}, coded), Status::Ok);
+    const struct {
+        const char* name;
+        std::function<void(std::vector<std::uint8_t>&)> change;
+        int height;
+        Status status;
+    } cases[] = {
+        {"clean", [](auto&) {}, 157, Status::Ok},
+        {"cut short", [](auto& d) { d.resize(d.size() / 2); }, 157, Status::BadCode},
+        {"a flipped bit", [](auto& d) { d[d.size() / 3] ^= 0x10; }, 157, Status::BadCode},
+        {"bytes after the rows", [](auto& d) { d.insert(d.end(), {0x55, 0xAA}); }, 157, Status::BadCode},
+        {"more rows declared than coded", [](auto&) {}, 158, Status::BadCode},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto strip = std::make_shared<FaxSource>();
+        strip->width = 203;
+        strip->height = c.height;
+        strip->blackIs1 = true;
+        strip->data = coded;
+        c.change(strip->data);
+        TIEBitmap stripOnly;
+        stripOnly.SetSource(strip);
+        TIOParamsVals params;
+        PdfPageImage image;
+        ASSERT_EQ(EncodePdfPage(stripOnly, params, image), c.status);
+        if (c.status == Status::Ok) {
+            EXPECT_EQ(image.image->data(), strip->data);
+        }
+    }
+}
 
 TEST(PdfPageTest, BilevelJpegRequestIsRecordedAsGroup3) {
     auto doc = BeginPdfDocument();
