@@ -16,6 +16,7 @@
 #include "formats/pixel_convert.h"
 #include "formats/tiff_fields.h"
 #include "formats/tiff_reader.h"
+#include "ocr/image_proc.h"
 #include "platform/error.h"
 #include "tests/formats/pdf_oracle.h"
 
@@ -234,6 +235,35 @@ TEST(SaveScanTest, ScannedTiffPagesAreBilevelGroup4UnlessColoured) {
         const bool bilevel = c.format == TIEPixelFormat::ie1g;
         EXPECT_EQ(pages.Params(0).BitsPerSample, bilevel ? 1 : 8);
         EXPECT_EQ(pages.Params(0).SamplesPerPixel, bilevel ? 1 : 3);
+    }
+}
+
+// Grey and palette pages are thresholded at 128 straight into bilevel, pixel for pixel as
+// the colour conversion and ConvertToBWThreshold do it, without the colour copy.
+TEST(SaveScanTest, GreyAndPalettePagesThresholdAsThroughColour) {
+    TIEBitmap ramp;
+    ASSERT_TRUE(ramp.Allocate(259, 3, TIEPixelFormat::ie8g));
+    for (int y = 0; y < ramp.Height(); ++y)
+        for (int x = 0; x < ramp.Width(); ++x) ramp.Row(y)[x] = static_cast<std::uint8_t>((x * 7 + y) % 256);
+    TIEBitmap palette = ramp;
+    ASSERT_TRUE(formats::ConvertPixelFormat(palette, TIEPixelFormat::ie8p));
+    // Neutral greys in an order of their own: index i shows grey 255 - i.
+    for (int y = 0; y < palette.Height(); ++y)
+        for (int x = 0; x < palette.Width(); ++x) palette.Row(y)[x] = ramp.Row(y)[x];
+    for (std::size_t i = 0; i < 256; ++i) {
+        const auto v = static_cast<std::uint8_t>(255 - i);
+        palette.Palette()[i] = {v, v, v};
+    }
+    for (const TIEBitmap& page : {ramp, palette}) {
+        SCOPED_TRACE(static_cast<int>(page.PixelFormat()));
+        TIEBitmap expected = formats::ConvertedCopy(page, TIEPixelFormat::ie24RGB);
+        ocr::TImageEnProc proc(&expected);
+        proc.ConvertToBWThreshold(128);
+        Page prepared{page, {}};
+        PreparePdfPage(prepared);
+        ASSERT_EQ(prepared.bitmap.PixelFormat(), TIEPixelFormat::ie1g);
+        EXPECT_TRUE(prepared.bitmap == expected);
+        EXPECT_EQ(prepared.params.PDFCompression, 2);
     }
 }
 
