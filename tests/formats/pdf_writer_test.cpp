@@ -279,6 +279,45 @@ TEST(PdfStructureTest, PagesAreFittedIntoTheirBoxAtTheTopLeft) {
     }
 }
 
+// A page box over the 14400 units a page may measure is given in larger units: the box
+// and the content scaled down by a whole factor, that factor as the page's UserUnit.
+TEST_F(PdfFileTest, PagesOverTheSizeLimitAreGivenInLargerUnits) {
+    const struct {
+        int width, height;  // of the bilevel page, in pixels
+        int paperWidth, paperHeight;
+        int unit;  // 1: no UserUnit
+    } cases[] = {
+        {300, 90, 14400, 4320, 1},
+        {300, 90, 14401, 4320, 2},
+        {90, 300, 4500, 15000, 2},
+        {400, 300, 40000, 30000, 3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.paperWidth) + " x " + std::to_string(c.paperHeight));
+        std::vector<InputPage> pages;
+        pages.push_back(Page(MakeBilevelPage(c.width, c.height), 2, c.paperWidth, c.paperHeight));
+        const std::string pdf = WritePdf(pages);
+        const std::string path = Store(pdf);
+        EXPECT_EQ(testing::QpdfProblems(path), "");
+        EXPECT_EQ(testing::RenderProblems(path, m_dir.string()), "");
+        const auto sizes = testing::PdfPageSizes(path);
+        ASSERT_EQ(sizes.size(), 1u);
+        EXPECT_LE(std::max(sizes[0].width, sizes[0].height), 14400);
+        // pdfinfo gives a point to a tenth or so.
+        EXPECT_NEAR(sizes[0].width * c.unit, c.paperWidth, 0.5);
+        EXPECT_NEAR(sizes[0].height * c.unit, c.paperHeight, 0.5);
+        const std::string page = ObjectText(pdf, 5);
+        EXPECT_EQ(page.find("/UserUnit") != std::string::npos, c.unit > 1) << page;
+        if (c.unit > 1) {
+            EXPECT_NE(page.find("/UserUnit " + std::to_string(c.unit) + "\n"), std::string::npos) << page;
+        }
+        // The image still fills the page as drawn, and its pixels are there.
+        const auto images = testing::PdfImages(path, m_dir.string());
+        ASSERT_EQ(images.size(), 1u);
+        EXPECT_EQ(testing::MaxSampleDifference(images[0], pages[0].bitmap), 0);
+    }
+}
+
 TEST(PdfStructureTest, StreamWriteFailureIsReported) {
     class FullStream final : public Stream {
     public:
