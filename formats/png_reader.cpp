@@ -1,5 +1,6 @@
 #include "formats/png_reader.h"
 
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -13,6 +14,16 @@ namespace pagimo::formats {
 namespace {
 
 constexpr std::uint64_t kDeflateMaxRatio = 1032;
+
+// The largest block libpng may allocate. Its own buffers are a few rows and one chunk
+// (chunks are held to the same size by png_set_chunk_malloc_max), yet some damaged
+// chunks make it ask for what their length field says, gigabytes for a few bytes.
+constexpr png_alloc_size_t kMaxLibpngBlock = png_alloc_size_t{64} << 20;
+
+png_voidp boundedMalloc(png_structp, png_alloc_size_t size) {
+    return size > kMaxLibpngBlock ? nullptr : std::malloc(size);
+}
+void boundedFree(png_structp, png_voidp block) { std::free(block); }
 
 struct PngJob {
     png_structp png = nullptr;
@@ -97,7 +108,7 @@ bool runRead(PngJob& job, int& dpiX, int& dpiY, int& paletteBits) {
     png_set_read_fn(job.png, &job, readData);
     const auto maxSide = static_cast<png_uint_32>(job.limits->maxDimension);
     png_set_user_limits(job.png, maxSide, maxSide);
-    png_set_chunk_malloc_max(job.png, png_alloc_size_t{64} << 20);
+    png_set_chunk_malloc_max(job.png, kMaxLibpngBlock);
     png_read_info(job.png, job.info);
     const png_uint_32 width = png_get_image_width(job.png, job.info);
     const png_uint_32 height = png_get_image_height(job.png, job.info);
@@ -153,7 +164,8 @@ Status readPng(std::span<const std::uint8_t> data, TIEBitmap& bitmap, const Imag
     job.work = &work;
     job.rowPointers = &rowPointers;
     job.headerOnly = headerOnly;
-    job.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &job, onError, onWarning);
+    job.png = png_create_read_struct_2(PNG_LIBPNG_VER_STRING, &job, onError, onWarning, nullptr,
+                                       boundedMalloc, boundedFree);
     if (job.png == nullptr) return Status::Internal;
     job.info = png_create_info_struct(job.png);
     if (job.info == nullptr) return Status::Internal;
