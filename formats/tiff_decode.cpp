@@ -617,6 +617,11 @@ Status TiffPixelFormat(const TiffFields& fields, bool nativePixelFormat, TIEPixe
     return s;
 }
 
+bool TiffHasAlpha(const TiffFields& fields, bool nativePixelFormat) {
+    TiffLayout layout;
+    return chooseLayout(decodedFields(fields), nativePixelFormat, layout) == Status::Ok && layout.alpha;
+}
+
 Status DecodeTiffPixels(const TiffBytes& data, const TiffFields& fields,
                         const TIOParamsVals& params, const ProgressRecord& progress,
                         const TiffReadLimits& limits, TiffReadBudget& budget, TIEBitmap& bitmap,

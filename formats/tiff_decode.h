@@ -39,6 +39,9 @@ struct TiffReadBudget {
 // conversion for them.
 Status TiffPixelFormat(const TiffFields& fields, bool nativePixelFormat, TIEPixelFormat& format);
 
+// Whether a decode of the fields has an alpha sample to give (DecodeTiffPixels' alpha).
+bool TiffHasAlpha(const TiffFields& fields, bool nativePixelFormat);
+
 // Decodes the pixels described by the fields (taken from a directory of `data`) into
 // bitmap, which is allocated here; alpha, when given, receives an ie8g mask when the
 // image has an alpha sample (and is cleared otherwise). Progress is reported after each

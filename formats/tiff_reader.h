@@ -32,6 +32,9 @@ struct TiffReadOptions {
     // When given, receives the pixel format a decode of the page gives (None when it
     // has no conversion), also when only parameters are read.
     TIEPixelFormat* pixelFormat = nullptr;
+    // When given, receives whether the page has an alpha sample (what alphaMask would
+    // receive), also when only parameters are read.
+    bool* alphaSample = nullptr;
     TiffReadLimits limits;
     // What the reads of one file's pages may cost together; when null, each read has a
     // default budget of its own.

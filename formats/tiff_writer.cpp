@@ -167,7 +167,7 @@ bool writeTags(IfdBuilder& ifd, PageOutput& out, const PagePlan& plan, const TIO
          (!plan.predictor || ifd.addShort(tag::Predictor, tiff::predictor::Horizontal)) &&
          (plan.photometric != tiff::photometric::Palette || ifd.addShorts(tag::ColorMap, colorMapValues(plan))) &&
          (!fax || ifd.addShort(tag::CleanFaxData, 0)) &&
-         (!plan.writeAlpha || ifd.addShort(tag::ExtraSamples, 1));
+         (!plan.writeAlpha || ifd.addShort(tag::ExtraSamples, params.TIFFAlphaKind == 2 ? 2 : 1));
     if (!ok) return false;
     if (plan.compression == c::OldJpeg) {
         const std::uint16_t subsampling[2] = {2, 2};

@@ -10,6 +10,7 @@
 #include <iterator>
 #include <random>
 #include <regex>
+#include <sstream>
 
 #include "app/core/document_io.h"
 #include "app/core/page_feed.h"
@@ -363,6 +364,40 @@ TEST_F(CliTest, ConvertToPdfRefusesATinyStripDeclaringAHugePage) {
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("Cannot open file \"" + tif + "\""), std::string::npos) << r.err;
     EXPECT_FALSE(fs::exists(pdf));
+}
+
+// A page with an alpha sample written by ImageMagick keeps it through convert: tiffcmp
+// finds the same samples, and tiffinfo the same kind of alpha.
+TEST_F(CliTest, ConvertToTiffKeepsAnAlphaChannel) {
+    const std::string alpha = " -depth 8 -alpha set -channel A -fx 'i/w' +channel ";
+    const struct {
+        const char* name;
+        std::string make;  // ImageMagick's arguments before the file
+        const char* compression;  // for convert, or ""
+    } cases[] = {
+        {"colour, LZW", "-size 40x30 gradient:red-blue" + alpha + "-compress LZW", ""},
+        {"colour, written uncompressed", "-size 40x30 gradient:red-blue" + alpha + "-compress LZW",
+         "none"},
+        {"colour, PackBits", "-size 40x30 gradient:red-blue" + alpha + "-compress RLE", ""},
+        {"grey", "-size 40x30 gradient:white-black -colorspace Gray" + alpha + "-compress LZW", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string in = Path("alpha.tif");
+        const std::string out = Path("alpha-out.tif");
+        MustRun("/usr/bin/convert " + c.make + " " + ShellQuote(in));
+        const std::string coding = *c.compression ? std::string(" --compression ") + c.compression : "";
+        const CliResult r = Cli("convert " + ShellQuote(in) + " " + ShellQuote(out) + coding);
+        ASSERT_EQ(r.status, 0) << r.err;
+        // tiffcmp exits 0 whatever it finds: each line but a tag's absence is a difference.
+        const std::string differences = RunTool("tiffcmp " + ShellQuote(in) + " " + ShellQuote(out)).output;
+        std::istringstream lines(differences);
+        for (std::string line; std::getline(lines, line);) {
+            EXPECT_NE(line.find("tag appears only in"), std::string::npos) << line;
+        }
+        EXPECT_EQ(TiffField(out, "Extra Samples"), TiffField(in, "Extra Samples"));
+        EXPECT_EQ(TiffField(out, "Samples/Pixel"), TiffField(in, "Samples/Pixel"));
+    }
 }
 
 TEST_F(CliTest, FailedConvertKeepsTheOldTarget) {
