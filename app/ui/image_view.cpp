@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "app/core/bitmap_transform.h"
+#include "app/core/page_preview.h"
 #include "formats/pixel_convert.h"
 
 namespace pagimo::app {
@@ -46,6 +47,15 @@ QImage bilevelToGrey(const TIEBitmap& bitmap) {
         }
     }
     return image;
+}
+
+// The picture the view keeps of a page: as toQImage gives it, but a bilevel page as one
+// bit a pixel (the bitmap's own bits, 1 = white, first pixel in the high bit), not eight.
+QImage pictureOf(const TIEBitmap& bitmap) {
+    if (bitmap.PixelFormat() != TIEPixelFormat::ie1g) return toQImage(bitmap);
+    QImage mono = wrapRows(bitmap, QImage::Format_Mono);
+    mono.setColorTable({qRgb(0, 0, 0), qRgb(255, 255, 255)});
+    return mono;
 }
 
 // The pixels from corner a to corner b, both included, in whatever order.
@@ -107,8 +117,10 @@ void TImageEnView::Update() { pageChanged(); }
 // what still lies on it, and one that misses the page is gone.
 void TImageEnView::pageChanged() {
     m_selection = clippedTo(m_selection, m_bitmap);
-    m_picture = toQImage(m_bitmap);
+    // The old page's pictures go before the new one is made, so two never coexist.
+    m_picture = QImage();
     m_scaled = QImage();
+    m_picture = pictureOf(m_bitmap);
     if (m_autoFit) Fit();
     layoutScrollBars();
     viewport()->update();
@@ -234,9 +246,17 @@ const QImage& TImageEnView::scaledPicture() {
     const qreal ratio = viewport()->devicePixelRatioF();
     const QSize target = (scaledSize() * ratio).toSize();
     if (m_scaled.size() != target || m_scaled.devicePixelRatio() != ratio) {
-        m_scaled = m_picture.scaled(target, Qt::IgnoreAspectRatio,
-                                    m_filter == ZoomFilter::Triangle ? Qt::SmoothTransformation
-                                                                     : Qt::FastTransformation);
+        const auto mode = m_filter == ZoomFilter::Triangle ? Qt::SmoothTransformation : Qt::FastTransformation;
+        // Qt scales from a 32-bit copy of what it is given. A page more than twice the
+        // target each way is first reduced by a box filter to at most twice it, so that
+        // copy is of the small picture, not of the page.
+        if (target.width() > 0 && target.height() > 0 &&
+            (m_bitmap.Width() > 2 * target.width() || m_bitmap.Height() > 2 * target.height())) {
+            const TIEBitmap reduced = PreviewCopy(m_bitmap, 2 * target.width(), 2 * target.height());
+            m_scaled = toQImage(reduced).scaled(target, Qt::IgnoreAspectRatio, mode);
+        } else {
+            m_scaled = m_picture.scaled(target, Qt::IgnoreAspectRatio, mode);
+        }
         m_scaled.setDevicePixelRatio(ratio);
     }
     return m_scaled;
@@ -257,7 +277,12 @@ void TImageEnView::paintEvent(QPaintEvent* event) {
         const QRectF exposed(toPage(event->rect().topLeft()), toPage(event->rect().bottomRight() + QPoint(1, 1)));
         const QRect source = exposed.toAlignedRect().adjusted(-1, -1, 1, 1).intersected(m_picture.rect());
         painter.setRenderHint(QPainter::SmoothPixmapTransform, m_filter == ZoomFilter::Triangle);
-        painter.drawImage(toView(source), m_picture, source);
+        if (m_picture.format() == QImage::Format_Mono) {
+            // Only the exposed part of a bilevel page is made grey for the painter.
+            painter.drawImage(toView(source), m_picture.copy(source).convertToFormat(QImage::Format_Grayscale8));
+        } else {
+            painter.drawImage(toView(source), m_picture, source);
+        }
     }
     if (!HasSelection()) return;
     const QRectF box = toView(m_selection);

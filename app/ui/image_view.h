@@ -55,7 +55,7 @@ public:
     // when there is none.
     bool Undo();
 
-    // The page as drawn at 100 %, for grabbing and tests.
+    // The page as drawn at 100 %, for grabbing and tests (a bilevel page one bit a pixel).
     const QImage& Picture() const { return m_picture; }
 
 protected:

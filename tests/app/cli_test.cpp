@@ -95,6 +95,33 @@ TEST_F(CliTest, InfoOfAnImageFile) {
     EXPECT_TRUE(std::regex_match(r.out, std::regex("1 80 40 ie24RGB none \\d+ \\d+\n"))) << r.out;
 }
 
+// info reads an image's headers only: a compressed file whose pixel data is cut off is
+// described all the same (reading it whole fails).
+TEST_F(CliTest, InfoReadsOnlyTheHeaders) {
+    const struct {
+        const char* name;
+        const char* file;
+        const char* make;
+        const char* line;
+    } cases[] = {
+        {"PNG", "cut.png", "-size 300x200 plasma: -depth 8 -density 150 -units PixelsPerInch PNG24:",
+         "1 300 200 ie24RGB none 150 150\n"},
+        {"JPEG", "cut.jpg", "-size 300x200 plasma: -density 96 -units PixelsPerInch JPEG:",
+         "1 300 200 ie24RGB none 96 96\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string file = Path(c.file);
+        MustRun(std::string("/usr/bin/convert ") + c.make + ShellQuote(file));
+        // The last third of the file, coded pixels in both, goes.
+        fs::resize_file(file, fs::file_size(file) * 2 / 3);
+        const CliResult info = Cli("info " + ShellQuote(file));
+        EXPECT_EQ(info.status, 0) << info.err;
+        EXPECT_EQ(info.out, c.line);
+        EXPECT_EQ(Cli("convert " + ShellQuote(file) + " " + ShellQuote(Path("cut.tif"))).status, 1);
+    }
+}
+
 TEST_F(CliTest, ConvertToPdfClassifiesAndSizesEveryPage) {
     const std::string out = Path("doc.pdf");
     const CliResult r = Cli("convert " + ShellQuote(Path("doc.tif")) + " " + ShellQuote(out));
