@@ -49,13 +49,34 @@ QImage bilevelToGrey(const TIEBitmap& bitmap) {
     return image;
 }
 
-// The picture the view keeps of a page: as toQImage gives it, but a bilevel page as one
-// bit a pixel (the bitmap's own bits, 1 = white, first pixel in the high bit), not eight.
-QImage pictureOf(const TIEBitmap& bitmap) {
-    if (bitmap.PixelFormat() != TIEPixelFormat::ie1g) return toQImage(bitmap);
-    QImage mono = wrapRows(bitmap, QImage::Format_Mono);
-    mono.setColorTable({qRgb(0, 0, 0), qRgb(255, 255, 255)});
-    return mono;
+// The picture the view keeps of a page: where Qt draws the bitmap's rows as they are, an
+// image over those rows, no copy of the page (wraps is then true); otherwise a converted
+// copy. A bilevel page is drawn from its own bits (1 = white, first pixel in the high bit).
+QImage pictureOf(TIEBitmap& bitmap, bool& wraps) {
+    wraps = false;
+    if (bitmap.Empty()) return {};
+    QImage::Format format = QImage::Format_Invalid;
+    switch (bitmap.PixelFormat()) {
+        case TIEPixelFormat::ie1g: format = QImage::Format_Mono; break;
+        case TIEPixelFormat::ie8g: format = QImage::Format_Grayscale8; break;
+        case TIEPixelFormat::ie16g: format = QImage::Format_Grayscale16; break;
+        case TIEPixelFormat::ie24RGB: format = QImage::Format_BGR888; break;
+        case TIEPixelFormat::ie32RGB: format = QImage::Format_RGB32; break;
+        case TIEPixelFormat::ie8p: format = QImage::Format_Indexed8; break;
+        default: return toQImage(bitmap);
+    }
+    // A writable image over memory it does not own is never copied by Qt for a colour
+    // table; the view only ever reads it.
+    QImage image(bitmap.Row(0), bitmap.Width(), bitmap.Height(),
+                 static_cast<qsizetype>(bitmap.RowLength()), format);
+    if (format == QImage::Format_Mono) image.setColorTable({qRgb(0, 0, 0), qRgb(255, 255, 255)});
+    if (format == QImage::Format_Indexed8) {
+        QList<QRgb> colours;
+        for (const auto& entry : bitmap.Palette()) colours << qRgb(entry.red, entry.green, entry.blue);
+        image.setColorTable(colours);
+    }
+    wraps = true;
+    return image;
 }
 
 // The pixels from corner a to corner b, both included, in whatever order.
@@ -120,7 +141,7 @@ void TImageEnView::pageChanged() {
     // The old page's pictures go before the new one is made, so two never coexist.
     m_picture = QImage();
     m_scaled = QImage();
-    m_picture = pictureOf(m_bitmap);
+    m_picture = pictureOf(m_bitmap, m_pictureWrapsPage);
     if (m_autoFit) Fit();
     layoutScrollBars();
     viewport()->update();
@@ -242,6 +263,20 @@ void TImageEnView::scrollContentsBy(int, int) { viewport()->update(); }
 
 // The reduced page at the screen's own pixels (twice as many each way at a device pixel
 // ratio of 2), so the painter draws it one to one instead of magnifying it.
+// A picture over the page's rows follows the page: the bitmap changed in place keeps its
+// buffer, but one replaced by an operation that has not called Update() yet has another,
+// and the picture is made again rather than read from memory the page no longer owns.
+void TImageEnView::followPage() {
+    if (!m_pictureWrapsPage) return;
+    const bool same = !m_bitmap.Empty() && m_picture.constBits() == m_bitmap.Row(0) &&
+                      m_picture.width() == m_bitmap.Width() && m_picture.height() == m_bitmap.Height() &&
+                      static_cast<std::size_t>(m_picture.bytesPerLine()) == m_bitmap.RowLength() &&
+                      m_picture.depth() == m_bitmap.BitsPerPixel();
+    if (same) return;
+    m_scaled = QImage();
+    m_picture = pictureOf(m_bitmap, m_pictureWrapsPage);
+}
+
 const QImage& TImageEnView::scaledPicture() {
     const qreal ratio = viewport()->devicePixelRatioF();
     const QSize target = (scaledSize() * ratio).toSize();
@@ -263,6 +298,7 @@ const QImage& TImageEnView::scaledPicture() {
 }
 
 void TImageEnView::paintEvent(QPaintEvent* event) {
+    followPage();
     QPainter painter(viewport());
     if (m_picture.isNull()) return;
     const QSizeF size = scaledSize();
