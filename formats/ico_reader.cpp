@@ -50,7 +50,8 @@ Status chooseEntry(std::span<const std::uint8_t> data, Entry& best) {
 
 // The header of a BMP entry as its colour rows are read: half its height (the AND mask
 // rows follow), 32-bit pixels blue, green, red, alpha.
-Status entryHeader(std::span<const std::uint8_t> dib, detail::DibHeader& h, std::size_t& paletteBytes) {
+Status entryHeader(std::span<const std::uint8_t> dib, detail::DibHeader& h,
+                   std::size_t& paletteBytes) {
     if (const Status s = detail::ParseDibHeader(dib, h); s != Status::Ok) return s;
     if (h.compression != detail::kDibRgb && h.compression != detail::kDibBitfields)
         return Status::Unsupported;

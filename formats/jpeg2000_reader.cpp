@@ -189,7 +189,8 @@ Status ReadJpeg2000(std::span<const std::uint8_t> data, TIEBitmap& bitmap, TIOPa
         !opj_end_decompress(d.codec.get(), d.stream.get()))
         return d.input.hitEnd || !endsWithEoc(data) ? Status::Truncated : Status::BadCode;
     if (const Status s = checkComponents(*d.image, true); s != Status::Ok) return s;
-    if (!bitmap.Allocate(static_cast<int>(d.width), static_cast<int>(d.height), formatFor(*d.image)))
+    const TIEPixelFormat format = formatFor(*d.image);
+    if (!bitmap.Allocate(static_cast<int>(d.width), static_cast<int>(d.height), format))
         return Status::TooLarge;
     storePixels(*d.image, bitmap);
     SetReadParams(bitmap, 0, 0, params);

@@ -31,7 +31,8 @@ Status ReadJpegHeader(std::span<const std::uint8_t> data, TIOParamsVals& params,
     Status status = DecodeJpegHeader(data, options, info, format);
     if (status == Status::Ok) status = CheckImageSize(info.width, info.height, limits);
     if (status != Status::Ok) return status;
-    if (format == TIEPixelFormat::ieCMYK && !params.NativePixelFormat) format = TIEPixelFormat::ie24RGB;
+    if (format == TIEPixelFormat::ieCMYK && !params.NativePixelFormat)
+        format = TIEPixelFormat::ie24RGB;
     SetHeaderParams(info.width, info.height, format, info.dpiX, info.dpiY, params);
     return Status::Ok;
 }

@@ -140,7 +140,8 @@ Status layoutOf(std::span<const std::uint8_t> data, const ImageReadLimits& limit
     // An 8-bit colour image without its closing palette has lost its end.
     if (h.bitsPerPixel == 8 && h.planes == 1 && !l.hasPalette256 && h.paletteInfo != 2)
         return Status::Truncated;
-    l.coded = data.subspan(kHeaderSize, data.size() - kHeaderSize - (l.hasPalette256 ? kPaletteTail : 0));
+    const std::size_t tail = l.hasPalette256 ? kPaletteTail : 0;
+    l.coded = data.subspan(kHeaderSize, data.size() - kHeaderSize - tail);
     l.lineBytes = h.bytesPerLine * static_cast<std::uint64_t>(h.planes);
     const std::uint64_t total = l.lineBytes * static_cast<std::uint64_t>(h.height);
     const std::uint64_t capacity = h.encoding == 1 ? (l.coded.size() + 1) * 63 / 2 : l.coded.size();
@@ -158,7 +159,8 @@ Status ReadPcx(std::span<const std::uint8_t> data, TIEBitmap& bitmap, TIOParamsV
     const PcxHeader& h = l.h;
     const bool hasPalette256 = l.hasPalette256;
     const std::uint64_t lineBytes = l.lineBytes;
-    std::vector<std::uint8_t> lines(static_cast<std::size_t>(lineBytes * static_cast<std::uint64_t>(h.height)));
+    std::vector<std::uint8_t> lines(
+        static_cast<std::size_t>(lineBytes * static_cast<std::uint64_t>(h.height)));
     if (const Status s = decodeLines(h, l.coded, lines); s != Status::Ok) return s;
     if (!bitmap.Allocate(static_cast<int>(h.width), static_cast<int>(h.height),
                          formatFor(h, hasPalette256)))

@@ -86,8 +86,8 @@ bool IsCleanStrip(const FaxSource& strip) {
     FaxDecodeOptions options;
     options.coding = strip.coding;
     const auto rows = static_cast<std::uint32_t>(strip.height);
-    return isCleanFaxDecode(scanFaxStrip(strip.data, static_cast<std::uint32_t>(strip.width), rows, options),
-                            rows, strip.coding);
+    const auto width = static_cast<std::uint32_t>(strip.width);
+    return isCleanFaxDecode(scanFaxStrip(strip.data, width, rows, options), rows, strip.coding);
 }
 
 // The stored strip the bitmap is the clean decode of, when it has one of its size, or the

@@ -143,8 +143,8 @@ struct PnmLayout {
     TIEPixelFormat format = TIEPixelFormat::None;
 };
 
-Status layoutOf(std::span<const std::uint8_t> data, TextCursor& cursor, const ImageReadLimits& limits,
-                PnmLayout& layout) {
+Status layoutOf(std::span<const std::uint8_t> data, TextCursor& cursor,
+                const ImageReadLimits& limits, PnmLayout& layout) {
     PnmHeader& h = layout.h;
     if (const Status s = parseHeader(data, cursor, h); s != Status::Ok) return s;
     if (const Status s = CheckImageSize(h.width, h.height, limits); s != Status::Ok) return s;
@@ -199,7 +199,8 @@ Status ReadPnmHeader(std::span<const std::uint8_t> data, TIOParamsVals& params,
     PnmLayout l;
     if (const Status s = layoutOf(data, cursor, limits, l); s != Status::Ok) return s;
     format = l.format;
-    SetHeaderParams(static_cast<int>(l.h.width), static_cast<int>(l.h.height), format, 0, 0, params);
+    SetHeaderParams(static_cast<int>(l.h.width), static_cast<int>(l.h.height), format, 0, 0,
+                    params);
     return Status::Ok;
 }
 

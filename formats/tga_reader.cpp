@@ -169,7 +169,8 @@ TIEPixelFormat formatFor(const TgaHeader& h) {
 }
 
 // The header and the checks made before any pixel is read.
-Status checkedHeader(std::span<const std::uint8_t> data, const ImageReadLimits& limits, TgaHeader& h) {
+Status checkedHeader(std::span<const std::uint8_t> data, const ImageReadLimits& limits,
+                     TgaHeader& h) {
     if (const Status s = parseHeader(data, h); s != Status::Ok) return s;
     if (const Status s = CheckImageSize(h.width, h.height, limits); s != Status::Ok) return s;
     const auto pixels = data.subspan(h.pixelOffset);

@@ -619,7 +619,8 @@ Status TiffPixelFormat(const TiffFields& fields, bool nativePixelFormat, TIEPixe
 
 bool TiffHasAlpha(const TiffFields& fields, bool nativePixelFormat) {
     TiffLayout layout;
-    return chooseLayout(decodedFields(fields), nativePixelFormat, layout) == Status::Ok && layout.alpha;
+    return chooseLayout(decodedFields(fields), nativePixelFormat, layout) == Status::Ok &&
+           layout.alpha;
 }
 
 Status DecodeTiffPixels(const TiffBytes& data, const TiffFields& fields,
@@ -630,7 +631,8 @@ Status DecodeTiffPixels(const TiffBytes& data, const TiffFields& fields,
 }
 
 std::shared_ptr<const FaxSource> StoredFaxStrip(const TiffBytes& data, const TiffFields& fields,
-                                                bool nativePixelFormat, const TiffReadLimits& limits) {
+                                                bool nativePixelFormat,
+                                                const TiffReadLimits& limits) {
     TIEPixelFormat format{};
     if (TiffPixelFormat(fields, nativePixelFormat, format) != Status::Ok ||
         format != TIEPixelFormat::ie1g) {

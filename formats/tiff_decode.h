@@ -64,6 +64,7 @@ Status DecodeTiffPixels(const TiffBytes& data, const TiffFields& fields,
 // count inside the file; null otherwise. The strip is taken as it stands, damaged or not:
 // whoever passes it on checks it first, as the PDF page encoder does.
 std::shared_ptr<const FaxSource> StoredFaxStrip(const TiffBytes& data, const TiffFields& fields,
-                                                bool nativePixelFormat, const TiffReadLimits& limits);
+                                                bool nativePixelFormat,
+                                                const TiffReadLimits& limits);
 
 }  // namespace pagimo::formats

@@ -32,10 +32,12 @@ inline int FuzzImageReader(pagimo::formats::ImageReader reader,
             limits.maxPixels)
         std::abort();
     // Whatever reads whole, its headers describe.
-    if (headerStatus != Status::Ok || format != bitmap.PixelFormat() || header.Width != params.Width ||
-        header.Height != params.Height || header.DpiX != params.DpiX || header.DpiY != params.DpiY ||
-        header.BitsPerSample != params.BitsPerSample || header.SamplesPerPixel != params.SamplesPerPixel)
-        std::abort();
+    const bool agree = headerStatus == Status::Ok && format == bitmap.PixelFormat() &&
+                       header.Width == params.Width && header.Height == params.Height &&
+                       header.DpiX == params.DpiX && header.DpiY == params.DpiY &&
+                       header.BitsPerSample == params.BitsPerSample &&
+                       header.SamplesPerPixel == params.SamplesPerPixel;
+    if (!agree) std::abort();
     unsigned sum = 0;
     for (const std::uint8_t b : bitmap.Pixels()) sum += b;
     if (sum == 0xFFFFFFFFu) std::abort();  // reads every byte of the output

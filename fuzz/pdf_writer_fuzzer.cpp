@@ -132,8 +132,9 @@ void CheckStripOnlyPage(std::span<const std::uint8_t> strip, int width, int heig
     FaxDecodeOptions options;
     options.coding = source->coding;
     const auto rows = static_cast<std::uint32_t>(height);
-    const bool clean = isCleanFaxDecode(
-        scanFaxStrip(strip, static_cast<std::uint32_t>(width), rows, options), rows, source->coding);
+    const auto columns = static_cast<std::uint32_t>(width);
+    const bool clean =
+        isCleanFaxDecode(scanFaxStrip(strip, columns, rows, options), rows, source->coding);
     TIOParamsVals params;
     PdfPageImage image;
     const Status status = EncodePdfPage(page, params, image);

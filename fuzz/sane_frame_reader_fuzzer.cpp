@@ -64,8 +64,8 @@ SANE_Status sane_read(SANE_Handle, SANE_Byte* out, SANE_Int maxLength, SANE_Int*
     const std::uint8_t code = take(), high = take(), low = take();
     if (code >= 248) return SANE_STATUS_IO_ERROR;
     if (code >= 240) return SANE_STATUS_EOF;
-    const std::size_t n = std::min({std::size_t{high} << 8 | low,
-                                    static_cast<std::size_t>(std::max(maxLength, 0)), g_input.size()});
+    const auto asked = static_cast<std::size_t>(std::max(maxLength, 0));
+    const std::size_t n = std::min({std::size_t{high} << 8 | low, asked, g_input.size()});
     std::memcpy(out, g_input.data(), n);
     g_input = g_input.subspan(n);
     *length = static_cast<SANE_Int>(n);

@@ -82,7 +82,8 @@ std::optional<Resolved> resolve(const std::string& path, std::string& why) {
             why = reason(errno);
             return std::nullopt;
         }
-        out.path = !target->empty() && target->front() == '/' ? *target : folderOf(out.path) + *target;
+        const bool absolute = !target->empty() && target->front() == '/';
+        out.path = absolute ? *target : folderOf(out.path) + *target;
         out.throughLink = true;
     }
     why = reason(ELOOP);
@@ -245,7 +246,8 @@ AtomicFile::AtomicFile(std::string path) : m_path(std::move(path)) {
     // A failure at the file a link leads to says so: the user named the link.
     const auto fail = [this, &real](const std::string& why) {
         if (m_folder >= 0) ::close(m_folder);
-        const std::string link = real->throughLink ? "It is a link to \"" + real->path + "\". " : "";
+        const std::string link =
+            real->throughLink ? "It is a link to \"" + real->path + "\". " : "";
         throw Error(cannotCreateText(m_path, link + why));
     };
     const std::string folder = folderOf(real->path);

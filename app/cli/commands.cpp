@@ -104,7 +104,8 @@ int RunInfo(const std::vector<std::string>& args, std::ostream& out) {
     }
     formats::TIOParamsVals p;
     formats::TIEPixelFormat format{};
-    if (!LoadImageInfo(path, p, format)) throw Error(cannotOpenText(path, "No image could be read from it."));
+    if (!LoadImageInfo(path, p, format))
+        throw Error(cannotOpenText(path, "No image could be read from it."));
     PrintPageInfo(out, 0, p, p.Width, p.Height, format);
     return 0;
 }

@@ -106,7 +106,8 @@ bool LoadImageFile(const std::string& path, formats::TIEBitmap& bitmap,
         const std::vector<std::uint8_t> bytes = fileBytes(path);
         formats::TIEBitmap image;
         formats::TIOParamsVals read = params;
-        const formats::Status status = entry->reader.read(bytes, image, read, formats::ImageReadLimits{});
+        const formats::Status status =
+            entry->reader.read(bytes, image, read, formats::ImageReadLimits{});
         if (status != formats::Status::Ok)
             throw Error(cannotOpenText(path, failureReason(status, entry->formatName)));
         read.FileName = path;
@@ -123,7 +124,8 @@ bool LoadImageInfo(const std::string& path, formats::TIOParamsVals& params,
     const std::vector<std::uint8_t> bytes = fileBytes(path);
     formats::TIOParamsVals read = params;
     formats::TIEPixelFormat header = formats::TIEPixelFormat::None;
-    const formats::Status status = entry->reader.header(bytes, read, header, formats::ImageReadLimits{});
+    const formats::Status status =
+        entry->reader.header(bytes, read, header, formats::ImageReadLimits{});
     if (status != formats::Status::Ok)
         throw Error(cannotOpenText(path, failureReason(status, entry->formatName)));
     read.FileName = path;

@@ -57,8 +57,9 @@ PageFeed ReadingFeed::feed() {
     };
     return {m_document.PageCount(),
             [this, prepared](int i) {
-                Page& held = m_held.emplace_back(prepared(
-                    i, m_read == FeedRead::StoredFaxForPdf ? m_document.ReadForPdf(i) : m_document.Read(i)));
+                const bool strip = m_read == FeedRead::StoredFaxForPdf;
+                Page& held = m_held.emplace_back(
+                    prepared(i, strip ? m_document.ReadForPdf(i) : m_document.Read(i)));
                 return PageRef{&held.bitmap, &held.params};
             },
             [this](int) {

@@ -77,7 +77,8 @@ void EncodeInOrder(const PageFeed& pages, const std::string& path,
         bytes -= pending.front().bytes;
         pending.pop_front();
         // A stored strip that proved damaged: the page is read again, decoded, and coded anew.
-        if (page.status == formats::Status::BadCode && pages.retake && formats::StripOnly(*taken.front().bitmap)) {
+        if (page.status == formats::Status::BadCode && pages.retake &&
+            formats::StripOnly(*taken.front().bitmap)) {
             taken.front() = pages.retake(i);
             page = StartEncoding(taken.front()).result.get();
         }

@@ -128,7 +128,8 @@ struct OpenTiff {
         if (file.file.shrunk()) throw Error(cannotOpenText(path, "The file was cut short while it was read."));
         if (aborted) throw Error(cannotOpenText(path, failureReason(status, budget.exhausted)));
         if (!parametersOnly && bitmap.Empty() && !bitmap.Source()) throw Error(noPageText(path, index));
-        if (!alpha.Empty() && !formats::AttachAlpha(bitmap, alpha)) throw Error(cannotOpenText(path, kTooLargeText));
+        if (!alpha.Empty() && !formats::AttachAlpha(bitmap, alpha))
+            throw Error(cannotOpenText(path, kTooLargeText));
         // The format the page has once its alpha channel is attached.
         if (pixelFormat && alphaSample && *pixelFormat != formats::TIEPixelFormat::None)
             *pixelFormat = formats::TIEPixelFormat::ie32RGB;

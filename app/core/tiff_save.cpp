@@ -29,9 +29,10 @@ void SaveTiffPages(const PageFeed& pages, const std::string& path,
         if (failed || !written) {
             // A page the writer cannot code (a JPEG page wider than JPEG allows) is no
             // failure of the file system: it has no system reason to give.
-            throw Error(cannotCreateText(path, file.streamFailed() ? file.failureReason()
-                                                                   : "Page " + std::to_string(i + 1) +
-                                                                         " cannot be stored with its coding."));
+            const std::string number = "Page " + std::to_string(i + 1);
+            const std::string why = file.streamFailed() ? file.failureReason()
+                                                        : number + " cannot be stored with its coding.";
+            throw Error(cannotCreateText(path, why));
         }
         progress.report(static_cast<int>(std::trunc(i * (100.0 / count))));
         if (progress.aborted()) break;

@@ -72,7 +72,8 @@ QImage pictureOf(TIEBitmap& bitmap, bool& wraps) {
     if (format == QImage::Format_Mono) image.setColorTable({qRgb(0, 0, 0), qRgb(255, 255, 255)});
     if (format == QImage::Format_Indexed8) {
         QList<QRgb> colours;
-        for (const auto& entry : bitmap.Palette()) colours << qRgb(entry.red, entry.green, entry.blue);
+        for (const auto& entry : bitmap.Palette())
+            colours << qRgb(entry.red, entry.green, entry.blue);
         image.setColorTable(colours);
     }
     wraps = true;
@@ -269,7 +270,8 @@ void TImageEnView::scrollContentsBy(int, int) { viewport()->update(); }
 void TImageEnView::followPage() {
     if (!m_pictureWrapsPage) return;
     const bool same = !m_bitmap.Empty() && m_picture.constBits() == m_bitmap.Row(0) &&
-                      m_picture.width() == m_bitmap.Width() && m_picture.height() == m_bitmap.Height() &&
+                      m_picture.width() == m_bitmap.Width() &&
+                      m_picture.height() == m_bitmap.Height() &&
                       static_cast<std::size_t>(m_picture.bytesPerLine()) == m_bitmap.RowLength() &&
                       m_picture.depth() == m_bitmap.BitsPerPixel();
     if (same) return;
@@ -281,13 +283,15 @@ const QImage& TImageEnView::scaledPicture() {
     const qreal ratio = viewport()->devicePixelRatioF();
     const QSize target = (scaledSize() * ratio).toSize();
     if (m_scaled.size() != target || m_scaled.devicePixelRatio() != ratio) {
-        const auto mode = m_filter == ZoomFilter::Triangle ? Qt::SmoothTransformation : Qt::FastTransformation;
+        const auto mode =
+            m_filter == ZoomFilter::Triangle ? Qt::SmoothTransformation : Qt::FastTransformation;
         // Qt scales from a 32-bit copy of what it is given. A page more than twice the
         // target each way is first reduced by a box filter to at most twice it, so that
         // copy is of the small picture, not of the page.
         if (target.width() > 0 && target.height() > 0 &&
             (m_bitmap.Width() > 2 * target.width() || m_bitmap.Height() > 2 * target.height())) {
-            const TIEBitmap reduced = PreviewCopy(m_bitmap, 2 * target.width(), 2 * target.height());
+            const TIEBitmap reduced =
+                PreviewCopy(m_bitmap, 2 * target.width(), 2 * target.height());
             m_scaled = toQImage(reduced).scaled(target, Qt::IgnoreAspectRatio, mode);
         } else {
             m_scaled = m_picture.scaled(target, Qt::IgnoreAspectRatio, mode);
@@ -315,7 +319,8 @@ void TImageEnView::paintEvent(QPaintEvent* event) {
         painter.setRenderHint(QPainter::SmoothPixmapTransform, m_filter == ZoomFilter::Triangle);
         if (m_picture.format() == QImage::Format_Mono) {
             // Only the exposed part of a bilevel page is made grey for the painter.
-            painter.drawImage(toView(source), m_picture.copy(source).convertToFormat(QImage::Format_Grayscale8));
+            painter.drawImage(toView(source),
+                              m_picture.copy(source).convertToFormat(QImage::Format_Grayscale8));
         } else {
             painter.drawImage(toView(source), m_picture, source);
         }
