@@ -180,9 +180,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view pdf(reinterpret_cast<const char*>(out.bytes().data()), out.bytes().size());
 
     const std::size_t imageAt = CheckCrossReference(pdf, 7);
-    // A box over 14400 units a side is given in whole larger units.
+    // A box over 14400 units a side is given in whole larger units (in the page object,
+    // number 5; the title may hold any bytes).
     const bool large = std::max(params.PDFPaperWidth, params.PDFPaperHeight) > 14400;
-    Check((pdf.find("/UserUnit ") != std::string_view::npos) == large);
+    const std::size_t pageAt = pdf.find("\n5 0 obj\n");
+    Check(pageAt != std::string_view::npos);
+    const std::string_view pageObject = pdf.substr(pageAt, pdf.find("endobj", pageAt) - pageAt);
+    Check((pageObject.find("/UserUnit ") != std::string_view::npos) == large);
     const std::string_view stream = StreamData(pdf, imageAt);
     std::vector<std::uint8_t> rows;
     if (DecodeStream(stream, page, compression, rows)) {
