@@ -235,6 +235,8 @@ TEST_F(CliTest, ConvertWithDeskewLeavesPagesWithoutSkewAlone) {
 TEST_F(CliTest, FailuresGiveOneLineNamingTheFile) {
     std::ofstream(Path("notes.txt")) << "x";
     const std::string doc = ShellQuote(Path("doc.tif"));
+    // A colour page wider than a JPEG stream may be.
+    std::ofstream(Path("wide.ppm"), std::ios::binary) << "P6 70000 1 255\n" << std::string(210000, '\x40');
     const struct {
         std::string arguments;
         int status;
@@ -247,6 +249,9 @@ TEST_F(CliTest, FailuresGiveOneLineNamingTheFile) {
         {"convert " + doc + " " + ShellQuote(Path("notes.txt/out.tif")), 1,
          "Cannot create file \"" + Path("notes.txt/out.tif") + "\". "},
         {"convert " + doc + " " + ShellQuote(Path("p.bmp")) + " --page 4", 1, "no page 4"},
+        {"convert " + ShellQuote(Path("wide.ppm")) + " " + ShellQuote(Path("wide.tif")) +
+             " --compression jpeg", 1,
+         "Cannot create file \"" + Path("wide.tif") + "\". Page 1 cannot be stored with its coding."},
         {"convert " + doc + " " + ShellQuote(Path("out.gif")), 2, "must end in"},
         {"convert " + doc + " " + ShellQuote(Path("o.tif")) + " --compression zip", 2,
          "unknown compression \"zip\""},
