@@ -26,23 +26,24 @@ void Check(bool condition) {
     if (!condition) std::abort();
 }
 
-// Every cross-reference entry points at "n 0 obj"; returns the offset of object n.
-std::size_t CheckCrossReference(std::string_view pdf, int objects) {
+// Every cross-reference entry points at "n 0 obj"; returns the offsets of the objects
+// from number 1.
+std::vector<std::size_t> CheckCrossReference(std::string_view pdf, int objects) {
     const std::size_t tail = pdf.rfind("startxref\n");
     Check(tail != std::string_view::npos);
     const std::size_t xref = std::stoul(std::string(pdf.substr(tail + 10)));
     const std::string head = "xref\n0 " + std::to_string(objects + 1) + "\n0000000000 65535 f \n";
     Check(pdf.substr(xref, head.size()) == head);
-    std::size_t image = 0;
+    std::vector<std::size_t> offsets;
     for (int n = 1; n <= objects; ++n) {
         const std::string_view entry = pdf.substr(xref + head.size() + 20 * static_cast<std::size_t>(n - 1), 20);
         Check(entry.size() == 20 && entry.substr(10) == " 00000 n \n");
         const std::size_t offset = std::stoul(std::string(entry.substr(0, 10)));
         const std::string label = std::to_string(n) + " 0 obj\n";
         Check(pdf.substr(offset, label.size()) == label);
-        if (n == 3) image = offset;
+        offsets.push_back(offset);
     }
-    return image;
+    return offsets;
 }
 
 // The bytes of the stream object at offset, by its Length entry.
@@ -179,15 +180,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Check(EndPdfDocument(std::move(doc), out, params, {}) == Status::Ok);
     const std::string_view pdf(reinterpret_cast<const char*>(out.bytes().data()), out.bytes().size());
 
-    const std::size_t imageAt = CheckCrossReference(pdf, 7);
+    const std::vector<std::size_t> objects = CheckCrossReference(pdf, 7);
     // A box over 14400 units a side is given in whole larger units (in the page object,
-    // number 5; the title may hold any bytes).
+    // number 5, which holds no bytes of the input).
     const bool large = std::max(params.PDFPaperWidth, params.PDFPaperHeight) > 14400;
-    const std::size_t pageAt = pdf.find("\n5 0 obj\n");
-    Check(pageAt != std::string_view::npos);
-    const std::string_view pageObject = pdf.substr(pageAt, pdf.find("endobj", pageAt) - pageAt);
-    Check((pageObject.find("/UserUnit ") != std::string_view::npos) == large);
-    const std::string_view stream = StreamData(pdf, imageAt);
+    const std::string_view page5 = pdf.substr(objects[4], objects[5] - objects[4]);
+    Check((page5.find("/UserUnit ") != std::string_view::npos) == large);
+    const std::string_view stream = StreamData(pdf, objects[2]);
     std::vector<std::uint8_t> rows;
     if (DecodeStream(stream, page, compression, rows)) {
         if (format == TIEPixelFormat::ie1g) MaskPadding(rows, page);
