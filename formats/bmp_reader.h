@@ -23,4 +23,8 @@ namespace pagimo::formats {
 Status ReadBmp(std::span<const std::uint8_t> data, TIEBitmap& bitmap, TIOParamsVals& params,
                const ImageReadLimits& limits = {});
 
+// ReadBmp's header-only form (ImageHeaderReader in image_reader.h).
+Status ReadBmpHeader(std::span<const std::uint8_t> data, TIOParamsVals& params,
+                     TIEPixelFormat& format, const ImageReadLimits& limits = {});
+
 }  // namespace pagimo::formats

@@ -36,6 +36,9 @@ public:
 
     // Decodes one row into m_current; false when the data ended before the row began.
     bool decodeRow(std::uint32_t row);
+    // After the last row: consumes EOLs (RTC, EOFB) and zero fill; true when nothing else
+    // is left.
+    bool onlyEndCodesLeft();
     // Writes the row just decoded (white when `blank`) to out.
     void paint(std::uint8_t* out, bool blank) {
         ccitt::detail::paintRow(out, m_width, m_reference.data(), blank ? 0 : m_referenceCount,
@@ -68,6 +71,7 @@ private:
     std::size_t m_referenceCount = 0;  // changing elements in m_reference
     std::uint32_t m_row = 0;
     bool m_rowDamaged = false;
+    bool m_rowUncompressed = false;
 };
 
 void StripDecoder::damage(FaxDamage kind) {
@@ -247,6 +251,10 @@ bool StripDecoder::decodeEscape(const ccitt::ModeEntry& mode, std::int32_t& a0) 
         return true;
     }
     m_bits.consume(sixZeros ? 10 : 12);
+    if (!m_rowUncompressed) {
+        m_rowUncompressed = true;
+        ++m_result.rowsUncompressed;
+    }
     return decodeUncompressed(a0);
 }
 
@@ -291,6 +299,7 @@ bool StripDecoder::decodeUncompressed(std::int32_t& a0) {
 bool StripDecoder::decodeRow(std::uint32_t row) {
     m_row = row;
     m_rowDamaged = false;
+    m_rowUncompressed = false;
     m_count = 0;
     const FaxCoding coding = m_options.coding;
     if (coding == FaxCoding::ModifiedHuffman) m_bits.alignToByte();
@@ -319,12 +328,40 @@ bool StripDecoder::decodeRow(std::uint32_t row) {
     return true;
 }
 
+bool StripDecoder::onlyEndCodesLeft() {
+    while (takeEol()) {
+        if (m_options.coding == FaxCoding::Group3TwoD && m_bits.peek(1) == 1) m_bits.consume(1);
+    }
+    return m_bits.atEnd();
+}
+
 // The decoded row becomes the reference for the next one.
 void StripDecoder::finishRow() {
     std::swap(m_current, m_reference);
     m_referenceCount = m_count;
     std::fill_n(m_reference.begin() + static_cast<std::ptrdiff_t>(m_count), kSentinels,
                 static_cast<std::int32_t>(m_width));
+}
+
+// The checks decodeFaxStrip and scanFaxStrip share; false with the status set when they fail.
+bool validStrip(std::uint32_t width, std::uint32_t rows, const FaxDecodeLimits& limits,
+                FaxDecodeResult& result) {
+    if (width == 0 || rows == 0 || width > limits.maxWidth || rows > limits.maxRows) {
+        result.status = Status::BadHeader;
+        return false;
+    }
+    return true;
+}
+
+// Notes the rows the data did not reach, and what follows the rows it did.
+void finishStrip(StripDecoder& decoder, std::uint32_t rows, const FaxDecodeLimits& limits,
+                 FaxDecodeResult& result) {
+    if (result.rowsDecoded < rows) {
+        if (result.warnings.size() < limits.maxWarnings)
+            result.warnings.push_back({result.rowsDecoded, FaxDamage::DataEnded});
+        return;
+    }
+    result.trailingData = !decoder.onlyEndCodesLeft();
 }
 
 }  // namespace
@@ -335,8 +372,8 @@ FaxDecodeResult decodeFaxStrip(std::span<const std::uint8_t> data, std::uint32_t
                                std::size_t stride) {
     FaxDecodeResult result;
     const std::size_t rowBytes = (std::size_t{width} + 7) / 8;
-    if (width == 0 || rows == 0 || width > limits.maxWidth || rows > limits.maxRows ||
-        stride < rowBytes) {
+    if (!validStrip(width, rows, limits, result)) return result;
+    if (stride < rowBytes) {
         result.status = Status::BadHeader;
         return result;
     }
@@ -353,11 +390,29 @@ FaxDecodeResult decodeFaxStrip(std::span<const std::uint8_t> data, std::uint32_t
     }
     for (std::uint32_t rest = y; rest < rows; ++rest)
         decoder.paint(out.data() + rest * stride, true);
-    if (result.status == Status::Ok && result.rowsDecoded < rows) {
-        if (result.warnings.size() < limits.maxWarnings)
-            result.warnings.push_back({result.rowsDecoded, FaxDamage::DataEnded});
-    }
+    finishStrip(decoder, rows, limits, result);
     return result;
+}
+
+FaxDecodeResult scanFaxStrip(std::span<const std::uint8_t> data, std::uint32_t width,
+                             std::uint32_t rows, const FaxDecodeOptions& options,
+                             const FaxDecodeLimits& limits) {
+    FaxDecodeResult result;
+    if (!validStrip(width, rows, limits, result)) return result;
+    StripDecoder decoder(data, width, options, limits, result);
+    while (result.rowsDecoded < rows && result.damagedRows == 0 &&
+           decoder.decodeRow(result.rowsDecoded)) {
+        ++result.rowsDecoded;
+    }
+    if (result.damagedRows == 0) finishStrip(decoder, rows, limits, result);
+    return result;
+}
+
+bool isCleanFaxDecode(const FaxDecodeResult& r, std::uint32_t rows, FaxCoding coding) {
+    return r.status == Status::Ok && r.damagedRows == 0 && r.warnings.empty() &&
+           r.rowsDecoded == rows && r.rowsUncompressed == 0 && !r.trailingData &&
+           (coding == FaxCoding::Group4 || coding == FaxCoding::ModifiedHuffman ||
+            r.rowsWithoutEol == 0);
 }
 
 }  // namespace pagimo::formats

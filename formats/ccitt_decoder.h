@@ -47,6 +47,10 @@ struct FaxDecodeResult {
     // Group 3 rows that began without their EOL (decoded all the same; a 2-D one without
     // its tag bit).
     std::uint32_t rowsWithoutEol = 0;
+    // Rows that used the uncompressed mode of T.4 4.2.2.2 (an extension many readers lack).
+    std::uint32_t rowsUncompressed = 0;
+    // After the rows asked for, bits other than EOLs (RTC, EOFB) and zero fill follow.
+    bool trailingData = false;
     std::vector<FaxWarning> warnings;  // the first limits.maxWarnings, in row order
 };
 
@@ -62,5 +66,19 @@ FaxDecodeResult decodeFaxStrip(std::span<const std::uint8_t> data, std::uint32_t
                                std::uint32_t rows, const FaxDecodeOptions& options,
                                const FaxDecodeLimits& limits, std::span<std::uint8_t> out,
                                std::size_t stride);
+
+// Decodes like decodeFaxStrip but keeps no pixels, working in memory proportional to the
+// width, and stops after the first damaged row: the check that a strip is sound before it
+// is passed on as it stands. BadHeader as decodeFaxStrip, otherwise Ok with the damage
+// found in the result.
+FaxDecodeResult scanFaxStrip(std::span<const std::uint8_t> data, std::uint32_t width,
+                             std::uint32_t rows, const FaxDecodeOptions& options,
+                             const FaxDecodeLimits& limits = {});
+
+// Whether a decode of `rows` rows found exactly a clean coding of them: no damage, every
+// row present, each Group 3 row after its EOL, no uncompressed mode, and nothing after
+// the last row but end-of-page codes and fill bits. Such data, declared with its size,
+// decodes to the same rows in any conforming reader.
+bool isCleanFaxDecode(const FaxDecodeResult& result, std::uint32_t rows, FaxCoding coding);
 
 }  // namespace pagimo::formats

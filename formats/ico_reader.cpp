@@ -48,20 +48,28 @@ Status chooseEntry(std::span<const std::uint8_t> data, Entry& best) {
     return Status::Ok;
 }
 
+// The header of a BMP entry as its colour rows are read: half its height (the AND mask
+// rows follow), 32-bit pixels blue, green, red, alpha.
+Status entryHeader(std::span<const std::uint8_t> dib, detail::DibHeader& h,
+                   std::size_t& paletteBytes) {
+    if (const Status s = detail::ParseDibHeader(dib, h); s != Status::Ok) return s;
+    if (h.compression != detail::kDibRgb && h.compression != detail::kDibBitfields)
+        return Status::Unsupported;
+    h.height /= 2;
+    if (h.bitCount == 32 && h.compression == detail::kDibRgb) {
+        h.compression = detail::kDibBitfields;
+        h.masks = {0x00FF0000, 0x0000FF00, 0x000000FF, 0xFF000000};
+    }
+    paletteBytes = detail::DibPaletteCount(h) * 4;
+    return h.paletteOffset + paletteBytes > dib.size() ? Status::Truncated : Status::Ok;
+}
+
 // Colour bits and AND mask of a BMP entry, composed into ie24RGB.
 Status readDibEntry(std::span<const std::uint8_t> dib, const ImageReadLimits& limits,
                     TIEBitmap& out) {
     detail::DibHeader h;
-    if (const Status s = detail::ParseDibHeader(dib, h); s != Status::Ok) return s;
-    if (h.compression != detail::kDibRgb && h.compression != detail::kDibBitfields)
-        return Status::Unsupported;
-    h.height /= 2;  // colour rows, then as many mask rows
-    if (h.bitCount == 32 && h.compression == detail::kDibRgb) {
-        h.compression = detail::kDibBitfields;  // icon pixels are blue, green, red, alpha
-        h.masks = {0x00FF0000, 0x0000FF00, 0x000000FF, 0xFF000000};
-    }
-    const std::size_t paletteBytes = detail::DibPaletteCount(h) * 4;
-    if (h.paletteOffset + paletteBytes > dib.size()) return Status::Truncated;
+    std::size_t paletteBytes = 0;
+    if (const Status s = entryHeader(dib, h, paletteBytes); s != Status::Ok) return s;
     const auto pixels = dib.subspan(h.paletteOffset + paletteBytes);
     if (const Status s =
             detail::DecodeDib(h, dib.subspan(h.paletteOffset, paletteBytes), pixels, limits, out);
@@ -103,6 +111,24 @@ Status ReadIco(std::span<const std::uint8_t> data, TIEBitmap& bitmap, TIOParamsV
     if (IsPng(entry.bytes)) return ReadPng(entry.bytes, bitmap, params, limits);
     if (const Status s = readDibEntry(entry.bytes, limits, bitmap); s != Status::Ok) return s;
     SetReadParams(bitmap, 0, 0, params);
+    return Status::Ok;
+}
+
+Status ReadIcoHeader(std::span<const std::uint8_t> data, TIOParamsVals& params,
+                     TIEPixelFormat& format, const ImageReadLimits& limits) {
+    Entry entry;
+    if (const Status s = chooseEntry(data, entry); s != Status::Ok) return s;
+    if (IsPng(entry.bytes)) return ReadPngHeader(entry.bytes, params, format, limits);
+    detail::DibHeader h;
+    std::size_t paletteBytes = 0;
+    if (const Status s = entryHeader(entry.bytes, h, paletteBytes); s != Status::Ok) return s;
+    if (const Status s = detail::CheckDib(h, entry.bytes.subspan(h.paletteOffset, paletteBytes),
+                                          entry.bytes.subspan(h.paletteOffset + paletteBytes),
+                                          limits, format);
+        s != Status::Ok)
+        return s;
+    format = TIEPixelFormat::ie24RGB;
+    SetHeaderParams(static_cast<int>(h.width), static_cast<int>(h.height), format, 0, 0, params);
     return Status::Ok;
 }
 

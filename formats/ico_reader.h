@@ -21,4 +21,8 @@ namespace pagimo::formats {
 Status ReadIco(std::span<const std::uint8_t> data, TIEBitmap& bitmap, TIOParamsVals& params,
                const ImageReadLimits& limits = {});
 
+// ReadIco's header-only form (ImageHeaderReader in image_reader.h).
+Status ReadIcoHeader(std::span<const std::uint8_t> data, TIOParamsVals& params,
+                     TIEPixelFormat& format, const ImageReadLimits& limits = {});
+
 }  // namespace pagimo::formats

@@ -13,26 +13,32 @@ Status CheckImageSize(std::int64_t width, std::int64_t height, const ImageReadLi
     return Status::Ok;
 }
 
-void SetReadParams(const TIEBitmap& bitmap, int dpiX, int dpiY, TIOParamsVals& params,
-                   int paletteBits) {
+void SetHeaderParams(int width, int height, TIEPixelFormat format, int dpiX, int dpiY,
+                     TIOParamsVals& params, int paletteBits) {
     TIOParamsVals fresh;
     fresh.ImageIndex = params.ImageIndex;
     fresh.NativePixelFormat = params.NativePixelFormat;
-    fresh.Width = bitmap.Width();
-    fresh.Height = bitmap.Height();
-    const int channels = bitmap.ChannelCount();
+    fresh.Width = width;
+    fresh.Height = height;
+    const int channels = ChannelCount(format);
     fresh.SamplesPerPixel = channels > 0 ? channels : 1;
-    fresh.BitsPerSample = bitmap.PixelFormat() == TIEPixelFormat::ie8p ? paletteBits
-                          : channels > 0 ? bitmap.BitsPerPixel() / channels : 8;
+    fresh.BitsPerSample = format == TIEPixelFormat::ie8p ? paletteBits
+                          : channels > 0 ? BitsPerPixel(format) / channels : 8;
     fresh.DpiX = dpiX > 0 ? dpiX : 300;
     fresh.DpiY = dpiY > 0 ? dpiY : 300;
+    params = std::move(fresh);
+}
+
+void SetReadParams(const TIEBitmap& bitmap, int dpiX, int dpiY, TIOParamsVals& params,
+                   int paletteBits) {
+    SetHeaderParams(bitmap.Width(), bitmap.Height(), bitmap.PixelFormat(), dpiX, dpiY, params,
+                    paletteBits);
     if (bitmap.PixelFormat() == TIEPixelFormat::ie8p) {
         const std::size_t count =
             paletteBits > 0 && paletteBits < 8 ? std::size_t{1} << paletteBits : 256;
-        fresh.ColorMap.assign(bitmap.Palette().begin(),
-                              bitmap.Palette().begin() + static_cast<std::ptrdiff_t>(count));
+        params.ColorMap.assign(bitmap.Palette().begin(),
+                               bitmap.Palette().begin() + static_cast<std::ptrdiff_t>(count));
     }
-    params = std::move(fresh);
 }
 
 int DpiFromPixelsPerMetre(std::uint32_t pixelsPerMetre) {

@@ -28,6 +28,15 @@ struct ImageReadLimits {
 using ImageReader = Status (*)(std::span<const std::uint8_t> data, TIEBitmap& bitmap,
                                TIOParamsVals& params, const ImageReadLimits& limits);
 
+// A reader's header-only form: fills params as the reader would (ColorMap left empty)
+// and format with the pixel format the reader delivers, from what the file's headers
+// say, decoding no pixels and allocating nothing in proportion to the image. It gives
+// the reader's status for what the headers declare (size, limits, a layout it cannot
+// read); damage in the pixel data is not seen. Whenever the reader returns Ok, the
+// header reader returns Ok with the same size, format and resolution.
+using ImageHeaderReader = Status (*)(std::span<const std::uint8_t> data, TIOParamsVals& params,
+                                     TIEPixelFormat& format, const ImageReadLimits& limits);
+
 // Checks a declared size: BadHeader when a side is not positive, TooLarge when it
 // exceeds the limits.
 Status CheckImageSize(std::int64_t width, std::int64_t height, const ImageReadLimits& limits);
@@ -41,6 +50,11 @@ Status CheckImageSize(std::int64_t width, std::int64_t height, const ImageReadLi
 // DpiX/DpiY that are not positive become 300, the value for "not stated".
 void SetReadParams(const TIEBitmap& bitmap, int dpiX, int dpiY, TIOParamsVals& params,
                    int paletteBits = 8);
+
+// SetReadParams for an image not read yet: its size and the format it will have. The
+// ColorMap stays empty.
+void SetHeaderParams(int width, int height, TIEPixelFormat format, int dpiX, int dpiY,
+                     TIOParamsVals& params, int paletteBits = 8);
 
 // Resolution in dots per inch from pixels per metre, rounded; 0 when none is stated.
 int DpiFromPixelsPerMetre(std::uint32_t pixelsPerMetre);

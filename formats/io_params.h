@@ -59,6 +59,9 @@ struct TIOParamsVals {
     std::uint8_t TIFFJPEGColorSpace = 2;
     std::uint8_t TIFFZIPCompression = 1;
     int TIFFFillOrder = 1;
+    // ExtraSamples of an alpha sample: 1 associated (colours premultiplied by it), 2
+    // unassociated; a page read keeps the file's, so it is written back as it was.
+    std::uint8_t TIFFAlphaKind = 1;
     bool LittleEndian = true;
     int Orientation = 1;
     bool AdjustOrientation = false;

@@ -133,51 +133,76 @@ Status checkComponents(const opj_image_t& image, bool decoded) {
     return Status::Ok;
 }
 
+TIEPixelFormat formatFor(const opj_image_t& image) {
+    const unsigned comps = image.numcomps;
+    if (comps > 2) return TIEPixelFormat::ie24RGB;
+    return comps == 1 && image.comps[0].prec == 1 ? TIEPixelFormat::ie1g : TIEPixelFormat::ie8g;
+}
+
+// A decoder over data with its header read: the image (components without data yet) and
+// the stream to decode the rest from.
+struct Decoder {
+    MemoryInput input;
+    std::unique_ptr<opj_stream_t, StreamDeleter> stream;
+    std::unique_ptr<opj_codec_t, CodecDeleter> codec;
+    std::unique_ptr<opj_image_t, ImageDeleter> image;
+    std::int64_t width = 0;
+    std::int64_t height = 0;
+};
+
+Status readHeader(std::span<const std::uint8_t> data, const ImageReadLimits& limits, Decoder& d) {
+    d.input = MemoryInput{data};
+    d.stream.reset(opj_stream_create(OPJ_J2K_STREAM_CHUNK_SIZE, OPJ_TRUE));
+    d.codec.reset(opj_create_decompress(isJp2(data) ? OPJ_CODEC_JP2 : OPJ_CODEC_J2K));
+    if (!d.stream || !d.codec) return Status::Internal;
+    opj_stream_set_user_data(d.stream.get(), &d.input, nullptr);
+    opj_stream_set_user_data_length(d.stream.get(), data.size());
+    opj_stream_set_read_function(d.stream.get(), readInput);
+    opj_stream_set_skip_function(d.stream.get(), skipInput);
+    opj_stream_set_seek_function(d.stream.get(), seekInput);
+    opj_set_info_handler(d.codec.get(), quiet, nullptr);
+    opj_set_warning_handler(d.codec.get(), quiet, nullptr);
+    opj_set_error_handler(d.codec.get(), quiet, nullptr);
+    opj_dparameters_t parameters;
+    opj_set_default_decoder_parameters(&parameters);
+    if (!opj_setup_decoder(d.codec.get(), &parameters)) return Status::Internal;
+    // Strict: a codestream that ends early is an error, not a silently grey image.
+    opj_decoder_set_strict_mode(d.codec.get(), OPJ_TRUE);
+    opj_image_t* raw = nullptr;
+    const bool headerOk = opj_read_header(d.stream.get(), d.codec.get(), &raw) != 0;
+    d.image.reset(raw);
+    if (!headerOk || !d.image) return d.input.hitEnd ? Status::Truncated : Status::BadHeader;
+    if (const Status s = checkComponents(*d.image, false); s != Status::Ok) return s;
+    d.width = std::int64_t{d.image->x1} - d.image->x0;
+    d.height = std::int64_t{d.image->y1} - d.image->y0;
+    return CheckImageSize(d.width, d.height, limits);
+}
+
 }  // namespace
 
 Status ReadJpeg2000(std::span<const std::uint8_t> data, TIEBitmap& bitmap, TIOParamsVals& params,
                     const ImageReadLimits& limits) {
     bitmap.Clear();
-    MemoryInput input{data};
-    std::unique_ptr<opj_stream_t, StreamDeleter> stream(
-        opj_stream_create(OPJ_J2K_STREAM_CHUNK_SIZE, OPJ_TRUE));
-    std::unique_ptr<opj_codec_t, CodecDeleter> codec(
-        opj_create_decompress(isJp2(data) ? OPJ_CODEC_JP2 : OPJ_CODEC_J2K));
-    if (!stream || !codec) return Status::Internal;
-    opj_stream_set_user_data(stream.get(), &input, nullptr);
-    opj_stream_set_user_data_length(stream.get(), data.size());
-    opj_stream_set_read_function(stream.get(), readInput);
-    opj_stream_set_skip_function(stream.get(), skipInput);
-    opj_stream_set_seek_function(stream.get(), seekInput);
-    opj_set_info_handler(codec.get(), quiet, nullptr);
-    opj_set_warning_handler(codec.get(), quiet, nullptr);
-    opj_set_error_handler(codec.get(), quiet, nullptr);
-    opj_dparameters_t parameters;
-    opj_set_default_decoder_parameters(&parameters);
-    if (!opj_setup_decoder(codec.get(), &parameters)) return Status::Internal;
-    // Strict: a codestream that ends early is an error, not a silently grey image.
-    opj_decoder_set_strict_mode(codec.get(), OPJ_TRUE);
-    opj_image_t* raw = nullptr;
-    const bool headerOk = opj_read_header(stream.get(), codec.get(), &raw) != 0;
-    std::unique_ptr<opj_image_t, ImageDeleter> image(raw);
-    if (!headerOk || !image) return input.hitEnd ? Status::Truncated : Status::BadHeader;
-    if (const Status s = checkComponents(*image, false); s != Status::Ok) return s;
-    const std::int64_t width = std::int64_t{image->x1} - image->x0,
-                       height = std::int64_t{image->y1} - image->y0;
-    if (const Status s = CheckImageSize(width, height, limits); s != Status::Ok) return s;
-    if (!opj_decode(codec.get(), stream.get(), image.get()) ||
-        !opj_end_decompress(codec.get(), stream.get()))
-        return input.hitEnd || !endsWithEoc(data) ? Status::Truncated : Status::BadCode;
-    if (const Status s = checkComponents(*image, true); s != Status::Ok) return s;
-    const unsigned comps = image->numcomps;
-    const TIEPixelFormat format =
-        comps <= 2 ? (comps == 1 && image->comps[0].prec == 1 ? TIEPixelFormat::ie1g
-                                                              : TIEPixelFormat::ie8g)
-                   : TIEPixelFormat::ie24RGB;
-    if (!bitmap.Allocate(static_cast<int>(width), static_cast<int>(height), format))
+    Decoder d;
+    if (const Status s = readHeader(data, limits, d); s != Status::Ok) return s;
+    if (!opj_decode(d.codec.get(), d.stream.get(), d.image.get()) ||
+        !opj_end_decompress(d.codec.get(), d.stream.get()))
+        return d.input.hitEnd || !endsWithEoc(data) ? Status::Truncated : Status::BadCode;
+    if (const Status s = checkComponents(*d.image, true); s != Status::Ok) return s;
+    const TIEPixelFormat format = formatFor(*d.image);
+    if (!bitmap.Allocate(static_cast<int>(d.width), static_cast<int>(d.height), format))
         return Status::TooLarge;
-    storePixels(*image, bitmap);
+    storePixels(*d.image, bitmap);
     SetReadParams(bitmap, 0, 0, params);
+    return Status::Ok;
+}
+
+Status ReadJpeg2000Header(std::span<const std::uint8_t> data, TIOParamsVals& params,
+                          TIEPixelFormat& format, const ImageReadLimits& limits) {
+    Decoder d;
+    if (const Status s = readHeader(data, limits, d); s != Status::Ok) return s;
+    format = formatFor(*d.image);
+    SetHeaderParams(static_cast<int>(d.width), static_cast<int>(d.height), format, 0, 0, params);
     return Status::Ok;
 }
 

@@ -22,4 +22,8 @@ namespace pagimo::formats {
 Status ReadJpeg2000(std::span<const std::uint8_t> data, TIEBitmap& bitmap, TIOParamsVals& params,
                     const ImageReadLimits& limits = {});
 
+// ReadJpeg2000's header-only form (ImageHeaderReader in image_reader.h).
+Status ReadJpeg2000Header(std::span<const std::uint8_t> data, TIOParamsVals& params,
+                          TIEPixelFormat& format, const ImageReadLimits& limits = {});
+
 }  // namespace pagimo::formats

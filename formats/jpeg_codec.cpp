@@ -255,6 +255,8 @@ struct DecodeJob {
     TIEBitmap* out = nullptr;
     JpegDecodeInfo* info = nullptr;
     bool headerRead = false;
+    bool headerOnly = false;  // stop once the format is known
+    TIEPixelFormat format = TIEPixelFormat::None;
     Status status = Status::Ok;  // a non-fatal outcome decided inside runDecode
 };
 
@@ -267,6 +269,8 @@ int densityToDpi(unsigned value, unsigned unit) {
 void recordHeader(DecodeJob& job) {
     jpeg_decompress_struct& d = job.cinfo;
     JpegDecodeInfo& info = *job.info;
+    info.width = static_cast<int>(d.image_width);
+    info.height = static_cast<int>(d.image_height);
     if (d.saw_JFIF_marker && d.X_density > 0 && d.Y_density > 0) {
         info.dpiX = densityToDpi(d.X_density, d.density_unit);
         info.dpiY = densityToDpi(d.Y_density, d.density_unit);
@@ -323,8 +327,13 @@ bool runDecode(DecodeJob& job) {
         job.status = Status::Unsupported;
         return true;
     }
-    if (std::uint64_t{d.image_width} * d.image_height > job.options->limits.maxPixels ||
-        !job.out->Allocate(static_cast<int>(d.image_width), static_cast<int>(d.image_height),
+    job.format = format;
+    if (std::uint64_t{d.image_width} * d.image_height > job.options->limits.maxPixels) {
+        job.status = Status::TooLarge;
+        return true;
+    }
+    if (job.headerOnly) return true;
+    if (!job.out->Allocate(static_cast<int>(d.image_width), static_cast<int>(d.image_height),
                            format)) {
         job.status = Status::TooLarge;
         return true;
@@ -366,8 +375,11 @@ Status EncodeJpeg(const TIEBitmap& bitmap, const JpegEncodeOptions& options,
     return encodeDirect(converted, effective, out);
 }
 
-Status DecodeJpeg(std::span<const std::uint8_t> data, TIEBitmap& out,
-                  const JpegDecodeOptions& options, JpegDecodeInfo& info) {
+namespace {
+
+// DecodeJpeg's work, or with headerOnly its first part: the status and the format chosen.
+Status decode(std::span<const std::uint8_t> data, TIEBitmap& out, const JpegDecodeOptions& options,
+              JpegDecodeInfo& info, bool headerOnly, TIEPixelFormat& format) {
     info = {};
     out.Clear();
     if (data.empty()) return Status::Truncated;
@@ -376,6 +388,7 @@ Status DecodeJpeg(std::span<const std::uint8_t> data, TIEBitmap& out,
     job.data = data;
     job.out = &out;
     job.info = &info;
+    job.headerOnly = headerOnly;
     installErrors(job.errors);
     job.errors.maxScans = options.limits.maxScans;
     job.cinfo.err = &job.errors.pub;
@@ -385,6 +398,7 @@ Status DecodeJpeg(std::span<const std::uint8_t> data, TIEBitmap& out,
     } destroy{&job.cinfo};
     const bool finished = runDecode(job);
     info.warnings = job.errors.warnings;
+    format = job.format;
     Status status = finished ? job.status : statusForError(job.errors, job.headerRead);
     // The end of the data is a truncation when coded data was still needed; a baseline
     // stream that lacks only its end-of-image marker is whole. A progressive stream may
@@ -401,6 +415,20 @@ Status DecodeJpeg(std::span<const std::uint8_t> data, TIEBitmap& out,
         info.adobeInverted = true;
     }
     return status;
+}
+
+}  // namespace
+
+Status DecodeJpeg(std::span<const std::uint8_t> data, TIEBitmap& out,
+                  const JpegDecodeOptions& options, JpegDecodeInfo& info) {
+    TIEPixelFormat format{};
+    return decode(data, out, options, info, false, format);
+}
+
+Status DecodeJpegHeader(std::span<const std::uint8_t> data, const JpegDecodeOptions& options,
+                        JpegDecodeInfo& info, TIEPixelFormat& format) {
+    TIEBitmap none;
+    return decode(data, none, options, info, true, format);
 }
 
 Status DecodeJpeg(std::span<const std::uint8_t> data, TIEBitmap& out,

@@ -61,6 +61,8 @@ struct JpegDecodeOptions {
 
 // What DecodeJpeg learned besides the pixels.
 struct JpegDecodeInfo {
+    int width = 0;   // the frame's size
+    int height = 0;
     int dpiX = 0;  // JFIF density in dots per inch (units 2 = per cm converted); 0 = none
     int dpiY = 0;
     int warnings = 0;        // libjpeg warnings: corrupt data it skipped or repaired
@@ -78,6 +80,12 @@ struct JpegDecodeInfo {
 // out; one that lacks only its end-of-image marker is Ok (counted as a warning).
 Status DecodeJpeg(std::span<const std::uint8_t> data, TIEBitmap& out,
                   const JpegDecodeOptions& options, JpegDecodeInfo& info);
+
+// Reads the stream's headers only, up to its first scan: info as DecodeJpeg fills it
+// (but warnings) and the pixel format DecodeJpeg gives; no pixel is decoded or
+// allocated. The statuses DecodeJpeg gives for what the headers say.
+Status DecodeJpegHeader(std::span<const std::uint8_t> data, const JpegDecodeOptions& options,
+                        JpegDecodeInfo& info, TIEPixelFormat& format);
 
 // The same with default options; dpiX/dpiY receive the JFIF density when present
 // (else 0).

@@ -23,4 +23,18 @@ Status ReadJpeg(std::span<const std::uint8_t> data, TIEBitmap& bitmap, TIOParams
     return Status::Ok;
 }
 
+Status ReadJpegHeader(std::span<const std::uint8_t> data, TIOParamsVals& params,
+                      TIEPixelFormat& format, const ImageReadLimits& limits) {
+    JpegDecodeOptions options;
+    options.limits.maxPixels = limits.maxPixels;
+    JpegDecodeInfo info;
+    Status status = DecodeJpegHeader(data, options, info, format);
+    if (status == Status::Ok) status = CheckImageSize(info.width, info.height, limits);
+    if (status != Status::Ok) return status;
+    if (format == TIEPixelFormat::ieCMYK && !params.NativePixelFormat)
+        format = TIEPixelFormat::ie24RGB;
+    SetHeaderParams(info.width, info.height, format, info.dpiX, info.dpiY, params);
+    return Status::Ok;
+}
+
 }  // namespace pagimo::formats

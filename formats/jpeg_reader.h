@@ -18,4 +18,8 @@ namespace pagimo::formats {
 Status ReadJpeg(std::span<const std::uint8_t> data, TIEBitmap& bitmap, TIOParamsVals& params,
                 const ImageReadLimits& limits = {});
 
+// ReadJpeg's header-only form (ImageHeaderReader in image_reader.h).
+Status ReadJpegHeader(std::span<const std::uint8_t> data, TIOParamsVals& params,
+                      TIEPixelFormat& format, const ImageReadLimits& limits = {});
+
 }  // namespace pagimo::formats

@@ -122,29 +122,46 @@ void loadPalette(std::span<const std::uint8_t> entries, std::size_t count, TIEBi
         out.Palette()[i] = {entries[3 * i + 2], entries[3 * i + 1], entries[3 * i]};
 }
 
+// The header, where the coded lines lie, and the checks made before any is decoded.
+struct PcxLayout {
+    PcxHeader h;
+    bool hasPalette256 = false;
+    std::span<const std::uint8_t> coded;
+    std::uint64_t lineBytes = 0;
+};
+
+Status layoutOf(std::span<const std::uint8_t> data, const ImageReadLimits& limits, PcxLayout& l) {
+    PcxHeader& h = l.h;
+    if (const Status s = parseHeader(data, h); s != Status::Ok) return s;
+    if (const Status s = CheckImageSize(h.width, h.height, limits); s != Status::Ok) return s;
+    l.hasPalette256 = h.bitsPerPixel == 8 && h.planes == 1 &&
+                      data.size() >= kHeaderSize + kPaletteTail &&
+                      data[data.size() - kPaletteTail] == 0x0C;
+    // An 8-bit colour image without its closing palette has lost its end.
+    if (h.bitsPerPixel == 8 && h.planes == 1 && !l.hasPalette256 && h.paletteInfo != 2)
+        return Status::Truncated;
+    const std::size_t tail = l.hasPalette256 ? kPaletteTail : 0;
+    l.coded = data.subspan(kHeaderSize, data.size() - kHeaderSize - tail);
+    l.lineBytes = h.bytesPerLine * static_cast<std::uint64_t>(h.planes);
+    const std::uint64_t total = l.lineBytes * static_cast<std::uint64_t>(h.height);
+    const std::uint64_t capacity = h.encoding == 1 ? (l.coded.size() + 1) * 63 / 2 : l.coded.size();
+    // A run codes at most 63 bytes in two, so shorter data cannot hold the rows.
+    return total > capacity ? Status::Truncated : Status::Ok;
+}
+
 }  // namespace
 
 Status ReadPcx(std::span<const std::uint8_t> data, TIEBitmap& bitmap, TIOParamsVals& params,
                const ImageReadLimits& limits) {
     bitmap.Clear();
-    PcxHeader h;
-    if (const Status s = parseHeader(data, h); s != Status::Ok) return s;
-    if (const Status s = CheckImageSize(h.width, h.height, limits); s != Status::Ok) return s;
-    const bool hasPalette256 = h.bitsPerPixel == 8 && h.planes == 1 &&
-                               data.size() >= kHeaderSize + kPaletteTail &&
-                               data[data.size() - kPaletteTail] == 0x0C;
-    // An 8-bit colour image without its closing palette has lost its end.
-    if (h.bitsPerPixel == 8 && h.planes == 1 && !hasPalette256 && h.paletteInfo != 2)
-        return Status::Truncated;
-    const auto coded =
-        data.subspan(kHeaderSize, data.size() - kHeaderSize - (hasPalette256 ? kPaletteTail : 0));
-    const std::uint64_t lineBytes = h.bytesPerLine * static_cast<std::uint64_t>(h.planes);
-    const std::uint64_t total = lineBytes * static_cast<std::uint64_t>(h.height);
-    const std::uint64_t capacity = h.encoding == 1 ? (coded.size() + 1) * 63 / 2 : coded.size();
-    // A run codes at most 63 bytes in two, so shorter data cannot hold the rows.
-    if (total > capacity) return Status::Truncated;
-    std::vector<std::uint8_t> lines(static_cast<std::size_t>(total));
-    if (const Status s = decodeLines(h, coded, lines); s != Status::Ok) return s;
+    PcxLayout l;
+    if (const Status s = layoutOf(data, limits, l); s != Status::Ok) return s;
+    const PcxHeader& h = l.h;
+    const bool hasPalette256 = l.hasPalette256;
+    const std::uint64_t lineBytes = l.lineBytes;
+    std::vector<std::uint8_t> lines(
+        static_cast<std::size_t>(lineBytes * static_cast<std::uint64_t>(h.height)));
+    if (const Status s = decodeLines(h, l.coded, lines); s != Status::Ok) return s;
     if (!bitmap.Allocate(static_cast<int>(h.width), static_cast<int>(h.height),
                          formatFor(h, hasPalette256)))
         return Status::TooLarge;
@@ -154,6 +171,16 @@ Status ReadPcx(std::span<const std::uint8_t> data, TIEBitmap& bitmap, TIOParamsV
     for (int y = 0; y < bitmap.Height(); ++y)
         storeRow(h, lines.data() + static_cast<std::size_t>(y) * lineBytes, bitmap, y);
     SetReadParams(bitmap, h.dpiX, h.dpiY, params, h.bitsPerPixel * h.planes);
+    return Status::Ok;
+}
+
+Status ReadPcxHeader(std::span<const std::uint8_t> data, TIOParamsVals& params,
+                     TIEPixelFormat& format, const ImageReadLimits& limits) {
+    PcxLayout l;
+    if (const Status s = layoutOf(data, limits, l); s != Status::Ok) return s;
+    format = formatFor(l.h, l.hasPalette256);
+    SetHeaderParams(static_cast<int>(l.h.width), static_cast<int>(l.h.height), format, l.h.dpiX,
+                    l.h.dpiY, params, l.h.bitsPerPixel * l.h.planes);
     return Status::Ok;
 }
 

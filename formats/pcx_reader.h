@@ -23,4 +23,8 @@ namespace pagimo::formats {
 Status ReadPcx(std::span<const std::uint8_t> data, TIEBitmap& bitmap, TIOParamsVals& params,
                const ImageReadLimits& limits = {});
 
+// ReadPcx's header-only form (ImageHeaderReader in image_reader.h).
+Status ReadPcxHeader(std::span<const std::uint8_t> data, TIOParamsVals& params,
+                     TIEPixelFormat& format, const ImageReadLimits& limits = {});
+
 }  // namespace pagimo::formats

@@ -4,6 +4,7 @@
 #include <span>
 #include <vector>
 
+#include "formats/ccitt_decoder.h"
 #include "formats/ccitt_encoder.h"
 #include "formats/detail/pdf_stored_jpeg.h"
 #include "formats/channel_order.h"
@@ -79,6 +80,17 @@ std::unique_ptr<TIEPDFDictionaryObject> FaxParameters(int k, bool blackIs1, cons
     return parms;
 }
 
+// Whether a strip-only page's strip, read without decoding, is a clean coding of exactly
+// its rows: decoded to check, keeping no pixels. Damaged data would reach the PDF as it
+// stands, for every reader to find in its own way.
+bool IsCleanStrip(const FaxSource& strip) {
+    FaxDecodeOptions options;
+    options.coding = strip.coding;
+    const auto rows = static_cast<std::uint32_t>(strip.height);
+    const auto width = static_cast<std::uint32_t>(strip.width);
+    return isCleanFaxDecode(scanFaxStrip(strip.data, width, rows, options), rows, strip.coding);
+}
+
 // The stored strip the bitmap is the clean decode of, when it has one of its size, or the
 // strip of a strip-only page.
 const FaxSource* StoredFax(const TIEBitmap& bitmap) {
@@ -117,8 +129,11 @@ Status EncodeBilevel(const TIEBitmap& bitmap, TIOParamsVals& params, TIEPDFStrea
     }
     const bool fax = params.PDFCompression == static_cast<std::uint8_t>(PdfCompression::Group4) ||
                      params.PDFCompression == static_cast<std::uint8_t>(PdfCompression::Group3TwoD);
-    // A strip-only page has no rows to code in another way.
-    if (StripOnly(bitmap) && !fax) return Status::Unsupported;
+    // A strip-only page has no rows to code in another way, nor to code a damaged strip again.
+    if (const FaxSource* strip = StripOnly(bitmap)) {
+        if (!fax) return Status::Unsupported;
+        if (!IsCleanStrip(*strip)) return Status::BadCode;
+    }
     auto& dict = image.dictionary();
     const std::size_t bytesPerRow = (static_cast<std::size_t>(bitmap.Width()) + 7) / 8;
     std::vector<std::uint8_t> data;

@@ -69,13 +69,39 @@ std::vector<std::uint8_t> ContentBytes(const Placement& p, int paperHeight, std:
     return c;
 }
 
-std::unique_ptr<TIEPDFArrayObject> MediaBox(int width, int height) {
+std::unique_ptr<TIEPDFArrayObject> MediaBox(double width, double height) {
     auto box = std::make_unique<TIEPDFArrayObject>();
     box->Add(PdfNumber(0));
     box->Add(PdfNumber(0));
     box->Add(PdfNumber(width));
     box->Add(PdfNumber(height));
     return box;
+}
+
+// A page box may measure at most 14400 units a side (ISO 32000-1, annex C.2). A larger
+// page is given in units of `unit` points (UserUnit, ISO 32000-1, 14.11.2.1): its box and
+// its content scaled down by that whole factor, so that it keeps its size in readers
+// that honour UserUnit and is still a valid, smaller page in those that do not.
+constexpr int kMaxPageUnits = 14400;
+
+int PageUnit(int paperWidth, int paperHeight) {
+    const int side = std::max(paperWidth, paperHeight);
+    return side > kMaxPageUnits ? (side + kMaxPageUnits - 1) / kMaxPageUnits : 1;
+}
+
+// The content drawn in units of `unit` points: the page's own content inside a matrix
+// that scales it down.
+std::vector<std::uint8_t> InUnits(std::vector<std::uint8_t> content, int unit) {
+    if (unit == 1) return content;
+    std::vector<std::uint8_t> scaled;
+    AppendText(scaled, "q\n");
+    AppendPdfNumber(scaled, 1.0 / unit);
+    AppendText(scaled, " 0 0 ");
+    AppendPdfNumber(scaled, 1.0 / unit);
+    AppendText(scaled, " 0 0 cm\n");
+    scaled.insert(scaled.end(), content.begin(), content.end());
+    AppendText(scaled, "\nQ");
+    return scaled;
 }
 
 std::unique_ptr<TIEPDFDictionaryObject> Information(const TIOParamsVals& first,
@@ -216,10 +242,11 @@ Status PdfStreamWriter::AddPage(PdfPageImage page, int paperWidth, int paperHeig
     page.image.reset();
 
     const Placement placement = FitImage(page.width, page.height, paperWidth, paperHeight);
+    const int unit = PageUnit(paperWidth, paperHeight);
     TIEPDFStreamObject content;
     // A page with an overlay (a text layer) is coded: its text is most of its bytes.
     std::vector<std::uint8_t> bytes =
-        ContentBytes(placement, paperHeight, static_cast<std::size_t>(key), overlay);
+        InUnits(ContentBytes(placement, paperHeight, static_cast<std::size_t>(key), overlay), unit);
     if (overlay.empty())
         content.SetData(std::move(bytes));
     else
@@ -229,7 +256,9 @@ Status PdfStreamWriter::AddPage(PdfPageImage page, int paperWidth, int paperHeig
     TIEPDFDictionaryObject pageDict;
     pageDict.Add("Type", PdfName("Page"));
     pageDict.Add("Resources", PdfRef(2));
-    pageDict.Add("MediaBox", MediaBox(paperWidth, paperHeight));
+    pageDict.Add("MediaBox", MediaBox(static_cast<double>(paperWidth) / unit,
+                                      static_cast<double>(paperHeight) / unit));
+    if (unit > 1) pageDict.Add("UserUnit", PdfNumber(unit));
     pageDict.Add("Contents", PdfRef(imageNumber + 1));
     pageDict.Add("Parent", PdfRef(PageTreeNumber()));
     if (rotate % 90 == 0 && rotate % 360 != 0)

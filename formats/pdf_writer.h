@@ -49,7 +49,9 @@ struct PdfPageImage {
 // Encodes the page image as AddPdfPage does (same record updates and statuses) into out.
 // A bitmap without pixels that carries a stored strip (StripOnly) is a bilevel page of
 // the strip's size whose image is the strip as it stands; it takes PDFCompression 2, 3
-// or 4 (as 3) only, any other is Unsupported.
+// or 4 (as 3) only, any other is Unsupported. Its strip is decoded to check it first:
+// BadCode when it is not a clean coding of exactly its rows (the page must be read with
+// its pixels then).
 Status EncodePdfPage(const TIEBitmap& bitmap, TIOParamsVals& params, PdfPageImage& out);
 
 // The size in points at which a width x height image is drawn on a paperWidth x

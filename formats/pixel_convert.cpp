@@ -1,5 +1,6 @@
 #include "formats/pixel_convert.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <new>
@@ -252,11 +253,12 @@ TIEBitmap bilevelOf(const TIEBitmap& source) {
 
 // --- grey test ---
 
-bool rgbRowsGrey(const TIEBitmap& bitmap) {
+// Colour rows of `step` bytes a pixel (blue, green, red first) hold only neutral greys.
+bool rgbRowsGrey(const TIEBitmap& bitmap, std::size_t step) {
     const auto width = static_cast<std::size_t>(bitmap.Width());
     for (int y = 0; y < bitmap.Height(); ++y) {
         Row p = bitmap.Row(y);
-        for (std::size_t x = 0; x < width; ++x, p += 3)
+        for (std::size_t x = 0; x < width; ++x, p += step)
             if (p[0] != p[1] || p[1] != p[2]) return false;
     }
     return true;
@@ -312,9 +314,42 @@ bool IsGreyOnly(const TIEBitmap& bitmap) {
         for (const PaletteEntry& e : bitmap.Palette())
             if (e.blue != e.green || e.green != e.red) return false;
         return true;
-    case F::ie24RGB: return rgbRowsGrey(bitmap);
+    case F::ie24RGB: return rgbRowsGrey(bitmap, 3);
+    case F::ie32RGB: return rgbRowsGrey(bitmap, 4);
     case F::ieRGB48: return rgb48RowsGrey(bitmap);
     default: return true;
+    }
+}
+
+bool AttachAlpha(TIEBitmap& bitmap, const TIEBitmap& mask) {
+    if (mask.PixelFormat() != F::ie8g || mask.Width() != bitmap.Width() ||
+        mask.Height() != bitmap.Height() || bitmap.Empty()) {
+        return false;
+    }
+    try {
+        TIEBitmap rgb;
+        const TIEBitmap* colour = &bitmap;
+        if (bitmap.PixelFormat() != F::ie24RGB) {
+            if (!convertInto(bitmap, F::ie24RGB, rgb)) return false;
+            colour = &rgb;
+        }
+        TIEBitmap result;
+        if (!result.AllocateForOverwrite(bitmap.Width(), bitmap.Height(), F::ie32RGB)) return false;
+        const auto width = static_cast<std::size_t>(bitmap.Width());
+        for (int y = 0; y < bitmap.Height(); ++y) {
+            Row in = colour->Row(y);
+            Row alpha = mask.Row(y);
+            OutRow out = result.Row(y);
+            for (std::size_t x = 0; x < width; ++x) {
+                std::copy_n(in + 3 * x, 3, out + 4 * x);
+                out[4 * x + 3] = alpha[x];
+            }
+            std::fill(out + 4 * width, out + result.RowLength(), std::uint8_t{0});
+        }
+        bitmap = std::move(result);
+        return true;
+    } catch (const std::bad_alloc&) {
+        return false;
     }
 }
 

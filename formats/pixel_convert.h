@@ -22,7 +22,13 @@ TIEBitmap ConvertedCopy(const TIEBitmap& bitmap, TIEPixelFormat target);
 TIEBitmap BilevelConversion(const TIEBitmap& source);
 
 // True when the page may be stored as bilevel: every palette entry (ie8p) or every
-// pixel (ie24RGB, ieRGB48) is a neutral grey; true for all other formats.
+// pixel (ie24RGB, ie32RGB, ieRGB48) is a neutral grey; true for all other formats.
 bool IsGreyOnly(const TIEBitmap& bitmap);
+
+// Gives the bitmap the alpha channel `mask` (ie8g, the bitmap's size, 0 transparent):
+// the bitmap becomes ie32RGB, its colours as its conversion to ie24RGB gives them.
+// False (bitmap unchanged) when the mask does not fit, there is no conversion, or memory
+// runs out.
+bool AttachAlpha(TIEBitmap& bitmap, const TIEBitmap& mask);
 
 }  // namespace pagimo::formats

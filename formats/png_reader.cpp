@@ -1,5 +1,6 @@
 #include "formats/png_reader.h"
 
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -14,6 +15,16 @@ namespace {
 
 constexpr std::uint64_t kDeflateMaxRatio = 1032;
 
+// The largest block libpng may allocate. Its own buffers are a few rows and one chunk
+// (chunks are held to the same size by png_set_chunk_malloc_max), yet some damaged
+// chunks make it ask for what their length field says, gigabytes for a few bytes.
+constexpr png_alloc_size_t kMaxLibpngBlock = png_alloc_size_t{64} << 20;
+
+png_voidp boundedMalloc(png_structp, png_alloc_size_t size) {
+    return size > kMaxLibpngBlock ? nullptr : std::malloc(size);
+}
+void boundedFree(png_structp, png_voidp block) { std::free(block); }
+
 struct PngJob {
     png_structp png = nullptr;
     png_infop info = nullptr;
@@ -27,6 +38,8 @@ struct PngJob {
     std::vector<png_bytep>* rowPointers = nullptr;
     int channels = 0;  // of the rows libpng delivers: 1 to 4
     bool alpha = false;
+    bool headerOnly = false;  // stop once the format is known, allocating nothing
+    TIEPixelFormat format = TIEPixelFormat::None;
     Status status = Status::Ok;  // set when runRead stops without a libpng error
 };
 
@@ -95,7 +108,7 @@ bool runRead(PngJob& job, int& dpiX, int& dpiY, int& paletteBits) {
     png_set_read_fn(job.png, &job, readData);
     const auto maxSide = static_cast<png_uint_32>(job.limits->maxDimension);
     png_set_user_limits(job.png, maxSide, maxSide);
-    png_set_chunk_malloc_max(job.png, png_alloc_size_t{64} << 20);
+    png_set_chunk_malloc_max(job.png, kMaxLibpngBlock);
     png_read_info(job.png, job.info);
     const png_uint_32 width = png_get_image_width(job.png, job.info);
     const png_uint_32 height = png_get_image_height(job.png, job.info);
@@ -109,6 +122,8 @@ bool runRead(PngJob& job, int& dpiX, int& dpiY, int& paletteBits) {
     }
     const TIEPixelFormat format = setTransforms(job, paletteBits);
     recordDensity(job, dpiX, dpiY);
+    job.format = format;
+    if (job.headerOnly) return true;
     png_read_update_info(job.png, job.info);
     const std::size_t rowBytes = png_get_rowbytes(job.png, job.info);
     if (!job.out->Allocate(static_cast<int>(width), static_cast<int>(height), format)) {
@@ -132,34 +147,49 @@ bool IsPng(std::span<const std::uint8_t> data) {
     return data.size() >= 8 && png_sig_cmp(data.data(), 0, 8) == 0;
 }
 
-Status ReadPng(std::span<const std::uint8_t> data, TIEBitmap& bitmap, TIOParamsVals& params,
-               const ImageReadLimits& limits) {
-    bitmap.Clear();
+namespace {
+
+// Runs the read into bitmap (or only its header); the status, with libpng's failures
+// told apart by how far the read came.
+Status readPng(std::span<const std::uint8_t> data, TIEBitmap& bitmap, const ImageReadLimits& limits,
+               bool headerOnly, PngJob& job, int& dpiX, int& dpiY, int& paletteBits) {
     if (!IsPng(data))
         return data.size() < 8 && png_sig_cmp(data.data(), 0, data.size()) == 0 ? Status::Truncated
                                                                                 : Status::BadHeader;
     std::vector<std::uint8_t> work;
     std::vector<png_bytep> rowPointers;
-    PngJob job;
     job.data = data;
     job.limits = &limits;
     job.out = &bitmap;
     job.work = &work;
     job.rowPointers = &rowPointers;
-    job.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &job, onError, onWarning);
+    job.headerOnly = headerOnly;
+    job.png = png_create_read_struct_2(PNG_LIBPNG_VER_STRING, &job, onError, onWarning, nullptr,
+                                       boundedMalloc, boundedFree);
     if (job.png == nullptr) return Status::Internal;
     job.info = png_create_info_struct(job.png);
-    struct Destroy {
-        PngJob& job;
-        ~Destroy() { png_destroy_read_struct(&job.png, &job.info, nullptr); }
-    } destroy{job};
     if (job.info == nullptr) return Status::Internal;
-    int dpiX = 0, dpiY = 0, paletteBits = 8;
     const bool finished = runRead(job, dpiX, dpiY, paletteBits);
-    Status status = finished         ? job.status
-                    : job.truncated  ? Status::Truncated
-                    : job.headerRead ? Status::BadCode
-                                     : Status::BadHeader;
+    return finished         ? job.status
+           : job.truncated  ? Status::Truncated
+           : job.headerRead ? Status::BadCode
+                            : Status::BadHeader;
+}
+
+struct Destroy {
+    PngJob& job;
+    ~Destroy() { png_destroy_read_struct(&job.png, &job.info, nullptr); }
+};
+
+}  // namespace
+
+Status ReadPng(std::span<const std::uint8_t> data, TIEBitmap& bitmap, TIOParamsVals& params,
+               const ImageReadLimits& limits) {
+    bitmap.Clear();
+    PngJob job;
+    const Destroy destroy{job};
+    int dpiX = 0, dpiY = 0, paletteBits = 8;
+    const Status status = readPng(data, bitmap, limits, false, job, dpiX, dpiY, paletteBits);
     if (status != Status::Ok) {
         bitmap.Clear();
         return status;
@@ -173,6 +203,21 @@ Status ReadPng(std::span<const std::uint8_t> data, TIEBitmap& bitmap, TIOParamsV
                                                                  entries[i].red};
     }
     SetReadParams(bitmap, dpiX, dpiY, params, paletteBits);
+    return Status::Ok;
+}
+
+Status ReadPngHeader(std::span<const std::uint8_t> data, TIOParamsVals& params,
+                     TIEPixelFormat& format, const ImageReadLimits& limits) {
+    TIEBitmap none;
+    PngJob job;
+    const Destroy destroy{job};
+    int dpiX = 0, dpiY = 0, paletteBits = 8;
+    const Status status = readPng(data, none, limits, true, job, dpiX, dpiY, paletteBits);
+    if (status != Status::Ok) return status;
+    format = job.format;
+    SetHeaderParams(static_cast<int>(png_get_image_width(job.png, job.info)),
+                    static_cast<int>(png_get_image_height(job.png, job.info)), format, dpiX, dpiY,
+                    params, paletteBits);
     return Status::Ok;
 }
 

@@ -135,43 +135,72 @@ Status readRaw(const PnmHeader& h, std::span<const std::uint8_t> raster, TIEBitm
     return Status::Ok;
 }
 
-}  // namespace
-
-Status ReadPnm(std::span<const std::uint8_t> data, TIEBitmap& bitmap, TIOParamsVals& params,
-               const ImageReadLimits& limits) {
-    bitmap.Clear();
-    TextCursor cursor(data.subspan(data.size() >= 2 ? 2 : data.size()));
+// What the header gives and where the raster lies, with the checks made before any
+// pixel is read.
+struct PnmLayout {
     PnmHeader h;
+    std::span<const std::uint8_t> raster;  // raw rasters only
+    TIEPixelFormat format = TIEPixelFormat::None;
+};
+
+Status layoutOf(std::span<const std::uint8_t> data, TextCursor& cursor,
+                const ImageReadLimits& limits, PnmLayout& layout) {
+    PnmHeader& h = layout.h;
     if (const Status s = parseHeader(data, cursor, h); s != Status::Ok) return s;
     if (const Status s = CheckImageSize(h.width, h.height, limits); s != Status::Ok) return s;
     const std::uint64_t samples =
         std::uint64_t{h.width} * h.height * static_cast<std::uint64_t>(h.channels());
     std::uint64_t needed = 0;  // bytes the raster needs at the least
-    std::span<const std::uint8_t> raster;
     if (h.raw()) {
         // Exactly one whitespace byte ends the header.
         if (cursor.remaining() < 1) return Status::Truncated;
         if (!isSpace(data[2 + cursor.position()])) return Status::BadHeader;
-        raster = data.subspan(2 + cursor.position() + 1);
+        layout.raster = data.subspan(2 + cursor.position() + 1);
         needed = h.bitmap() ? (std::uint64_t{h.width} + 7) / 8 * h.height
                             : samples * (h.maxval > 255 ? 2 : 1);
+        if (layout.raster.size() < needed) return Status::Truncated;
     } else {
         // Text samples need a separator each, except the digits of a plain bitmap.
         needed = h.bitmap() ? samples : samples * 2 - 1;
         if (cursor.remaining() < needed) return Status::Truncated;
     }
-    if (h.raw() && raster.size() < needed) return Status::Truncated;
-    const TIEPixelFormat format = h.bitmap()          ? TIEPixelFormat::ie1g
-                                  : h.channels() == 3 ? TIEPixelFormat::ie24RGB
-                                                      : TIEPixelFormat::ie8g;
-    if (!bitmap.Allocate(static_cast<int>(h.width), static_cast<int>(h.height), format))
+    layout.format = h.bitmap()          ? TIEPixelFormat::ie1g
+                    : h.channels() == 3 ? TIEPixelFormat::ie24RGB
+                                        : TIEPixelFormat::ie8g;
+    return Status::Ok;
+}
+
+TextCursor headerCursor(std::span<const std::uint8_t> data) {
+    return TextCursor(data.subspan(data.size() >= 2 ? 2 : data.size()));
+}
+
+}  // namespace
+
+Status ReadPnm(std::span<const std::uint8_t> data, TIEBitmap& bitmap, TIOParamsVals& params,
+               const ImageReadLimits& limits) {
+    bitmap.Clear();
+    TextCursor cursor = headerCursor(data);
+    PnmLayout l;
+    if (const Status s = layoutOf(data, cursor, limits, l); s != Status::Ok) return s;
+    if (!bitmap.Allocate(static_cast<int>(l.h.width), static_cast<int>(l.h.height), l.format))
         return Status::TooLarge;
-    const Status s = h.raw() ? readRaw(h, raster, bitmap) : readPlain(h, cursor, bitmap);
+    const Status s = l.h.raw() ? readRaw(l.h, l.raster, bitmap) : readPlain(l.h, cursor, bitmap);
     if (s != Status::Ok) {
         bitmap.Clear();
         return s;
     }
     SetReadParams(bitmap, 0, 0, params);
+    return Status::Ok;
+}
+
+Status ReadPnmHeader(std::span<const std::uint8_t> data, TIOParamsVals& params,
+                     TIEPixelFormat& format, const ImageReadLimits& limits) {
+    TextCursor cursor = headerCursor(data);
+    PnmLayout l;
+    if (const Status s = layoutOf(data, cursor, limits, l); s != Status::Ok) return s;
+    format = l.format;
+    SetHeaderParams(static_cast<int>(l.h.width), static_cast<int>(l.h.height), format, 0, 0,
+                    params);
     return Status::Ok;
 }
 

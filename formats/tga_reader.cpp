@@ -168,12 +168,9 @@ TIEPixelFormat formatFor(const TgaHeader& h) {
     }
 }
 
-}  // namespace
-
-Status ReadTga(std::span<const std::uint8_t> data, TIEBitmap& bitmap, TIOParamsVals& params,
-               const ImageReadLimits& limits) {
-    bitmap.Clear();
-    TgaHeader h;
+// The header and the checks made before any pixel is read.
+Status checkedHeader(std::span<const std::uint8_t> data, const ImageReadLimits& limits,
+                     TgaHeader& h) {
     if (const Status s = parseHeader(data, h); s != Status::Ok) return s;
     if (const Status s = CheckImageSize(h.width, h.height, limits); s != Status::Ok) return s;
     const auto pixels = data.subspan(h.pixelOffset);
@@ -181,7 +178,17 @@ Status ReadTga(std::span<const std::uint8_t> data, TIEBitmap& bitmap, TIOParamsV
     // A packet of 1 + bytesPerPixel bytes codes at most 128 pixels.
     const std::uint64_t capacity = h.rle() ? (pixels.size() / (1 + h.bytesPerPixel()) + 1) * 128
                                            : pixels.size() / h.bytesPerPixel();
-    if (count > capacity) return Status::Truncated;
+    return count > capacity ? Status::Truncated : Status::Ok;
+}
+
+}  // namespace
+
+Status ReadTga(std::span<const std::uint8_t> data, TIEBitmap& bitmap, TIOParamsVals& params,
+               const ImageReadLimits& limits) {
+    bitmap.Clear();
+    TgaHeader h;
+    if (const Status s = checkedHeader(data, limits, h); s != Status::Ok) return s;
+    const auto pixels = data.subspan(h.pixelOffset);
     if (!bitmap.Allocate(h.width, h.height, formatFor(h))) return Status::TooLarge;
     const auto map = data.subspan(h.mapOffset, h.pixelOffset - h.mapOffset);
     if (bitmap.PixelFormat() == TIEPixelFormat::ie8p) {
@@ -201,6 +208,16 @@ Status ReadTga(std::span<const std::uint8_t> data, TIEBitmap& bitmap, TIOParamsV
         return Status::TooLarge;
     }
     SetReadParams(bitmap, 0, 0, params);
+    return Status::Ok;
+}
+
+Status ReadTgaHeader(std::span<const std::uint8_t> data, TIOParamsVals& params,
+                     TIEPixelFormat& format, const ImageReadLimits& limits) {
+    TgaHeader h;
+    if (const Status s = checkedHeader(data, limits, h); s != Status::Ok) return s;
+    // Alpha is laid over white.
+    format = formatFor(h) == TIEPixelFormat::ie32RGB ? TIEPixelFormat::ie24RGB : formatFor(h);
+    SetHeaderParams(h.width, h.height, format, 0, 0, params);
     return Status::Ok;
 }
 

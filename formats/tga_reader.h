@@ -22,4 +22,8 @@ namespace pagimo::formats {
 Status ReadTga(std::span<const std::uint8_t> data, TIEBitmap& bitmap, TIOParamsVals& params,
                const ImageReadLimits& limits = {});
 
+// ReadTga's header-only form (ImageHeaderReader in image_reader.h).
+Status ReadTgaHeader(std::span<const std::uint8_t> data, TIOParamsVals& params,
+                     TIEPixelFormat& format, const ImageReadLimits& limits = {});
+
 }  // namespace pagimo::formats

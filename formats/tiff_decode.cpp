@@ -483,8 +483,7 @@ Status PixelDecoder::decodeFaxRows(const Chunk& chunk, FaxCoding coding) {
     const std::span<std::uint8_t> pixels = m_bitmap.Pixels().subspan(chunk.y0 * stride);
     const FaxDecodeResult r = decodeFaxStrip(chunk.data, m_f.width, rows, options, {}, pixels, stride);
     if (r.status != Status::Ok) return r.status;
-    m_cleanFax = r.damagedRows == 0 && r.warnings.empty() && r.rowsDecoded == rows &&
-                 (coding == FaxCoding::Group4 || r.rowsWithoutEol == 0);
+    m_cleanFax = isCleanFaxDecode(r, rows, coding);
     for (std::uint32_t i = 0; i < rows; ++i) {
         finishRow(chunk.y0 + i);
         if (!rowsDone(chunk.y0 + i + 1)) break;
@@ -618,6 +617,12 @@ Status TiffPixelFormat(const TiffFields& fields, bool nativePixelFormat, TIEPixe
     return s;
 }
 
+bool TiffHasAlpha(const TiffFields& fields, bool nativePixelFormat) {
+    TiffLayout layout;
+    return chooseLayout(decodedFields(fields), nativePixelFormat, layout) == Status::Ok &&
+           layout.alpha;
+}
+
 Status DecodeTiffPixels(const TiffBytes& data, const TiffFields& fields,
                         const TIOParamsVals& params, const ProgressRecord& progress,
                         const TiffReadLimits& limits, TiffReadBudget& budget, TIEBitmap& bitmap,
@@ -626,13 +631,17 @@ Status DecodeTiffPixels(const TiffBytes& data, const TiffFields& fields,
 }
 
 std::shared_ptr<const FaxSource> StoredFaxStrip(const TiffBytes& data, const TiffFields& fields,
-                                                bool nativePixelFormat) {
+                                                bool nativePixelFormat,
+                                                const TiffReadLimits& limits) {
     TIEPixelFormat format{};
     if (TiffPixelFormat(fields, nativePixelFormat, format) != Status::Ok ||
         format != TIEPixelFormat::ie1g) {
         return nullptr;
     }
-    return storedFaxStrip(data, decodedFields(fields));
+    const TiffFields f = decodedFields(fields);
+    // A page the reader would refuse for its size is not taken either.
+    if (std::uint64_t{f.width} * f.height > limits.maxPixels) return nullptr;
+    return storedFaxStrip(data, f);
 }
 
 }  // namespace pagimo::formats

@@ -39,6 +39,9 @@ struct TiffReadBudget {
 // conversion for them.
 Status TiffPixelFormat(const TiffFields& fields, bool nativePixelFormat, TIEPixelFormat& format);
 
+// Whether a decode of the fields has an alpha sample to give (DecodeTiffPixels' alpha).
+bool TiffHasAlpha(const TiffFields& fields, bool nativePixelFormat);
+
 // Decodes the pixels described by the fields (taken from a directory of `data`) into
 // bitmap, which is allocated here; alpha, when given, receives an ie8g mask when the
 // image has an alpha sample (and is cleared otherwise). Progress is reported after each
@@ -57,9 +60,11 @@ Status DecodeTiffPixels(const TiffBytes& data, const TiffFields& fields,
 
 // The page's stored strip as a clean decode keeps it as the bitmap's Source(), read
 // without decoding it: only one strip of Group 4, or of Group 3 with an EOL before every
-// row and no fill bits, of a page that decodes to ie1g, with its byte count inside the
-// file; null otherwise. The strip is taken as it stands, damaged or not.
+// row and no fill bits, of a page that decodes to ie1g within the limits, with its byte
+// count inside the file; null otherwise. The strip is taken as it stands, damaged or not:
+// whoever passes it on checks it first, as the PDF page encoder does.
 std::shared_ptr<const FaxSource> StoredFaxStrip(const TiffBytes& data, const TiffFields& fields,
-                                                bool nativePixelFormat);
+                                                bool nativePixelFormat,
+                                                const TiffReadLimits& limits);
 
 }  // namespace pagimo::formats

@@ -129,6 +129,23 @@ bool planOneByte(PagePlan& plan, int written) {
     return own(plan, std::move(indexed));
 }
 
+// Grey and alpha, for a page of neutral greys with an alpha channel that is not fully
+// opaque, written with two samples in a coding that keeps every sample (none, LZW,
+// PackBits), as a grey page with alpha is read. False when the page is not one.
+bool planGreyAlpha(PagePlan& plan, int code) {
+    const TIEBitmap& page = *plan.working();
+    if (page.PixelFormat() != F::ie32RGB || (code != 0 && code != 5 && code != 8) ||
+        !hasTranslucentAlpha(page) || !IsGreyOnly(page)) {
+        return false;
+    }
+    plan.layout = RowLayout::GreyAlpha8;
+    plan.bits = 8;
+    plan.samples = 2;
+    plan.photometric = tiff::photometric::BlackIsZero;
+    plan.writeAlpha = true;
+    return true;
+}
+
 // The layout, sample counts and photometric for the working bitmap and the photometric
 // the normalisation arrived at (not for the JPEG codings).
 bool planLayout(PagePlan& plan, int written, int code, int samplesAfterSteps) {
@@ -141,6 +158,7 @@ bool planLayout(PagePlan& plan, int written, int code, int samplesAfterSteps) {
         plan.photometric = isFaxCode(code) ? ph::WhiteIsZero : ph::BlackIsZero;
         return true;
     }
+    if (written == 1 && samplesAfterSteps == 2 && planGreyAlpha(plan, code)) return true;
     if (written == 1 || written == 3) return planOneByte(plan, written);
     plan.bits = 8;
     if (written == 5) {

@@ -69,11 +69,12 @@ int ReadTiffPage(TIEBitmap& bitmap, const TiffBytes& data, const TiffChain& chai
     const std::uint64_t fileLeft = data.size() - std::min<std::uint64_t>(budget.metadataBytes, data.size());
     budget.metadataBytes += SetTiffParams(*dir, fields, *params, std::min(options.limits.maxPageMetadata, fileLeft));
     if (options.pixelFormat) TiffPixelFormat(fields, params->NativePixelFormat, *options.pixelFormat);
+    if (options.alphaSample) *options.alphaSample = TiffHasAlpha(fields, params->NativePixelFormat);
     if (options.parametersOnly) return count;
     bitmap.Clear();
     const bool turns = params->AdjustOrientation && params->Orientation >= 2 && params->Orientation <= 8;
     if (options.storedFaxOnly && !turns) {
-        if (auto source = StoredFaxStrip(data, fields, params->NativePixelFormat)) {
+        if (auto source = StoredFaxStrip(data, fields, params->NativePixelFormat, options.limits)) {
             bitmap.SetSource(std::move(source));
             return count;
         }

@@ -21,7 +21,8 @@ struct TiffReadOptions {
     bool parametersOnly = false;
     // When the page has a stored strip a PDF page can take as it stands (StoredFaxStrip)
     // and is not to be turned, the bitmap gets only that strip as its Source(), no pixels:
-    // the strip is not decoded, so damage in it is not seen.
+    // the strip is not decoded, so damage in it is not seen here: the PDF
+    // page encoder checks it before taking it.
     bool storedFaxOnly = false;
     // When given, receives an ie8g mask of the image's alpha sample (cleared when the
     // image has none); the caller attaches it as the bitmap's alpha channel.
@@ -31,6 +32,9 @@ struct TiffReadOptions {
     // When given, receives the pixel format a decode of the page gives (None when it
     // has no conversion), also when only parameters are read.
     TIEPixelFormat* pixelFormat = nullptr;
+    // When given, receives whether the page has an alpha sample (what alphaMask would
+    // receive), also when only parameters are read.
+    bool* alphaSample = nullptr;
     TiffReadLimits limits;
     // What the reads of one file's pages may cost together; when null, each read has a
     // default budget of its own.

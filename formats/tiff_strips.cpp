@@ -96,6 +96,12 @@ void BuildRow(const PagePlan& plan, int y, std::vector<std::uint8_t>& row) {
         for (std::size_t i = 0; i < row.size() / 2; ++i) StoreLe16(dst + 2 * i, LoadNative16(src + 2 * i));
         break;
     case RowLayout::Rgb8: buildRgb8(plan, src, width, dst); break;
+    case RowLayout::GreyAlpha8:
+        for (std::size_t x = 0; x < width; ++x) {
+            dst[2 * x] = src[4 * x];  // blue, as green and red: the page is grey
+            dst[2 * x + 1] = src[4 * x + 3];
+        }
+        break;
     }
     if (plan.predictor) ApplyHorizontalPredictor(row, plan.samples, plan.bits);
 }

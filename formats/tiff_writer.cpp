@@ -167,7 +167,7 @@ bool writeTags(IfdBuilder& ifd, PageOutput& out, const PagePlan& plan, const TIO
          (!plan.predictor || ifd.addShort(tag::Predictor, tiff::predictor::Horizontal)) &&
          (plan.photometric != tiff::photometric::Palette || ifd.addShorts(tag::ColorMap, colorMapValues(plan))) &&
          (!fax || ifd.addShort(tag::CleanFaxData, 0)) &&
-         (!plan.writeAlpha || ifd.addShort(tag::ExtraSamples, 1));
+         (!plan.writeAlpha || ifd.addShort(tag::ExtraSamples, params.TIFFAlphaKind == 2 ? 2 : 1));
     if (!ok) return false;
     if (plan.compression == c::OldJpeg) {
         const std::uint16_t subsampling[2] = {2, 2};
@@ -251,14 +251,19 @@ bool TiffDocumentWriter::AddPage(const TIEBitmap& bitmap, TIOParamsVals& params,
 bool TiffDocumentWriter::AddWrittenPage(std::span<const std::uint8_t> file) {
     if (m_failed) return false;
     const std::uint64_t start = m_stream.position();
-    const std::uint64_t base = m_lastNextPointer ? m_stream.size() : start + 8;
+    const std::uint64_t end = m_stream.size();
+    // A page starts on a word boundary (TIFF 6.0 keeps offsets even): after a file of odd
+    // length, one byte of padding.
+    const std::uint64_t base = m_lastNextPointer ? end + (end & 1u) : start + 8;
     const auto moved = MoveTiffPage(file, base);
     if (!moved) return false;
     std::array<std::uint8_t, 8> link{'I', 'I', 42, 0};
     StoreLe32(link.data() + 4, moved->directory);
+    static constexpr std::array<std::uint8_t, 1> kPad{};
     const bool written = m_lastNextPointer
-                             ? m_stream.seek(base) && m_stream.writeAll(moved->bytes) &&
-                                   m_stream.seek(*m_lastNextPointer) && m_stream.writeAll(std::span(link).subspan(4))
+                             ? m_stream.seek(end) && m_stream.writeAll(std::span(kPad).first(base - end)) &&
+                                   m_stream.writeAll(moved->bytes) && m_stream.seek(*m_lastNextPointer) &&
+                                   m_stream.writeAll(std::span(link).subspan(4))
                              : m_stream.writeAll(link) && m_stream.writeAll(moved->bytes);
     m_failed = !written || !m_stream.seek(base + moved->bytes.size());
     if (m_failed) return false;

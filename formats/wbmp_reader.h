@@ -19,4 +19,8 @@ namespace pagimo::formats {
 Status ReadWbmp(std::span<const std::uint8_t> data, TIEBitmap& bitmap, TIOParamsVals& params,
                 const ImageReadLimits& limits = {});
 
+// ReadWbmp's header-only form (ImageHeaderReader in image_reader.h).
+Status ReadWbmpHeader(std::span<const std::uint8_t> data, TIOParamsVals& params,
+                      TIEPixelFormat& format, const ImageReadLimits& limits = {});
+
 }  // namespace pagimo::formats

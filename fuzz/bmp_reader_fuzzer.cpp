@@ -5,5 +5,6 @@
 #include "fuzz/image_reader_harness.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    return FuzzImageReader(pagimo::formats::ReadBmp, data, size);
+    return FuzzImageReader(pagimo::formats::ReadBmp, pagimo::formats::ReadBmpHeader, data,
+                           size);
 }

@@ -1,12 +1,26 @@
 // Fuzz target for the TIFF reader: the first byte chooses the options, the rest is the
 // file. Every page is read as a document is read, the chain walked once and one budget
-// shared by the pages, held to 64 MB of decoded pixels so runs stay fast and within the
-// fuzzer's memory.
+// shared by the pages. Pages are held to a megapixel and the document to 8 MB of decoded
+// pixels: what a run costs grows with the pixels it decodes and touches, and the code
+// paths are the same for small pages as for large ones.
+#include <zlib.h>
+
 #include <cstdint>
 #include <cstdlib>
 #include <span>
 
 #include "formats/tiff_reader.h"
+
+namespace {
+
+// Reads every byte of the bitmap, so that uninitialised or out-of-range memory shows,
+// in zlib's checksum rather than a loop the fuzzer instruments byte by byte.
+unsigned touch(const pagimo::formats::TIEBitmap& bitmap, unsigned sum) {
+    const auto pixels = bitmap.Pixels();
+    return static_cast<unsigned>(crc32(sum, pixels.data(), static_cast<uInt>(pixels.size())));
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace pagimo::formats;
@@ -15,8 +29,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::span<const std::uint8_t> file(data + 1, size - 1);
 
     TiffReadBudget budget;
-    budget.maxHeldBytes = std::uint64_t{64} << 20;
+    budget.maxHeldBytes = std::uint64_t{8} << 20;
     TiffReadOptions options;
+    options.limits.maxPixels = std::uint64_t{1} << 20;
     options.parametersOnly = (flags & 32) != 0;
     Status status = Status::Ok;
     options.status = &status;
@@ -47,9 +62,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         // A decoded page has the format a parameters-only read announces, unless the
         // page was turned (which keeps the format) or failed.
         if (!aborted && !options.parametersOnly && bitmap.PixelFormat() != format) std::abort();
-        // Touch every output byte so that uninitialised or out-of-range memory shows.
-        for (std::uint8_t b : bitmap.Pixels()) sum += b;
-        for (std::uint8_t b : alpha.Pixels()) sum += b;
+        sum = touch(alpha, touch(bitmap, sum));
     }
     // The pages together stay within what the file can back.
     if (budget.backingBytes > file.size() || budget.metadataBytes > file.size()) std::abort();

@@ -9,6 +9,7 @@
 
 #include "formats/byte_order.h"
 #include "formats/pixel_convert.h"
+#include "platform/error.h"
 #include "platform/file_stream.h"
 
 namespace pagimo::ocr {
@@ -215,6 +216,9 @@ Status SaveBmpFile(const std::string& path, const TIEBitmap& image, TIOParamsVal
                    const formats::ProgressRecord& progress) {
     platform::AtomicFile file(path);
     const Status status = WriteBmpStream(file.stream(), image, params, progress);
+    // A write the system refused (a full disk) says why.
+    if (status == Status::WriteFailed && file.streamFailed())
+        throw Error(cannotCreateText(path, file.failureReason()));
     if (status != Status::Ok) return status;
     file.commit();
     params.FileName = path;

@@ -32,9 +32,9 @@ formats::Status WriteBmpStream(formats::Stream& out, const formats::TIEBitmap& i
 
 // Creates (or replaces) the file at `path` through an atomic replacement and writes the
 // image with WriteBmpStream; on success records the path as params.FileName. Throws
-// pagimo::Error "Cannot create file "<path>". <reason>" when the file cannot be created
-// or committed. Any other failure is returned (with the abort flag set on a short write)
-// and leaves an existing file at `path` untouched.
+// pagimo::Error "Cannot create file "<path>". <reason>" when the file cannot be created,
+// written (the system's reason, such as a full disk) or committed. Any other failure is
+// returned (with the abort flag set) and leaves an existing file at `path` untouched.
 formats::Status SaveBmpFile(const std::string& path, const formats::TIEBitmap& image,
                             formats::TIOParamsVals& params,
                             const formats::ProgressRecord& progress = {});

@@ -48,21 +48,45 @@ std::optional<std::string> linkTarget(const std::string& path) {
     return target;
 }
 
-// resolvedPath's work; nullopt with the failure's errno in err.
-std::optional<std::string> resolve(const std::string& path, int& err) {
-    std::string current = path;
+// Whether the link may be followed under the kernel's protected_symlinks rule, which a
+// resolution of our own would otherwise bypass: in a sticky folder that others may
+// write (as /tmp), only a link of the user's own or of the folder's owner is followed,
+// so another user cannot plant a link there that turns a save onto somebody's file.
+bool mayFollowLink(const std::string& link, const struct stat& linkStat) {
+    const std::string folder = folderOf(link);
+    struct stat st {};
+    if (::stat(folder.empty() ? "." : folder.c_str(), &st) != 0) return false;
+    const bool shared = (st.st_mode & S_ISVTX) != 0 && (st.st_mode & S_IWOTH) != 0;
+    return !shared || linkStat.st_uid == ::geteuid() || linkStat.st_uid == st.st_uid;
+}
+
+struct Resolved {
+    std::string path;
+    bool throughLink = false;  // a link was followed to reach it
+};
+
+// resolvedPath's work; nullopt with the reason in why.
+std::optional<Resolved> resolve(const std::string& path, std::string& why) {
+    Resolved out{path};
     for (int hop = 0; hop <= kMaxLinkHops; ++hop) {
         struct stat st {};
         // A name that cannot be examined is left to the open that follows to report.
-        if (::lstat(current.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return current;
-        const auto target = linkTarget(current);
-        if (!target) {
-            err = errno;
+        if (::lstat(out.path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return out;
+        if (!mayFollowLink(out.path, st)) {
+            why = "The link \"" + out.path +
+                  "\" belongs to another user in a folder others can write, so it is not followed.";
             return std::nullopt;
         }
-        current = !target->empty() && target->front() == '/' ? *target : folderOf(current) + *target;
+        const auto target = linkTarget(out.path);
+        if (!target) {
+            why = reason(errno);
+            return std::nullopt;
+        }
+        const bool absolute = !target->empty() && target->front() == '/';
+        out.path = absolute ? *target : folderOf(out.path) + *target;
+        out.throughLink = true;
     }
-    err = ELOOP;
+    why = reason(ELOOP);
     return std::nullopt;
 }
 
@@ -150,10 +174,10 @@ std::vector<std::uint8_t> readFileBytes(const std::string& path, std::uint64_t m
 }
 
 std::string resolvedPath(const std::string& path) {
-    int err = 0;
-    auto real = resolve(path, err);
-    if (!real) throw Error(cannotOpenText(path, reason(err)));
-    return *real;
+    std::string why;
+    auto real = resolve(path, why);
+    if (!real) throw Error(cannotOpenText(path, why));
+    return real->path;
 }
 
 FileStream::FileStream(const std::string& path, bool writable) {
@@ -216,15 +240,18 @@ std::uint64_t FileStream::size() const {
 }
 
 AtomicFile::AtomicFile(std::string path) : m_path(std::move(path)) {
-    const auto fail = [this](const std::string& why) {
+    std::string refusal;
+    const auto real = resolve(m_path, refusal);
+    if (!real) throw Error(cannotCreateText(m_path, refusal));
+    // A failure at the file a link leads to says so: the user named the link.
+    const auto fail = [this, &real](const std::string& why) {
         if (m_folder >= 0) ::close(m_folder);
-        throw Error(cannotCreateText(m_path, why));
+        const std::string link =
+            real->throughLink ? "It is a link to \"" + real->path + "\". " : "";
+        throw Error(cannotCreateText(m_path, link + why));
     };
-    int err = 0;
-    const auto real = resolve(m_path, err);
-    if (!real) fail(reason(err));
-    const std::string folder = folderOf(*real);
-    m_name = real->substr(folder.size());
+    const std::string folder = folderOf(real->path);
+    m_name = real->path.substr(folder.size());
     if (m_name.empty()) fail(reason(folder.empty() ? ENOENT : EISDIR));  // as open() says
     m_folder = openFolder(folder);
     if (m_folder < 0) fail(reason(errno));

@@ -75,6 +75,8 @@ public:
     // The system's reason for the first failed write, "Input/output error" when none
     // was recorded.
     std::string failureReason() const;
+    // Whether a read or write of stream() has failed.
+    bool streamFailed() const { return m_stream->lastError() != 0; }
     // Throws pagimo::Error "Cannot create file ..." when flushing or linking fails.
     void commit();
 

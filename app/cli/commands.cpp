@@ -80,16 +80,6 @@ int ParsePageNumber(const std::string& text) {
     return value;
 }
 
-// Reads every page of a document; a file that gives no page is a failure.
-PageList ReadDocument(const std::string& path) {
-    PageList pages;
-    LoadDocument(pages, path);
-    if (pages.ImageCount() == 0) {
-        throw Error(cannotOpenText(path, "No image could be read from it."));
-    }
-    return pages;
-}
-
 // One line of info: page number, size, pixel format, compression, resolution.
 void PrintPageInfo(std::ostream& out, int index, const formats::TIOParamsVals& p, int width,
                    int height, formats::TIEPixelFormat format) {
@@ -97,7 +87,7 @@ void PrintPageInfo(std::ostream& out, int index, const formats::TIOParamsVals& p
         << TiffCompressionName(p.TIFFCompression) << ' ' << p.DpiX << ' ' << p.DpiY << '\n';
 }
 
-// A TIFF document is described from its page parameters alone; other images are read.
+// Every page is described from its headers alone; no pixel is decoded.
 int RunInfo(const std::vector<std::string>& args, std::ostream& out) {
     if (args.size() != 1) throw UsageError("info takes one file");
     const std::string& path = args[0];
@@ -119,11 +109,11 @@ int RunInfo(const std::vector<std::string>& args, std::ostream& out) {
         }
         return 0;
     }
-    const PageList pages = ReadDocument(path);
-    for (int i = 0; i < pages.ImageCount(); ++i) {
-        PrintPageInfo(out, i, pages.Params(i), pages.ImageWidth(i), pages.ImageHeight(i),
-                      pages.Bitmap(i).PixelFormat());
-    }
+    formats::TIOParamsVals p;
+    formats::TIEPixelFormat format{};
+    if (!LoadImageInfo(path, p, format))
+        throw Error(cannotOpenText(path, "No image could be read from it."));
+    PrintPageInfo(out, 0, p, p.Width, p.Height, format);
     return 0;
 }
 

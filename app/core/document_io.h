@@ -62,6 +62,12 @@ private:
 bool LoadImageFile(const std::string& path, formats::TIEBitmap& bitmap,
                    formats::TIOParamsVals& params);
 
+// What LoadImageFile would give for a file that is not TIFF, from the file's headers
+// alone: params and the pixel format, no pixel decoded. Returns false when no reader
+// claims the extension; a file whose headers the reader refuses throws as LoadImageFile.
+bool LoadImageInfo(const std::string& path, formats::TIOParamsVals& params,
+                   formats::TIEPixelFormat& format);
+
 // Adds the images of a file to the list at the selected position (appended when none is
 // selected): every page of a TIFF family file, one image for other formats. A path that
 // is empty after trimming adds nothing.

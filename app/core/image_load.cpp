@@ -25,25 +25,40 @@
 namespace pagimo::app {
 namespace {
 
+struct Reader {
+    formats::ImageReader read;
+    formats::ImageHeaderReader header;
+};
+
+constexpr Reader kJpeg{formats::ReadJpeg, formats::ReadJpegHeader};
+constexpr Reader kPng{formats::ReadPng, formats::ReadPngHeader};
+constexpr Reader kPcx{formats::ReadPcx, formats::ReadPcxHeader};
+constexpr Reader kBmp{formats::ReadBmp, formats::ReadBmpHeader};
+constexpr Reader kIco{formats::ReadIco, formats::ReadIcoHeader};
+constexpr Reader kTga{formats::ReadTga, formats::ReadTgaHeader};
+constexpr Reader kPnm{formats::ReadPnm, formats::ReadPnmHeader};
+constexpr Reader kWbmp{formats::ReadWbmp, formats::ReadWbmpHeader};
+constexpr Reader kJpeg2000{formats::ReadJpeg2000, formats::ReadJpeg2000Header};
+
 struct ReaderEntry {
     std::string_view extension;
-    formats::ImageReader reader;
+    Reader reader;
     std::string_view formatName;
 };
 
 constexpr ReaderEntry kReaders[] = {
-    {".jpg", formats::ReadJpeg, "JPEG"}, {".jpeg", formats::ReadJpeg, "JPEG"},
-    {".jpe", formats::ReadJpeg, "JPEG"}, {".png", formats::ReadPng, "PNG"},
-    {".pcx", formats::ReadPcx, "PCX"},   {".bmp", formats::ReadBmp, "BMP"},
-    {".dib", formats::ReadBmp, "BMP"},   {".rle", formats::ReadBmp, "BMP"},
-    {".ico", formats::ReadIco, "icon"},  {".cur", formats::ReadIco, "cursor"},
-    {".tga", formats::ReadTga, "Targa"}, {".targa", formats::ReadTga, "Targa"},
-    {".vda", formats::ReadTga, "Targa"}, {".icb", formats::ReadTga, "Targa"},
-    {".vst", formats::ReadTga, "Targa"}, {".pix", formats::ReadPnm, "portable pixmap"},
-    {".pxm", formats::ReadPnm, "portable pixmap"}, {".ppm", formats::ReadPnm, "portable pixmap"},
-    {".pgm", formats::ReadPnm, "portable grey map"}, {".pbm", formats::ReadPnm, "portable bitmap"},
-    {".wbmp", formats::ReadWbmp, "wireless bitmap"}, {".j2k", formats::ReadJpeg2000, "JPEG 2000"},
-    {".jpc", formats::ReadJpeg2000, "JPEG 2000"}, {".j2c", formats::ReadJpeg2000, "JPEG 2000"},
+    {".jpg", kJpeg, "JPEG"}, {".jpeg", kJpeg, "JPEG"},
+    {".jpe", kJpeg, "JPEG"}, {".png", kPng, "PNG"},
+    {".pcx", kPcx, "PCX"},   {".bmp", kBmp, "BMP"},
+    {".dib", kBmp, "BMP"},   {".rle", kBmp, "BMP"},
+    {".ico", kIco, "icon"},  {".cur", kIco, "cursor"},
+    {".tga", kTga, "Targa"}, {".targa", kTga, "Targa"},
+    {".vda", kTga, "Targa"}, {".icb", kTga, "Targa"},
+    {".vst", kTga, "Targa"}, {".pix", kPnm, "portable pixmap"},
+    {".pxm", kPnm, "portable pixmap"}, {".ppm", kPnm, "portable pixmap"},
+    {".pgm", kPnm, "portable grey map"}, {".pbm", kPnm, "portable bitmap"},
+    {".wbmp", kWbmp, "wireless bitmap"}, {".j2k", kJpeg2000, "JPEG 2000"},
+    {".jpc", kJpeg2000, "JPEG 2000"}, {".j2c", kJpeg2000, "JPEG 2000"},
 };
 
 // Offered by the Open dialog, but no reader is built for them.
@@ -62,6 +77,22 @@ std::string failureReason(formats::Status status, std::string_view formatName) {
     }
 }
 
+// The reader for the file's extension; null when none claims it. Metafiles are refused.
+const ReaderEntry* readerFor(const std::string& path) {
+    const std::string ext = LowerExtension(path);
+    if (std::find(std::begin(kMetafiles), std::end(kMetafiles), ext) != std::end(kMetafiles))
+        throw Error(cannotOpenText(path, "Windows and enhanced metafiles are not supported."));
+    const auto* entry = std::find_if(std::begin(kReaders), std::end(kReaders),
+                                     [&](const ReaderEntry& e) { return e.extension == ext; });
+    return entry == std::end(kReaders) ? nullptr : entry;
+}
+
+std::vector<std::uint8_t> fileBytes(const std::string& path) {
+    std::vector<std::uint8_t> bytes = platform::readFileBytes(path);
+    if (bytes.empty()) throw Error(cannotOpenText(path, "The file is empty."));
+    return bytes;
+}
+
 }  // namespace
 
 bool LoadImageFile(const std::string& path, formats::TIEBitmap& bitmap,
@@ -74,18 +105,14 @@ bool LoadImageFile(const std::string& path, formats::TIEBitmap& bitmap,
         LoadPdfPage(path, bitmap, params);
         return true;
     }
-    const std::string ext = LowerExtension(path);
-    if (std::find(std::begin(kMetafiles), std::end(kMetafiles), ext) != std::end(kMetafiles))
-        throw Error(cannotOpenText(path, "Windows and enhanced metafiles are not supported."));
-    const auto* entry = std::find_if(std::begin(kReaders), std::end(kReaders),
-                                     [&](const ReaderEntry& e) { return e.extension == ext; });
-    if (entry == std::end(kReaders)) return false;
+    const ReaderEntry* entry = readerFor(path);
+    if (entry == nullptr) return false;
     return GuardedRead(path, [&] {
-        const std::vector<std::uint8_t> bytes = platform::readFileBytes(path);
-        if (bytes.empty()) throw Error(cannotOpenText(path, "The file is empty."));
+        const std::vector<std::uint8_t> bytes = fileBytes(path);
         formats::TIEBitmap image;
         formats::TIOParamsVals read = params;
-        const formats::Status status = entry->reader(bytes, image, read, formats::ImageReadLimits{});
+        const formats::Status status =
+            entry->reader.read(bytes, image, read, formats::ImageReadLimits{});
         if (status != formats::Status::Ok)
             throw Error(cannotOpenText(path, failureReason(status, entry->formatName)));
         read.FileName = path;
@@ -93,6 +120,23 @@ bool LoadImageFile(const std::string& path, formats::TIEBitmap& bitmap,
         params = std::move(read);
         return true;
     });
+}
+
+bool LoadImageInfo(const std::string& path, formats::TIOParamsVals& params,
+                   formats::TIEPixelFormat& format) {
+    const ReaderEntry* entry = readerFor(path);
+    if (entry == nullptr) return false;
+    const std::vector<std::uint8_t> bytes = fileBytes(path);
+    formats::TIOParamsVals read = params;
+    formats::TIEPixelFormat header = formats::TIEPixelFormat::None;
+    const formats::Status status =
+        entry->reader.header(bytes, read, header, formats::ImageReadLimits{});
+    if (status != formats::Status::Ok)
+        throw Error(cannotOpenText(path, failureReason(status, entry->formatName)));
+    read.FileName = path;
+    params = std::move(read);
+    format = header;
+    return true;
 }
 
 }  // namespace pagimo::app

@@ -62,15 +62,26 @@ ReadingFeed::ReadingFeed(DocumentPages& document, std::function<void(int, Page&)
     : m_document(document), m_prepare(std::move(prepare)), m_read(read) {}
 
 PageFeed ReadingFeed::feed() {
+    const auto prepared = [this](int i, Page page) {
+        if (m_prepare) m_prepare(i, page);
+        return page;
+    };
     return {m_document.PageCount(),
-            [this](int i) {
-                Page page = m_read == FeedRead::StoredFaxForPdf ? m_document.ReadForPdf(i)
-                                                                : m_document.Read(i);
-                if (m_prepare) m_prepare(i, page);
-                Page& held = m_held.emplace_back(std::move(page));
+            [this, prepared](int i) {
+                const bool strip = m_read == FeedRead::StoredFaxForPdf;
+                Page& held = m_held.emplace_back(
+                    prepared(i, strip ? m_document.ReadForPdf(i) : m_document.Read(i)));
                 return PageRef{&held.bitmap, &held.params};
             },
-            [this](int) { m_held.pop_front(); }};
+            [this](int) {
+                m_held.pop_front();
+                ++m_released;
+            },
+            [this, prepared](int i) {
+                Page& held = m_held.at(static_cast<std::size_t>(i - m_released));
+                held = prepared(i, m_document.Read(i));
+                return PageRef{&held.bitmap, &held.params};
+            }};
 }
 
 }  // namespace pagimo::app

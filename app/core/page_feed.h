@@ -24,11 +24,14 @@ struct PageRef {
 };
 
 // The pages of a save, asked for in order (0, 1, 2...). A page stays valid until it is
-// released; pages are released in order too.
+// released; pages are released in order too. retake, when given, reads a page taken and
+// not yet released again with its pixels, in place of the one taken (for a page taken as
+// its stored strip only, which proved unfit to be passed on as it stands).
 struct PageFeed {
     int count = 0;
     std::function<PageRef(int index)> take;
     std::function<void(int index)> release;
+    std::function<PageRef(int index)> retake = {};
 };
 
 // The pages of a list, as they are in it.
@@ -81,6 +84,7 @@ private:
     std::function<void(int, Page&)> m_prepare;
     FeedRead m_read;
     std::deque<Page> m_held;  // taken, not yet released, in page order
+    int m_released = 0;       // pages released so far: the first held one's index
 };
 
 // Writes the feed's pages as one multi-page TIFF, each with its record (ImageIndex set to

@@ -40,10 +40,9 @@ struct Pending {
 
 // Encodes a page on a worker thread. Each page has its own bitmap and record, and the
 // encoders keep no shared state, so pages encode independently. A page held as its stored
-// strip only is a copy of the strip, done when it is written rather than on a thread.
+// strip only is checked there and then copied.
 Pending StartEncoding(const PageRef& page) {
-    const auto policy = formats::StripOnly(*page.bitmap) ? std::launch::deferred : std::launch::async;
-    return {std::async(policy,
+    return {std::async(std::launch::async,
                        [page] {
                            EncodedPage encoded;
                            encoded.status = formats::EncodePdfPage(*page.bitmap, *page.params,
@@ -77,6 +76,12 @@ void EncodeInOrder(const PageFeed& pages, const std::string& path,
         EncodedPage page = pending.front().result.get();
         bytes -= pending.front().bytes;
         pending.pop_front();
+        // A stored strip that proved damaged: the page is read again, decoded, and coded anew.
+        if (page.status == formats::Status::BadCode && pages.retake &&
+            formats::StripOnly(*taken.front().bitmap)) {
+            taken.front() = pages.retake(i);
+            page = StartEncoding(taken.front()).result.get();
+        }
         if (page.status != formats::Status::Ok) {
             throw Error(cannotCreateText(
                 path, "Page " + std::to_string(i + 1) + ": " +

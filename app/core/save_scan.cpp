@@ -1,6 +1,7 @@
 #include "app/core/save_scan.h"
 
 #include <algorithm>
+#include <array>
 
 #include "formats/fax_source.h"
 #include "formats/stored_image.h"
@@ -13,12 +14,45 @@ namespace {
 
 constexpr int kBilevelThreshold = 128;
 
+// A grey or palette page thresholded at 128 as ConvertToBWThreshold does after its
+// conversion to colour (a pixel is white when its luminance is at least the threshold),
+// without the colour copy, which is three times a grey page. Empty for other formats.
+formats::TIEBitmap ThresholdedGreyOrPalette(const formats::TIEBitmap& page) {
+    using formats::TIEPixelFormat;
+    const bool palette = page.PixelFormat() == TIEPixelFormat::ie8p;
+    formats::TIEBitmap out;
+    if ((!palette && page.PixelFormat() != TIEPixelFormat::ie8g) ||
+        !out.Allocate(page.Width(), page.Height(), TIEPixelFormat::ie1g)) {
+        return {};
+    }
+    std::array<bool, 256> white{};
+    for (std::size_t v = 0; v < white.size(); ++v) {
+        const formats::PaletteEntry& e = page.Palette()[v];
+        white[v] = palette ? 21 * e.red + 71 * e.green + 8 * e.blue >= 100 * kBilevelThreshold
+                           : v >= static_cast<std::size_t>(kBilevelThreshold);
+    }
+    const auto width = static_cast<std::size_t>(page.Width());
+    for (int y = 0; y < page.Height(); ++y) {
+        const std::uint8_t* row = page.Row(y);
+        std::uint8_t* bits = out.Row(y);
+        for (std::size_t x = 0; x < width; x += 8) {
+            unsigned byte = 0;
+            for (std::size_t i = 0; i < 8; ++i)
+                byte = byte << 1 | (x + i < width && white[row[x + i]] ? 1u : 0u);
+            bits[x / 8] = static_cast<std::uint8_t>(byte);
+        }
+    }
+    return out;
+}
+
 // Thresholds the page in place when it may be stored as bilevel and marks its record one
 // sample of one bit. Returns whether it did.
 bool ThresholdIfBilevel(formats::TIEBitmap& bitmap, formats::TIOParamsVals& params) {
     if (!StoresAsBilevel(bitmap)) return false;
     // A bilevel page is its own threshold at 128; only other formats are converted.
-    if (bitmap.PixelFormat() != formats::TIEPixelFormat::ie1g) {
+    if (formats::TIEBitmap direct = ThresholdedGreyOrPalette(bitmap); !direct.Empty()) {
+        bitmap = std::move(direct);
+    } else if (bitmap.PixelFormat() != formats::TIEPixelFormat::ie1g) {
         ocr::TImageEnProc proc(&bitmap);
         proc.SetAutoUndo(false);
         proc.ConvertToBWThreshold(kBilevelThreshold);

@@ -14,6 +14,7 @@
 #include "app/core/file_kind.h"
 #include "app/core/pdf_load.h"
 #include "app/core/read_guard.h"
+#include "formats/pixel_convert.h"
 #include "formats/tiff_reader.h"
 #include "platform/error.h"
 #include "platform/mapped_file.h"
@@ -97,9 +98,11 @@ struct OpenTiff {
     formats::TiffBytes bytes() { return file.bytes(); }
 
     // Reads page params.ImageIndex into bitmap and params; throws when the reader fails
-    // or the page is not in the file. A page read again is not charged again.
+    // or the page is not in the file. A page read again is not charged again. With
+    // keepAlpha, a page with an alpha sample gets it as its alpha channel (ie32RGB).
     void read(formats::TIEBitmap& bitmap, formats::TIOParamsVals& params, bool parametersOnly,
-              formats::TIEPixelFormat* pixelFormat = nullptr, bool storedFaxOnly = false) {
+              formats::TIEPixelFormat* pixelFormat = nullptr, bool storedFaxOnly = false,
+              bool keepAlpha = false) {
         const int index = params.ImageIndex;
         if (index < 0 || index >= chain.count()) throw Error(noPageText(path, index));
         PageCost& cost = costs[static_cast<std::size_t>(index)];
@@ -116,12 +119,21 @@ struct OpenTiff {
         options.storedFaxOnly = storedFaxOnly;
         options.pixelFormat = pixelFormat;
         options.budget = &budget;
+        formats::TIEBitmap alpha;
+        bool alphaSample = false;
+        if (keepAlpha && !parametersOnly) options.alphaMask = &alpha;
+        if (keepAlpha) options.alphaSample = &alphaSample;
         formats::ReadTiffPage(bitmap, bytes(), chain, &params, progress, options);
         cost = {budget.backingBytes - before.backingBytes, budget.metadataBytes - before.metadataBytes};
         if (file.file.fetchedBytes() > kKeptFileBytes) file.file.release();
         if (file.file.shrunk()) throw Error(cannotOpenText(path, "The file was cut short while it was read."));
         if (aborted) throw Error(cannotOpenText(path, failureReason(status, budget.exhausted)));
         if (!parametersOnly && bitmap.Empty() && !bitmap.Source()) throw Error(noPageText(path, index));
+        if (!alpha.Empty() && !formats::AttachAlpha(bitmap, alpha))
+            throw Error(cannotOpenText(path, kTooLargeText));
+        // The format the page has once its alpha channel is attached.
+        if (pixelFormat && alphaSample && *pixelFormat != formats::TIEPixelFormat::None)
+            *pixelFormat = formats::TIEPixelFormat::ie32RGB;
         params.FileName = path;
     }
 
@@ -184,7 +196,7 @@ void TiffDocument::readPage(int index, formats::TIEBitmap& bitmap, formats::TIOP
         formats::TIEBitmap page;
         // Only the page being read is held here: the caller streams the document.
         m_impl->document.budget.heldBytes = 0;
-        m_impl->document.read(page, read, false, nullptr, storedFaxOnly);
+        m_impl->document.read(page, read, false, nullptr, storedFaxOnly, true);
         bitmap = std::move(page);
         params = std::move(read);
     });
@@ -197,7 +209,7 @@ void TiffDocument::ReadParams(int index, formats::TIOParamsVals& params,
         read.ImageIndex = index;
         formats::TIEBitmap none;
         formats::TIEPixelFormat format = formats::TIEPixelFormat::None;
-        m_impl->document.read(none, read, true, &format);
+        m_impl->document.read(none, read, true, &format, false, true);
         params = std::move(read);
         pixelFormat = format;
     });
@@ -226,7 +238,7 @@ void LoadDocument(PageList& pages, const std::string& path) {
             formats::TIEBitmap bitmap;
             formats::TIOParamsVals params;
             params.ImageIndex = index;
-            document.read(bitmap, params, false);
+            document.read(bitmap, params, false, nullptr, false, true);
             // Insertion before the selected page moves the selection on, so pages keep
             // their file order.
             pages.InsertImage(std::move(bitmap), std::move(params));

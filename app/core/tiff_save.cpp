@@ -1,5 +1,6 @@
 // Saving a document as one multi-page TIFF file, page by page.
 #include <cmath>
+#include <string>
 
 #include "app/core/document_io.h"
 #include "app/core/page_feed.h"
@@ -31,7 +32,12 @@ void SaveTiffPages(const PageFeed& pages, const std::string& path,
                                     : writer.AddPage(*page.bitmap, *page.params, pageProgress);
         pages.release(i);
         if (failed || !written) {
-            throw Error(cannotCreateText(path, file.failureReason()));
+            // A page the writer cannot code (a JPEG page wider than JPEG allows) is no
+            // failure of the file system: it has no system reason to give.
+            const std::string number = "Page " + std::to_string(i + 1);
+            const std::string why = file.streamFailed() ? file.failureReason()
+                                                        : number + " cannot be stored with its coding.";
+            throw Error(cannotCreateText(path, why));
         }
         progress.report(static_cast<int>(std::trunc(i * (100.0 / count))));
         if (progress.aborted()) break;

@@ -10,7 +10,9 @@
 #include <utility>
 
 #include "app/core/bitmap_transform.h"
+#include "app/core/page_preview.h"
 #include "app/widgets/image_display.h"
+#include "formats/pixel_convert.h"
 
 namespace pagimo::app {
 namespace {
@@ -22,6 +24,37 @@ constexpr double kHandleReach = 5.0;  // screen pixels around a handle that grab
 constexpr int kHandleSize = 6;
 // Largest reduced picture kept between paints (pixels); larger zooms draw directly.
 constexpr double kMaxCachedPixels = 64.0 * 1024 * 1024;
+
+// The picture the view keeps of a page: where Qt draws the bitmap's rows as they are, an
+// image over those rows, no copy of the page (wraps is then true); otherwise a converted
+// copy. A bilevel page is drawn from its own bits (1 = white, first pixel in the high bit).
+QImage pictureOf(TIEBitmap& bitmap, bool& wraps) {
+    wraps = false;
+    if (bitmap.Empty()) return {};
+    QImage::Format format = QImage::Format_Invalid;
+    switch (bitmap.PixelFormat()) {
+        case TIEPixelFormat::ie1g: format = QImage::Format_Mono; break;
+        case TIEPixelFormat::ie8g: format = QImage::Format_Grayscale8; break;
+        case TIEPixelFormat::ie16g: format = QImage::Format_Grayscale16; break;
+        case TIEPixelFormat::ie24RGB: format = QImage::Format_BGR888; break;
+        case TIEPixelFormat::ie32RGB: format = QImage::Format_RGB32; break;
+        case TIEPixelFormat::ie8p: format = QImage::Format_Indexed8; break;
+        default: return toQImage(bitmap);
+    }
+    // A writable image over memory it does not own is never copied by Qt for a colour
+    // table; the view only ever reads it.
+    QImage image(bitmap.Row(0), bitmap.Width(), bitmap.Height(),
+                 static_cast<qsizetype>(bitmap.RowLength()), format);
+    if (format == QImage::Format_Mono) image.setColorTable({qRgb(0, 0, 0), qRgb(255, 255, 255)});
+    if (format == QImage::Format_Indexed8) {
+        QList<QRgb> colours;
+        for (const auto& entry : bitmap.Palette())
+            colours << qRgb(entry.red, entry.green, entry.blue);
+        image.setColorTable(colours);
+    }
+    wraps = true;
+    return image;
+}
 
 // The pixels from corner a to corner b, both included, in whatever order.
 QRect spanning(QPoint a, QPoint b) {
@@ -60,8 +93,10 @@ void TImageEnView::Update() { pageChanged(); }
 // what still lies on it, and one that misses the page is gone.
 void TImageEnView::pageChanged() {
     m_selection = clippedTo(m_selection, m_bitmap);
-    m_picture = toQImage(m_bitmap);
+    // The old page's pictures go before the new one is made, so two never coexist.
+    m_picture = QImage();
     m_scaled = QImage();
+    m_picture = pictureOf(m_bitmap, m_pictureWrapsPage);
     if (m_autoFit) Fit();
     layoutScrollBars();
     viewport()->update();
@@ -183,19 +218,45 @@ void TImageEnView::scrollContentsBy(int, int) { viewport()->update(); }
 
 // The reduced page at the screen's own pixels (twice as many each way at a device pixel
 // ratio of 2), so the painter draws it one to one instead of magnifying it.
+// A picture over the page's rows follows the page: the bitmap changed in place keeps its
+// buffer, but one replaced by an operation that has not called Update() yet has another,
+// and the picture is made again rather than read from memory the page no longer owns.
+void TImageEnView::followPage() {
+    if (!m_pictureWrapsPage) return;
+    const bool same = !m_bitmap.Empty() && m_picture.constBits() == m_bitmap.Row(0) &&
+                      m_picture.width() == m_bitmap.Width() &&
+                      m_picture.height() == m_bitmap.Height() &&
+                      static_cast<std::size_t>(m_picture.bytesPerLine()) == m_bitmap.RowLength() &&
+                      m_picture.depth() == m_bitmap.BitsPerPixel();
+    if (same) return;
+    m_scaled = QImage();
+    m_picture = pictureOf(m_bitmap, m_pictureWrapsPage);
+}
+
 const QImage& TImageEnView::scaledPicture() {
     const qreal ratio = viewport()->devicePixelRatioF();
     const QSize target = (scaledSize() * ratio).toSize();
     if (m_scaled.size() != target || m_scaled.devicePixelRatio() != ratio) {
-        m_scaled = m_picture.scaled(target, Qt::IgnoreAspectRatio,
-                                    m_filter == ZoomFilter::Triangle ? Qt::SmoothTransformation
-                                                                     : Qt::FastTransformation);
+        const auto mode =
+            m_filter == ZoomFilter::Triangle ? Qt::SmoothTransformation : Qt::FastTransformation;
+        // Qt scales from a 32-bit copy of what it is given. A page more than twice the
+        // target each way is first reduced by a box filter to at most twice it, so that
+        // copy is of the small picture, not of the page.
+        if (target.width() > 0 && target.height() > 0 &&
+            (m_bitmap.Width() > 2 * target.width() || m_bitmap.Height() > 2 * target.height())) {
+            const TIEBitmap reduced =
+                PreviewCopy(m_bitmap, 2 * target.width(), 2 * target.height());
+            m_scaled = toQImage(reduced).scaled(target, Qt::IgnoreAspectRatio, mode);
+        } else {
+            m_scaled = m_picture.scaled(target, Qt::IgnoreAspectRatio, mode);
+        }
         m_scaled.setDevicePixelRatio(ratio);
     }
     return m_scaled;
 }
 
 void TImageEnView::paintEvent(QPaintEvent* event) {
+    followPage();
     QPainter painter(viewport());
     if (m_picture.isNull()) return;
     const QSizeF size = scaledSize();
@@ -210,7 +271,13 @@ void TImageEnView::paintEvent(QPaintEvent* event) {
         const QRectF exposed(toPage(event->rect().topLeft()), toPage(event->rect().bottomRight() + QPoint(1, 1)));
         const QRect source = exposed.toAlignedRect().adjusted(-1, -1, 1, 1).intersected(m_picture.rect());
         painter.setRenderHint(QPainter::SmoothPixmapTransform, m_filter == ZoomFilter::Triangle);
-        painter.drawImage(toView(source), m_picture, source);
+        if (m_picture.format() == QImage::Format_Mono) {
+            // Only the exposed part of a bilevel page is made grey for the painter.
+            painter.drawImage(toView(source),
+                              m_picture.copy(source).convertToFormat(QImage::Format_Grayscale8));
+        } else {
+            painter.drawImage(toView(source), m_picture, source);
+        }
     }
     if (!HasSelection()) return;
     const QRectF box = toView(m_selection);

@@ -55,7 +55,8 @@ public:
     // when there is none.
     bool Undo();
 
-    // The page as drawn at 100 %, for grabbing and tests.
+    // The page as drawn at 100 %, for grabbing and tests (a bilevel page one bit a pixel;
+    // for most formats an image over the bitmap's own rows, valid while the page is).
     const QImage& Picture() const { return m_picture; }
 
 protected:
@@ -78,12 +79,14 @@ private:
     int handleAt(const QPointF& viewPoint) const;
     void dragTo(const QPointF& pagePoint);
     const QImage& scaledPicture();
+    void followPage();
 
     formats::TIEBitmap m_bitmap;
     formats::TIEBitmap m_undo;
     QRect m_undoSelection;
     bool m_hasUndo = false;
     QImage m_picture;
+    bool m_pictureWrapsPage = false;  // m_picture is drawn from m_bitmap's own rows
     QImage m_scaled;
     double m_zoom = 100.0;
     bool m_autoFit = true;

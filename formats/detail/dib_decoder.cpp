@@ -207,10 +207,6 @@ Status decodeUncompressed(const Layout& l, std::span<const std::uint8_t> pixels,
     const std::uint64_t rowBits =
         static_cast<std::uint64_t>(h.width) * static_cast<std::uint64_t>(h.bitCount);
     const std::uint64_t stride = (rowBits + 31) / 32 * 4;
-    // The last row's padding is often left out by writers; it is not needed.
-    const std::uint64_t needed =
-        stride * static_cast<std::uint64_t>(h.height - 1) + (rowBits + 7) / 8;
-    if (pixels.size() < needed) return Status::Truncated;
     if (!out.Allocate(static_cast<int>(h.width), static_cast<int>(h.height), l.format))
         return Status::TooLarge;
     for (std::int64_t r = 0; r < h.height; ++r) {
@@ -281,20 +277,38 @@ private:
 
 }  // namespace
 
-Status DecodeDib(const DibHeader& h, std::span<const std::uint8_t> palette,
-                 std::span<const std::uint8_t> pixels, const ImageReadLimits& limits,
-                 TIEBitmap& out) {
-    out.Clear();
+Status CheckDib(const DibHeader& h, std::span<const std::uint8_t> palette,
+                std::span<const std::uint8_t> pixels, const ImageReadLimits& limits,
+                TIEPixelFormat& format) {
     if (const Status s = CheckImageSize(h.width, h.height, limits); s != Status::Ok) return s;
-    const Layout layout = chooseLayout(h, palette);
-    Status status = Status::Ok;
     if (h.compression == kDibRle8 || h.compression == kDibRle4) {
         const std::uint64_t pixelCount =
             static_cast<std::uint64_t>(h.width) * static_cast<std::uint64_t>(h.height);
         if (pixelCount > (pixels.size() + 2) * std::uint64_t{limits.maxRunLengthPixelsPerByte})
             return Status::TooLarge;
-        if (!out.Allocate(static_cast<int>(h.width), static_cast<int>(h.height),
-                          TIEPixelFormat::ie8p))
+        format = TIEPixelFormat::ie8p;
+        return Status::Ok;
+    }
+    const std::uint64_t rowBits =
+        static_cast<std::uint64_t>(h.width) * static_cast<std::uint64_t>(h.bitCount);
+    // The last row's padding is often left out by writers; it is not needed.
+    const std::uint64_t needed =
+        (rowBits + 31) / 32 * 4 * static_cast<std::uint64_t>(h.height - 1) + (rowBits + 7) / 8;
+    if (pixels.size() < needed) return Status::Truncated;
+    format = chooseLayout(h, palette).format;
+    return Status::Ok;
+}
+
+Status DecodeDib(const DibHeader& h, std::span<const std::uint8_t> palette,
+                 std::span<const std::uint8_t> pixels, const ImageReadLimits& limits,
+                 TIEBitmap& out) {
+    out.Clear();
+    TIEPixelFormat format{};
+    if (const Status s = CheckDib(h, palette, pixels, limits, format); s != Status::Ok) return s;
+    const Layout layout = chooseLayout(h, palette);
+    Status status = Status::Ok;
+    if (h.compression == kDibRle8 || h.compression == kDibRle4) {
+        if (!out.Allocate(static_cast<int>(h.width), static_cast<int>(h.height), format))
             return Status::TooLarge;
         status = RleDecoder(h, pixels, out).run();
     } else {

@@ -51,6 +51,12 @@ std::size_t DibPaletteCount(const DibHeader& header);
 // mask, else ie24RGB. Uncompressed data must hold every row (Truncated otherwise); RLE
 // data that ends before its end-of-bitmap code while rows remain is Truncated; RLE
 // images larger than limits.maxRunLengthPixelsPerByte allows are TooLarge.
+// The checks DecodeDib makes before it allocates (size, limits, data enough for the
+// rows), with the format it gives; reads no pixel.
+Status CheckDib(const DibHeader& header, std::span<const std::uint8_t> palette,
+                std::span<const std::uint8_t> pixels, const ImageReadLimits& limits,
+                TIEPixelFormat& format);
+
 Status DecodeDib(const DibHeader& header, std::span<const std::uint8_t> palette,
                  std::span<const std::uint8_t> pixels, const ImageReadLimits& limits,
                  TIEBitmap& out);

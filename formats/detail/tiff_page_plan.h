@@ -19,6 +19,7 @@ enum class RowLayout : std::uint8_t {
                  // (1..8 packed most significant bit first, or 16 as value x 257)
     Grey16,      // ie16g samples, little-endian
     Rgb8,        // ie24RGB (or ie32RGB) as R, G, B, plus alpha when writeAlpha
+    GreyAlpha8,  // ie32RGB of neutral greys as grey and alpha
     Cmyk8,       // ieCMYK bytes as stored (0 = no ink, as TIFF InkSet 1)
     Lab8,        // ieCIELab bytes (TIFF 8-bit CIE L*a*b*)
     Rgb48,       // ieRGB48 samples, little-endian
@@ -38,7 +39,7 @@ struct PagePlan {
     std::uint16_t compression = 1;    // TIFF Compression value
     std::uint8_t code = 0;            // TIFFCompression after normalisation
     bool predictor = false;           // horizontal differencing
-    bool writeAlpha = false;          // a fourth, associated-alpha sample
+    bool writeAlpha = false;          // a last sample of alpha (ExtraSamples)
     bool faxTwoD = false;             // Group 3 with 2-D rows
     std::vector<PaletteEntry> colorMap;       // written ColorMap entries (photometric 3)
     LzwCompressFn lzw;                // a caller's LZW routine; empty = the built-in encoder

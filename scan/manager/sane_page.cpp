@@ -123,8 +123,11 @@ SANE_Status readFrame(SANE_Handle handle, BackendThreads& threads, const FrameLa
     const std::size_t total = f.p.lines > 0 ? static_cast<std::size_t>(f.p.lines) * bpl : 0;
     std::size_t received = 0;
     bool held = total > 0;  // the last bytes wait for the reader's end
+    // A length of 0 is no image a device could send: it is read as one of unknown length,
+    // as -1 says, rather than as rows that have nowhere to go.
+    const bool unknownLength = f.p.lines <= 0;
     auto putRow = [&](const std::uint8_t* line) {
-        const bool growing = first && f.p.lines < 0;
+        const bool growing = first && unknownLength;
         if (!growing && y >= static_cast<std::size_t>(page.height)) return;  // beyond the announced height
         if (growing) page.rows.resize(page.rows.size() + page.stride, white);
         convertRow(f, line, vanilla, page.rows.data() + y * page.stride);
@@ -182,7 +185,7 @@ SANE_Status readFrame(SANE_Handle handle, BackendThreads& threads, const FrameLa
             return SANE_STATUS_NO_MEM;
         }
     }
-    if (first && f.p.lines < 0) page.height = static_cast<int>(y);
+    if (first && unknownLength) page.height = static_cast<int>(y);
     if (page.height < 1) {
         why = "the device sent an empty image";
         return SANE_STATUS_IO_ERROR;

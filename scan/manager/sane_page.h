@@ -29,7 +29,7 @@ struct SaneReadProgress {
 // Reads until the last frame's end; threads made the first frame's sane_start and
 // makes those of the next frames. The padding of bytes_per_line is skipped, 16-bit
 // samples keep their upper byte, 1-bit grey becomes 1 = white unless vanilla (SANE sends
-// 1 = black), and a page of unknown length (lines = -1) is read to its end. Rows the
+// 1 = black), and a page of unknown length (lines = -1, or 0) is read to its end. Rows the
 // device announced but did not send are white. Anything but SANE_STATUS_GOOD leaves out
 // unspecified; why then says what went wrong in words. With progress, its counters follow
 // the read, and its stop ends the read after the sane_read under way with

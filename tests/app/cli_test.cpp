@@ -6,8 +6,11 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
+#include <random>
 #include <regex>
+#include <sstream>
 
 #include "app/core/document_io.h"
 #include "app/core/page_feed.h"
@@ -15,6 +18,7 @@
 #include "ocr/skew.h"
 #include "tests/app/cli_run.h"
 #include "tests/formats/pdf_oracle.h"
+#include "tests/formats/tiff_test_files.h"
 
 namespace pagimo::app {
 namespace {
@@ -89,6 +93,33 @@ TEST_F(CliTest, InfoOfAnImageFile) {
     const CliResult r = Cli("info " + ShellQuote(Path("photo.png")));
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_TRUE(std::regex_match(r.out, std::regex("1 80 40 ie24RGB none \\d+ \\d+\n"))) << r.out;
+}
+
+// info reads an image's headers only: a compressed file whose pixel data is cut off is
+// described all the same (reading it whole fails).
+TEST_F(CliTest, InfoReadsOnlyTheHeaders) {
+    const struct {
+        const char* name;
+        const char* file;
+        const char* make;
+        const char* line;
+    } cases[] = {
+        {"PNG", "cut.png", "-size 300x200 plasma: -depth 8 -density 150 -units PixelsPerInch PNG24:",
+         "1 300 200 ie24RGB none 150 150\n"},
+        {"JPEG", "cut.jpg", "-size 300x200 plasma: -density 96 -units PixelsPerInch JPEG:",
+         "1 300 200 ie24RGB none 96 96\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string file = Path(c.file);
+        MustRun(std::string("/usr/bin/convert ") + c.make + ShellQuote(file));
+        // The last third of the file, coded pixels in both, goes.
+        fs::resize_file(file, fs::file_size(file) * 2 / 3);
+        const CliResult info = Cli("info " + ShellQuote(file));
+        EXPECT_EQ(info.status, 0) << info.err;
+        EXPECT_EQ(info.out, c.line);
+        EXPECT_EQ(Cli("convert " + ShellQuote(file) + " " + ShellQuote(Path("cut.tif"))).status, 1);
+    }
 }
 
 TEST_F(CliTest, ConvertToPdfClassifiesAndSizesEveryPage) {
@@ -204,6 +235,8 @@ TEST_F(CliTest, ConvertWithDeskewLeavesPagesWithoutSkewAlone) {
 TEST_F(CliTest, FailuresGiveOneLineNamingTheFile) {
     std::ofstream(Path("notes.txt")) << "x";
     const std::string doc = ShellQuote(Path("doc.tif"));
+    // A colour page wider than a JPEG stream may be.
+    std::ofstream(Path("wide.ppm"), std::ios::binary) << "P6 70000 1 255\n" << std::string(210000, '\x40');
     const struct {
         std::string arguments;
         int status;
@@ -216,6 +249,9 @@ TEST_F(CliTest, FailuresGiveOneLineNamingTheFile) {
         {"convert " + doc + " " + ShellQuote(Path("notes.txt/out.tif")), 1,
          "Cannot create file \"" + Path("notes.txt/out.tif") + "\". "},
         {"convert " + doc + " " + ShellQuote(Path("p.bmp")) + " --page 4", 1, "no page 4"},
+        {"convert " + ShellQuote(Path("wide.ppm")) + " " + ShellQuote(Path("wide.tif")) +
+             " --compression jpeg", 1,
+         "Cannot create file \"" + Path("wide.tif") + "\". Page 1 cannot be stored with its coding."},
         {"convert " + doc + " " + ShellQuote(Path("out.gif")), 2, "must end in"},
         {"convert " + doc + " " + ShellQuote(Path("o.tif")) + " --compression zip", 2,
          "unknown compression \"zip\""},
@@ -239,7 +275,7 @@ TEST_F(CliTest, FailuresGiveOneLineNamingTheFile) {
     EXPECT_FALSE(fs::exists(Path("out.gif")));
 }
 
-TEST_F(CliTest, ConvertToPdfCopiesADamagedFaxStripIntoASoundFile) {
+TEST_F(CliTest, ConvertToPdfCodesADamagedFaxStripAgainIntoASoundFile) {
     // One strip of Group 4, its data right after the header; bytes inside it are zeroed.
     const std::string tif = Path("damaged.tif");
     MustRun("tiffcp -c g4 -r 1000 " + ShellQuote(Path("p1.tif")) + " " + ShellQuote(tif) +
@@ -251,6 +287,149 @@ TEST_F(CliTest, ConvertToPdfCopiesADamagedFaxStripIntoASoundFile) {
     EXPECT_EQ(testing::QpdfProblems(out), "");
     const auto list = RunTool("pdfimages -list " + ShellQuote(out)).output;
     EXPECT_TRUE(std::regex_search(list, std::regex("1 +0 image +200 +120 +gray +1 +1 +ccitt"))) << list;
+}
+
+// The strip of a one-strip fax page: where it is in the file, and where its byte count is.
+struct StripPlace {
+    std::size_t offset = 0;
+    std::size_t length = 0;
+    std::size_t countEntry = 0;  // file offset of the StripByteCounts value
+};
+
+// Reads the first directory of a little-endian classic TIFF as tiffcp writes it.
+StripPlace FindStrip(const std::vector<std::uint8_t>& file) {
+    const auto u16 = [&](std::size_t at) { return std::size_t{file[at]} | std::size_t{file[at + 1]} << 8; };
+    const auto u32 = [&](std::size_t at) { return u16(at) | u16(at + 2) << 16; };
+    StripPlace place;
+    const std::size_t ifd = u32(4);
+    for (std::size_t i = 0, n = u16(ifd); i < n; ++i) {
+        const std::size_t entry = ifd + 2 + 12 * i;
+        const std::size_t value = u16(entry + 2) == 3 ? u16(entry + 8) : u32(entry + 8);
+        if (u16(entry) == 273) place.offset = value;
+        if (u16(entry) == 279) {
+            place.length = value;
+            place.countEntry = entry + 8;
+        }
+    }
+    return place;
+}
+
+// A fax page whose strip is damaged is never passed into the PDF as it stands: the PDF
+// shows the page as the reader repairs it, coded again, or the file is refused with the
+// reader's reason. Either way qpdf and pdftoppm find nothing wrong.
+TEST_F(CliTest, ConvertToPdfNeverPassesADamagedFaxStripOn) {
+    const std::string source = Path("fax-source.tif");
+    MustRun("/usr/bin/convert -size 640x300 xc:white -fill black -pointsize 36 "
+            "-annotate +20+80 'Damaged fax page' -annotate +20+200 'The quick brown fox' "
+            "-threshold 50% -type bilevel -depth 1 -compress None " + ShellQuote(source));
+    using Change = std::function<void(std::vector<std::uint8_t>&, const StripPlace&)>;
+    std::vector<std::pair<std::string, Change>> damages = {
+        {"as written", [](auto&, const auto&) {}},
+        {"garbage", [](auto& file, const auto& strip) {
+             std::mt19937 random(7);
+             for (std::size_t i = 0; i < strip.length; ++i)
+                 file[strip.offset + i] = static_cast<std::uint8_t>(random());
+         }},
+        {"truncated", [](auto& file, const auto& strip) {
+             const std::size_t third = strip.length / 3;
+             for (std::size_t b = 0; b < 4; ++b) file[strip.countEntry + b] = static_cast<std::uint8_t>(third >> (8 * b));
+         }},
+        {"zeroed", [](auto& file, const auto& strip) {
+             std::fill_n(file.begin() + static_cast<std::ptrdiff_t>(strip.offset + strip.length / 2), 16, 0);
+         }},
+    };
+    for (int flip = 0; flip < 20; ++flip) {
+        damages.emplace_back("bit flip " + std::to_string(flip), [flip](auto& file, const auto& strip) {
+            std::mt19937 random(static_cast<unsigned>(flip));
+            const std::size_t bit = random() % (strip.length * 8);
+            file[strip.offset + bit / 8] ^= static_cast<std::uint8_t>(0x80u >> (bit % 8));
+        });
+    }
+    int refused = 0, coded = 0;
+    for (const char* coding : {"g4", "g3", "g3:2d"}) {
+        const std::string written = Path("fax-written.tif");
+        MustRun(std::string("tiffcp -c ") + coding + " -r 100000 " + ShellQuote(source) + " " + ShellQuote(written));
+        const std::vector<std::uint8_t> original = formats::test::ReadBytes(written);
+        const StripPlace strip = FindStrip(original);
+        ASSERT_GT(strip.length, 100u) << coding;
+        for (const auto& [name, damage] : damages) {
+            SCOPED_TRACE(std::string(coding) + ", " + name);
+            std::vector<std::uint8_t> bytes = original;
+            damage(bytes, strip);
+            const std::string tif = Path("fax-damaged.tif");
+            const std::string pdf = Path("fax-damaged.pdf");
+            formats::test::WriteBytes(tif, bytes);
+            fs::remove(pdf);
+            const CliResult r = Cli("convert " + ShellQuote(tif) + " " + ShellQuote(pdf));
+            if (r.status != 0) {
+                ++refused;
+                EXPECT_EQ(r.status, 1);
+                EXPECT_NE(r.err.find("Cannot open file \"" + tif + "\""), std::string::npos) << r.err;
+                EXPECT_FALSE(fs::exists(pdf));
+                continue;
+            }
+            ++coded;
+            EXPECT_EQ(testing::QpdfProblems(pdf), "");
+            EXPECT_EQ(testing::RenderProblems(pdf, s_dir.string()), "");
+            // The PDF holds the page as the reader gives it.
+            formats::TIEBitmap page;
+            formats::TIOParamsVals params;
+            LoadTiffPage(tif, page, params);
+            const auto images = testing::PdfImages(pdf, s_dir.string());
+            ASSERT_EQ(images.size(), 1u);
+            EXPECT_EQ(testing::MaxSampleDifference(images[0], page), 0);
+        }
+    }
+    EXPECT_GT(coded, 0);
+    EXPECT_GT(refused + coded, 60);
+}
+
+TEST_F(CliTest, ConvertToPdfRefusesATinyStripDeclaringAHugePage) {
+    // 12 bytes of Group 4 for a 65535 x 65535 page.
+    formats::test::FileBuilder b;
+    const std::uint32_t at = b.data(std::vector<std::uint8_t>(12, 0x5A));
+    b.directory(formats::test::PageEntries(65535, 65535, 1, at, 12, 4));
+    const std::string tif = Path("tiny-strip.tif");
+    const std::string pdf = Path("tiny-strip.pdf");
+    formats::test::WriteBytes(tif, b.bytes());
+    const CliResult r = Cli("convert " + ShellQuote(tif) + " " + ShellQuote(pdf));
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("Cannot open file \"" + tif + "\""), std::string::npos) << r.err;
+    EXPECT_FALSE(fs::exists(pdf));
+}
+
+// A page with an alpha sample written by ImageMagick keeps it through convert: tiffcmp
+// finds the same samples, and tiffinfo the same kind of alpha.
+TEST_F(CliTest, ConvertToTiffKeepsAnAlphaChannel) {
+    const std::string alpha = " -depth 8 -alpha set -channel A -fx 'i/w' +channel ";
+    const struct {
+        const char* name;
+        std::string make;  // ImageMagick's arguments before the file
+        const char* compression;  // for convert, or ""
+    } cases[] = {
+        {"colour, LZW", "-size 40x30 gradient:red-blue" + alpha + "-compress LZW", ""},
+        {"colour, written uncompressed", "-size 40x30 gradient:red-blue" + alpha + "-compress LZW",
+         "none"},
+        {"colour, PackBits", "-size 40x30 gradient:red-blue" + alpha + "-compress RLE", ""},
+        {"grey", "-size 40x30 gradient:white-black -colorspace Gray" + alpha + "-compress LZW", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string in = Path("alpha.tif");
+        const std::string out = Path("alpha-out.tif");
+        MustRun("/usr/bin/convert " + c.make + " " + ShellQuote(in));
+        const std::string coding = *c.compression ? std::string(" --compression ") + c.compression : "";
+        const CliResult r = Cli("convert " + ShellQuote(in) + " " + ShellQuote(out) + coding);
+        ASSERT_EQ(r.status, 0) << r.err;
+        // tiffcmp exits 0 whatever it finds: each line but a tag's absence is a difference.
+        const std::string differences = RunTool("tiffcmp " + ShellQuote(in) + " " + ShellQuote(out)).output;
+        std::istringstream lines(differences);
+        for (std::string line; std::getline(lines, line);) {
+            EXPECT_NE(line.find("tag appears only in"), std::string::npos) << line;
+        }
+        EXPECT_EQ(TiffField(out, "Extra Samples"), TiffField(in, "Extra Samples"));
+        EXPECT_EQ(TiffField(out, "Samples/Pixel"), TiffField(in, "Samples/Pixel"));
+    }
 }
 
 TEST_F(CliTest, FailedConvertKeepsTheOldTarget) {

@@ -171,5 +171,35 @@ TEST_F(FileKeepingTest, FailedSaveScanGivesTheSystemsReason) {
     }
 }
 
+// pagimo-cli convert into each format, with a file size limit below what the file needs:
+// the system's reason, and the old file left whole.
+TEST_F(FileKeepingTest, FailedConvertGivesTheSystemsReason) {
+    // A bilevel page of noise: no format stores it in a few kilobytes.
+    TIEBitmap noise;
+    ASSERT_TRUE(noise.Allocate(600, 600, formats::TIEPixelFormat::ie1g));
+    std::mt19937 random(3);
+    for (std::uint8_t& b : noise.Pixels()) b = static_cast<std::uint8_t>(random());
+    TIOParamsVals params;
+    params.BitsPerSample = params.SamplesPerPixel = 1;
+    params.TIFFCompression = 4;
+    PageList pages;
+    pages.InsertImage(std::move(noise), std::move(params));
+    const std::string input = (m_base / "noise.tif").string();
+    SaveTiffDocument(pages, input);
+    for (const char* name : {"out.tif", "out.pdf", "out.bmp"}) {
+        SCOPED_TRACE(name);
+        const std::string out = (m_base / name).string();
+        std::ofstream(out) << "old";
+        // The shell ignores SIGXFSZ for the program, so writes past 8 KB fail with EFBIG.
+        const CliResult r = RunCli("/bin/sh", "-c " + ShellQuote("trap '' XFSZ; ulimit -f 16; exec " +
+                                                                 ShellQuote(PAGIMO_CLI_PATH) + " convert " +
+                                                                 ShellQuote(input) + " " + ShellQuote(out)),
+                                   (m_base / "stderr.txt").string());
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, "pagimo-cli: Cannot create file \"" + out + "\". File too large\n");
+        EXPECT_EQ(test::FileContents(out), "old");
+    }
+}
+
 }  // namespace
 }  // namespace pagimo::app

@@ -16,6 +16,7 @@
 #include "formats/pixel_convert.h"
 #include "formats/tiff_fields.h"
 #include "formats/tiff_reader.h"
+#include "ocr/image_proc.h"
 #include "platform/error.h"
 #include "tests/formats/pdf_oracle.h"
 
@@ -237,6 +238,35 @@ TEST(SaveScanTest, ScannedTiffPagesAreBilevelGroup4UnlessColoured) {
     }
 }
 
+// Grey and palette pages are thresholded at 128 straight into bilevel, pixel for pixel as
+// the colour conversion and ConvertToBWThreshold do it, without the colour copy.
+TEST(SaveScanTest, GreyAndPalettePagesThresholdAsThroughColour) {
+    TIEBitmap ramp;
+    ASSERT_TRUE(ramp.Allocate(259, 3, TIEPixelFormat::ie8g));
+    for (int y = 0; y < ramp.Height(); ++y)
+        for (int x = 0; x < ramp.Width(); ++x) ramp.Row(y)[x] = static_cast<std::uint8_t>((x * 7 + y) % 256);
+    TIEBitmap palette = ramp;
+    ASSERT_TRUE(formats::ConvertPixelFormat(palette, TIEPixelFormat::ie8p));
+    // Neutral greys in an order of their own: index i shows grey 255 - i.
+    for (int y = 0; y < palette.Height(); ++y)
+        for (int x = 0; x < palette.Width(); ++x) palette.Row(y)[x] = ramp.Row(y)[x];
+    for (std::size_t i = 0; i < 256; ++i) {
+        const auto v = static_cast<std::uint8_t>(255 - i);
+        palette.Palette()[i] = {v, v, v};
+    }
+    for (const TIEBitmap& page : {ramp, palette}) {
+        SCOPED_TRACE(static_cast<int>(page.PixelFormat()));
+        TIEBitmap expected = formats::ConvertedCopy(page, TIEPixelFormat::ie24RGB);
+        ocr::TImageEnProc proc(&expected);
+        proc.ConvertToBWThreshold(128);
+        Page prepared{page, {}};
+        PreparePdfPage(prepared);
+        ASSERT_EQ(prepared.bitmap.PixelFormat(), TIEPixelFormat::ie1g);
+        EXPECT_TRUE(prepared.bitmap == expected);
+        EXPECT_EQ(prepared.params.PDFCompression, 2);
+    }
+}
+
 TEST(SaveScanTest, TargetNameGetsTheExtensionUnlessItEndsInIt) {
     const struct {
         const char* name;
@@ -423,9 +453,9 @@ std::string SavePdf(const TIEBitmap& bitmap, const TIOParamsVals& params, const 
 }
 
 // A PDF save of the file reading its pages as stored strips where it can gives the same
-// file as one decoding them first, except for a damaged strip, which the decode codes
-// again and the strip-only read copies as it stands (still a sound PDF).
-void ExpectStripOnlySave(const std::string& tif, bool stripOnly, bool damaged) {
+// file as one decoding them first: a damaged strip is found when the page is encoded, and
+// the page is read again, decoded, and coded again as the decoded page is.
+void ExpectStripOnlySave(const std::string& tif, bool stripOnly) {
     DocumentPages document(tif);
     EXPECT_EQ(formats::StripOnly(document.ReadForPdf(0).bitmap) != nullptr, stripOnly);
     const auto save = [&](FeedRead read, const std::string& pdf) {
@@ -437,7 +467,7 @@ void ExpectStripOnlySave(const std::string& tif, bool stripOnly, bool damaged) {
     const std::string decoded = save(FeedRead::Pixels, tif + ".decoded.pdf");
     const std::string strips = save(FeedRead::StoredFaxForPdf, tif + ".strips.pdf");
     EXPECT_EQ(testing::QpdfProblems(tif + ".strips.pdf"), "");
-    EXPECT_EQ(strips == decoded, !damaged);
+    EXPECT_EQ(strips, decoded);
 }
 
 TEST_F(PdfSaveTest, CleanSingleStripFaxPagesAreCopiedAndRenderAsCodedAgain) {
@@ -453,7 +483,7 @@ TEST_F(PdfSaveTest, CleanSingleStripFaxPagesAreCopiedAndRenderAsCodedAgain) {
         const char* k;
         const char* blackIs1;
         // A PDF save reads the page as its stored strip only, not decoding it: the save
-        // does not turn pages, and a damaged strip is taken as it stands.
+        // does not turn pages, and a damaged strip is found only when it is encoded.
         bool stripOnly;
     } cases[] = {
         {"Group 4", 4, 1, "", true, true, "-1", "false", true},
@@ -506,7 +536,7 @@ TEST_F(PdfSaveTest, CleanSingleStripFaxPagesAreCopiedAndRenderAsCodedAgain) {
         const auto images = testing::PdfImages(Path("fast.pdf"), m_dir.string());
         ASSERT_EQ(images.size(), 1u);
         EXPECT_EQ(testing::MaxSampleDifference(images[0], read), 0);
-        ExpectStripOnlySave(tif, c.stripOnly, c.change == "damage");
+        ExpectStripOnlySave(tif, c.stripOnly);
         if (!c.copied) {
             // Saved a moment apart, the two may differ in their creation time only.
             EXPECT_EQ(Undated(fast), Undated(slow));

@@ -102,6 +102,42 @@ TEST(SaveTiffDocument, ThreePagesInOrderReadByLibtiff) {
     EXPECT_TRUE(formats::test::LibtiffRgba(path, 3).empty());
 }
 
+// A document with an alpha sample, loaded and written back as plix applies its changes:
+// libtiff reads the same colours and the same transparency, associated or not.
+TEST(SaveTiffDocument, PagesKeepTheirAlphaWrittenBack) {
+    if (!formats::oracle::toolAvailable(formats::oracle::kConvert)) GTEST_SKIP() << "no ImageMagick";
+    const formats::test::TempFolder dir;
+    const std::string made =
+        std::string(formats::oracle::kConvert) +
+        " -size 40x30 gradient:red-blue -depth 8 -alpha set -channel A -fx 'i/w' +channel ";
+    const struct {
+        const char* name;
+        std::string command;  // "%" is the file
+    } cases[] = {
+        {"unassociated, LZW", made + "-compress LZW %"},
+        {"unassociated, uncompressed", made + "-compress None %"},
+        {"associated", made + "-compress None % && tiffset -s 338 1 %"},
+        {"grey and alpha", std::string(formats::oracle::kConvert) +
+                               " -size 40x30 gradient:white-black -colorspace Gray -depth 8 -alpha set "
+                               "-channel A -fx 'j/h' +channel -compress LZW %"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string source = dir.path("alpha.tif");
+        const std::string written = dir.path("written.tif");
+        std::string command = c.command;
+        for (std::size_t at; (at = command.find('%')) != std::string::npos;) command.replace(at, 1, source);
+        ASSERT_EQ(formats::test::Run(command), 0) << command;
+        PageList pages;
+        LoadDocument(pages, source);
+        ASSERT_EQ(pages.ImageCount(), 1);
+        SaveTiffDocument(pages, written);
+        const auto expected = formats::test::LibtiffRgba(source, 0);
+        ASSERT_FALSE(expected.empty());
+        EXPECT_EQ(formats::test::LibtiffRgba(written, 0), expected);
+    }
+}
+
 TEST(SaveTiffDocument, FailuresLeaveTheOldFileAndNoPartialFile) {
     formats::oracle::TempFolder dir;
     PageList pages;

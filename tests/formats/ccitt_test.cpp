@@ -189,6 +189,10 @@ TEST_P(FaxCodingTest, RoundTripsEveryImage) {
         EXPECT_EQ(r.damagedRows, 0u);
         EXPECT_TRUE(r.warnings.empty());
         expectSamePixels(image, decoded);
+        EXPECT_TRUE(isCleanFaxDecode(r, image.height, GetParam().coding));
+        const FaxDecodeResult scanned =
+            scanFaxStrip(coded, image.width, image.height, decodeOptions());
+        EXPECT_TRUE(isCleanFaxDecode(scanned, image.height, GetParam().coding));
     }
 }
 
@@ -230,7 +234,13 @@ TEST_P(FaxCodingTest, EveryPrefixDecodesCleanly) {
         const std::vector<std::uint8_t> prefix(coded.begin(), coded.begin() + static_cast<long>(n));
         std::vector<std::uint8_t> decoded;
         const FaxDecodeResult r = decode(prefix, image, decodeOptions(), decoded);
+        const FaxDecodeResult scanned =
+            scanFaxStrip(prefix, image.width, image.height, decodeOptions());
+        // A prefix is clean only when it lacks no more than the end codes.
+        EXPECT_EQ(isCleanFaxDecode(scanned, image.height, GetParam().coding),
+                  isCleanFaxDecode(r, image.height, GetParam().coding));
         if (r.rowsDecoded < image.height) {
+            EXPECT_FALSE(isCleanFaxDecode(r, image.height, GetParam().coding));
             EXPECT_EQ(r.status, Status::Ok);
             ASSERT_FALSE(r.warnings.empty());
             EXPECT_EQ(r.warnings.back().damage, FaxDamage::DataEnded);
@@ -450,6 +460,49 @@ TEST(FaxDecoderTest, RepairsDamagedRows) {
     }
 }
 
+// Which data scanFaxStrip and a full decode find a clean coding of exactly the rows, 16
+// pixels wide: what a reader could be given as it stands.
+TEST(FaxDecoderTest, TellsCleanCodingsFromDamagedOnes) {
+    struct Case {
+        std::string name;
+        FaxCoding coding;
+        std::string bits;
+        std::uint32_t rows;
+        bool clean;
+    };
+    // white 4 = 1011, white 9 = 10100, white 16 = 101010, black 3 = 10.
+    const std::string row = "1011" "10" "10100";
+    const Case cases[] = {
+        {"G3 1-D rows after EOLs", FaxCoding::Group3OneD, kEol + row + kEol + "101010", 2, true},
+        {"G3 1-D with RTC and fill", FaxCoding::Group3OneD,
+         kEol + row + kEol + kEol + kEol + kEol + kEol + kEol + "0000", 1, true},
+        {"G3 row without its EOL", FaxCoding::Group3OneD, kEol + row + "101010", 2, false},
+        {"G3 2-D rows with tag bits", FaxCoding::Group3TwoD,
+         kEol + "1" + row + kEol + "0" "111" + kEol + "1" + kEol + "1", 2, true},
+        {"G4 row with EOFB", FaxCoding::Group4, "001" "1011" "10" "1" + kEol + kEol, 1, true},
+        {"G4 rows and zero fill", FaxCoding::Group4, "001" "1011" "10" "1" "111" "0000000", 2, true},
+        {"fewer rows than the page", FaxCoding::Group4, "001" "1011" "10" "1" + kEol + kEol, 2, false},
+        {"bits after the rows", FaxCoding::Group4, "001" "1011" "10" "1" "011" "1", 1, false},
+        {"an invalid code", FaxCoding::Group3OneD, kEol + "1011" "10" "000000001" "10100", 1, false},
+        {"a run past the width", FaxCoding::Group4, "0000011", 1, false},
+        {"uncompressed mode", FaxCoding::Group4, "0000001111" "01" "1" "0000001" "0" "1", 1, false},
+        {"no data", FaxCoding::Group4, "", 1, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FaxDecodeOptions options;
+        options.coding = c.coding;
+        const auto data = bytesOf(c.bits);
+        std::vector<std::uint8_t> out(2 * c.rows);
+        const FaxDecodeResult decoded = decodeFaxStrip(data, 16, c.rows, options, {}, out, 2);
+        EXPECT_EQ(isCleanFaxDecode(decoded, c.rows, c.coding), c.clean);
+        const FaxDecodeResult scanned = scanFaxStrip(data, 16, c.rows, options);
+        EXPECT_EQ(scanned.status, Status::Ok);
+        EXPECT_EQ(isCleanFaxDecode(scanned, c.rows, c.coding), c.clean);
+    }
+    EXPECT_EQ(scanFaxStrip(bytesOf(row), 0, 1, {}).status, Status::BadHeader);
+}
+
 TEST(FaxDecoderTest, WhiteIsOneOutputIsTheDefault) {
     const auto data = bytesOf("1011" "10" "10100");
     FaxDecodeOptions options;
@@ -620,6 +673,7 @@ TEST_F(LibtiffOracleTest, WeDecodeLibtiffsStrips) {
                 EXPECT_EQ(r.status, Status::Ok);
                 EXPECT_TRUE(r.warnings.empty());
                 expectSamePixels(image, decoded);
+                EXPECT_TRUE(isCleanFaxDecode(r, image.height, coding.coding));
             }
 }
 

@@ -37,6 +37,36 @@ struct ToolCase {
 
 void PrintTo(const ToolCase& c, std::ostream* os) { *os << c.name; }
 
+// Each reader's header-only form.
+ImageHeaderReader headerReaderOf(ImageReader reader) {
+    const std::pair<ImageReader, ImageHeaderReader> pairs[] = {
+        {ReadBmp, ReadBmpHeader}, {ReadIco, ReadIcoHeader},   {ReadJpeg2000, ReadJpeg2000Header},
+        {ReadJpeg, ReadJpegHeader}, {ReadPcx, ReadPcxHeader}, {ReadPng, ReadPngHeader},
+        {ReadPnm, ReadPnmHeader}, {ReadTga, ReadTgaHeader},   {ReadWbmp, ReadWbmpHeader},
+    };
+    for (const auto& [full, header] : pairs)
+        if (full == reader) return header;
+    return nullptr;
+}
+
+// A header read of data whose full read gave bitmap and read: the same record (but the
+// palette) and the bitmap's format.
+void expectHeaderAgrees(ImageReader reader, std::span<const std::uint8_t> data,
+                        const TIEBitmap& bitmap, const TIOParamsVals& read) {
+    TIOParamsVals params;
+    params.ImageIndex = read.ImageIndex;
+    TIEPixelFormat format = TIEPixelFormat::None;
+    ASSERT_EQ(headerReaderOf(reader)(data, params, format, {}), Status::Ok);
+    EXPECT_EQ(format, bitmap.PixelFormat());
+    EXPECT_EQ(params.Width, read.Width);
+    EXPECT_EQ(params.Height, read.Height);
+    EXPECT_EQ(params.DpiX, read.DpiX);
+    EXPECT_EQ(params.DpiY, read.DpiY);
+    EXPECT_EQ(params.BitsPerSample, read.BitsPerSample);
+    EXPECT_EQ(params.SamplesPerPixel, read.SamplesPerPixel);
+    EXPECT_EQ(params.ImageIndex, read.ImageIndex);
+}
+
 // The source: a 23x17 colour pattern (odd sizes exercise row padding).
 const char* const kSource = "-seed 1 -size 23x17 plasma: -depth 8";
 
@@ -172,6 +202,7 @@ TEST_P(ToolFiles, ReaderGivesTheToolsPixels) {
         }
         EXPECT_EQ(params.SamplesPerPixel, bitmap.PixelFormat() == TIEPixelFormat::ie24RGB ? 3 : 1);
         EXPECT_EQ(params.ImageIndex, 4);
+        expectHeaderAgrees(c.reader, oracle::readBytes(file), bitmap, params);
     }
 }
 
@@ -190,6 +221,14 @@ TEST_P(ToolFiles, EveryPrefixFailsCleanly) {
             ASSERT_NE(s, Status::Internal) << n;
             ASSERT_TRUE(s == Status::Ok || bitmap.Empty()) << n;
             ASSERT_TRUE(n >= bytes.size() / 2 || s != Status::Ok) << n;
+            TIOParamsVals header;
+            TIEPixelFormat format{};
+            const Status h = headerReaderOf(c.reader)(std::span(bytes).first(n), header, format, {});
+            ASSERT_NE(h, Status::Internal) << n;
+            if (s == Status::Ok) {
+                SCOPED_TRACE(n);
+                expectHeaderAgrees(c.reader, std::span(bytes).first(n), bitmap, params);
+            }
         }
     }
 }

@@ -6,9 +6,12 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <regex>
 #include <string>
 
+#include "formats/ccitt_encoder.h"
+#include "formats/fax_source.h"
 #include "formats/pdf_objects.h"
 #include "formats/pixel_convert.h"
 #include "tests/formats/pdf_oracle.h"
@@ -276,6 +279,45 @@ TEST(PdfStructureTest, PagesAreFittedIntoTheirBoxAtTheTopLeft) {
     }
 }
 
+// A page box over the 14400 units a page may measure is given in larger units: the box
+// and the content scaled down by a whole factor, that factor as the page's UserUnit.
+TEST_F(PdfFileTest, PagesOverTheSizeLimitAreGivenInLargerUnits) {
+    const struct {
+        int width, height;  // of the bilevel page, in pixels
+        int paperWidth, paperHeight;
+        int unit;  // 1: no UserUnit
+    } cases[] = {
+        {300, 90, 14400, 4320, 1},
+        {300, 90, 14401, 4320, 2},
+        {90, 300, 4500, 15000, 2},
+        {400, 300, 40000, 30000, 3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.paperWidth) + " x " + std::to_string(c.paperHeight));
+        std::vector<InputPage> pages;
+        pages.push_back(Page(MakeBilevelPage(c.width, c.height), 2, c.paperWidth, c.paperHeight));
+        const std::string pdf = WritePdf(pages);
+        const std::string path = Store(pdf);
+        EXPECT_EQ(testing::QpdfProblems(path), "");
+        EXPECT_EQ(testing::RenderProblems(path, m_dir.string()), "");
+        const auto sizes = testing::PdfPageSizes(path);
+        ASSERT_EQ(sizes.size(), 1u);
+        EXPECT_LE(std::max(sizes[0].width, sizes[0].height), 14400);
+        // pdfinfo gives a point to a tenth or so.
+        EXPECT_NEAR(sizes[0].width * c.unit, c.paperWidth, 0.5);
+        EXPECT_NEAR(sizes[0].height * c.unit, c.paperHeight, 0.5);
+        const std::string page = ObjectText(pdf, 5);
+        EXPECT_EQ(page.find("/UserUnit") != std::string::npos, c.unit > 1) << page;
+        if (c.unit > 1) {
+            EXPECT_NE(page.find("/UserUnit " + std::to_string(c.unit) + "\n"), std::string::npos) << page;
+        }
+        // The image still fills the page as drawn, and its pixels are there.
+        const auto images = testing::PdfImages(path, m_dir.string());
+        ASSERT_EQ(images.size(), 1u);
+        EXPECT_EQ(testing::MaxSampleDifference(images[0], pages[0].bitmap), 0);
+    }
+}
+
 TEST(PdfStructureTest, StreamWriteFailureIsReported) {
     class FullStream final : public Stream {
     public:
@@ -422,6 +464,44 @@ const CodingCase kCodingCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Codings, PdfCodingTest, ::testing::ValuesIn(kCodingCases),
                          [](const auto& testInfo) { return std::string(testInfo.param.name); });
+
+// A page held as its stored strip only is passed on as it stands when the strip is a
+// clean coding of exactly its rows; otherwise it is refused as BadCode, for the caller to
+// read it with its pixels.
+TEST(PdfPageTest, StripOnlyPageIsTakenOnlyWhenItsStripIsClean) {
+    const TIEBitmap page = MakeBilevelPage(203, 157);
+    std::vector<std::uint8_t> coded;
+    ASSERT_EQ(encodeFaxStrip(page.Pixels(), page.RowLength(), 203, 157, {}, coded), Status::Ok);
+    const struct {
+        const char* name;
+        std::function<void(std::vector<std::uint8_t>&)> change;
+        int height;
+        Status status;
+    } cases[] = {
+        {"clean", [](auto&) {}, 157, Status::Ok},
+        {"cut short", [](auto& d) { d.resize(d.size() / 2); }, 157, Status::BadCode},
+        {"a flipped bit", [](auto& d) { d[d.size() / 3] ^= 0x10; }, 157, Status::BadCode},
+        {"bytes after the rows", [](auto& d) { d.insert(d.end(), {0x55, 0xAA}); }, 157, Status::BadCode},
+        {"more rows declared than coded", [](auto&) {}, 158, Status::BadCode},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto strip = std::make_shared<FaxSource>();
+        strip->width = 203;
+        strip->height = c.height;
+        strip->blackIs1 = true;
+        strip->data = coded;
+        c.change(strip->data);
+        TIEBitmap stripOnly;
+        stripOnly.SetSource(strip);
+        TIOParamsVals params;
+        PdfPageImage image;
+        ASSERT_EQ(EncodePdfPage(stripOnly, params, image), c.status);
+        if (c.status == Status::Ok) {
+            EXPECT_EQ(image.image->data(), strip->data);
+        }
+    }
+}
 
 TEST(PdfPageTest, BilevelJpegRequestIsRecordedAsGroup3) {
     auto doc = BeginPdfDocument();

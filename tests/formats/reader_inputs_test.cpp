@@ -261,46 +261,46 @@ TEST(IcoReader, ChoosesTheLargestEntryAndAppliesTheMask) {
 }
 
 TEST(Readers, DamagedInputsGiveTheirStatus) {
-    struct Case { const char* name; ImageReader reader; Bytes data; Status status; };
+    struct Case { const char* name; ImageReader reader; ImageHeaderReader header; Bytes data; Status status; };
     const Case cases[] = {
-        {"pcx no data", ReadPcx, pcx(8, 1, 2, 2, 2, {}), Status::Truncated},
-        {"pcx signature", ReadPcx, Bytes(128, 0), Status::BadHeader},
-        {"pcx 3 bits", ReadPcx, pcx(3, 1, 2, 2, 2, {0, 0}), Status::Unsupported},
-        {"pcx line too short", ReadPcx, pcx(8, 3, 9, 1, 4, Bytes(12, 0)), Status::BadHeader},
-        {"pcx huge", ReadPcx, pcx(8, 3, 60000, 60000, 60000, {0xC1, 0}), Status::TooLarge},
-        {"pcx rows cut", ReadPcx, pcx(8, 3, 4, 4, 4, {1, 2, 3}), Status::Truncated},
-        {"pcx data cannot hold the rows", ReadPcx, pcx(8, 3, 16000, 16000, 16000, {0xC1, 0}),
+        {"pcx no data", ReadPcx, ReadPcxHeader, pcx(8, 1, 2, 2, 2, {}), Status::Truncated},
+        {"pcx signature", ReadPcx, ReadPcxHeader, Bytes(128, 0), Status::BadHeader},
+        {"pcx 3 bits", ReadPcx, ReadPcxHeader, pcx(3, 1, 2, 2, 2, {0, 0}), Status::Unsupported},
+        {"pcx line too short", ReadPcx, ReadPcxHeader, pcx(8, 3, 9, 1, 4, Bytes(12, 0)), Status::BadHeader},
+        {"pcx huge", ReadPcx, ReadPcxHeader, pcx(8, 3, 60000, 60000, 60000, {0xC1, 0}), Status::TooLarge},
+        {"pcx rows cut", ReadPcx, ReadPcxHeader, pcx(8, 3, 4, 4, 4, {1, 2, 3}), Status::Truncated},
+        {"pcx data cannot hold the rows", ReadPcx, ReadPcxHeader, pcx(8, 3, 16000, 16000, 16000, {0xC1, 0}),
          Status::Truncated},
-        {"pcx colour palette missing", ReadPcx, pcx(8, 1, 2, 1, 2, {1, 2}), Status::Truncated},
-        {"tga type 0", ReadTga, tga(0, 8, 1, 1, 0, {0}), Status::BadHeader},
-        {"tga huffman", ReadTga, tga(32, 8, 1, 1, 0, {0}), Status::BadHeader},
-        {"tga depth 12", ReadTga, tga(2, 12, 1, 1, 0, {0, 0}), Status::Unsupported},
-        {"tga map past end", ReadTga, tga(1, 8, 1, 1, 0, {0}, 200), Status::Truncated},
-        {"tga rle huge", ReadTga, tga(10, 24, 65535, 4000, 0, {0xFF, 1, 2, 3}), Status::Truncated},
-        {"tga pixels cut", ReadTga, tga(2, 24, 2, 2, 0, Bytes(11, 0)), Status::Truncated},
-        {"pnm P7", ReadPnm, text("P7 1 1 255\n\x01"), Status::BadHeader},
-        {"pnm maxval 0", ReadPnm, text("P5 1 1 0\n\x00"), Status::BadHeader},
-        {"pnm sample over maxval", ReadPnm, text("P5 1 1 10\n\x0b"), Status::BadCode},
-        {"pnm text garbage", ReadPnm, text("P2 2 1 255 12 abc"), Status::BadCode},
-        {"pnm header cut", ReadPnm, text("P6 12"), Status::Truncated},
-        {"pnm raster cut", ReadPnm, text("P6 100 100 255\n\x01\x02"), Status::Truncated},
-        {"pnm past the limits", ReadPnm, text("P6 100000 100000 255\n"), Status::TooLarge},
-        {"pnm no space after maxval", ReadPnm, text("P5 1 1 255x"), Status::BadHeader},
-        {"wbmp type 1", ReadWbmp, Bytes{1, 0, 1, 1, 0}, Status::BadHeader},
-        {"wbmp extension headers", ReadWbmp, Bytes{0, 0x80, 1, 1, 0}, Status::BadHeader},
-        {"wbmp integer past 32 bits", ReadWbmp, Bytes{0, 0, 0x9F, 0xFF, 0xFF, 0xFF, 0x7F, 1, 0},
+        {"pcx colour palette missing", ReadPcx, ReadPcxHeader, pcx(8, 1, 2, 1, 2, {1, 2}), Status::Truncated},
+        {"tga type 0", ReadTga, ReadTgaHeader, tga(0, 8, 1, 1, 0, {0}), Status::BadHeader},
+        {"tga huffman", ReadTga, ReadTgaHeader, tga(32, 8, 1, 1, 0, {0}), Status::BadHeader},
+        {"tga depth 12", ReadTga, ReadTgaHeader, tga(2, 12, 1, 1, 0, {0, 0}), Status::Unsupported},
+        {"tga map past end", ReadTga, ReadTgaHeader, tga(1, 8, 1, 1, 0, {0}, 200), Status::Truncated},
+        {"tga rle huge", ReadTga, ReadTgaHeader, tga(10, 24, 65535, 4000, 0, {0xFF, 1, 2, 3}), Status::Truncated},
+        {"tga pixels cut", ReadTga, ReadTgaHeader, tga(2, 24, 2, 2, 0, Bytes(11, 0)), Status::Truncated},
+        {"pnm P7", ReadPnm, ReadPnmHeader, text("P7 1 1 255\n\x01"), Status::BadHeader},
+        {"pnm maxval 0", ReadPnm, ReadPnmHeader, text("P5 1 1 0\n\x00"), Status::BadHeader},
+        {"pnm sample over maxval", ReadPnm, ReadPnmHeader, text("P5 1 1 10\n\x0b"), Status::BadCode},
+        {"pnm text garbage", ReadPnm, ReadPnmHeader, text("P2 2 1 255 12 abc"), Status::BadCode},
+        {"pnm header cut", ReadPnm, ReadPnmHeader, text("P6 12"), Status::Truncated},
+        {"pnm raster cut", ReadPnm, ReadPnmHeader, text("P6 100 100 255\n\x01\x02"), Status::Truncated},
+        {"pnm past the limits", ReadPnm, ReadPnmHeader, text("P6 100000 100000 255\n"), Status::TooLarge},
+        {"pnm no space after maxval", ReadPnm, ReadPnmHeader, text("P5 1 1 255x"), Status::BadHeader},
+        {"wbmp type 1", ReadWbmp, ReadWbmpHeader, Bytes{1, 0, 1, 1, 0}, Status::BadHeader},
+        {"wbmp extension headers", ReadWbmp, ReadWbmpHeader, Bytes{0, 0x80, 1, 1, 0}, Status::BadHeader},
+        {"wbmp integer past 32 bits", ReadWbmp, ReadWbmpHeader, Bytes{0, 0, 0x9F, 0xFF, 0xFF, 0xFF, 0x7F, 1, 0},
          Status::BadHeader},
-        {"wbmp rows cut", ReadWbmp, Bytes{0, 0, 16, 4, 0xFF}, Status::Truncated},
-        {"ico reserved", ReadIco, Bytes{1, 0, 1, 0, 1, 0}, Status::BadHeader},
-        {"ico type 3", ReadIco, Bytes{0, 0, 3, 0, 1, 0}, Status::BadHeader},
-        {"ico no entries", ReadIco, Bytes{0, 0, 1, 0, 0, 0}, Status::BadHeader},
-        {"ico single entry", ReadIco, ico({{{2, 2, 8}, iconDib(1)}}), Status::Ok},
-        {"png signature only", ReadPng, Bytes{0x89, 'P', 'N', 'G', 13, 10, 26, 10},
+        {"wbmp rows cut", ReadWbmp, ReadWbmpHeader, Bytes{0, 0, 16, 4, 0xFF}, Status::Truncated},
+        {"ico reserved", ReadIco, ReadIcoHeader, Bytes{1, 0, 1, 0, 1, 0}, Status::BadHeader},
+        {"ico type 3", ReadIco, ReadIcoHeader, Bytes{0, 0, 3, 0, 1, 0}, Status::BadHeader},
+        {"ico no entries", ReadIco, ReadIcoHeader, Bytes{0, 0, 1, 0, 0, 0}, Status::BadHeader},
+        {"ico single entry", ReadIco, ReadIcoHeader, ico({{{2, 2, 8}, iconDib(1)}}), Status::Ok},
+        {"png signature only", ReadPng, ReadPngHeader, Bytes{0x89, 'P', 'N', 'G', 13, 10, 26, 10},
          Status::Truncated},
-        {"png signature cut", ReadPng, Bytes{0x89, 'P', 'N'}, Status::Truncated},
-        {"png not a png", ReadPng, text("GIF89a......"), Status::BadHeader},
-        {"j2k garbage", ReadJpeg2000, text("this is not a codestream"), Status::BadHeader},
-        {"j2k markers only", ReadJpeg2000, Bytes{0xFF, 0x4F, 0xFF, 0x51, 0, 0x29},
+        {"png signature cut", ReadPng, ReadPngHeader, Bytes{0x89, 'P', 'N'}, Status::Truncated},
+        {"png not a png", ReadPng, ReadPngHeader, text("GIF89a......"), Status::BadHeader},
+        {"j2k garbage", ReadJpeg2000, ReadJpeg2000Header, text("this is not a codestream"), Status::BadHeader},
+        {"j2k markers only", ReadJpeg2000, ReadJpeg2000Header, Bytes{0xFF, 0x4F, 0xFF, 0x51, 0, 0x29},
          Status::Truncated},
     };
     for (const auto& c : cases) {
@@ -309,6 +309,12 @@ TEST(Readers, DamagedInputsGiveTheirStatus) {
         TIOParamsVals params;
         EXPECT_EQ(c.reader(c.data, b, params, {}), c.status);
         EXPECT_EQ(b.Empty(), c.status != Status::Ok);
+        // The header read sees what the headers declare, not damage in the pixels.
+        TIEPixelFormat format{};
+        const std::string name = c.name;
+        const bool pixelDamage =
+            name == "pcx rows cut" || name == "pnm sample over maxval" || name == "pnm text garbage";
+        EXPECT_EQ(c.header(c.data, params, format, {}), pixelDamage ? Status::Ok : c.status);
     }
     // The entry's offset moved past the end: no entry is whole.
     Bytes moved = ico({{{2, 2, 8}, iconDib(1)}});

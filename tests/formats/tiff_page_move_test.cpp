@@ -10,6 +10,7 @@
 
 #include "formats/byte_order.h"
 #include "formats/stream.h"
+#include "formats/tiff_reader.h"
 #include "formats/tiff_tags.h"
 #include "formats/tiff_writer.h"
 
@@ -54,6 +55,31 @@ TEST(TiffPageMove, MovedPagesMakeTheFileAddPageMakes) {
     }
     EXPECT_EQ(movedWriter.PageCount(), 4);
     EXPECT_TRUE(moved.bytes() == direct.bytes());
+}
+
+// A page file of odd length (a byte past its data) is followed by a page on an even
+// offset: the next page is taken too, and the reader follows both.
+TEST(TiffPageMove, APageAfterAFileOfOddLengthStartsOnAWord) {
+    std::vector<std::uint8_t> odd = singlePage(page(40, 5));
+    if (odd.size() % 2 == 0) odd.push_back(0);
+    MemoryStream stream;
+    TiffDocumentWriter writer(stream);
+    ASSERT_TRUE(writer.AddWrittenPage(odd));
+    ASSERT_TRUE(writer.AddWrittenPage(odd));
+    ASSERT_TRUE(writer.AddWrittenPage(singlePage(page(600, 6))));
+    TIEBitmap bitmap;
+    EXPECT_EQ(ReadTiffPage(bitmap, stream.bytes(), nullptr, {}), 3);
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        TIOParamsVals params;
+        params.ImageIndex = i;
+        bool aborted = false;
+        ProgressRecord progress;
+        progress.abort = &aborted;
+        ReadTiffPage(bitmap, stream.bytes(), &params, progress);
+        EXPECT_FALSE(aborted);
+        EXPECT_EQ(bitmap.Height(), i < 2 ? 40 : 600);
+    }
 }
 
 std::uint32_t le32(const std::vector<std::uint8_t>& file, std::size_t at) {

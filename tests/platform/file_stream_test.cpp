@@ -13,10 +13,12 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <tuple>
 
 #include "platform/error.h"
 #include "tests/support/child_run.h"
 #include "tests/support/folder_contents.h"
+#include "tests/support/other_user.h"
 
 namespace pagimo::platform {
 namespace {
@@ -243,6 +245,79 @@ TEST_F(FileStreamTest, TargetTheUserCannotWriteIsRefusedLikeADirectWrite) {
     EXPECT_EQ(test::FolderNames(closed), (std::vector<std::string>{"writable.tif"}));
 }
 
+// A link another user planted in a sticky folder that everyone may write (as /tmp) is
+// not followed unless it is the folder owner's: the kernel's protected_symlinks rule,
+// applied whether or not the kernel is set to apply it.
+TEST_F(FileStreamTest, LinksPlantedByOthersInSharedFoldersAreNotFollowed) {
+    const std::optional<test::OtherUser> other = test::otherUser();
+    if (!other) GTEST_SKIP() << "needs root to act as another user";
+    fs::create_directories(m_dir / "private");
+    const std::string victim = path("private/important.pdf");
+    // A sticky folder of this user's, one of the other user's, and a plain shared one.
+    for (const auto& [name, mode, owner] : {std::tuple{"pub", 01777, ::geteuid()},
+                                            std::tuple{"theirs", 01777, other->uid},
+                                            std::tuple{"open", 0777, other->uid}}) {
+        fs::create_directories(m_dir / name);
+        ASSERT_EQ(::chown(path(name).c_str(), owner, other->gid), 0);
+        ASSERT_EQ(::chmod(path(name).c_str(), static_cast<mode_t>(mode)), 0);
+    }
+    const auto plant = [&](const std::string& link) {
+        return test::runAs(*other, "ln -s '" + victim + "' '" + path(link) + "'");
+    };
+    const struct {
+        const char* name;
+        std::string link;
+        bool byOther;   // planted by the other user, else by this one
+        bool followed;
+    } cases[] = {
+        {"another user's link in a sticky folder", "pub/report.pdf", true, false},
+        {"this user's own link there", "pub/mine.pdf", false, true},
+        {"the folder owner's link", "theirs/report.pdf", true, true},
+        {"another user's link in a folder without the sticky bit", "open/report.pdf", true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::ofstream(victim) << "victim's";
+        if (c.byOther) {
+            ASSERT_TRUE(plant(c.link));
+        } else {
+            fs::create_symlink(victim, path(c.link));
+        }
+        const std::string error = errorText([&] { writeText(path(c.link), "report"); });
+        EXPECT_TRUE(fs::is_symlink(path(c.link)));
+        if (c.followed) {
+            EXPECT_EQ(error, "");
+            EXPECT_EQ(test::FileContents(victim), "report");
+            continue;
+        }
+        EXPECT_EQ(error, "Cannot create file \"" + path(c.link) + "\". The link \"" + path(c.link) +
+                             "\" belongs to another user in a folder others can write, so it is not followed.");
+        EXPECT_EQ(test::FileContents(victim), "victim's");
+        EXPECT_EQ(test::FolderNames(m_dir / "private"), (std::vector<std::string>{"important.pdf"}));
+    }
+}
+
+// A save through a link to a file the user may write but not replace (another user's
+// file in that user's folder) is refused, saying that it is the link's file.
+TEST_F(FileStreamTest, LinkToAFileThatCannotBeReplacedIsNamed) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to act as another user";
+    fs::create_directories(m_dir / "theirs");
+    const std::string file = path("theirs/shared.pdf");
+    std::ofstream(file) << "old";
+    ASSERT_EQ(::chmod(file.c_str(), 0666), 0);
+    fs::create_directories(m_dir / "mine");
+    ASSERT_EQ(::chown(path("mine").c_str(), test::kNobody, test::kNobody), 0);
+    const auto result = test::RunInChild([&] {
+        if (!test::DropRoot()) return std::string("could not drop root");
+        fs::create_symlink(file, path("mine/shared.pdf"));
+        return errorText([&] { writeText(path("mine/shared.pdf"), "new"); });
+    });
+    ASSERT_TRUE(result.exited) << result.signal;
+    EXPECT_EQ(result.text, "Cannot create file \"" + path("mine/shared.pdf") + "\". It is a link to \"" +
+                               file + "\". Permission denied");
+    EXPECT_EQ(test::FileContents(file), "old");
+}
+
 TEST_F(FileStreamTest, OwnerThatCannotBeKeptIsLeftToTheSaver) {
     if (::geteuid() != 0) GTEST_SKIP() << "needs root to make a file of another owner";
     // root's file, writable by the group that "nobody" saves as.
@@ -363,7 +438,9 @@ TEST_F(FileStreamTest, NonRegularFilesAreRefusedWithoutBlocking) {
     for (const auto& [name, why] : cases) {
         expected += "Cannot open file \"" + path(name) + "\". " + why + "\n";
         expected += "Cannot open file \"" + path(name) + "\". " + why + "\n";
-        expected += "Cannot create file \"" + path(name) + "\". " +
+        // A save names the file the link leads to.
+        const std::string link = name == "link-to-fifo" ? "It is a link to \"" + path("fifo") + "\". " : "";
+        expected += "Cannot create file \"" + path(name) + "\". " + link +
                     (name == "folder" ? why : notRegular) + "\n";
     }
     EXPECT_EQ(result.text, expected);

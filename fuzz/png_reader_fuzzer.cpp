@@ -1,0 +1,10 @@
+// Fuzzes the PNG reader: the input is the whole file.
+#include <cstdint>
+
+#include "formats/png_reader.h"
+#include "fuzz/image_reader_harness.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    return FuzzImageReader(pagimo::formats::ReadPng, pagimo::formats::ReadPngHeader, data,
+                           size);
+}
