@@ -41,6 +41,16 @@ std::vector<std::uint8_t> RawStrip(const std::string& path, int page, int* compr
     return bytes;
 }
 
+// In the sanitizer build the leak checker's own tracer now and then crashes at the exit
+// of a child that has read a PDF ("Tracer caught signal 11"), failing the run though
+// nothing leaked; the children here are checked for memory errors but not for leaks (the
+// reader's own tests check it for leaks in process).
+#if defined(__SANITIZE_ADDRESS__)
+constexpr const char* kChildLeakCheck = " ASAN_OPTIONS=detect_leaks=0";
+#else
+constexpr const char* kChildLeakCheck = "";
+#endif
+
 class CliPdfTest : public ::testing::Test {
 protected:
     // g4.pdf (img2pdf of a Group 4 page at 300 dpi), jpeg.pdf (img2pdf of a JPEG at 150
@@ -73,7 +83,7 @@ protected:
     static bool Run(const std::string& command) { return RunTool(command).status == 0; }
 
     static CliResult Cli(const std::string& arguments, const std::string& cli = PAGIMO_CLI_PATH) {
-        return RunCli(cli, arguments, Path("stderr.txt"), "TEMP=" + ShellQuote(Path("temp")));
+        return RunCli(cli, arguments, Path("stderr.txt"), "TEMP=" + ShellQuote(Path("temp")) + kChildLeakCheck);
     }
 
     // pagimo-cli with its PDF module beside a stand-in engine that finds one word on every
