@@ -28,9 +28,11 @@ namespace {
 const QColor kLabelColour(218, 218, 223);
 const QColor kViewColour(183, 183, 255);
 const QColor kTextColour(232, 232, 255);
+// The levels' captions; each item carries its level as its data (the item's index).
 const QStringList kLevelItems{"0 - None", "1 - Light", "2 - Medium", "3 - Heavy"};
 // The image clean-up has one level more, for speckled copies.
 const QString kSpeckledItem = "4 - Speckled";
+constexpr int kSpeckledLevel = 4;
 
 QFrame* separator(QWidget* parent) {
     auto* line = new QFrame(parent);
@@ -48,7 +50,7 @@ QLabel* toolBarLabel(QWidget* parent, const char* name, const QString& text) {
 
 QComboBox* levelBox(QWidget* parent, const char* name, const QString& hint) {
     auto* box = named(new QComboBox(parent), name);
-    box->addItems(kLevelItems);
+    for (int level = 0; level < kLevelItems.size(); ++level) box->addItem(kLevelItems[level], level);
     box->setCurrentIndex(1);
     box->setEditable(false);
     box->setToolTip(hint);
@@ -202,7 +204,7 @@ QWidget* TForm1::buildLowerRow(QWidget* parent) {
     cleanupLabel->setToolTip(cleanupHint);
     row->addWidget(cleanupLabel);
     auto* cleanup = levelBox(lower, "ComboBox3", cleanupHint);
-    cleanup->addItem(kSpeckledItem);
+    cleanup->addItem(kSpeckledItem, kSpeckledLevel);
     connect(cleanup, &QComboBox::activated, this, &TForm1::ComboBox3Change);
     row->addWidget(cleanup);
     QLabel* rejectionLabel = toolBarLabel(lower, "Label3", "Character Rejection");

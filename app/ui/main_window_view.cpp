@@ -172,11 +172,11 @@ void TForm1::SpeedButton9Click() {
 }
 
 void TForm1::ComboBox3Change(int index) {
-    m_state.CleanupLevel = findChild<QComboBox*>("ComboBox3")->itemText(index).left(1).toInt();
+    m_state.CleanupLevel = findChild<QComboBox*>("ComboBox3")->itemData(index).toInt();
 }
 
 void TForm1::ComboBox2Change(int index) {
-    m_state.RejectionLevel = findChild<QComboBox*>("ComboBox2")->itemText(index).left(1).toInt();
+    m_state.RejectionLevel = findChild<QComboBox*>("ComboBox2")->itemData(index).toInt();
 }
 
 void TForm1::OpenImage1Click() { findChild<QToolButton*>("SpeedButton4")->click(); }

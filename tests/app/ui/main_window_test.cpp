@@ -420,6 +420,10 @@ TEST_F(GuiTest, LevelBoxesSetTheLevels) {
         EXPECT_EQ(m_state.CleanupLevel, level);
         EXPECT_EQ(m_state.RejectionLevel, rejectionLevel);
     }
+    // The level is the item's own, whatever its caption says (a translated one, say).
+    cleanup->setItemText(2, "Mittel");
+    emit cleanup->activated(2);
+    EXPECT_EQ(m_state.CleanupLevel, 2);
 }
 
 }  // namespace
