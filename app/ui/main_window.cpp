@@ -245,7 +245,7 @@ QWidget* TForm1::buildViewTools(QWidget* parent) {
         {"SpeedButton20", "edit-clear", "Cleanup Image", nullptr},
     };
     QWidget* panel = buildToolColumn(parent, "Panel2", 45, tools);
-    panel->findChild<QToolButton*>("SpeedButton20")->hide();
+    requireChild<QToolButton>(panel, "SpeedButton20")->hide();
     return panel;
 }
 

@@ -20,6 +20,7 @@
 #include "app/core/document_io.h"
 #include "app/ui/aux_windows.h"
 #include "app/widgets/image_view.h"
+#include "app/widgets/ui_helpers.h"
 #include "ocr/margins.h"
 #include "ocr/ocr_run.h"
 #include "ocr/orientation.h"
@@ -82,14 +83,14 @@ void TForm1::showStoredOcrChoices() {
         ReadReg(choice.setting, stored);
         findChild<QAction*>(choice.item)->setChecked(stored.empty() ? choice.byDefault : stored == "true");
     }
-    findChild<QAction*>("StraightenedPdfPages1")->setEnabled(straightenBeforeOcr());
+    requireChild<QAction>(this, "StraightenedPdfPages1")->setEnabled(straightenBeforeOcr());
 }
 
 void TForm1::storeOcrChoice(const char* item) {
     for (const OcrChoice& choice : kOcrChoices)
         if (std::string_view(choice.item) == item)
-            SaveReg(choice.setting, findChild<QAction*>(item)->isChecked() ? "true" : "false");
-    findChild<QAction*>("StraightenedPdfPages1")->setEnabled(straightenBeforeOcr());
+            SaveReg(choice.setting, requireChild<QAction>(this, item)->isChecked() ? "true" : "false");
+    requireChild<QAction>(this, "StraightenedPdfPages1")->setEnabled(straightenBeforeOcr());
 }
 
 void TForm1::StraightenPages1Click() { storeOcrChoice("StraightenPages1"); }
@@ -98,14 +99,14 @@ void TForm1::StraightenedPdfPages1Click() { storeOcrChoice("StraightenedPdfPages
 
 void TForm1::DetectOrientation1Click() { storeOcrChoice("DetectOrientation1"); }
 
-bool TForm1::straightenBeforeOcr() const { return findChild<QAction*>("StraightenPages1")->isChecked(); }
+bool TForm1::straightenBeforeOcr() const { return requireChild<QAction>(this, "StraightenPages1")->isChecked(); }
 
 bool TForm1::keepStraightenedInPdf() const {
-    return straightenBeforeOcr() && findChild<QAction*>("StraightenedPdfPages1")->isChecked();
+    return straightenBeforeOcr() && requireChild<QAction>(this, "StraightenedPdfPages1")->isChecked();
 }
 
 bool TForm1::detectOrientationBeforeOcr() const {
-    return findChild<QAction*>("DetectOrientation1")->isChecked();
+    return requireChild<QAction>(this, "DetectOrientation1")->isChecked();
 }
 
 void TForm1::SpeedButton6Click() {
@@ -130,8 +131,8 @@ void TForm1::SpeedButton27Click() {
 
 void TForm1::Timer1Timer() {
     m_timer1->stop();
-    findChild<QToolButton*>("SpeedButton27")->setEnabled(true);
-    findChild<QToolButton*>("SpeedButton6")->setEnabled(true);
+    requireChild<QToolButton>(this, "SpeedButton27")->setEnabled(true);
+    requireChild<QToolButton>(this, "SpeedButton6")->setEnabled(true);
 }
 
 void TForm1::SpeedButton20Click() {
@@ -178,8 +179,8 @@ void TForm1::ocr() {
     if (m_ocrRunning) return;
     const RunFlag running(m_ocrRunning);
     m_timer1->start();
-    findChild<QToolButton*>("SpeedButton27")->setEnabled(false);
-    findChild<QToolButton*>("SpeedButton6")->setEnabled(false);
+    requireChild<QToolButton>(this, "SpeedButton27")->setEnabled(false);
+    requireChild<QToolButton>(this, "SpeedButton6")->setEnabled(false);
     // A grey or colour page is made bilevel whole, so that a selection is judged against
     // the paper around it. Empty when the page is bilevel already.
     formats::TIEBitmap bilevel;

@@ -24,6 +24,7 @@
 #include "app/core/searchable_pdf.h"
 #include "app/ui/aux_windows.h"
 #include "app/ui/save_guard.h"
+#include "app/widgets/ui_helpers.h"
 #include "ocr/languages.h"
 #include "ocr/page_ink.h"
 
@@ -50,7 +51,7 @@ void TForm1::SpeedButton31Click() {
     runSearchableSave();
 }
 
-void TForm1::SaveSearchablePDF1Click() { findChild<QToolButton*>("SpeedButton31")->click(); }
+void TForm1::SaveSearchablePDF1Click() { requireChild<QToolButton>(this, "SpeedButton31")->click(); }
 
 // Asks for the target until the user cancels, names a new file or agrees to replace one.
 bool TForm1::chooseSearchableTarget(std::string& target) {

@@ -12,6 +12,7 @@
 #include "app/ui/aux_windows.h"
 #include "app/ui/scan_windows.h"
 #include "app/widgets/image_view.h"
+#include "app/widgets/ui_helpers.h"
 #include "platform/error.h"
 
 namespace pagimo::app {
@@ -172,20 +173,20 @@ void TForm1::SpeedButton9Click() {
 }
 
 void TForm1::ComboBox3Change(int index) {
-    m_state.CleanupLevel = findChild<QComboBox*>("ComboBox3")->itemData(index).toInt();
+    m_state.CleanupLevel = requireChild<QComboBox>(this, "ComboBox3")->itemData(index).toInt();
 }
 
 void TForm1::ComboBox2Change(int index) {
-    m_state.RejectionLevel = findChild<QComboBox*>("ComboBox2")->itemData(index).toInt();
+    m_state.RejectionLevel = requireChild<QComboBox>(this, "ComboBox2")->itemData(index).toInt();
 }
 
-void TForm1::OpenImage1Click() { findChild<QToolButton*>("SpeedButton4")->click(); }
-void TForm1::ScanNewDocument1Click() { findChild<QToolButton*>("SpeedButton3")->click(); }
-void TForm1::SaveScannedDocument1Click() { findChild<QToolButton*>("SpeedButton5")->click(); }
-void TForm1::SaveText1Click() { findChild<QToolButton*>("SpeedButton10")->click(); }
-void TForm1::StartOcrProcess1Click() { findChild<QToolButton*>("SpeedButton6")->click(); }
-void TForm1::ClearTextWindow1Click() { findChild<QToolButton*>("SpeedButton7")->click(); }
-void TForm1::OpenHelpPDF1Click() { findChild<QToolButton*>("SpeedButton9")->click(); }
+void TForm1::OpenImage1Click() { requireChild<QToolButton>(this, "SpeedButton4")->click(); }
+void TForm1::ScanNewDocument1Click() { requireChild<QToolButton>(this, "SpeedButton3")->click(); }
+void TForm1::SaveScannedDocument1Click() { requireChild<QToolButton>(this, "SpeedButton5")->click(); }
+void TForm1::SaveText1Click() { requireChild<QToolButton>(this, "SpeedButton10")->click(); }
+void TForm1::StartOcrProcess1Click() { requireChild<QToolButton>(this, "SpeedButton6")->click(); }
+void TForm1::ClearTextWindow1Click() { requireChild<QToolButton>(this, "SpeedButton7")->click(); }
+void TForm1::OpenHelpPDF1Click() { requireChild<QToolButton>(this, "SpeedButton9")->click(); }
 
 void TForm1::About2Click() {
     if (m_windows.Form2 != nullptr) m_windows.Form2->exec();

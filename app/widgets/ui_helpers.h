@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QColor>
+#include <QObject>
 #include <QPalette>
 #include <QScreen>
 #include <QWidget>
@@ -13,6 +14,18 @@ template <typename W>
 W* named(W* widget, const char* name) {
     widget->setObjectName(name);
     return widget;
+}
+
+// The child of `parent` named `name`, which the window made itself. A missing one (a control
+// renamed in one place only) ends the program with a message naming it, never a null
+// dereference.
+template <typename T>
+T* requireChild(const QObject* parent, const char* name) {
+    T* child = parent->findChild<T*>(name);
+    if (child == nullptr)
+        qFatal("No %s named \"%s\" in %s", T::staticMetaObject.className(), name,
+               qPrintable(parent->objectName()));
+    return child;
 }
 
 // Fills the widget's background with colour.

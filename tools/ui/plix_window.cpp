@@ -214,7 +214,7 @@ QMenuBar* PlixWindow::menus() {
     m_menus = app::named(new QMenuBar(this), "MainMenu1");
     // Entries for the buttons perform their clicks, so both run one handler.
     const auto clickOf = [this](const char* name) {
-        return [this, name] { findChild<QPushButton*>(name)->click(); };
+        return [this, name] { app::requireChild<QPushButton>(this, name)->click(); };
     };
     const auto entry = [this](QMenu* menu, const char* name, const QString& caption, const QKeySequence& keys,
                               const std::function<void()>& run) {

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <functional>
 
+#include "app/widgets/ui_helpers.h"
 #include "tests/app/ui/gui_fixture.h"
 
 namespace pagimo::app::testing {
@@ -579,4 +580,14 @@ TEST_F(GuiTest, MenuEntriesClickTheirButtons) {
 }
 
 }  // namespace
+// A control a window looks up by name is there, or the program ends naming what is missing.
+TEST(RequireChildTest, AMissingControlIsNamedNeverDereferenced) {
+    QWidget window;
+    window.setObjectName("Form1");
+    named(new QLabel(&window), "Label1");
+    EXPECT_EQ(requireChild<QLabel>(&window, "Label1")->objectName(), "Label1");
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEATH(requireChild<QLabel>(&window, "Label9"), "No QLabel named \"Label9\" in Form1");
+}
+
 }  // namespace pagimo::app::testing
