@@ -56,9 +56,9 @@ platform::ProcessRequest orientationRequest(const platform::WorkFolder& workFold
                                             std::function<bool()> stop) {
     EngineOptions options;
     options.singleThread = singleThread;
+    options.stop = std::move(stop);
     platform::ProcessRequest request = engineRequest(workFolder, engineFolder, wait, options);
     request.arguments = {"tesseract", "input.bmp", "orientation", "--psm", "0"};
-    request.stop = std::move(stop);
     return request;
 }
 

@@ -35,15 +35,15 @@ platform::ProcessRequest engineRequest(const platform::WorkFolder& workFolder,
     }
     if (options.singleThread) request.environment.push_back({"OMP_THREAD_LIMIT", "1"});
     request.timeout = wait;
+    request.stop = options.stop;
     return request;
 }
 
 EngineRun RunTesseract(platform::WorkFolder& workFolder, const std::string& engineFolder,
                        std::chrono::milliseconds wait, const EngineOptions& options) {
     if (!workFolder.reverify()) return {EngineOutcome::CouldNotStart, ENOENT};
-    platform::ProcessRequest request = engineRequest(workFolder, engineFolder, wait, options);
-    request.stop = options.stop;
-    const platform::ProcessResult result = platform::runProcess(request);
+    const platform::ProcessResult result =
+        platform::runProcess(engineRequest(workFolder, engineFolder, wait, options));
     switch (result.outcome) {
     case platform::ProcessOutcome::Exited: break;
     case platform::ProcessOutcome::TimedOut: return {EngineOutcome::TimedOut, 0};

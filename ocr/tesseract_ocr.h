@@ -53,7 +53,7 @@ struct EngineOptions {
 // and the codes when languages are given and by "-c" variables for word boxes;
 // TESSDATA_PREFIX names languages.dataFolder, or the engine's own data by default;
 // the thread limit joins the environment; the current directory is the work folder's
-// descriptor.
+// descriptor; options.stop is asked while it runs.
 platform::ProcessRequest engineRequest(const platform::WorkFolder& workFolder,
                                        const std::string& engineFolder,
                                        std::chrono::milliseconds wait,

@@ -33,7 +33,6 @@ PdfRecognitionSummary SaveSearchablePdfKeepingPages(const std::string& input, co
     // The pages recognised are named by their place in the file.
     const auto filePage = [&](int page) { return recognised[static_cast<std::size_t>(page - 1)] + 1; };
     for (PageFailure& failure : summary.recognised.failures) failure.page = filePage(failure.page);
-    for (int& page : summary.recognised.pagesWithoutText) page = filePage(page);
     if (summary.recognised.cancelled) return summary;
     const formats::PdfResult written = document.File().write(file.stream());
     if (!written.ok()) throw Error(cannotCreateText(output, file.failureReason()));

@@ -255,7 +255,6 @@ void Count(RecognitionSummary& summary, int index, const RecognisedPage& page) {
         ++summary.pagesWithText;
         return;
     }
-    if (page.noText) summary.pagesWithoutText.push_back(index + 1);
     if (page.noText || !page.failure.empty()) summary.failures.push_back({index + 1, page.failure});
 }
 
@@ -268,6 +267,13 @@ int PaperPoints(int pixels, int dpi) {
 bool RecognitionSummary::engineFailed() const {
     return std::any_of(failures.begin(), failures.end(),
                        [](const PageFailure& f) { return !f.reason.empty(); });
+}
+
+std::vector<int> RecognitionSummary::pagesWithoutText() const {
+    std::vector<int> noText;
+    for (const PageFailure& f : failures)
+        if (f.reason.empty()) noText.push_back(f.page);
+    return noText;
 }
 
 std::vector<std::string> FailureLines(const RecognitionSummary& summary) {

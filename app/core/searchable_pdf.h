@@ -51,8 +51,6 @@ struct PageFailure {
 struct RecognitionSummary {
     int pages = 0;
     int pagesWithText = 0;  // pages for which the engine gave words (PDF) or text lines
-    // Pages (from 1) with ink on which the engine ran but found no text.
-    std::vector<int> pagesWithoutText;
     bool cancelled = false;  // the target was left untouched
     // Pages that failed, and pages with ink on which the engine found no text, in page order.
     std::vector<PageFailure> failures;
@@ -60,6 +58,9 @@ struct RecognitionSummary {
     // start, crashed, failed, ran too long, wrote damaged or oversized output, or its
     // input could not be written.
     bool engineFailed() const;
+    // Pages (from 1) with ink on which the engine ran but found no text: the failures
+    // without a reason.
+    std::vector<int> pagesWithoutText() const;
 };
 
 // One line for each page of the failures, or for each run of consecutive pages there for

@@ -128,8 +128,8 @@ void TForm1::runSearchableSave() {
         return;
     }
     done();
-    if (!summary.cancelled && !summary.pagesWithoutText.empty())
-        setStatusText(pagesWithoutTextNotice(summary.pagesWithoutText));
+    const std::vector<int> noText = summary.pagesWithoutText();
+    if (!summary.cancelled && !noText.empty()) setStatusText(pagesWithoutTextNotice(noText));
     if (!summary.cancelled && summary.engineFailed()) reportSearchableFailures(target, summary);
     if (!summary.cancelled && !kept.empty()) m_shell.showMessage(this, QString::fromStdString(kept));
 }
