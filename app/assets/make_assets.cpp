@@ -3,6 +3,7 @@
 //   pagimo-make-assets help IN.html OUT.pdf [PICTURE...]
 //   pagimo-make-assets icon IN.svg SIZE OUT.png   the program's icon drawn at SIZE pixels
 #include <QFile>
+#include <QFont>
 #include <QFileInfo>
 #include <QImage>
 #include <QImageReader>
@@ -42,6 +43,10 @@ bool writeHelp(const QString& in, const QString& out, const QStringList& picture
     QFile file(in);
     if (!file.open(QIODevice::ReadOnly)) return false;
     QTextDocument document;
+    // Without shaping, "fi" and "fl" stay two letters, so readers find "file" in the guide.
+    QFont font = document.defaultFont();
+    font.setStyleStrategy(QFont::PreferNoShaping);
+    document.setDefaultFont(font);
     for (const QString& picture : pictures) {
         const QImage image(picture);
         if (image.isNull()) return false;
