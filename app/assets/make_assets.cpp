@@ -57,7 +57,7 @@ bool writeHelp(const QString& in, const QString& out, const QStringList& picture
     QPdfWriter writer(out);
     writer.setPageSize(QPageSize(QPageSize::A4));
     writer.setResolution(300);
-    writer.setTitle("Pagimo User Guide");
+    writer.setTitle(document.metaInformation(QTextDocument::DocumentTitle));
     writer.setCreator("Pagimo");
     document.print(&writer);
     return true;
