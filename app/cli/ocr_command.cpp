@@ -16,6 +16,7 @@
 #include <string_view>
 
 #include "app/core/bitmap_transform.h"
+#include "app/cli/messages.h"
 #include "app/cli/ocr_documents.h"
 #include "app/core/document_io.h"
 #include "app/core/pdf_load.h"
@@ -64,8 +65,7 @@ std::optional<int> parseInt(std::string_view text, int min, int max) {
 int parseLevel(const std::string& option, const std::string& text, int highest) {
     const std::optional<int> level = parseInt(text, 0, highest);
     if (!level)
-        throw UsageError(option + " needs a level from 0 to " + std::to_string(highest) + ", not \"" +
-                         text + "\"");
+        throw UsageError(Tr("%1 needs a level from 0 to %2, not \"%3\"", {option, std::to_string(highest), text}));
     return *level;
 }
 
@@ -79,8 +79,7 @@ std::array<int, 4> parseRect(const std::string& text) {
                                             : parseInt(rest.substr(0, comma), i < 2 ? 0 : 1,
                                                        std::numeric_limits<int>::max());
         if (!value)
-            throw UsageError("--rect needs X,Y,W,H (X and Y from 0, W and H from 1), not \"" +
-                             text + "\"");
+            throw UsageError(Tr("--rect needs X,Y,W,H (X and Y from 0, W and H from 1), not \"%1\"", {text}));
         rect[i] = *value;
         rest.remove_prefix(std::min(rest.size(), comma + 1));
     }
@@ -90,72 +89,78 @@ std::array<int, 4> parseRect(const std::string& text) {
 std::vector<std::string> parseLanguages(const std::string& text) {
     std::vector<std::string> codes = ocr::splitLanguages(text);
     if (codes.empty() || !std::all_of(codes.begin(), codes.end(), ocr::validLanguageCode))
-        throw UsageError("--lang needs language codes joined by \"+\" (deu+eng), not \"" + text + "\"");
+        throw UsageError(Tr("--lang needs language codes joined by \"+\" (deu+eng), not \"%1\"", {text}));
     return codes;
 }
 
+void setPage(OcrOptions& o, const std::string& value) {
+    const std::optional<int> page = parseInt(value, 1, std::numeric_limits<int>::max());
+    if (!page) throw UsageError(Tr("--page needs a page number from 1, not \"%1\"", {value}));
+    o.page = *page;
+}
+
+void setJobs(OcrOptions& o, const std::string& value) {
+    const std::optional<int> jobs = parseInt(value, 1, 1024);
+    if (!jobs) throw UsageError(Tr("--jobs needs a count from 1 to 1024, not \"%1\"", {value}));
+    o.jobs = *jobs;
+}
+
+// The file or folder an option names: never empty.
+void setName(std::string& target, const std::string& value, const char* option, const char* what) {
+    if (value.empty()) throw UsageError(Tr(what, {option}));
+    target = value;
+}
+
+constexpr std::array<Option<OcrOptions>, 14> kOcrOptions{{
+    {{"--page", "N", N_("the page to recognise, from 1 (default 1)")}, setPage},
+    {{"--cleanup", "0-4", N_("the image clean-up level (default 1)")},
+     [](OcrOptions& o, const std::string& v) { o.cleanupLevel = parseLevel("--cleanup", v, ocr::kMaxCleanupLevel); }},
+    {{"--rejection", "0-3", N_("the character rejection level (default 1)")},
+     [](OcrOptions& o, const std::string& v) {
+         o.rejectionLevel = parseLevel("--rejection", v, 3);
+         o.rejectionGiven = true;
+     }},
+    {{"--rect", "X,Y,W,H", N_("recognise only this rectangle of the page, in pixels")},
+     [](OcrOptions& o, const std::string& v) { o.rect = parseRect(v); }},
+    {{"--pdf", "OUT", N_("recognise every page into a searchable PDF")},
+     [](OcrOptions& o, const std::string& v) { setName(o.pdf, v, "--pdf", N_("%1 needs a file name")); }},
+    {{"--text", "OUT", N_("recognise every page into a text file (\"-\": standard output)")},
+     [](OcrOptions& o, const std::string& v) { setName(o.text, v, "--text", N_("%1 needs a file name")); }},
+    {{"--jobs", "N", N_("engines side by side (default one per core)")}, setJobs},
+    {{"--lang", "L+L", N_("the languages to recognise (default eng)")},
+     [](OcrOptions& o, const std::string& v) { o.languages = parseLanguages(v); }},
+    {{"--output-dir", "DIR", N_("one output for each input, into DIR")},
+     [](OcrOptions& o, const std::string& v) { setName(o.outputDir, v, "--output-dir", N_("%1 needs a folder")); }},
+    {{"--deskew", "", N_("a PDF stores its pages turned level")},
+     [](OcrOptions& o, const std::string&) { o.deskew = true; }},
+    {{"--no-deskew", "", N_("read the pages as they lie")},
+     [](OcrOptions& o, const std::string&) { o.noDeskew = true; }},
+    {{"--rotate-pages", "", N_("read pages lying on their side or upside down upright")},
+     [](OcrOptions& o, const std::string&) { o.rotatePages = true; }},
+    {{"--text-files", "", N_("with --output-dir: text files, not PDFs")},
+     [](OcrOptions& o, const std::string&) { o.textFiles = true; }},
+    {{"--force", "", N_("also outputs that are up to date, pages that show text")},
+     [](OcrOptions& o, const std::string&) { o.force = true; }},
+}};
+
 OcrOptions parseOcr(const std::vector<std::string>& args) {
     OcrOptions o;
-    std::vector<std::string> files;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        if (a == "--page" || a == "--cleanup" || a == "--rejection" || a == "--rect" ||
-            a == "--pdf" || a == "--text" || a == "--jobs" || a == "--lang" || a == "--output-dir") {
-            if (i + 1 == args.size()) throw UsageError(a + " needs a value");
-            const std::string& value = args[++i];
-            if (a == "--page") {
-                const std::optional<int> page = parseInt(value, 1, std::numeric_limits<int>::max());
-                if (!page) throw UsageError("--page needs a page number from 1, not \"" + value + "\"");
-                o.page = *page;
-            } else if (a == "--cleanup") {
-                o.cleanupLevel = parseLevel(a, value, ocr::kMaxCleanupLevel);
-            } else if (a == "--rejection") {
-                o.rejectionLevel = parseLevel(a, value, 3);
-                o.rejectionGiven = true;
-            } else if (a == "--pdf" || a == "--text") {
-                if (value.empty()) throw UsageError(a + " needs a file name");
-                (a == "--pdf" ? o.pdf : o.text) = value;
-            } else if (a == "--jobs") {
-                const std::optional<int> jobs = parseInt(value, 1, 1024);
-                if (!jobs) throw UsageError("--jobs needs a count from 1 to 1024, not \"" + value + "\"");
-                o.jobs = *jobs;
-            } else if (a == "--lang") {
-                o.languages = parseLanguages(value);
-            } else if (a == "--output-dir") {
-                if (value.empty()) throw UsageError(a + " needs a folder");
-                o.outputDir = value;
-            } else {
-                o.rect = parseRect(value);
-            }
-        } else if (a == "--deskew") {
-            o.deskew = true;
-        } else if (a == "--no-deskew") {
-            o.noDeskew = true;
-        } else if (a == "--rotate-pages") {
-            o.rotatePages = true;
-        } else if (a == "--text-files" || a == "--force") {
-            (a == "--force" ? o.force : o.textFiles) = true;
-        } else if (a.size() > 2 && a.compare(0, 2, "--") == 0) {
-            throw UsageError("unknown option " + a);
-        } else {
-            files.push_back(a);
-        }
-    }
+    const std::vector<std::string> files = ParseOptions(kOcrOptions, args, o);
     if (files.empty() || (files.size() > 1 && o.outputDir.empty()))
-        throw UsageError("ocr takes one input file, or several with --output-dir");
+        throw UsageError(Tr("ocr takes one input file, or several with --output-dir"));
     if (!o.outputDir.empty() && (!o.pdf.empty() || !o.text.empty()))
-        throw UsageError("--output-dir names the outputs itself: no --pdf or --text");
-    if (o.textFiles && o.outputDir.empty()) throw UsageError("--text-files goes with --output-dir");
+        throw UsageError(Tr("--output-dir names the outputs itself: no --pdf or --text"));
+    if (o.textFiles && o.outputDir.empty()) throw UsageError(Tr("--text-files goes with --output-dir"));
     o.input = files[0];
     o.inputs = files;
     const bool whole = !o.pdf.empty() || !o.text.empty() || !o.outputDir.empty();
-    if (!o.pdf.empty() && !o.text.empty()) throw UsageError("--pdf and --text go one at a time");
+    if (!o.pdf.empty() && !o.text.empty()) throw UsageError(Tr("--pdf and --text go one at a time"));
     if (whole && (o.page != 1 || o.rect))
-        throw UsageError("--pdf and --text recognise every page: no --page or --rect");
+        throw UsageError(Tr("--pdf and --text recognise every page: no --page or --rect"));
     // The words are kept as the engine read them, so that they match their boxes.
-    if (whole && o.rejectionGiven) throw UsageError("--rejection does not go with --pdf or --text");
-    if (!whole && o.jobs != 0) throw UsageError("--jobs goes with --pdf or --text");
-    if (o.deskew && o.noDeskew) throw UsageError("--deskew and --no-deskew go one at a time");
+    if (whole && o.rejectionGiven) throw UsageError(Tr("--rejection does not go with --pdf or --text"));
+    if (!whole && o.jobs != 0) throw UsageError(Tr("--jobs goes with --pdf or --text"));
+    if (o.deskew && o.noDeskew) throw UsageError(Tr("--deskew and --no-deskew go one at a time"));
     return o;
 }
 
@@ -241,6 +246,8 @@ int RunWholeDocument(const OcrOptions& o, std::ostream& out, const platform::Sto
 }
 
 }  // namespace
+
+std::vector<const OptionRow*> OcrOptionRows() { return Rows(kOcrOptions); }
 
 int RunOcr(const std::vector<std::string>& args, std::ostream& out) {
     const OcrOptions o = parseOcr(args);

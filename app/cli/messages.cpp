@@ -1,0 +1,59 @@
+#include "app/cli/messages.h"
+
+#include <libintl.h>
+
+#include <clocale>
+#include <filesystem>
+#include <system_error>
+
+namespace pagimo::app::cli {
+
+namespace {
+
+constexpr const char* kDomain = "pagimo-cli";
+
+// The catalogue folder beside the running program: the installation's share/locale (the
+// program lives in PREFIX/lib/pagimo), else the build's (the program in BUILD/bin).
+std::filesystem::path CatalogueFolder() {
+    namespace fs = std::filesystem;
+    std::error_code error;
+    const fs::path folder = fs::read_symlink("/proc/self/exe", error).parent_path();
+    if (error) return {};
+    for (const fs::path& candidate : {folder / "../../share/locale", folder / "../share/locale"}) {
+        if (fs::is_directory(candidate, error)) return candidate.lexically_normal();
+    }
+    return {};
+}
+
+}  // namespace
+
+void SetUpMessages() {
+    std::setlocale(LC_CTYPE, "");
+    std::setlocale(LC_MESSAGES, "");
+    const std::filesystem::path folder = CatalogueFolder();
+    if (!folder.empty()) bindtextdomain(kDomain, folder.c_str());
+    textdomain(kDomain);
+}
+
+std::string Tr(std::string_view text, std::initializer_list<std::string_view> args) {
+    const std::string source(text);
+    const std::string_view translated =
+        source.empty() ? std::string_view(source) : std::string_view(dgettext(kDomain, source.c_str()));
+    std::string result;
+    for (std::size_t i = 0; i < translated.size(); ++i) {
+        const char next = i + 1 < translated.size() ? translated[i + 1] : '\0';
+        const std::size_t arg = static_cast<std::size_t>(next - '1');
+        if (translated[i] == '%' && next == '%') {
+            result += '%';
+            ++i;
+        } else if (translated[i] == '%' && next >= '1' && next <= '9' && arg < args.size()) {
+            result += args.begin()[arg];
+            ++i;
+        } else {
+            result += translated[i];
+        }
+    }
+    return result;
+}
+
+}  // namespace pagimo::app::cli

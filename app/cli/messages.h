@@ -1,0 +1,24 @@
+// The messages of pagimo-cli through the system's message catalogues (gettext, domain
+// "pagimo-cli"): English as written here, or the user's language where a catalogue has it.
+#pragma once
+
+#include <initializer_list>
+#include <string>
+#include <string_view>
+
+namespace pagimo::app::cli {
+
+// Sets the character type and message locale from the environment (only those: numbers
+// written into files must not take the user's decimal comma) and binds the domain to the
+// catalogues of the installation (PREFIX/share/locale beside PREFIX/lib/pagimo) or, in
+// the build tree, to the build's own (BUILD/share/locale beside BUILD/bin).
+void SetUpMessages();
+
+// Marks text for the catalogue without translating it, for tables made at compile time.
+constexpr const char* N_(const char* text) { return text; }
+
+// text in the user's language, with %1 to %9 replaced by args in turn ("%%" is "%"), so
+// a translation may put the values in another order.
+std::string Tr(std::string_view text, std::initializer_list<std::string_view> args = {});
+
+}  // namespace pagimo::app::cli
