@@ -14,6 +14,7 @@
 #include "app/cli/pdf_info.h"
 #include "app/cli/program_info.h"
 #include "app/cli/scan_command.h"
+#include "app/cli/standard_streams.h"
 #include "app/core/document_io.h"
 #include "app/core/file_kind.h"
 #include "app/core/page_feed.h"
@@ -94,11 +95,7 @@ struct InfoOptions {};
 constexpr std::array<Option<InfoOptions>, 0> kInfoOptions{};
 
 // Every page is described from its headers alone; no pixel is decoded.
-int RunInfo(const std::vector<std::string>& args, std::ostream& out) {
-    InfoOptions none;
-    const std::vector<std::string> files = ParseOptions(kInfoOptions, args, none);
-    if (files.size() != 1) throw UsageError(Tr("info takes one file"));
-    const std::string& path = files[0];
+int PrintInfo(const std::string& path, std::ostream& out) {
     if (IsPdfName(path)) {
         PrintPdfInfo(path, out);
         return 0;
@@ -123,6 +120,13 @@ int RunInfo(const std::vector<std::string>& args, std::ostream& out) {
         throw Error(cannotOpenText(path, "No image could be read from it."));
     PrintPageInfo(out, 0, p, p.Width, p.Height, format);
     return 0;
+}
+
+int RunInfo(const std::vector<std::string>& args, std::ostream& out) {
+    InfoOptions none;
+    const std::vector<std::string> files = ParseOptions(kInfoOptions, args, none);
+    if (files.size() != 1) throw UsageError(Tr("info takes one file"));
+    return WithInputFile(files[0], [&out](const std::string& path) { return PrintInfo(path, out); });
 }
 
 struct ConvertOptions {
@@ -211,9 +215,8 @@ void WriteBmp(DocumentPages& document, const ConvertOptions& o) {
     if (o.compression || o.scanned) throw UsageError(Tr("BMP output takes no --compression or --scanned"));
     const int index = o.page.value_or(1) - 1;
     if (index >= document.PageCount()) {
-        throw Error(cannotOpenText(o.input, "The file has no page " + std::to_string(index + 1) +
-                                                " (it has " +
-                                                std::to_string(document.PageCount()) + ")."));
+        throw Error(cannotOpenText(o.input, Tr("The file has no page %1 (it has %2).",
+                                               {std::to_string(index + 1), std::to_string(document.PageCount())})));
     }
     Page page = document.Read(index);
     PreparePage(page, o);
@@ -221,7 +224,7 @@ void WriteBmp(DocumentPages& document, const ConvertOptions& o) {
     page.params.SamplesPerPixel = 1;
     const formats::Status status = ocr::SaveBmpFile(o.output, page.bitmap, page.params);
     if (status != formats::Status::Ok) {
-        throw Error(cannotCreateText(o.output, std::string(formats::statusText(status)) + "."));
+        throw Error(cannotCreateText(o.output, std::string(formats::statusText(status)) + '.'));
     }
 }
 
@@ -303,19 +306,6 @@ std::string CommandBlock(const Command& c, std::string_view indent, bool withHel
     return block + options;
 }
 
-// A failure's text in the user's language where the catalogue has it: the frame of
-// "Cannot open file "PATH". REASON" and "Cannot create file ..." and the reason apart.
-std::string TranslatedFailure(const std::string& text) {
-    for (const char* frame : {"Cannot open file \"%1\". %2", "Cannot create file \"%1\". %2"}) {
-        const std::string_view start = std::string_view(frame).substr(0, std::string_view(frame).find('%'));
-        const std::size_t end = text.find("\". ", start.size());
-        if (text.rfind(start, 0) != 0 || end == std::string::npos) continue;
-        const std::string path = text.substr(start.size(), end - start.size());
-        return Tr(frame, {path, Tr(text.substr(end + 3))});
-    }
-    return Tr(text);
-}
-
 }  // namespace
 
 std::string HelpText() {
@@ -373,7 +363,7 @@ int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
             << '\n';
         return 2;
     } catch (const std::exception& e) {
-        err << "pagimo-cli: " << TranslatedFailure(e.what()) << '\n';
+        err << "pagimo-cli: " << TrFailure(e.what()) << '\n';
         return 1;
     }
 }

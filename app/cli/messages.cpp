@@ -39,6 +39,7 @@ std::string Tr(std::string_view text, std::initializer_list<std::string_view> ar
     const std::string source(text);
     const std::string_view translated =
         source.empty() ? std::string_view(source) : std::string_view(dgettext(kDomain, source.c_str()));
+    if (args.size() == 0) return std::string(translated);
     std::string result;
     for (std::size_t i = 0; i < translated.size(); ++i) {
         const char next = i + 1 < translated.size() ? translated[i + 1] : '\0';
@@ -54,6 +55,17 @@ std::string Tr(std::string_view text, std::initializer_list<std::string_view> ar
         }
     }
     return result;
+}
+
+std::string TrFailure(const std::string& text) {
+    for (const char* frame : {N_("Cannot open file \"%1\". %2"), N_("Cannot create file \"%1\". %2")}) {
+        const std::string_view start = std::string_view(frame).substr(0, std::string_view(frame).find('%'));
+        const std::size_t end = text.find("\". ", start.size());
+        if (text.rfind(start, 0) != 0 || end == std::string::npos) continue;
+        const std::string path = text.substr(start.size(), end - start.size());
+        return Tr(frame, {path, Tr(text.substr(end + 3))});
+    }
+    return Tr(text);
 }
 
 }  // namespace pagimo::app::cli

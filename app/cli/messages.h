@@ -17,8 +17,13 @@ void SetUpMessages();
 // Marks text for the catalogue without translating it, for tables made at compile time.
 constexpr const char* N_(const char* text) { return text; }
 
-// text in the user's language, with %1 to %9 replaced by args in turn ("%%" is "%"), so
-// a translation may put the values in another order.
+// text in the user's language, with %1 to %9 replaced by args in turn ("%%" is "%" when
+// there are args), so a translation may put the values in another order.
 std::string Tr(std::string_view text, std::initializer_list<std::string_view> args = {});
+
+// A failure's text in the user's language as far as the catalogue has it: the frames
+// "Cannot open file "PATH". REASON" and "Cannot create file "PATH". REASON" and their
+// reason apart, any other text whole.
+std::string TrFailure(const std::string& text);
 
 }  // namespace pagimo::app::cli

@@ -18,6 +18,7 @@
 #include "app/core/bitmap_transform.h"
 #include "app/cli/messages.h"
 #include "app/cli/ocr_documents.h"
+#include "app/cli/standard_streams.h"
 #include "app/core/document_io.h"
 #include "app/core/pdf_load.h"
 #include "app/core/searchable_pdf.h"
@@ -151,6 +152,8 @@ OcrOptions parseOcr(const std::vector<std::string>& args) {
     if (!o.outputDir.empty() && (!o.pdf.empty() || !o.text.empty()))
         throw UsageError(Tr("--output-dir names the outputs itself: no --pdf or --text"));
     if (o.textFiles && o.outputDir.empty()) throw UsageError(Tr("--text-files goes with --output-dir"));
+    if (!o.outputDir.empty() && std::find(files.begin(), files.end(), "-") != files.end())
+        throw UsageError(Tr("--output-dir takes files, not standard input (\"-\")"));
     o.input = files[0];
     o.inputs = files;
     const bool whole = !o.pdf.empty() || !o.text.empty() || !o.outputDir.empty();
@@ -235,22 +238,29 @@ int RunWholeDocument(const OcrOptions& o, std::ostream& out, const platform::Sto
     DocumentPages document(o.input);
     if (document.PageCount() == 0)
         throw Error(cannotOpenText(o.input, "No reader for this kind of file."));
+    // "--text -": the text is written privately, then to standard output once it is whole.
+    const bool textOut = o.pdf.empty() && o.text == "-";
+    std::optional<ScratchFolder> scratch;
+    if (textOut) scratch.emplace();
+    const std::string textPath = textOut ? scratch->path("text.txt") : o.text;
     const RecognitionSummary summary = o.pdf.empty()
-                                           ? SaveRecognisedText(document, o.text, options)
+                                           ? SaveRecognisedText(document, textPath, options)
                                            : SaveSearchablePdf(document, o.pdf, options);
     if (summary.cancelled) return StoppedBySignal(signals);
     for (const std::string& line : FailureLines(summary))
         std::cerr << "pagimo-cli: " << line << '\n';
-    out << summary.pagesWithText << " of " << summary.pages << " pages recognised\n";
+    if (textOut) CopyFileTo(textPath, out);
+    const std::string recognised = Tr("%1 of %2 pages recognised", {std::to_string(summary.pagesWithText),
+                                                                    std::to_string(summary.pages)});
+    if (textOut)
+        std::cerr << "pagimo-cli: " << recognised << '\n';
+    else
+        out << recognised << '\n';
     return summary.engineFailed() ? kIncomplete : 0;
 }
 
-}  // namespace
-
-std::vector<const OptionRow*> OcrOptionRows() { return Rows(kOcrOptions); }
-
-int RunOcr(const std::vector<std::string>& args, std::ostream& out) {
-    const OcrOptions o = parseOcr(args);
+// The ocr command on its options, IN being a file.
+int RunOcrOn(const OcrOptions& o, std::ostream& out) {
     const platform::StopSignals signals;
     const platform::WorkFolderPlaces places = runFolderPlaces();
     if (!o.outputDir.empty()) {
@@ -278,8 +288,7 @@ int RunOcr(const std::vector<std::string>& args, std::ostream& out) {
     if (o.rect) {
         const auto [x, y, width, height] = *o.rect;
         if (x >= page.Width() || y >= page.Height())
-            throw Error(cannotOpenText(o.input, "The rectangle lies outside page " +
-                                                    std::to_string(o.page) + "."));
+            throw Error(cannotOpenText(o.input, Tr("The rectangle lies outside page %1.", {std::to_string(o.page)})));
         // Clipped here, so that x + width cannot overflow.
         page = CropBitmap(page, x, y, std::min(width, page.Width() - x),
                           std::min(height, page.Height() - y));
@@ -310,6 +319,19 @@ int RunOcr(const std::vector<std::string>& args, std::ostream& out) {
         std::cerr << "pagimo-cli: " << ocr::kNoTextNotice << '\n';
     for (const std::string& line : *result.lines) out << line << '\n';
     return 0;
+}
+
+}  // namespace
+
+std::vector<const OptionRow*> OcrOptionRows() { return Rows(kOcrOptions); }
+
+int RunOcr(const std::vector<std::string>& args, std::ostream& out) {
+    OcrOptions o = parseOcr(args);
+    if (!o.outputDir.empty()) return RunOcrOn(o, out);
+    return WithInputFile(o.input, [&](const std::string& path) {
+        o.input = path;
+        return RunOcrOn(o, out);
+    });
 }
 
 }  // namespace pagimo::app::cli
