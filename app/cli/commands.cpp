@@ -126,7 +126,13 @@ int RunInfo(const std::vector<std::string>& args, std::ostream& out) {
     InfoOptions none;
     const std::vector<std::string> files = ParseOptions(kInfoOptions, args, none);
     if (files.size() != 1) throw UsageError(Tr("info takes one file"));
-    return WithInputFile(files[0], [&out](const std::string& path) { return PrintInfo(path, out); });
+    // Nothing is started meanwhile, and a closed standard output must not leave a copy.
+    const BrokenPipeIgnored noSignal;
+    return WithInputFile(files[0], [&out](const std::string& path) {
+        const int status = PrintInfo(path, out);
+        out.flush();
+        return status;
+    });
 }
 
 struct ConvertOptions {
@@ -354,7 +360,10 @@ int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
         return 2;
     }
     try {
-        return command->run({args.begin() + 1, args.end()}, out);
+        const int status = command->run({args.begin() + 1, args.end()}, out);
+        // A full disk or a closed pipe behind standard output is a failure, not a success.
+        if (!out.flush()) throw Error(Tr("Standard output could not be written."));
+        return status;
     } catch (const HelpRequested&) {
         out << CommandHelp(*command);
         return 0;

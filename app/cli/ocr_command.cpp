@@ -232,7 +232,9 @@ int RunWholeDocument(const OcrOptions& o, std::ostream& out, const platform::Sto
         if (kept.recognised.cancelled) return StoppedBySignal(signals);
         for (const std::string& line : FailureLines(kept.recognised))
             std::cerr << "pagimo-cli: " << line << '\n';
+        const BrokenPipeIgnored noSignal;
         PrintKeptPagesSummary(kept, out);
+        out.flush();
         return kept.recognised.engineFailed() ? kIncomplete : 0;
     }
     DocumentPages document(o.input);
@@ -249,6 +251,7 @@ int RunWholeDocument(const OcrOptions& o, std::ostream& out, const platform::Sto
     if (summary.cancelled) return StoppedBySignal(signals);
     for (const std::string& line : FailureLines(summary))
         std::cerr << "pagimo-cli: " << line << '\n';
+    const BrokenPipeIgnored noSignal;  // the engines are done
     if (textOut) CopyFileTo(textPath, out);
     const std::string recognised = Tr("%1 of %2 pages recognised", {std::to_string(summary.pagesWithText),
                                                                     std::to_string(summary.pages)});
@@ -256,6 +259,7 @@ int RunWholeDocument(const OcrOptions& o, std::ostream& out, const platform::Sto
         std::cerr << "pagimo-cli: " << recognised << '\n';
     else
         out << recognised << '\n';
+    out.flush();
     return summary.engineFailed() ? kIncomplete : 0;
 }
 
@@ -317,7 +321,9 @@ int RunOcrOn(const OcrOptions& o, std::ostream& out) {
     if (!result.lines) throw Error("OCR Process Error: " + result.failure);
     if (result.hasInk && !ocr::hasText(*result.lines))
         std::cerr << "pagimo-cli: " << ocr::kNoTextNotice << '\n';
+    const BrokenPipeIgnored noSignal;  // the engine is done
     for (const std::string& line : *result.lines) out << line << '\n';
+    out.flush();
     return 0;
 }
 

@@ -109,7 +109,8 @@ std::string CopyStandardInput(const ScratchFolder& folder) {
     const platform::UniqueFd file(fd);
     for (std::uint64_t total = length; length > 0; total += length) {
         if (total > limit)
-            throw Error(cannotOpenText("-", "Standard input holds more than a file of this kind may."));
+            throw Error(cannotOpenText("-", Tr("Standard input is larger than the %1 GiB a file of this kind may be.",
+                                               {std::to_string(limit >> 30)})));
         WriteAll(fd, buffer.data(), length, path);
         length = ReadInput(buffer.data(), buffer.size());
     }
@@ -117,6 +118,7 @@ std::string CopyStandardInput(const ScratchFolder& folder) {
 }
 
 void CopyFileTo(const std::string& path, std::ostream& out) {
+    const BrokenPipeIgnored whileWriting;
     std::ifstream in(path, std::ios::binary);
     if (!in) throw Error(cannotOpenText(path, SystemReason()));
     // Inserting an empty buffer would count as a failure of out.
@@ -124,6 +126,15 @@ void CopyFileTo(const std::string& path, std::ostream& out) {
     out.flush();
     if (!out) throw Error(Tr("Standard output could not be written."));
 }
+
+BrokenPipeIgnored::BrokenPipeIgnored() {
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    ::sigemptyset(&ignore.sa_mask);
+    ::sigaction(SIGPIPE, &ignore, &m_before);
+}
+
+BrokenPipeIgnored::~BrokenPipeIgnored() { ::sigaction(SIGPIPE, &m_before, nullptr); }
 
 int WithInputFile(const std::string& name, const std::function<int(const std::string& path)>& run) {
     if (name != "-") return run(name);

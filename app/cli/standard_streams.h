@@ -3,6 +3,7 @@
 // privately first, then copied to standard output.
 #pragma once
 
+#include <csignal>
 #include <cstdint>
 #include <functional>
 #include <iosfwd>
@@ -45,6 +46,20 @@ void CopyFileTo(const std::string& path, std::ostream& out);
 // run(name), or for "-" run(copy) with a copy of standard input made by
 // CopyStandardInput, removed afterwards; a pagimo::Error from run names "-" for the copy.
 int WithInputFile(const std::string& name, const std::function<int(const std::string& path)>& run);
+
+// While it lives, a write to a closed pipe fails (EPIPE) instead of ending the program
+// with SIGPIPE, so that the run removes its private files and says that its output could
+// not be written. Only where no engine is started meanwhile: they would inherit it.
+class BrokenPipeIgnored {
+public:
+    BrokenPipeIgnored();
+    ~BrokenPipeIgnored();
+    BrokenPipeIgnored(const BrokenPipeIgnored&) = delete;
+    BrokenPipeIgnored& operator=(const BrokenPipeIgnored&) = delete;
+
+private:
+    struct sigaction m_before {};
+};
 
 // text with every copy replaced by "-", so that a failure names what the user gave.
 std::string NamingStandardInput(std::string text, const std::string& copy);

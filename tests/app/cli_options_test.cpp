@@ -215,6 +215,19 @@ TEST_F(CliOptionsTest, DashAsInputReadsStandardInput) {
                                        "head -c 200 " + ShellQuote(Path("doc.tif")) + " |");
     EXPECT_EQ(truncated.status, 1);
     EXPECT_EQ(truncated.err.rfind("pagimo-cli: Cannot open file \"-\". ", 0), 0u) << truncated.err;
+    // Output that cannot be written is a failure, and the copy goes all the same: a full
+    // disk, and a reader gone before the input has all come (the pipe's last status).
+    const std::string unwritten = "pagimo-cli: Standard output could not be written.\n";
+    const CliResult full = Cli("info " + ShellQuote(Path("doc.tif")) + " > /dev/full");
+    EXPECT_EQ(full.status, 1);
+    EXPECT_EQ(full.err, unwritten);
+    const std::string pipeline = "(sleep 0.3; cat " + ShellQuote(Path("doc.tif")) + ") | TEMP=" +
+                                 ShellQuote(Path("temp")) + " " + ShellQuote(PAGIMO_CLI_PATH) + " info - 2>" +
+                                 ShellQuote(Path("stderr.txt")) + " | true; exit ${PIPESTATUS[1]}";
+    EXPECT_EQ(RunTool("bash -c " + ShellQuote(pipeline)).status, 1);
+    std::ifstream goneErr(Path("stderr.txt"));
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(goneErr), {}), unwritten);
+    EXPECT_TRUE(NoScratchLeft(Path("temp")));
 }
 
 TEST_F(CliOptionsTest, OcrReadsStandardInputAndWritesItsTextToStandardOutput) {
