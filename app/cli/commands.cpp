@@ -144,7 +144,8 @@ struct ConvertOptions {
     std::optional<int> page;
 };
 
-constexpr std::array<Option<ConvertOptions>, 4> kConvertOptions{{
+// One row an option; the count follows the rows.
+constexpr auto kConvertOptions = std::to_array<Option<ConvertOptions>>({
     {{"--compression", "C", N_("one coding for every page (TIFF and PDF output)")},
      [](ConvertOptions& o, const std::string& value) {
          FindCompression(value);
@@ -156,7 +157,7 @@ constexpr std::array<Option<ConvertOptions>, 4> kConvertOptions{{
      [](ConvertOptions& o, const std::string& value) { o.page = ParsePageNumber(value); }},
     {{"--deskew", "", N_("turn each page so that its text lines are level")},
      [](ConvertOptions& o, const std::string&) { o.deskew = true; }},
-}};
+});
 
 ConvertOptions ParseConvert(const std::vector<std::string>& args) {
     ConvertOptions o;

@@ -35,10 +35,10 @@ void SetUpMessages() {
     textdomain(kDomain);
 }
 
-std::string Tr(std::string_view text, std::initializer_list<std::string_view> args) {
-    const std::string source(text);
-    const std::string_view translated =
-        source.empty() ? std::string_view(source) : std::string_view(dgettext(kDomain, source.c_str()));
+namespace {
+
+// translated with %1 to %9 replaced by args.
+std::string Substitute(std::string_view translated, std::initializer_list<std::string_view> args) {
     if (args.size() == 0) return std::string(translated);
     std::string result;
     for (std::size_t i = 0; i < translated.size(); ++i) {
@@ -55,6 +55,21 @@ std::string Tr(std::string_view text, std::initializer_list<std::string_view> ar
         }
     }
     return result;
+}
+
+}  // namespace
+
+std::string Tr(std::string_view text, std::initializer_list<std::string_view> args) {
+    const std::string source(text);
+    if (source.empty()) return source;
+    return Substitute(dgettext(kDomain, source.c_str()), args);
+}
+
+std::string TrPlural(std::string_view singular, std::string_view plural, unsigned long n,
+                     std::initializer_list<std::string_view> args) {
+    const std::string one(singular);
+    const std::string many(plural);
+    return Substitute(dngettext(kDomain, one.c_str(), many.c_str(), n), args);
 }
 
 std::string TrFailure(const std::string& text) {

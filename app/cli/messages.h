@@ -21,6 +21,10 @@ constexpr const char* N_(const char* text) { return text; }
 // there are args), so a translation may put the values in another order.
 std::string Tr(std::string_view text, std::initializer_list<std::string_view> args = {});
 
+// Tr of singular or plural as n calls for in the user's language ("%1 page", "%1 pages").
+std::string TrPlural(std::string_view singular, std::string_view plural, unsigned long n,
+                     std::initializer_list<std::string_view> args = {});
+
 // A failure's text in the user's language as far as the catalogue has it: the frames
 // "Cannot open file "PATH". REASON" and "Cannot create file "PATH". REASON" and their
 // reason apart, any other text whole.

@@ -112,7 +112,8 @@ void setName(std::string& target, const std::string& value, const char* option, 
     target = value;
 }
 
-constexpr std::array<Option<OcrOptions>, 14> kOcrOptions{{
+// One row an option; the count follows the rows.
+constexpr auto kOcrOptions = std::to_array<Option<OcrOptions>>({
     {{"--page", "N", N_("the page to recognise, from 1 (default 1)")}, setPage},
     {{"--cleanup", "0-4", N_("the image clean-up level (default 1)")},
      [](OcrOptions& o, const std::string& v) { o.cleanupLevel = parseLevel("--cleanup", v, ocr::kMaxCleanupLevel); }},
@@ -142,7 +143,7 @@ constexpr std::array<Option<OcrOptions>, 14> kOcrOptions{{
      [](OcrOptions& o, const std::string&) { o.textFiles = true; }},
     {{"--force", "", N_("also outputs that are up to date, pages that show text")},
      [](OcrOptions& o, const std::string&) { o.force = true; }},
-}};
+});
 
 OcrOptions parseOcr(const std::vector<std::string>& args) {
     OcrOptions o;
@@ -196,15 +197,15 @@ platform::WorkFolderPlaces runFolderPlaces() {
 platform::WorkFolder oneRunFolder(const platform::WorkFolderPlaces& places) {
     platform::WorkFolder folder = platform::WorkFolder::forOneRun(places, ::geteuid());
     if (!folder.valid())
-        throw Error("OCR Error: no private work folder for the OCR engine could be made");
+        throw Error(Tr("OCR Error: no private work folder for the OCR engine could be made"));
     return folder;
 }
 
 // A run a signal stopped: its engines were killed and its work folders are removed by
 // the time this is called. Nothing was written.
 int StoppedBySignal(const platform::StopSignals& signals) {
-    std::cerr << "pagimo-cli: stopped by " << (signals.Signal() == SIGINT ? "SIGINT" : "SIGTERM")
-              << "; nothing was written\n";
+    std::cerr << "pagimo-cli: "
+              << Tr("stopped by %1; nothing was written", {signals.Signal() == SIGINT ? "SIGINT" : "SIGTERM"}) << '\n';
     return 128 + signals.Signal();
 }
 
@@ -227,7 +228,8 @@ int RunWholeDocument(const OcrOptions& o, std::ostream& out, const platform::Sto
     if (!missing.empty()) std::cerr << "pagimo-cli: " << ocr::missingLanguagesText(missing) << '\n';
     // A PDF keeps its pages; the words go over the pages that have none.
     if (!o.pdf.empty() && IsPdfName(o.input)) {
-        if (o.deskew) std::cerr << "pagimo-cli: --deskew is passed over: a PDF's pages are kept as they are\n";
+        if (o.deskew)
+            std::cerr << "pagimo-cli: " << Tr("--deskew is passed over: a PDF's pages are kept as they are") << '\n';
         const PdfRecognitionSummary kept = SaveSearchablePdfKeepingPages(o.input, o.pdf, options, o.force);
         if (kept.recognised.cancelled) return StoppedBySignal(signals);
         for (const std::string& line : FailureLines(kept.recognised))
@@ -315,12 +317,11 @@ int RunOcrOn(const OcrOptions& o, std::ostream& out) {
     if (result.engine == ocr::EngineOutcome::Stopped || signals.Requested())
         return StoppedBySignal(signals);
     if (result.engine == ocr::EngineOutcome::CouldNotStart)
-        throw Error("OCR Error: the OCR engine could not be started (" +
-                    ocr::findEngine(settings.engineFolder).program + ": " +
-                    std::strerror(result.engineCode) + ")");
-    if (!result.lines) throw Error("OCR Process Error: " + result.failure);
+        throw Error(Tr("OCR Error: the OCR engine could not be started (%1: %2)",
+                       {ocr::findEngine(settings.engineFolder).program, std::strerror(result.engineCode)}));
+    if (!result.lines) throw Error(Tr("OCR Process Error: %1", {result.failure}));
     if (result.hasInk && !ocr::hasText(*result.lines))
-        std::cerr << "pagimo-cli: " << ocr::kNoTextNotice << '\n';
+        std::cerr << "pagimo-cli: " << Tr(ocr::kNoTextNotice) << '\n';
     const BrokenPipeIgnored noSignal;  // the engine is done
     for (const std::string& line : *result.lines) out << line << '\n';
     out.flush();

@@ -84,7 +84,8 @@ int parseMode(const std::string& mode) {
     return mode == "bw" ? 0 : mode == "grey" ? 1 : 2;
 }
 
-constexpr std::array<Option<ScanOptions>, 10> kScanOptions{{
+// One row an option; the count follows the rows.
+constexpr auto kScanOptions = std::to_array<Option<ScanOptions>>({
     {{"--list", "", N_("print the scanner sources, one name a line")},
      [](ScanOptions& o, const std::string&) { o.list = true; }},
     {{"--source", "NAME", N_("the source to scan from (default the first)")},
@@ -105,7 +106,7 @@ constexpr std::array<Option<ScanOptions>, 10> kScanOptions{{
      [](ScanOptions& o, const std::string& v) { o.transfer = parseTransfer(v); }},
     {{"--inverse", "", N_("invert bilevel pages")},
      [](ScanOptions& o, const std::string&) { o.inverse = true; }},
-}};
+});
 
 ScanOptions parseScan(const std::vector<std::string>& args) {
     ScanOptions o;
@@ -136,7 +137,7 @@ int findSource(scan::TwainPageIO& io, const std::string& name) {
     }
     const int byPrefix = scan::SourceIndexStartingWith(io.TWainParams(), name);
     if (byPrefix >= 0) return byPrefix;
-    throw Error("No scanner source is named \"" + name + "\".");
+    throw Error(Tr("No scanner source is named \"%1\".", {name}));
 }
 
 // The area within the scan surface (inches) when the source reports its size: wholly
@@ -146,9 +147,10 @@ scan::TwainFrame fitArea(scan::TwainFrame area, double width, double height) {
     const auto mm = [](double inches) { return std::to_string(static_cast<int>(inches * 25.4 + 0.5)); };
     const std::string surface = mm(width) + " x " + mm(height) + " mm";
     if (area.left >= width || area.top >= height)
-        throw Error("The scan area lies wholly outside the scan surface of " + surface + ".");
+        throw Error(Tr("The scan area lies wholly outside the scan surface of %1.", {surface}));
     if (area.right > width || area.bottom > height) {
-        std::cerr << "pagimo-cli: warning: the scan area is clipped to the scan surface of " << surface << '\n';
+        std::cerr << "pagimo-cli: " << Tr("warning: the scan area is clipped to the scan surface of %1", {surface})
+                  << '\n';
         area.right = std::min(area.right, width);
         area.bottom = std::min(area.bottom, height);
     }
@@ -205,32 +207,35 @@ void requireManager(scan::TwainPageIO& io) {
     scan::LoadedManager manager;
     std::string why;
     if (!scan::LoadManagerLibrary(scan::ManagerFolder(""), manager, why))
-        throw Error("The scanner source manager could not be loaded: " + why);
+        throw Error(Tr("The scanner source manager could not be loaded: %1", {why}));
     scan::UnloadManagerLibrary(manager.library, manager.fd);
 }
 
-std::string pagesText(int pages) { return std::to_string(pages) + (pages == 1 ? " page" : " pages"); }
+std::string pagesText(int pages) {
+    return TrPlural("%1 page", "%1 pages", static_cast<unsigned long>(pages), {std::to_string(pages)});
+}
 
 // The pages scanned, written; the exit status for how the batch ended.
 int finish(ScanFile& file, const scan::AcquireResult& result, const BatchWatch& watch, const std::string& output) {
     const int pages = file.PageCount();
-    const std::string gaveUp = "the scanner sent no page for a minute";
+    const std::string gaveUp = Tr("the scanner sent no page for a minute");
     if (pages == 0 && watch.Signalled()) {
-        std::cerr << "pagimo-cli: stopped after 0 pages; no file written\n";
+        std::cerr << "pagimo-cli: " << Tr("stopped after 0 pages; no file written") << '\n';
         return kIncomplete;
     }
     if (pages == 0) {
         const std::string why = result.failed() && !result.reason.empty()
-                                    ? "Page " + std::to_string(result.failedPage) + ": " + result.reason + "."
-                                    : watch.GaveUp() ? "It stopped: " + gaveUp + "." : "";
-        throw Error(why.empty() ? "No page was scanned." : "No page was scanned. " + why);
+                                    ? Tr("Page %1: %2.", {std::to_string(result.failedPage), result.reason})
+                                    : watch.GaveUp() ? Tr("It stopped: %1.", {gaveUp}) : "";
+        throw Error(why.empty() ? Tr("No page was scanned.") : Tr("No page was scanned. %1", {why}));
     }
     file.Finish();
-    const std::string written = pagesText(pages) + " written to " + output;
+    const std::string written = Tr("%1 written to %2", {pagesText(pages), output});
     if (result.failed()) {
-        std::cerr << "pagimo-cli: page " << result.failedPage << ": " << result.reason << "; " << written << '\n';
+        std::cerr << "pagimo-cli: "
+                  << Tr("page %1: %2; %3", {std::to_string(result.failedPage), result.reason, written}) << '\n';
     } else if (watch.Signalled()) {
-        std::cerr << "pagimo-cli: stopped after " << pagesText(pages) << "; written to " << output << '\n';
+        std::cerr << "pagimo-cli: " << Tr("stopped after %1; written to %2", {pagesText(pages), output}) << '\n';
     } else if (watch.GaveUp()) {
         std::cerr << "pagimo-cli: " << gaveUp << "; " << written << '\n';
     } else {
@@ -257,7 +262,7 @@ int RunScan(const std::vector<std::string>& args, std::ostream& out) {
     const std::unique_ptr<ScanFile> file = ScanFile::Open(o.output, pdf ? ScanStoreRoot() : std::string());
     scan::TwainPageIO io(file.get());
     requireManager(io);
-    if (io.SourceCount() == 0) throw Error("No scanner was found.");
+    if (io.SourceCount() == 0) throw Error(Tr("No scanner was found."));
     const platform::StopSignals signals;
     BatchWatch watch(signals, o.showUI);
     configure(io, o, watch);

@@ -292,9 +292,10 @@ TEST_F(CliOptionsTest, MessagesReadInTheUsersLanguage) {
 TEST(CliCatalogue, GermanHasEveryMessage) {
     const std::string source = PAGIMO_SOURCE_DIR;
     const std::string pot = (fs::temp_directory_path() / ("pagimo-cli-" + std::to_string(::getpid()) + ".pot")).string();
-    const auto made = RunTool("cd " + ShellQuote(source) + " && xgettext --language=C++ --from-code=UTF-8 "
-                              "--keyword=Tr --keyword=N_ --keyword=cannotOpenText:2 --keyword=cannotCreateText:2 "
-                              "-o " + ShellQuote(pot) + " app/cli/*.cpp app/cli/*.h 2>&1");
+    const std::string keywords = "--keyword=Tr --keyword=N_ --keyword=TrPlural:1,2 "
+                                 "--keyword=cannotOpenText:2 --keyword=cannotCreateText:2";
+    const auto made = RunTool("cd " + ShellQuote(source) + " && xgettext --language=C++ --from-code=UTF-8 " +
+                              keywords + " -o " + ShellQuote(pot) + " app/cli/*.cpp app/cli/*.h 2>&1");
     ASSERT_EQ(made.status, 0) << made.output;
     const auto compared = RunTool("msgcmp " + ShellQuote(source + "/app/cli/po/de.po") + " " + ShellQuote(pot) + " 2>&1");
     EXPECT_EQ(compared.status, 0) << compared.output;
