@@ -7,14 +7,12 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <fstream>
 #include <ostream>
 #include <vector>
 
 #include "app/cli/messages.h"
 #include "platform/error.h"
-#include "platform/work_folders.h"
 
 namespace pagimo::app::cli {
 
@@ -83,19 +81,22 @@ void WriteAll(int fd, const char* data, std::size_t length, const std::string& p
 }  // namespace
 
 ScratchFolder::ScratchFolder() {
-    const std::string base = platform::tempBase(std::getenv("TEMP"), std::getenv("TMPDIR"));
-    std::string name = base + "/pagimo-cli-XXXXXX";
-    if (::mkdtemp(name.data()) == nullptr)
-        throw Error(cannotCreateText(name, SystemReason()));
-    m_path = name;
+    const platform::WorkFolderPlaces places = platform::workFolderPlaces(
+        std::getenv("TEMP"), std::getenv("TMPDIR"), std::getenv("XDG_RUNTIME_DIR"));
+    platform::removeStaleRunFolders(places, ::geteuid());
+    m_folder = platform::WorkFolder::forOneRun(places, ::geteuid());
+    if (!m_folder.valid()) throw Error(Tr("No private folder for standard input or output could be made."));
 }
 
-ScratchFolder::~ScratchFolder() {
-    std::error_code error;
-    std::filesystem::remove_all(m_path, error);
-}
+std::string ScratchFolder::path(std::string_view name) const { return m_folder.path() + "/" + std::string(name); }
 
-std::string ScratchFolder::path(std::string_view name) const { return m_path + "/" + std::string(name); }
+platform::UniqueFd ScratchFolder::create(std::string_view name) const {
+    const std::string file(name);
+    platform::UniqueFd fd(::openat(m_folder.fd(), file.c_str(),
+                                   O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    if (!fd.valid()) throw Error(cannotCreateText(path(name), SystemReason()));
+    return fd;
+}
 
 std::string CopyStandardInput(const ScratchFolder& folder) {
     std::vector<char> buffer(kStep);
@@ -103,15 +104,14 @@ std::string CopyStandardInput(const ScratchFolder& folder) {
     const std::string_view extension = ExtensionFor({buffer.data(), length});
     if (extension.empty()) throw Error(cannotOpenText("-", "No reader for this kind of file."));
     const std::uint64_t limit = extension == ".tif" ? kMaxTiffInputBytes : kMaxOtherInputBytes;
-    const std::string path = folder.path("standard-input" + std::string(extension));
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0) throw Error(cannotCreateText(path, SystemReason()));
-    const platform::UniqueFd file(fd);
+    const std::string name = "standard-input" + std::string(extension);
+    const std::string path = folder.path(name);
+    const platform::UniqueFd file = folder.create(name);
     for (std::uint64_t total = length; length > 0; total += length) {
         if (total > limit)
             throw Error(cannotOpenText("-", Tr("Standard input is larger than the %1 GiB a file of this kind may be.",
                                                {std::to_string(limit >> 30)})));
-        WriteAll(fd, buffer.data(), length, path);
+        WriteAll(file.get(), buffer.data(), length, path);
         length = ReadInput(buffer.data(), buffer.size());
     }
     return path;

@@ -10,22 +10,25 @@
 #include <string>
 #include <string_view>
 
+#include "platform/work_folders.h"
+
 namespace pagimo::app::cli {
 
-// A folder of this run's own below the temporary folder ("TEMP", else "TMPDIR", else
-// /tmp), made with mode 0700; removed with what it holds when the object goes.
+// A private folder of this run's own, made as the OCR engine's are (a fresh mode 0700
+// folder in the private "Tarnvik" folder below "TEMP", "TMPDIR" or /tmp, or in the user's
+// runtime folder when those are shared), locked while it lives and removed with what it
+// holds when the object goes; one that a killed run left is removed by a later run.
 class ScratchFolder {
 public:
-    ScratchFolder();  // throws pagimo::Error when no folder can be made
-    ~ScratchFolder();
-    ScratchFolder(const ScratchFolder&) = delete;
-    ScratchFolder& operator=(const ScratchFolder&) = delete;
+    ScratchFolder();  // throws pagimo::Error when no private folder can be made
 
     // The path of name in the folder.
     std::string path(std::string_view name) const;
+    // Creates name in the folder for writing (mode 0600, never an existing file or link).
+    platform::UniqueFd create(std::string_view name) const;
 
 private:
-    std::string m_path;
+    platform::WorkFolder m_folder;
 };
 
 // The most standard input may hold: what the file readers accept of a file (4 GiB for a

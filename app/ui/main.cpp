@@ -30,10 +30,10 @@ constexpr const char* kHelp =
     "Usage: pagimo [nosplash] [--] [DOCUMENT]\n"
     "Scans, shows and recognises documents. Opens DOCUMENT (a TIFF, PDF or image file,\n"
     "or a file:// address), else the sample document.\n\n"
-    "  nosplash   as the first argument: starts without the splash window\n"
-    "  --         ends the options: the next argument is DOCUMENT, whatever it is\n"
-    "  --help     prints this help and exits\n"
-    "  --version  prints the version and exits\n";
+    "  nosplash   as the first argument: start without the splash window\n"
+    "  --         end of the options: the next argument is DOCUMENT, whatever it is\n"
+    "  --help     print this help and exit\n"
+    "  --version  print the version and exit\n";
 
 void showSplash() {
     pagimo::app::TForm3 splash;

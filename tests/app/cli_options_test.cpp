@@ -109,13 +109,8 @@ protected:
     static inline fs::path s_dir;
 };
 
-// Whether the runs removed the private folders they made in folder.
-bool NoScratchLeft(const fs::path& folder) {
-    for (const auto& entry : fs::directory_iterator(folder)) {
-        if (entry.path().filename().string().rfind("pagimo-cli-", 0) == 0) return false;
-    }
-    return true;
-}
+// Whether the runs removed the private folders they made in the temporary folder.
+bool NoScratchLeft(const fs::path& temp) { return !fs::exists(temp / "Tarnvik") || fs::is_empty(temp / "Tarnvik"); }
 
 TEST_F(CliOptionsTest, EveryProgramAnswersHelpAndVersionWithoutADisplay) {
     std::vector<std::pair<std::string, std::string>> programs{{"pagimo-cli", PAGIMO_CLI_PATH}};

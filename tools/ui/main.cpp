@@ -17,9 +17,9 @@ constexpr const char* kHelp =
     "Usage: plix [--] DOCUMENT\n"
     "Edits the pages of a multi-page TIFF document: turns, cleans and removes pages,\n"
     "finds blank ones, and writes the document back or leaves it as it was.\n\n"
-    "  --         ends the options: the next argument is DOCUMENT, whatever it is\n"
-    "  --help     prints this help and exits\n"
-    "  --version  prints the version and exits\n";
+    "  --         end of the options: the next argument is DOCUMENT, whatever it is\n"
+    "  --help     print this help and exit\n"
+    "  --version  print the version and exit\n";
 
 }  // namespace
 
