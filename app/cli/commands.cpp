@@ -9,9 +9,12 @@
 #include <ostream>
 #include <sstream>
 
+#include "app/cli/messages.h"
 #include "app/cli/ocr_command.h"
 #include "app/cli/pdf_info.h"
+#include "app/cli/program_info.h"
 #include "app/cli/scan_command.h"
+#include "app/cli/standard_streams.h"
 #include "app/core/document_io.h"
 #include "app/core/file_kind.h"
 #include "app/core/page_feed.h"
@@ -68,14 +71,14 @@ const CompressionName& FindCompression(std::string_view name) {
     for (const auto& c : kCompressions) {
         if (c.name == name) return c;
     }
-    throw UsageError("unknown compression \"" + std::string(name) + "\"");
+    throw UsageError(Tr("unknown compression \"%1\"", {name}));
 }
 
 int ParsePageNumber(const std::string& text) {
     int value = 0;
     const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
     if (ec != std::errc{} || end != text.data() + text.size() || value < 1) {
-        throw UsageError("--page needs a page number from 1, not \"" + text + "\"");
+        throw UsageError(Tr("--page needs a page number from 1, not \"%1\"", {text}));
     }
     return value;
 }
@@ -87,10 +90,12 @@ void PrintPageInfo(std::ostream& out, int index, const formats::TIOParamsVals& p
         << TiffCompressionName(p.TIFFCompression) << ' ' << p.DpiX << ' ' << p.DpiY << '\n';
 }
 
+// info takes no options but --help.
+struct InfoOptions {};
+constexpr std::array<Option<InfoOptions>, 0> kInfoOptions{};
+
 // Every page is described from its headers alone; no pixel is decoded.
-int RunInfo(const std::vector<std::string>& args, std::ostream& out) {
-    if (args.size() != 1) throw UsageError("info takes one file");
-    const std::string& path = args[0];
+int PrintInfo(const std::string& path, std::ostream& out) {
     if (IsPdfName(path)) {
         PrintPdfInfo(path, out);
         return 0;
@@ -117,6 +122,19 @@ int RunInfo(const std::vector<std::string>& args, std::ostream& out) {
     return 0;
 }
 
+int RunInfo(const std::vector<std::string>& args, std::ostream& out) {
+    InfoOptions none;
+    const std::vector<std::string> files = ParseOptions(kInfoOptions, args, none);
+    if (files.size() != 1) throw UsageError(Tr("info takes one file"));
+    // Nothing is started meanwhile, and a closed standard output must not leave a copy.
+    const BrokenPipeIgnored noSignal;
+    return WithInputFile(files[0], [&out](const std::string& path) {
+        const int status = PrintInfo(path, out);
+        out.flush();
+        return status;
+    });
+}
+
 struct ConvertOptions {
     std::string input;
     std::string output;
@@ -126,31 +144,25 @@ struct ConvertOptions {
     std::optional<int> page;
 };
 
+// One row an option; the count follows the rows.
+constexpr auto kConvertOptions = std::to_array<Option<ConvertOptions>>({
+    {{"--compression", "C", N_("one coding for every page (TIFF and PDF output)")},
+     [](ConvertOptions& o, const std::string& value) {
+         FindCompression(value);
+         o.compression = value;
+     }},
+    {{"--scanned", "", N_("TIFF output stored as a scan is")},
+     [](ConvertOptions& o, const std::string&) { o.scanned = true; }},
+    {{"--page", "N", N_("the page a BMP output gets, from 1 (default 1)")},
+     [](ConvertOptions& o, const std::string& value) { o.page = ParsePageNumber(value); }},
+    {{"--deskew", "", N_("turn each page so that its text lines are level")},
+     [](ConvertOptions& o, const std::string&) { o.deskew = true; }},
+});
+
 ConvertOptions ParseConvert(const std::vector<std::string>& args) {
     ConvertOptions o;
-    std::vector<std::string> files;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        const bool hasValue = i + 1 < args.size();
-        if (a == "--compression" || a == "--page") {
-            if (!hasValue) throw UsageError(a + " needs a value");
-            if (a == "--compression") {
-                o.compression = args[++i];
-                FindCompression(*o.compression);
-            } else {
-                o.page = ParsePageNumber(args[++i]);
-            }
-        } else if (a == "--scanned") {
-            o.scanned = true;
-        } else if (a == "--deskew") {
-            o.deskew = true;
-        } else if (a.size() > 2 && a.compare(0, 2, "--") == 0) {
-            throw UsageError("unknown option " + a);
-        } else {
-            files.push_back(a);
-        }
-    }
-    if (files.size() != 2) throw UsageError("convert takes an input and an output file");
+    const std::vector<std::string> files = ParseOptions(kConvertOptions, args, o);
+    if (files.size() != 2) throw UsageError(Tr("convert takes an input and an output file"));
     o.input = files[0];
     o.output = files[1];
     return o;
@@ -188,11 +200,11 @@ FeedRead PdfFeedRead(const ConvertOptions& o, std::optional<std::uint8_t> pdfVal
 }
 
 void WritePdf(DocumentPages& document, const ConvertOptions& o) {
-    if (o.scanned) throw UsageError("--scanned applies to TIFF output");
+    if (o.scanned) throw UsageError(Tr("--scanned applies to TIFF output"));
     std::optional<std::uint8_t> pdfValue;
     if (o.compression) {
         const int value = FindCompression(*o.compression).pdf;
-        if (value < 0) throw UsageError("PDF pages cannot use " + *o.compression);
+        if (value < 0) throw UsageError(Tr("PDF pages cannot use %1", {*o.compression}));
         pdfValue = static_cast<std::uint8_t>(value);
     }
     const bool fromPdf = IsPdfName(o.input);
@@ -207,12 +219,11 @@ void WritePdf(DocumentPages& document, const ConvertOptions& o) {
 }
 
 void WriteBmp(DocumentPages& document, const ConvertOptions& o) {
-    if (o.compression || o.scanned) throw UsageError("BMP output takes no --compression or --scanned");
+    if (o.compression || o.scanned) throw UsageError(Tr("BMP output takes no --compression or --scanned"));
     const int index = o.page.value_or(1) - 1;
     if (index >= document.PageCount()) {
-        throw Error(cannotOpenText(o.input, "The file has no page " + std::to_string(index + 1) +
-                                                " (it has " +
-                                                std::to_string(document.PageCount()) + ")."));
+        throw Error(cannotOpenText(o.input, Tr("The file has no page %1 (it has %2).",
+                                               {std::to_string(index + 1), std::to_string(document.PageCount())})));
     }
     Page page = document.Read(index);
     PreparePage(page, o);
@@ -220,7 +231,7 @@ void WriteBmp(DocumentPages& document, const ConvertOptions& o) {
     page.params.SamplesPerPixel = 1;
     const formats::Status status = ocr::SaveBmpFile(o.output, page.bitmap, page.params);
     if (status != formats::Status::Ok) {
-        throw Error(cannotCreateText(o.output, std::string(formats::statusText(status)) + "."));
+        throw Error(cannotCreateText(o.output, std::string(formats::statusText(status)) + '.'));
     }
 }
 
@@ -230,9 +241,9 @@ int RunConvert(const std::vector<std::string>& args, std::ostream&) {
     const bool pdf = EndsWith(o.output, ".pdf");
     const bool bmp = EndsWith(o.output, ".bmp");
     if (!tiff && !pdf && !bmp) {
-        throw UsageError("the output file must end in .tif, .tiff, .pdf or .bmp: " + o.output);
+        throw UsageError(Tr("the output file must end in .tif, .tiff, .pdf or .bmp: %1", {o.output}));
     }
-    if (o.page && !bmp) throw UsageError("--page applies to BMP output");
+    if (o.page && !bmp) throw UsageError(Tr("--page applies to BMP output"));
     DocumentPages document(o.input);
     if (document.PageCount() == 0) {
         throw Error(cannotOpenText(o.input, "No image could be read from it."));
@@ -249,14 +260,14 @@ int RunConvert(const std::vector<std::string>& args, std::ostream&) {
 
 constexpr std::array<Command, 4> kCommands{{
     {"info", "FILE",
-     "Prints one line per page: page number (from 1), width, height, pixel format,\n"
+     N_("Prints one line per page: page number (from 1), width, height, pixel format,\n"
      "the TIFF compression the page was read with (none for other formats), DpiX, DpiY.\n"
      "For a PDF file the coding is that of the page's one image (g4, jpeg, deflate...)\n"
      "or \"rendered\", and each line goes on with the page box in points (WxH) and\n"
-     "\"text\" or \"no-text\": whether the page shows text already.",
-     RunInfo},
+     "\"text\" or \"no-text\": whether the page shows text already."),
+     [] { return Rows(kInfoOptions); }, RunInfo},
     {"convert", "IN OUT [--compression C] [--scanned] [--page N] [--deskew]",
-     "Reads every page of IN and writes OUT, by its extension (with --deskew each page\n"
+     N_("Reads every page of IN and writes OUT, by its extension (with --deskew each page\n"
      "turned by up to 10 degrees is first turned so that its text lines are level):\n"
      "  .tif, .tiff  every page with the parameters it was read with; --compression C\n"
      "               sets one coding for every page; --scanned stores grey-only pages\n"
@@ -269,8 +280,8 @@ constexpr std::array<Command, 4> kCommands{{
      "C is one of none, mh, g3, g3-2d, g4, lzw, packbits, deflate, jpeg.\n"
      "A PDF page that is one image is read as that image; a Group 4 or JPEG one is\n"
      "written with its data as it is (without --compression or --deskew); other PDF\n"
-     "pages are rendered at 300 dpi or their largest image's resolution.",
-     RunConvert},
+     "pages are rendered at 300 dpi or their largest image's resolution."),
+     [] { return Rows(kConvertOptions); }, RunConvert},
     kOcrCommand,
     kScanCommand,
 }};
@@ -286,45 +297,83 @@ const Command* FindCommand(std::string_view name) {
 
 std::span<const Command> Commands() { return kCommands; }
 
+namespace {
+
+// A command's synopsis, what it does and its options, each line started with indent.
+std::string CommandBlock(const Command& c, std::string_view indent, bool withHelp) {
+    std::string block;
+    std::istringstream lines{Tr(c.description)};
+    for (std::string line; std::getline(lines, line);) block += std::string(indent) + line + '\n';
+    std::vector<const OptionRow*> rows = c.options();
+    if (rows.empty() && !withHelp) return block;
+    block += '\n' + std::string(indent) + Tr("Options:") + '\n';
+    std::string options = OptionsHelp(rows, std::string(indent) + "  ");
+    // The last line is --help's, which the whole help says once for every command.
+    if (!withHelp) options.erase(options.rfind('\n', options.size() - 2) + 1);
+    return block + options;
+}
+
+}  // namespace
+
 std::string HelpText() {
     std::ostringstream help;
-    help << "Usage: pagimo-cli COMMAND ARGUMENTS...\n"
-            "       pagimo-cli --help\n\n"
-            "Commands:\n";
+    help << Tr("Usage: pagimo-cli COMMAND ARGUMENTS...\n"
+               "       pagimo-cli COMMAND --help\n"
+               "       pagimo-cli --help | --version\n\n"
+               "Commands:\n");
     for (const auto& c : Commands()) {
-        help << "\n  pagimo-cli " << c.name << ' ' << c.synopsis << '\n';
-        std::istringstream lines{std::string(c.description)};
-        for (std::string line; std::getline(lines, line);) help << "    " << line << '\n';
+        help << "\n  pagimo-cli " << c.name << ' ' << c.synopsis << '\n' << CommandBlock(c, "    ", false);
     }
-    help << "\nExit status: 0 on success, 1 when a file cannot be read or written or the OCR\n"
-            "engine fails, 2 for a wrong command line, 3 when a scan ended early and only\n"
-            "the pages before were written, or when ocr --pdf or --text wrote its file but\n"
-            "the engine failed on some pages, 130 or 143 when SIGINT or SIGTERM stopped ocr.\n"
-            "Failures are reported as one line on standard error.\n";
+    help << '\n'
+         << Tr("\"--\" ends the options. \"-\" as the FILE of info or the IN of ocr is standard\n"
+               "input, as the OUT of ocr --text standard output; a file named \"-\" is \"./-\".\n")
+         << '\n'
+         << Tr("Exit status: 0 on success, 1 when a file cannot be read or written or the OCR\n"
+               "engine fails, 2 for a wrong command line, 3 when a scan ended early and only\n"
+               "the pages before were written, or when ocr --pdf or --text wrote its file but\n"
+               "the engine failed on some pages, 130 or 143 when SIGINT or SIGTERM stopped ocr.\n"
+               "Failures are reported as one line on standard error.\n");
     return help.str();
+}
+
+std::string CommandHelp(const Command& command) {
+    return Tr("Usage:") + " pagimo-cli " + std::string(command.name) + ' ' + std::string(command.synopsis) +
+           "\n\n" + CommandBlock(command, "", true);
 }
 
 int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
     if (args.empty()) {
-        err << "pagimo-cli: no command given (see pagimo-cli --help)\n";
+        err << "pagimo-cli: " << Tr("no command given (see pagimo-cli --help)") << '\n';
         return 2;
     }
     if (args[0] == "--help" || args[0] == "-h" || args[0] == "help") {
-        out << HelpText();
+        const Command* asked = args.size() > 1 ? FindCommand(args[1]) : nullptr;
+        out << (asked != nullptr ? CommandHelp(*asked) : HelpText());
+        return 0;
+    }
+    if (args[0] == "--version") {
+        out << VersionText("pagimo-cli");
         return 0;
     }
     const Command* command = FindCommand(args[0]);
     if (command == nullptr) {
-        err << "pagimo-cli: unknown command \"" << args[0] << "\" (see pagimo-cli --help)\n";
+        err << "pagimo-cli: " << Tr("unknown command \"%1\" (see pagimo-cli --help)", {args[0]}) << '\n';
         return 2;
     }
     try {
-        return command->run({args.begin() + 1, args.end()}, out);
+        const int status = command->run({args.begin() + 1, args.end()}, out);
+        // A full disk or a closed pipe behind standard output is a failure, not a success.
+        if (!out.flush()) throw Error(Tr("Standard output could not be written."));
+        return status;
+    } catch (const HelpRequested&) {
+        out << CommandHelp(*command);
+        return 0;
     } catch (const UsageError& e) {
-        err << "pagimo-cli " << command->name << ": " << e.what() << " (see pagimo-cli --help)\n";
+        err << "pagimo-cli " << command->name << ": " << e.what() << ' ' << Tr("(see pagimo-cli --help)")
+            << '\n';
         return 2;
     } catch (const std::exception& e) {
-        err << "pagimo-cli: " << e.what() << '\n';
+        err << "pagimo-cli: " << TrFailure(e.what()) << '\n';
         return 1;
     }
 }

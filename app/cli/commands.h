@@ -4,19 +4,13 @@
 
 #include <iosfwd>
 #include <span>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
 
-namespace pagimo::app::cli {
+#include "app/cli/option_table.h"
 
-// A failure of the command line itself (unknown option, missing argument): reported
-// with the usage hint and exit status 2.
-class UsageError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
+namespace pagimo::app::cli {
 
 // Exit status of a command that wrote its file but not all of it: a scan that ended
 // early, a recognition that failed on some pages.
@@ -25,7 +19,9 @@ inline constexpr int kIncomplete = 3;
 struct Command {
     std::string_view name;
     std::string_view synopsis;     // arguments after the name, for the help text
-    std::string_view description;  // what it does, one or more lines
+    std::string_view description;  // what it does, one or more lines (translated when shown)
+    // The rows of its option table, for its help.
+    std::vector<const OptionRow*> (*options)();
     // Runs the command on its arguments (after the name); returns the exit status.
     // Throws UsageError for bad arguments and pagimo::Error (or another std::exception)
     // for a failure, whose text names the file and the reason.
@@ -38,9 +34,13 @@ std::span<const Command> Commands();
 // The full help text: usage line, each command with its options.
 std::string HelpText();
 
+// One command's help, as "pagimo-cli COMMAND --help" prints it.
+std::string CommandHelp(const Command& command);
+
 // Runs a whole command line (args without the program name). Writes results to out and
 // one line per failure to err ("pagimo-cli: <reason>"). Returns 0 on success, 1 when the
-// command failed, 2 for a usage error.
+// command failed, 2 for a usage error. "--help" and "--version" as the first argument, and
+// "--help" among a command's options, print the help or the version to out and return 0.
 int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 
 }  // namespace pagimo::app::cli

@@ -16,7 +16,9 @@
 #include <string_view>
 
 #include "app/core/bitmap_transform.h"
+#include "app/cli/messages.h"
 #include "app/cli/ocr_documents.h"
+#include "app/cli/standard_streams.h"
 #include "app/core/document_io.h"
 #include "app/core/pdf_load.h"
 #include "app/core/searchable_pdf.h"
@@ -64,8 +66,7 @@ std::optional<int> parseInt(std::string_view text, int min, int max) {
 int parseLevel(const std::string& option, const std::string& text, int highest) {
     const std::optional<int> level = parseInt(text, 0, highest);
     if (!level)
-        throw UsageError(option + " needs a level from 0 to " + std::to_string(highest) + ", not \"" +
-                         text + "\"");
+        throw UsageError(Tr("%1 needs a level from 0 to %2, not \"%3\"", {option, std::to_string(highest), text}));
     return *level;
 }
 
@@ -79,8 +80,7 @@ std::array<int, 4> parseRect(const std::string& text) {
                                             : parseInt(rest.substr(0, comma), i < 2 ? 0 : 1,
                                                        std::numeric_limits<int>::max());
         if (!value)
-            throw UsageError("--rect needs X,Y,W,H (X and Y from 0, W and H from 1), not \"" +
-                             text + "\"");
+            throw UsageError(Tr("--rect needs X,Y,W,H (X and Y from 0, W and H from 1), not \"%1\"", {text}));
         rect[i] = *value;
         rest.remove_prefix(std::min(rest.size(), comma + 1));
     }
@@ -90,72 +90,81 @@ std::array<int, 4> parseRect(const std::string& text) {
 std::vector<std::string> parseLanguages(const std::string& text) {
     std::vector<std::string> codes = ocr::splitLanguages(text);
     if (codes.empty() || !std::all_of(codes.begin(), codes.end(), ocr::validLanguageCode))
-        throw UsageError("--lang needs language codes joined by \"+\" (deu+eng), not \"" + text + "\"");
+        throw UsageError(Tr("--lang needs language codes joined by \"+\" (deu+eng), not \"%1\"", {text}));
     return codes;
 }
 
+void setPage(OcrOptions& o, const std::string& value) {
+    const std::optional<int> page = parseInt(value, 1, std::numeric_limits<int>::max());
+    if (!page) throw UsageError(Tr("--page needs a page number from 1, not \"%1\"", {value}));
+    o.page = *page;
+}
+
+void setJobs(OcrOptions& o, const std::string& value) {
+    const std::optional<int> jobs = parseInt(value, 1, 1024);
+    if (!jobs) throw UsageError(Tr("--jobs needs a count from 1 to 1024, not \"%1\"", {value}));
+    o.jobs = *jobs;
+}
+
+// The file or folder an option names: never empty.
+void setName(std::string& target, const std::string& value, const char* option, const char* what) {
+    if (value.empty()) throw UsageError(Tr(what, {option}));
+    target = value;
+}
+
+// One row an option; the count follows the rows.
+constexpr auto kOcrOptions = std::to_array<Option<OcrOptions>>({
+    {{"--page", "N", N_("the page to recognise, from 1 (default 1)")}, setPage},
+    {{"--cleanup", "0-4", N_("the image clean-up level (default 1)")},
+     [](OcrOptions& o, const std::string& v) { o.cleanupLevel = parseLevel("--cleanup", v, ocr::kMaxCleanupLevel); }},
+    {{"--rejection", "0-3", N_("the character rejection level (default 1)")},
+     [](OcrOptions& o, const std::string& v) {
+         o.rejectionLevel = parseLevel("--rejection", v, 3);
+         o.rejectionGiven = true;
+     }},
+    {{"--rect", "X,Y,W,H", N_("recognise only this rectangle of the page, in pixels")},
+     [](OcrOptions& o, const std::string& v) { o.rect = parseRect(v); }},
+    {{"--pdf", "OUT", N_("recognise every page into a searchable PDF")},
+     [](OcrOptions& o, const std::string& v) { setName(o.pdf, v, "--pdf", N_("%1 needs a file name")); }},
+    {{"--text", "OUT", N_("recognise every page into a text file (\"-\": standard output)")},
+     [](OcrOptions& o, const std::string& v) { setName(o.text, v, "--text", N_("%1 needs a file name")); }},
+    {{"--jobs", "N", N_("engines side by side (default one per core)")}, setJobs},
+    {{"--lang", "L+L", N_("the languages to recognise (default eng)")},
+     [](OcrOptions& o, const std::string& v) { o.languages = parseLanguages(v); }},
+    {{"--output-dir", "DIR", N_("one output for each input, into DIR")},
+     [](OcrOptions& o, const std::string& v) { setName(o.outputDir, v, "--output-dir", N_("%1 needs a folder")); }},
+    {{"--deskew", "", N_("a PDF stores its pages turned level")},
+     [](OcrOptions& o, const std::string&) { o.deskew = true; }},
+    {{"--no-deskew", "", N_("read the pages as they lie")},
+     [](OcrOptions& o, const std::string&) { o.noDeskew = true; }},
+    {{"--rotate-pages", "", N_("read pages lying on their side or upside down upright")},
+     [](OcrOptions& o, const std::string&) { o.rotatePages = true; }},
+    {{"--text-files", "", N_("with --output-dir: text files, not PDFs")},
+     [](OcrOptions& o, const std::string&) { o.textFiles = true; }},
+    {{"--force", "", N_("also outputs that are up to date, pages that show text")},
+     [](OcrOptions& o, const std::string&) { o.force = true; }},
+});
+
 OcrOptions parseOcr(const std::vector<std::string>& args) {
     OcrOptions o;
-    std::vector<std::string> files;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        if (a == "--page" || a == "--cleanup" || a == "--rejection" || a == "--rect" ||
-            a == "--pdf" || a == "--text" || a == "--jobs" || a == "--lang" || a == "--output-dir") {
-            if (i + 1 == args.size()) throw UsageError(a + " needs a value");
-            const std::string& value = args[++i];
-            if (a == "--page") {
-                const std::optional<int> page = parseInt(value, 1, std::numeric_limits<int>::max());
-                if (!page) throw UsageError("--page needs a page number from 1, not \"" + value + "\"");
-                o.page = *page;
-            } else if (a == "--cleanup") {
-                o.cleanupLevel = parseLevel(a, value, ocr::kMaxCleanupLevel);
-            } else if (a == "--rejection") {
-                o.rejectionLevel = parseLevel(a, value, 3);
-                o.rejectionGiven = true;
-            } else if (a == "--pdf" || a == "--text") {
-                if (value.empty()) throw UsageError(a + " needs a file name");
-                (a == "--pdf" ? o.pdf : o.text) = value;
-            } else if (a == "--jobs") {
-                const std::optional<int> jobs = parseInt(value, 1, 1024);
-                if (!jobs) throw UsageError("--jobs needs a count from 1 to 1024, not \"" + value + "\"");
-                o.jobs = *jobs;
-            } else if (a == "--lang") {
-                o.languages = parseLanguages(value);
-            } else if (a == "--output-dir") {
-                if (value.empty()) throw UsageError(a + " needs a folder");
-                o.outputDir = value;
-            } else {
-                o.rect = parseRect(value);
-            }
-        } else if (a == "--deskew") {
-            o.deskew = true;
-        } else if (a == "--no-deskew") {
-            o.noDeskew = true;
-        } else if (a == "--rotate-pages") {
-            o.rotatePages = true;
-        } else if (a == "--text-files" || a == "--force") {
-            (a == "--force" ? o.force : o.textFiles) = true;
-        } else if (a.size() > 2 && a.compare(0, 2, "--") == 0) {
-            throw UsageError("unknown option " + a);
-        } else {
-            files.push_back(a);
-        }
-    }
+    const std::vector<std::string> files = ParseOptions(kOcrOptions, args, o);
     if (files.empty() || (files.size() > 1 && o.outputDir.empty()))
-        throw UsageError("ocr takes one input file, or several with --output-dir");
+        throw UsageError(Tr("ocr takes one input file, or several with --output-dir"));
     if (!o.outputDir.empty() && (!o.pdf.empty() || !o.text.empty()))
-        throw UsageError("--output-dir names the outputs itself: no --pdf or --text");
-    if (o.textFiles && o.outputDir.empty()) throw UsageError("--text-files goes with --output-dir");
+        throw UsageError(Tr("--output-dir names the outputs itself: no --pdf or --text"));
+    if (o.textFiles && o.outputDir.empty()) throw UsageError(Tr("--text-files goes with --output-dir"));
+    if (!o.outputDir.empty() && std::find(files.begin(), files.end(), "-") != files.end())
+        throw UsageError(Tr("--output-dir takes files, not standard input (\"-\")"));
     o.input = files[0];
     o.inputs = files;
     const bool whole = !o.pdf.empty() || !o.text.empty() || !o.outputDir.empty();
-    if (!o.pdf.empty() && !o.text.empty()) throw UsageError("--pdf and --text go one at a time");
+    if (!o.pdf.empty() && !o.text.empty()) throw UsageError(Tr("--pdf and --text go one at a time"));
     if (whole && (o.page != 1 || o.rect))
-        throw UsageError("--pdf and --text recognise every page: no --page or --rect");
+        throw UsageError(Tr("--pdf and --text recognise every page: no --page or --rect"));
     // The words are kept as the engine read them, so that they match their boxes.
-    if (whole && o.rejectionGiven) throw UsageError("--rejection does not go with --pdf or --text");
-    if (!whole && o.jobs != 0) throw UsageError("--jobs goes with --pdf or --text");
-    if (o.deskew && o.noDeskew) throw UsageError("--deskew and --no-deskew go one at a time");
+    if (whole && o.rejectionGiven) throw UsageError(Tr("--rejection does not go with --pdf or --text"));
+    if (!whole && o.jobs != 0) throw UsageError(Tr("--jobs goes with --pdf or --text"));
+    if (o.deskew && o.noDeskew) throw UsageError(Tr("--deskew and --no-deskew go one at a time"));
     return o;
 }
 
@@ -188,15 +197,15 @@ platform::WorkFolderPlaces runFolderPlaces() {
 platform::WorkFolder oneRunFolder(const platform::WorkFolderPlaces& places) {
     platform::WorkFolder folder = platform::WorkFolder::forOneRun(places, ::geteuid());
     if (!folder.valid())
-        throw Error("OCR Error: no private work folder for the OCR engine could be made");
+        throw Error(Tr("OCR Error: no private work folder for the OCR engine could be made"));
     return folder;
 }
 
 // A run a signal stopped: its engines were killed and its work folders are removed by
 // the time this is called. Nothing was written.
 int StoppedBySignal(const platform::StopSignals& signals) {
-    std::cerr << "pagimo-cli: stopped by " << (signals.Signal() == SIGINT ? "SIGINT" : "SIGTERM")
-              << "; nothing was written\n";
+    std::cerr << "pagimo-cli: "
+              << Tr("stopped by %1; nothing was written", {signals.Signal() == SIGINT ? "SIGINT" : "SIGTERM"}) << '\n';
     return 128 + signals.Signal();
 }
 
@@ -219,31 +228,45 @@ int RunWholeDocument(const OcrOptions& o, std::ostream& out, const platform::Sto
     if (!missing.empty()) std::cerr << "pagimo-cli: " << ocr::missingLanguagesText(missing) << '\n';
     // A PDF keeps its pages; the words go over the pages that have none.
     if (!o.pdf.empty() && IsPdfName(o.input)) {
-        if (o.deskew) std::cerr << "pagimo-cli: --deskew is passed over: a PDF's pages are kept as they are\n";
+        if (o.deskew)
+            std::cerr << "pagimo-cli: " << Tr("--deskew is passed over: a PDF's pages are kept as they are") << '\n';
         const PdfRecognitionSummary kept = SaveSearchablePdfKeepingPages(o.input, o.pdf, options, o.force);
         if (kept.recognised.cancelled) return StoppedBySignal(signals);
         for (const std::string& line : FailureLines(kept.recognised))
             std::cerr << "pagimo-cli: " << line << '\n';
+        const BrokenPipeIgnored noSignal;
         PrintKeptPagesSummary(kept, out);
+        out.flush();
         return kept.recognised.engineFailed() ? kIncomplete : 0;
     }
     DocumentPages document(o.input);
     if (document.PageCount() == 0)
         throw Error(cannotOpenText(o.input, "No reader for this kind of file."));
+    // "--text -": the text is written privately, then to standard output once it is whole.
+    const bool textOut = o.pdf.empty() && o.text == "-";
+    std::optional<ScratchFolder> scratch;
+    if (textOut) scratch.emplace();
+    const std::string textPath = textOut ? scratch->path("text.txt") : o.text;
     const RecognitionSummary summary = o.pdf.empty()
-                                           ? SaveRecognisedText(document, o.text, options)
+                                           ? SaveRecognisedText(document, textPath, options)
                                            : SaveSearchablePdf(document, o.pdf, options);
     if (summary.cancelled) return StoppedBySignal(signals);
     for (const std::string& line : FailureLines(summary))
         std::cerr << "pagimo-cli: " << line << '\n';
-    out << summary.pagesWithText << " of " << summary.pages << " pages recognised\n";
+    const BrokenPipeIgnored noSignal;  // the engines are done
+    if (textOut) CopyFileTo(textPath, out);
+    const std::string recognised = Tr("%1 of %2 pages recognised", {std::to_string(summary.pagesWithText),
+                                                                    std::to_string(summary.pages)});
+    if (textOut)
+        std::cerr << "pagimo-cli: " << recognised << '\n';
+    else
+        out << recognised << '\n';
+    out.flush();
     return summary.engineFailed() ? kIncomplete : 0;
 }
 
-}  // namespace
-
-int RunOcr(const std::vector<std::string>& args, std::ostream& out) {
-    const OcrOptions o = parseOcr(args);
+// The ocr command on its options, IN being a file.
+int RunOcrOn(const OcrOptions& o, std::ostream& out) {
     const platform::StopSignals signals;
     const platform::WorkFolderPlaces places = runFolderPlaces();
     if (!o.outputDir.empty()) {
@@ -271,8 +294,7 @@ int RunOcr(const std::vector<std::string>& args, std::ostream& out) {
     if (o.rect) {
         const auto [x, y, width, height] = *o.rect;
         if (x >= page.Width() || y >= page.Height())
-            throw Error(cannotOpenText(o.input, "The rectangle lies outside page " +
-                                                    std::to_string(o.page) + "."));
+            throw Error(cannotOpenText(o.input, Tr("The rectangle lies outside page %1.", {std::to_string(o.page)})));
         // Clipped here, so that x + width cannot overflow.
         page = CropBitmap(page, x, y, std::min(width, page.Width() - x),
                           std::min(height, page.Height() - y));
@@ -295,14 +317,28 @@ int RunOcr(const std::vector<std::string>& args, std::ostream& out) {
     if (result.engine == ocr::EngineOutcome::Stopped || signals.Requested())
         return StoppedBySignal(signals);
     if (result.engine == ocr::EngineOutcome::CouldNotStart)
-        throw Error("OCR Error: the OCR engine could not be started (" +
-                    ocr::findEngine(settings.engineFolder).program + ": " +
-                    std::strerror(result.engineCode) + ")");
-    if (!result.lines) throw Error("OCR Process Error: " + result.failure);
+        throw Error(Tr("OCR Error: the OCR engine could not be started (%1: %2)",
+                       {ocr::findEngine(settings.engineFolder).program, std::strerror(result.engineCode)}));
+    if (!result.lines) throw Error(Tr("OCR Process Error: %1", {result.failure}));
     if (result.hasInk && !ocr::hasText(*result.lines))
-        std::cerr << "pagimo-cli: " << ocr::kNoTextNotice << '\n';
+        std::cerr << "pagimo-cli: " << Tr(ocr::kNoTextNotice) << '\n';
+    const BrokenPipeIgnored noSignal;  // the engine is done
     for (const std::string& line : *result.lines) out << line << '\n';
+    out.flush();
     return 0;
+}
+
+}  // namespace
+
+std::vector<const OptionRow*> OcrOptionRows() { return Rows(kOcrOptions); }
+
+int RunOcr(const std::vector<std::string>& args, std::ostream& out) {
+    OcrOptions o = parseOcr(args);
+    if (!o.outputDir.empty()) return RunOcrOn(o, out);
+    return WithInputFile(o.input, [&](const std::string& path) {
+        o.input = path;
+        return RunOcrOn(o, out);
+    });
 }
 
 }  // namespace pagimo::app::cli

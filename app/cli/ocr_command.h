@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/cli/commands.h"
+#include "app/cli/messages.h"
 
 namespace pagimo::app::cli {
 
@@ -39,6 +40,9 @@ namespace pagimo::app::cli {
 // input's name, passing over an input whose output is newer unless --force.
 int RunOcr(const std::vector<std::string>& args, std::ostream& out);
 
+// The rows of the ocr command's option table.
+std::vector<const OptionRow*> OcrOptionRows();
+
 inline constexpr Command kOcrCommand{
     "ocr",
     "IN [--page N] [--cleanup 0-4] [--rejection 0-3] [--rect X,Y,W,H] [--lang L+L]\n"
@@ -47,7 +51,7 @@ inline constexpr Command kOcrCommand{
     "       [--no-deskew | --deskew] [--rotate-pages] [--force]\n"
     "       IN... --output-dir DIR [--text-files] [--force] [--jobs N] [--cleanup 0-4]\n"
     "       [--lang L+L] [--no-deskew | --deskew] [--rotate-pages]",
-    "Recognises the text of page N of IN (--page, default 1) with the OCR engine and\n"
+    N_("Recognises the text of page N of IN (--page, default 1) with the OCR engine and\n"
     "prints it. --cleanup sets the image clean-up level (0 to 4; 4 removes the specks of\n"
     "a dirty copy) and --rejection the character rejection level (0 to 3), both\n"
     "default 1, as in pagimo; --rect X,Y,W,H recognises\n"
@@ -77,7 +81,7 @@ inline constexpr Command kOcrCommand{
     "with --text-files); an input whose output exists and is newer is passed over unless\n"
     "--force, so an interrupted batch goes on where it stopped. A failed input is\n"
     "reported and the batch goes on; the exit status is then 1 (3 when inputs were\n"
-    "written with pages the engine failed on). A stop signal ends the batch.",
-    RunOcr};
+    "written with pages the engine failed on). A stop signal ends the batch."),
+    OcrOptionRows, RunOcr};
 
 }  // namespace pagimo::app::cli

@@ -8,6 +8,7 @@
 #include <ostream>
 
 #include "app/cli/commands.h"
+#include "app/cli/messages.h"
 #include "platform/error.h"
 
 namespace pagimo::app::cli {
@@ -33,7 +34,9 @@ bool SameFile(const std::string& a, const std::string& b) {
 }  // namespace
 
 void PrintKeptPagesSummary(const PdfRecognitionSummary& summary, std::ostream& out) {
-    out << summary.recognised.pagesWithText << " of " << summary.recognised.pages << " pages recognised\n";
+    out << Tr("%1 of %2 pages recognised", {std::to_string(summary.recognised.pagesWithText),
+                                            std::to_string(summary.recognised.pages)})
+        << '\n';
     const std::string kept = KeptPagesText(summary.keptWithText);
     if (!kept.empty()) out << kept << '\n';
 }
@@ -51,12 +54,12 @@ int RunBatch(const BatchOptions& batch, std::ostream& out, std::ostream& err,
         const std::string output = BatchOutputPath(input, batch.outputDir, batch.text);
         const auto [at, added] = outputs.emplace(output, input);
         if (!added)
-            throw UsageError("\"" + at->second + "\" and \"" + input + "\" would both be written to \"" + output + "\"");
+            throw UsageError(Tr("\"%1\" and \"%2\" would both be written to \"%3\"", {at->second, input, output}));
     }
     std::error_code error;
     fs::create_directories(batch.outputDir, error);
     if (error || !fs::is_directory(batch.outputDir))
-        throw Error(cannotCreateText(batch.outputDir, "The folder cannot be made: " + error.message() + "."));
+        throw Error(cannotCreateText(batch.outputDir, Tr("The folder cannot be made: %1.", {error.message()})));
     bool failed = false;
     bool incomplete = false;
     for (const std::string& input : batch.inputs) {
@@ -65,7 +68,7 @@ int RunBatch(const BatchOptions& batch, std::ostream& out, std::ostream& err,
             if (SameFile(input, output))
                 throw Error(cannotCreateText(output, "It is the input itself, which a batch never replaces."));
             if (!batch.force && UpToDate(input, output)) {
-                out << input << ": " << output << " is up to date\n";
+                out << input << ": " << Tr("%1 is up to date", {output}) << '\n';
                 continue;
             }
             out << input << ": ";
@@ -73,8 +76,8 @@ int RunBatch(const BatchOptions& batch, std::ostream& out, std::ostream& err,
             if (status != 0 && status != kIncomplete) return status;
             incomplete = incomplete || status == kIncomplete;
         } catch (const std::exception& e) {
-            out << "failed\n";
-            err << "pagimo-cli: " << e.what() << '\n';
+            out << Tr("failed") << '\n';
+            err << "pagimo-cli: " << TrFailure(e.what()) << '\n';
             failed = true;
         }
     }

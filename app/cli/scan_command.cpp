@@ -1,6 +1,7 @@
 #include "app/cli/scan_command.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <iostream>
 #include <chrono>
@@ -8,6 +9,7 @@
 #include <ostream>
 #include <thread>
 
+#include "app/cli/messages.h"
 #include "app/core/scan_file.h"
 #include "app/core/scan_store.h"
 #include "platform/error.h"
@@ -40,7 +42,7 @@ int parseResolution(const std::string& text) {
     int value = 0;
     const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
     if (ec != std::errc{} || end != text.data() + text.size() || value < 1 || value > 9600)
-        throw UsageError("--resolution needs dots per inch from 1 to 9600, not \"" + text + "\"");
+        throw UsageError(Tr("--resolution needs dots per inch from 1 to 9600, not \"%1\"", {text}));
     return value;
 }
 
@@ -48,7 +50,7 @@ int parsePages(const std::string& text) {
     int value = 0;
     const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
     if (ec != std::errc{} || end != text.data() + text.size() || value < 1)
-        throw UsageError("--pages needs a count of at least 1, not \"" + text + "\"");
+        throw UsageError(Tr("--pages needs a count of at least 1, not \"%1\"", {text}));
     return value;
 }
 
@@ -61,11 +63,11 @@ scan::TwainFrame parseArea(const std::string& text) {
         const auto r = std::from_chars(at, end, mm[i]);
         const bool separatorOk = i == 3 ? r.ptr == end : (r.ptr != end && *r.ptr == ',');
         if (r.ec != std::errc{} || !separatorOk || mm[i] < 0 || mm[i] > 10000)
-            throw UsageError("--area needs LEFT,TOP,RIGHT,BOTTOM in millimetres, not \"" + text + "\"");
+            throw UsageError(Tr("--area needs LEFT,TOP,RIGHT,BOTTOM in millimetres, not \"%1\"", {text}));
         at = r.ptr + 1;
     }
     if (mm[2] <= mm[0] || mm[3] <= mm[1])
-        throw UsageError("--area needs RIGHT above LEFT and BOTTOM above TOP, not \"" + text + "\"");
+        throw UsageError(Tr("--area needs RIGHT above LEFT and BOTTOM above TOP, not \"%1\"", {text}));
     return {mm[0] / 25.4, mm[1] / 25.4, mm[2] / 25.4, mm[3] / 25.4};
 }
 
@@ -73,51 +75,47 @@ scan::TransferMode parseTransfer(const std::string& text) {
     if (text == "native") return scan::TransferMode::Native;
     if (text == "memory") return scan::TransferMode::Memory;
     if (text == "file") return scan::TransferMode::File;
-    throw UsageError("--transfer is native, memory or file, not \"" + text + "\"");
+    throw UsageError(Tr("--transfer is native, memory or file, not \"%1\"", {text}));
 }
+
+int parseMode(const std::string& mode) {
+    if (mode != "bw" && mode != "grey" && mode != "colour")
+        throw UsageError(Tr("--mode is bw, grey or colour, not \"%1\"", {mode}));
+    return mode == "bw" ? 0 : mode == "grey" ? 1 : 2;
+}
+
+// One row an option; the count follows the rows.
+constexpr auto kScanOptions = std::to_array<Option<ScanOptions>>({
+    {{"--list", "", N_("print the scanner sources, one name a line")},
+     [](ScanOptions& o, const std::string&) { o.list = true; }},
+    {{"--source", "NAME", N_("the source to scan from (default the first)")},
+     [](ScanOptions& o, const std::string& v) { o.source = v; }},
+    {{"--resolution", "DPI", N_("dots per inch (default 200)")},
+     [](ScanOptions& o, const std::string& v) { o.resolution = parseResolution(v); }},
+    {{"--mode", "bw|grey|colour", N_("the pixel type (default bw)")},
+     [](ScanOptions& o, const std::string& v) { o.pixelType = parseMode(v); }},
+    {{"--area", "L,T,R,B", N_("the scan area in millimetres (default the source's)")},
+     [](ScanOptions& o, const std::string& v) { o.area = parseArea(v); }},
+    {{"--feeder", "", N_("scan from the document feeder until it is empty")},
+     [](ScanOptions& o, const std::string&) { o.feeder = true; }},
+    {{"--pages", "N", N_("stop the batch after N pages")},
+     [](ScanOptions& o, const std::string& v) { o.pages = parsePages(v); }},
+    {{"--show-ui", "", N_("let the source show its own dialog")},
+     [](ScanOptions& o, const std::string&) { o.showUI = true; }},
+    {{"--transfer", "native|memory|file", N_("how the pages come over (default native)")},
+     [](ScanOptions& o, const std::string& v) { o.transfer = parseTransfer(v); }},
+    {{"--inverse", "", N_("invert bilevel pages")},
+     [](ScanOptions& o, const std::string&) { o.inverse = true; }},
+});
 
 ScanOptions parseScan(const std::vector<std::string>& args) {
     ScanOptions o;
-    std::vector<std::string> files;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        const bool takesValue = a == "--source" || a == "--resolution" || a == "--mode" || a == "--transfer" ||
-                                a == "--area" || a == "--pages";
-        if (takesValue && i + 1 >= args.size()) throw UsageError(a + " needs a value");
-        if (a == "--list") {
-            o.list = true;
-        } else if (a == "--source") {
-            o.source = args[++i];
-        } else if (a == "--resolution") {
-            o.resolution = parseResolution(args[++i]);
-        } else if (a == "--mode") {
-            const std::string& mode = args[++i];
-            if (mode != "bw" && mode != "grey" && mode != "colour")
-                throw UsageError("--mode is bw, grey or colour, not \"" + mode + "\"");
-            o.pixelType = mode == "bw" ? 0 : mode == "grey" ? 1 : 2;
-        } else if (a == "--area") {
-            o.area = parseArea(args[++i]);
-        } else if (a == "--pages") {
-            o.pages = parsePages(args[++i]);
-        } else if (a == "--transfer") {
-            o.transfer = parseTransfer(args[++i]);
-        } else if (a == "--feeder") {
-            o.feeder = true;
-        } else if (a == "--show-ui") {
-            o.showUI = true;
-        } else if (a == "--inverse") {
-            o.inverse = true;
-        } else if (a.size() > 2 && a.compare(0, 2, "--") == 0) {
-            throw UsageError("unknown option " + a);
-        } else {
-            files.push_back(a);
-        }
-    }
+    const std::vector<std::string> files = ParseOptions(kScanOptions, args, o);
     if (o.list) {
-        if (!files.empty()) throw UsageError("scan --list takes no file");
+        if (!files.empty()) throw UsageError(Tr("scan --list takes no file"));
         return o;
     }
-    if (files.size() != 1) throw UsageError("scan takes one output file");
+    if (files.size() != 1) throw UsageError(Tr("scan takes one output file"));
     o.output = files[0];
     return o;
 }
@@ -139,7 +137,7 @@ int findSource(scan::TwainPageIO& io, const std::string& name) {
     }
     const int byPrefix = scan::SourceIndexStartingWith(io.TWainParams(), name);
     if (byPrefix >= 0) return byPrefix;
-    throw Error("No scanner source is named \"" + name + "\".");
+    throw Error(Tr("No scanner source is named \"%1\".", {name}));
 }
 
 // The area within the scan surface (inches) when the source reports its size: wholly
@@ -149,9 +147,10 @@ scan::TwainFrame fitArea(scan::TwainFrame area, double width, double height) {
     const auto mm = [](double inches) { return std::to_string(static_cast<int>(inches * 25.4 + 0.5)); };
     const std::string surface = mm(width) + " x " + mm(height) + " mm";
     if (area.left >= width || area.top >= height)
-        throw Error("The scan area lies wholly outside the scan surface of " + surface + ".");
+        throw Error(Tr("The scan area lies wholly outside the scan surface of %1.", {surface}));
     if (area.right > width || area.bottom > height) {
-        std::cerr << "pagimo-cli: warning: the scan area is clipped to the scan surface of " << surface << '\n';
+        std::cerr << "pagimo-cli: " << Tr("warning: the scan area is clipped to the scan surface of %1", {surface})
+                  << '\n';
         area.right = std::min(area.right, width);
         area.bottom = std::min(area.bottom, height);
     }
@@ -208,32 +207,35 @@ void requireManager(scan::TwainPageIO& io) {
     scan::LoadedManager manager;
     std::string why;
     if (!scan::LoadManagerLibrary(scan::ManagerFolder(""), manager, why))
-        throw Error("The scanner source manager could not be loaded: " + why);
+        throw Error(Tr("The scanner source manager could not be loaded: %1", {why}));
     scan::UnloadManagerLibrary(manager.library, manager.fd);
 }
 
-std::string pagesText(int pages) { return std::to_string(pages) + (pages == 1 ? " page" : " pages"); }
+std::string pagesText(int pages) {
+    return TrPlural("%1 page", "%1 pages", static_cast<unsigned long>(pages), {std::to_string(pages)});
+}
 
 // The pages scanned, written; the exit status for how the batch ended.
 int finish(ScanFile& file, const scan::AcquireResult& result, const BatchWatch& watch, const std::string& output) {
     const int pages = file.PageCount();
-    const std::string gaveUp = "the scanner sent no page for a minute";
+    const std::string gaveUp = Tr("the scanner sent no page for a minute");
     if (pages == 0 && watch.Signalled()) {
-        std::cerr << "pagimo-cli: stopped after 0 pages; no file written\n";
+        std::cerr << "pagimo-cli: " << Tr("stopped after 0 pages; no file written") << '\n';
         return kIncomplete;
     }
     if (pages == 0) {
         const std::string why = result.failed() && !result.reason.empty()
-                                    ? "Page " + std::to_string(result.failedPage) + ": " + result.reason + "."
-                                    : watch.GaveUp() ? "It stopped: " + gaveUp + "." : "";
-        throw Error(why.empty() ? "No page was scanned." : "No page was scanned. " + why);
+                                    ? Tr("Page %1: %2.", {std::to_string(result.failedPage), result.reason})
+                                    : watch.GaveUp() ? Tr("It stopped: %1.", {gaveUp}) : "";
+        throw Error(why.empty() ? Tr("No page was scanned.") : Tr("No page was scanned. %1", {why}));
     }
     file.Finish();
-    const std::string written = pagesText(pages) + " written to " + output;
+    const std::string written = Tr("%1 written to %2", {pagesText(pages), output});
     if (result.failed()) {
-        std::cerr << "pagimo-cli: page " << result.failedPage << ": " << result.reason << "; " << written << '\n';
+        std::cerr << "pagimo-cli: "
+                  << Tr("page %1: %2; %3", {std::to_string(result.failedPage), result.reason, written}) << '\n';
     } else if (watch.Signalled()) {
-        std::cerr << "pagimo-cli: stopped after " << pagesText(pages) << "; written to " << output << '\n';
+        std::cerr << "pagimo-cli: " << Tr("stopped after %1; written to %2", {pagesText(pages), output}) << '\n';
     } else if (watch.GaveUp()) {
         std::cerr << "pagimo-cli: " << gaveUp << "; " << written << '\n';
     } else {
@@ -243,6 +245,8 @@ int finish(ScanFile& file, const scan::AcquireResult& result, const BatchWatch& 
 }
 
 }  // namespace
+
+std::vector<const OptionRow*> ScanOptionRows() { return Rows(kScanOptions); }
 
 int RunScan(const std::vector<std::string>& args, std::ostream& out) {
     const ScanOptions o = parseScan(args);
@@ -254,11 +258,11 @@ int RunScan(const std::vector<std::string>& args, std::ostream& out) {
     }
     const bool pdf = endsWith(o.output, ".pdf");
     if (!pdf && !endsWith(o.output, ".tif") && !endsWith(o.output, ".tiff"))
-        throw UsageError("the output file must end in .tif, .tiff or .pdf: " + o.output);
+        throw UsageError(Tr("the output file must end in .tif, .tiff or .pdf: %1", {o.output}));
     const std::unique_ptr<ScanFile> file = ScanFile::Open(o.output, pdf ? ScanStoreRoot() : std::string());
     scan::TwainPageIO io(file.get());
     requireManager(io);
-    if (io.SourceCount() == 0) throw Error("No scanner was found.");
+    if (io.SourceCount() == 0) throw Error(Tr("No scanner was found."));
     const platform::StopSignals signals;
     BatchWatch watch(signals, o.showUI);
     configure(io, o, watch);

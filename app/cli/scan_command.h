@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/cli/commands.h"
+#include "app/cli/messages.h"
 
 namespace pagimo::app::cli {
 
@@ -25,12 +26,15 @@ namespace pagimo::app::cli {
 // then, an old OUT stays).
 int RunScan(const std::vector<std::string>& args, std::ostream& out);
 
+// The rows of the scan command's option table.
+std::vector<const OptionRow*> ScanOptionRows();
+
 inline constexpr Command kScanCommand{
     "scan",
     "OUT [--list] [--source NAME] [--resolution DPI] [--mode bw|grey|colour] [--area L,T,R,B] "
     "[--feeder] [--pages N] [--show-ui] "
     "[--transfer native|memory|file] [--inverse]",
-    "Scans pages from a scanner source and writes them to OUT (.tif, .tiff or .pdf):\n"
+    N_("Scans pages from a scanner source and writes them to OUT (.tif, .tiff or .pdf):\n"
     "grey-only pages as bilevel Group 4, colour pages as LZW. --list prints the\n"
     "sources, one name a line, and needs no OUT. --source picks a source by name\n"
     "(default: the first); --resolution sets the dots per inch (default 200); --mode bw\n"
@@ -46,7 +50,7 @@ inline constexpr Command kScanCommand{
     "at page 4, or SIGINT or SIGTERM stops it after the page in flight) the pages\n"
     "scanned are written, standard error says why, and the exit status is 3\n"
     "(incomplete); a second signal ends it at once, leaving an old OUT as it was. A\n"
-    "fault before the first page writes no file (exit status 1).",
-    RunScan};
+    "fault before the first page writes no file (exit status 1)."),
+    ScanOptionRows, RunScan};
 
 }  // namespace pagimo::app::cli

@@ -1,4 +1,5 @@
-// The command line of pagimo: "nosplash" as the first argument, then a document to open.
+// The command line of pagimo: "nosplash" as the first argument, then a document to open,
+// after a "--" when it may look like an option.
 #pragma once
 
 #include <span>
@@ -8,7 +9,7 @@ namespace pagimo::app {
 
 struct StartArguments {
     bool noSplash = false;  // the first argument is exactly "nosplash"
-    std::string document;   // the first argument after it (or the first one); empty: the sample
+    std::string document;   // the first argument after it and a "--" (or the first one); empty: the sample
 };
 
 // args without the program name. Arguments after the document are ignored, as is

@@ -1,4 +1,5 @@
-// pagimo [nosplash] [DOCUMENT]: shows the splash unless the first argument is "nosplash",
+// pagimo [nosplash] [--] [DOCUMENT]: answers --help and --version without a display, else
+// shows the splash unless the first argument is "nosplash",
 // creates every window once, opens DOCUMENT when one is given (else the sample stays),
 // and runs the event loop until "Exit" or the main window closes.
 #include <QApplication>
@@ -9,11 +10,13 @@
 #include <QTimer>
 #include <QUrl>
 #include <cstdlib>
+#include <cstdio>
 #include <cstring>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "app/cli/program_info.h"
 #include "app/core/start_arguments.h"
 #include "app/ui/app_windows.h"
 #include "app/widgets/ui_helpers.h"
@@ -22,6 +25,15 @@
 namespace {
 
 constexpr unsigned long kSplashMilliseconds = 2500;
+
+constexpr const char* kHelp =
+    "Usage: pagimo [nosplash] [--] [DOCUMENT]\n"
+    "Scans, shows and recognises documents. Opens DOCUMENT (a TIFF, PDF or image file,\n"
+    "or a file:// address), else the sample document.\n\n"
+    "  nosplash   as the first argument: start without the splash window\n"
+    "  --         end of the options: the next argument is DOCUMENT, whatever it is\n"
+    "  --help     print this help and exit\n"
+    "  --version  print the version and exit\n";
 
 void showSplash() {
     pagimo::app::TForm3 splash;
@@ -44,6 +56,12 @@ QString documentPath(const std::string& argument) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Before Qt, which needs a display.
+    const std::vector<std::string> rawArgs(argv + 1, argv + argc);
+    if (const auto answer = pagimo::app::cli::InfoAnswer("pagimo", rawArgs, kHelp)) {
+        std::fputs(answer->c_str(), stdout);
+        return 0;
+    }
     QApplication app(argc, argv);
     // SIGINT and SIGTERM end the program without its questions: a run's engines are
     // killed, and the work folders made for this run are removed as the windows go.

@@ -23,6 +23,10 @@ TEST(StartArguments, NosplashFirstThenTheDocument) {
         {{"NOSPLASH"}, false, "NOSPLASH"},              // exact spelling only
         {{"nosplash", "a.tif", "b.tif"}, true, "a.tif"},
         {{"nosplash", "nosplash"}, true, "nosplash"},   // a file of that name
+        {{"--", "nosplash"}, false, "nosplash"},        // "--" ends the options
+        {{"nosplash", "--", "--help"}, true, "--help"},
+        {{"nosplash", "--"}, true, ""},
+        {{"a.tif", "--"}, false, "a.tif"},
         {{"/home/user/My Scans/page one.png"}, false, "/home/user/My Scans/page one.png"},
     };
     for (const Case& c : cases) {

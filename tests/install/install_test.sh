@@ -121,6 +121,23 @@ text=$("$prefix/bin/pagimo-cli" ocr "$app/test.tif" --rejection 0 --lang deu+eng
   fail "pagimo-cli ocr --lang deu+eng failed: $(cat "$work/err")"
 grep -q "Printed Page" <<<"$text" || fail "sample not recognised in deu+eng: $text"
 [[ ! -s "$work/err" ]] || fail "unexpected message: $(cat "$work/err")"
+# Every program answers --help and --version without a display.
+for program in pagimo plix pagimo-cli; do
+  for option in --help --version; do
+    env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$prefix/bin/$program" $option >"$work/out" 2>"$work/err" ||
+      fail "$program $option failed: $(cat "$work/err")"
+    [[ -s "$work/out" && ! -s "$work/err" ]] || fail "$program $option: $(cat "$work/out" "$work/err")"
+  done
+done
+# pagimo-cli's German messages, from the catalogue in the prefix's share/locale.
+[[ -s "$prefix/share/locale/de/LC_MESSAGES/pagimo-cli.mo" ]] || fail "no German catalogue"
+if locale -a | grep -qx de_DE.utf8; then
+  message=$(LANGUAGE=de LANG=de_DE.UTF-8 "$prefix/bin/pagimo-cli" info 2>&1) && fail "info without a file passed"
+  [[ "$message" == "pagimo-cli info: info erwartet genau eine Datei (siehe pagimo-cli --help)" ]] ||
+    fail "the installed pagimo-cli in German: $message"
+else
+  echo "skipped: the German messages (no de_DE.UTF-8 locale)"
+fi
 "$prefix/bin/pagimo-cli" scan --list >/dev/null 2>"$work/err" ||
   fail "pagimo-cli scan --list found no source manager: $(cat "$work/err")"
 
