@@ -122,6 +122,7 @@ struct ConvertOptions {
     std::string output;
     std::optional<std::string> compression;
     bool scanned = false;
+    GreyPages grey = GreyPages::Bilevel;
     bool deskew = false;
     std::optional<int> page;
 };
@@ -142,6 +143,8 @@ ConvertOptions ParseConvert(const std::vector<std::string>& args) {
             }
         } else if (a == "--scanned") {
             o.scanned = true;
+        } else if (a == "--keep-grey") {
+            o.grey = GreyPages::Keep;
         } else if (a == "--deskew") {
             o.deskew = true;
         } else if (a.size() > 2 && a.compare(0, 2, "--") == 0) {
@@ -151,6 +154,7 @@ ConvertOptions ParseConvert(const std::vector<std::string>& args) {
         }
     }
     if (files.size() != 2) throw UsageError("convert takes an input and an output file");
+    if (o.grey == GreyPages::Keep && !o.scanned) throw UsageError("--keep-grey applies with --scanned");
     o.input = files[0];
     o.output = files[1];
     return o;
@@ -173,7 +177,7 @@ void WriteTiff(DocumentPages& document, const ConvertOptions& o) {
     if (o.compression) code = static_cast<std::uint8_t>(FindCompression(*o.compression).tiff);
     ReadingFeed pages(document, [&](int, Page& page) {
         PreparePage(page, o);
-        if (o.scanned) PrepareScannedTiffPage(page);
+        if (o.scanned) PrepareScannedTiffPage(page, o.grey);
         if (code) page.params.TIFFCompression = *code;
     });
     SaveTiffPages(pages.feed(), o.output);
@@ -255,12 +259,13 @@ constexpr std::array<Command, 4> kCommands{{
      "or \"rendered\", and each line goes on with the page box in points (WxH) and\n"
      "\"text\" or \"no-text\": whether the page shows text already.",
      RunInfo},
-    {"convert", "IN OUT [--compression C] [--scanned] [--page N] [--deskew]",
+    {"convert", "IN OUT [--compression C] [--scanned [--keep-grey]] [--page N] [--deskew]",
      "Reads every page of IN and writes OUT, by its extension (with --deskew each page\n"
      "turned by up to 10 degrees is first turned so that its text lines are level):\n"
      "  .tif, .tiff  every page with the parameters it was read with; --compression C\n"
      "               sets one coding for every page; --scanned stores grey-only pages\n"
-     "               thresholded at 128 as Group 4 and colour pages as LZW\n"
+     "               thresholded at 128 as Group 4 and colour pages as LZW; with\n"
+     "               --keep-grey grey pages as 8-bit grey, LZW with predictor\n"
      "  .pdf         grey-only pages thresholded at 128 as Group 4, colour pages as\n"
      "               JPEG quality 80, each page box a third of the image size in\n"
      "               points (a PDF's pages keep their size); --compression C overrides\n"

@@ -33,6 +33,7 @@ struct ScanOptions {
     bool feeder = false;
     bool showUI = false;
     bool inverse = false;
+    GreyPages grey = GreyPages::Bilevel;
     scan::TransferMode transfer = scan::TransferMode::Native;
 };
 
@@ -107,6 +108,8 @@ ScanOptions parseScan(const std::vector<std::string>& args) {
             o.showUI = true;
         } else if (a == "--inverse") {
             o.inverse = true;
+        } else if (a == "--keep-grey") {
+            o.grey = GreyPages::Keep;
         } else if (a.size() > 2 && a.compare(0, 2, "--") == 0) {
             throw UsageError("unknown option " + a);
         } else {
@@ -255,7 +258,7 @@ int RunScan(const std::vector<std::string>& args, std::ostream& out) {
     const bool pdf = endsWith(o.output, ".pdf");
     if (!pdf && !endsWith(o.output, ".tif") && !endsWith(o.output, ".tiff"))
         throw UsageError("the output file must end in .tif, .tiff or .pdf: " + o.output);
-    const std::unique_ptr<ScanFile> file = ScanFile::Open(o.output, pdf ? ScanStoreRoot() : std::string());
+    const std::unique_ptr<ScanFile> file = ScanFile::Open(o.output, pdf ? ScanStoreRoot() : std::string(), o.grey);
     scan::TwainPageIO io(file.get());
     requireManager(io);
     if (io.SourceCount() == 0) throw Error("No scanner was found.");
