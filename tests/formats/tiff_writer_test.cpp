@@ -853,6 +853,7 @@ TEST_F(TiffWriterTest, GreyPredictorOnlyWhenAskedAndOnlyWithLzw) {
         ProgressRecord progress;
         progress.abort = &abort;
         ASSERT_EQ(ReadTiffPage(back, file, &read, progress), 1);
+        EXPECT_EQ(read.TIFFGreyPredictor, c.predictor) << "the page's record keeps the predictor";
         ASSERT_EQ(back.PixelFormat(), F::ie8g);
         for (int y = 0; y < back.Height(); ++y)
             ASSERT_TRUE(std::equal(back.Row(y), back.Row(y) + back.Width(), grey.Row(y))) << "row " << y;
