@@ -58,6 +58,10 @@ struct TIOParamsVals {
     int TIFFJPEGQuality = 80;
     std::uint8_t TIFFJPEGColorSpace = 2;
     std::uint8_t TIFFZIPCompression = 1;
+    // An 8-bit grey page coded as LZW is also written with horizontal differencing
+    // (Predictor 2), which shrinks photographs; off, grey rows are coded as they are. A
+    // page read keeps the file's choice, so it is written back as it was.
+    bool TIFFGreyPredictor = false;
     int TIFFFillOrder = 1;
     // ExtraSamples of an alpha sample: 1 associated (colours premultiplied by it), 2
     // unassociated; a page read keeps the file's, so it is written back as it was.

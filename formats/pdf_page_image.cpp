@@ -6,6 +6,7 @@
 
 #include "formats/ccitt_decoder.h"
 #include "formats/ccitt_encoder.h"
+#include "formats/deflate.h"
 #include "formats/detail/pdf_stored_jpeg.h"
 #include "formats/channel_order.h"
 #include "formats/fax_source.h"
@@ -26,14 +27,16 @@ enum class PdfCompression : std::uint8_t {
     Group3TwoD = 3,
     Jpeg = 4,
     Lzw = 5,
+    Flate = 6,
 };
 
-// Row y as the PDF stores it: an ie1g row's bytesPerRow bytes as they are, or an ie24RGB
-// row in red, green, blue order (into scratch).
+// Row y as the PDF stores it: an ie1g or ie8g row's bytesPerRow bytes as they are, or an
+// ie24RGB row in red, green, blue order (into scratch).
 std::span<const std::uint8_t> StoredRow(const TIEBitmap& bitmap, int y, std::size_t bytesPerRow,
                                         std::vector<std::uint8_t>& scratch) {
     const std::uint8_t* src = bitmap.Row(y);
-    if (bitmap.PixelFormat() == TIEPixelFormat::ie1g) return {src, bytesPerRow};
+    if (bitmap.PixelFormat() == TIEPixelFormat::ie1g || bitmap.PixelFormat() == TIEPixelFormat::ie8g)
+        return {src, bytesPerRow};
     scratch.resize(bytesPerRow);
     SwapRedBlue(src, 3, scratch.data(), 3, bytesPerRow / 3);
     return scratch;
@@ -62,6 +65,34 @@ Status LzwStream(const TIEBitmap& bitmap, std::size_t bytesPerRow, const TIOPara
     for (int y = 0; y < bitmap.Height(); ++y) encoder.encode(StoredRow(bitmap, y, bytesPerRow, scratch), out);
     encoder.finish(out);
     return Status::Ok;
+}
+
+// One zlib stream over the stored rows, fed a row at a time.
+Status FlateStream(const TIEBitmap& bitmap, std::size_t bytesPerRow, std::vector<std::uint8_t>& out) {
+    DeflateEncoder encoder;
+    if (const Status s = encoder.begin(-1); s != Status::Ok) return s;
+    std::vector<std::uint8_t> scratch;
+    for (int y = 0; y < bitmap.Height(); ++y) {
+        if (const Status s = encoder.encode(StoredRow(bitmap, y, bytesPerRow, scratch), out); s != Status::Ok)
+            return s;
+    }
+    return encoder.finish(out);
+}
+
+// The lossless codings of 8-bit rows (LZW, Flate); any other value stores them as they are.
+Status LosslessRows(const TIEBitmap& bitmap, std::size_t bytesPerRow, const TIOParamsVals& params,
+                    TIEPDFDictionaryObject& dict, std::vector<std::uint8_t>& data) {
+    switch (static_cast<PdfCompression>(params.PDFCompression)) {
+    case PdfCompression::Lzw:
+        dict.Add("Filter", PdfName("LZWDecode"));
+        return LzwStream(bitmap, bytesPerRow, params, data);
+    case PdfCompression::Flate:
+        dict.Add("Filter", PdfName("FlateDecode"));
+        return FlateStream(bitmap, bytesPerRow, data);
+    default:
+        data = JoinedRows(bitmap, bytesPerRow);
+        return Status::Ok;
+    }
 }
 
 // CCITT decode parameters (ISO 32000-1, 7.4.6) for the page's rows. BlackIs1 true makes
@@ -187,10 +218,6 @@ Status EncodeColour(const TIEBitmap& bitmap, TIOParamsVals& params, TIEPDFStream
     std::vector<std::uint8_t> data;
     const char* colourSpace = "DeviceRGB";
     switch (static_cast<PdfCompression>(params.PDFCompression)) {
-    case PdfCompression::Lzw:
-        if (const Status s = LzwStream(bitmap, bytesPerRow, params, data); s != Status::Ok) return s;
-        dict.Add("Filter", PdfName("LZWDecode"));
-        break;
     case PdfCompression::Jpeg: {
         JpegEncodeOptions options;
         options.quality = std::clamp(params.JPEGQuality, 1, 100);
@@ -206,10 +233,30 @@ Status EncodeColour(const TIEBitmap& bitmap, TIOParamsVals& params, TIEPDFStream
         break;
     }
     default:
-        data = JoinedRows(bitmap, bytesPerRow);
+        if (const Status s = LosslessRows(bitmap, bytesPerRow, params, dict, data); s != Status::Ok) return s;
         break;
     }
     dict.Add("ColorSpace", PdfName(colourSpace));
+    dict.Add("BitsPerComponent", PdfNumber(8));
+    image.SetData(std::move(data));
+    return Status::Ok;
+}
+
+// An ie8g page kept grey: one 8-bit DeviceGray sample a pixel, as JPEG or lossless.
+Status EncodeGrey(const TIEBitmap& bitmap, TIOParamsVals& params, TIEPDFStreamObject& image) {
+    auto& dict = image.dictionary();
+    const auto bytesPerRow = static_cast<std::size_t>(bitmap.Width());
+    std::vector<std::uint8_t> data;
+    if (params.PDFCompression == static_cast<std::uint8_t>(PdfCompression::Jpeg)) {
+        JpegEncodeOptions options;
+        options.quality = std::clamp(params.JPEGQuality, 1, 100);
+        options.colorSpace = JpegColorSpace::Grey;
+        if (const Status s = EncodeJpeg(bitmap, options, data); s != Status::Ok) return s;
+        dict.Add("Filter", PdfName("DCTDecode"));
+    } else if (const Status s = LosslessRows(bitmap, bytesPerRow, params, dict, data); s != Status::Ok) {
+        return s;
+    }
+    dict.Add("ColorSpace", PdfName("DeviceGray"));
     dict.Add("BitsPerComponent", PdfNumber(8));
     image.SetData(std::move(data));
     return Status::Ok;
@@ -237,6 +284,9 @@ Status EncodePdfPageImage(const TIEBitmap& bitmap, TIOParamsVals& params,
         params.SamplesPerPixel = 3;
         return EncodeColour(bitmap, params, image);
     }
+    // A grey page whose record asks for one 8-bit sample stays grey.
+    if (bitmap.PixelFormat() == TIEPixelFormat::ie8g && params.SamplesPerPixel == 1 && params.BitsPerSample == 8)
+        return EncodeGrey(bitmap, params, image);
     // Other formats are converted: to bilevel when the record asks for it, else to colour.
     const bool bilevel = params.BitsPerSample == 1 && params.SamplesPerPixel == 1;
     const TIEBitmap converted =

@@ -147,6 +147,8 @@ std::uint64_t SetTiffParams(const TiffDirectory& dir, const TiffFields& f, TIOPa
     p.TIFFPageCount = static_cast<int>(f.pageCount);
     p.TIFFFillOrder = f.fillOrder == 2 ? 2 : 1;
     p.TIFFAlphaKind = f.extraSamples == 2 ? 2 : 1;
+    // A grey page stored with the predictor is written back with it.
+    p.TIFFGreyPredictor = f.predictor == tiff::predictor::Horizontal && f.samplesPerPixel == 1;
     const double factor = f.resolutionUnit == 3 ? 2.54 : 1.0;
     const int dpiX = scaledInt(f.xResolution, factor, true);
     const int dpiY = scaledInt(f.yResolution, factor, true);

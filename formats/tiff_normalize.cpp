@@ -269,9 +269,10 @@ std::optional<PagePlan> PlanPage(const TIEBitmap& bitmap, TIOParamsVals& params)
                                        : planLayout(plan, written, n.code, n.samples);
     if (!ok) return std::nullopt;
 
+    const bool greyPredictor = params.TIFFGreyPredictor && plan.photometric == tiff::photometric::BlackIsZero;
     plan.predictor = n.code == 5 && plan.bits == 8 && (plan.samples == 1 || plan.samples == 3) &&
                      plan.photometric != tiff::photometric::Palette &&
-                     plan.photometric != tiff::photometric::BlackIsZero &&
+                     (plan.photometric != tiff::photometric::BlackIsZero || greyPredictor) &&
                      plan.working()->PixelFormat() != F::ie32RGB;
 
     params.BitsPerSample = plan.bits;

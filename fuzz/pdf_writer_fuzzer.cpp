@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "formats/ccitt_decoder.h"
+#include "formats/deflate.h"
 #include "formats/fax_source.h"
 #include "formats/lzw_decoder.h"
 #include "formats/packbits.h"
@@ -58,12 +59,15 @@ std::string_view StreamData(std::string_view pdf, std::size_t offset) {
 
 std::vector<std::uint8_t> PageRows(const TIEBitmap& page) {
     const bool bilevel = page.PixelFormat() == TIEPixelFormat::ie1g;
+    const bool grey = page.PixelFormat() == TIEPixelFormat::ie8g;
     const auto width = static_cast<std::size_t>(page.Width());
-    const std::size_t rowBytes = bilevel ? (width + 7) / 8 : width * 3;
+    const std::size_t rowBytes = bilevel ? (width + 7) / 8 : grey ? width : width * 3;
     std::vector<std::uint8_t> rows;
     for (int y = 0; y < page.Height(); ++y) {
         const std::uint8_t* row = page.Row(y);
-        if (bilevel) {
+        if (grey) {
+            rows.insert(rows.end(), row, row + rowBytes);
+        } else if (bilevel) {
             rows.insert(rows.end(), row, row + rowBytes);
             // Bits past the width carry no pixel.
             if (width % 8 != 0) rows.back() &= static_cast<std::uint8_t>(0xFF00u >> (width % 8));
@@ -95,6 +99,10 @@ bool DecodeStream(std::string_view data, const TIEBitmap& page, std::uint8_t com
     if (compression == 5) return LzwDecode(bytes, expected, rows) == Status::Ok;
     if (!bilevel) {
         if (compression == 4) return false;
+        if (compression == 6) {
+            Check(DeflateDecode(bytes, expected, rows) == Status::Ok);
+            return true;
+        }
         rows.assign(bytes.begin(), bytes.end());
         return true;
     }
@@ -147,8 +155,9 @@ void CheckStripOnlyPage(std::span<const std::uint8_t> strip, int width, int heig
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size < 8) return 0;
-    // Bytes 0..5 choose the page: format (bit 0), a page box a hundred times larger
-    // (bit 1), a page held as its stored strip (bit 2), coding, JPEG colour space, width,
+    // Bytes 0..5 choose the page: format (bit 0 colour, else bit 3 grey kept grey, else
+    // bilevel), a page box a hundred times larger (bit 1), a page held as its stored strip
+    // (bit 2), coding, JPEG colour space, width,
     // height (each 1..256 pixels, keeping pages small); the rest fills the pixels,
     // repeated, or is the stored strip.
     if ((data[0] & 4) != 0) {
@@ -156,7 +165,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                            (data[1] & 1) != 0);
         return 0;
     }
-    const TIEPixelFormat format = (data[0] & 1) ? TIEPixelFormat::ie24RGB : TIEPixelFormat::ie1g;
+    const bool grey = (data[0] & 1) == 0 && (data[0] & 8) != 0;
+    const TIEPixelFormat format = (data[0] & 1)  ? TIEPixelFormat::ie24RGB
+                                  : grey         ? TIEPixelFormat::ie8g
+                                                 : TIEPixelFormat::ie1g;
     const auto compression = static_cast<std::uint8_t>(data[1] % 7);
     const int width = 1 + data[3];
     const int height = 1 + data[4];
@@ -167,6 +179,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (std::size_t i = 0; i < pixels.size(); ++i) pixels[i] = fill[i % fill.size()];
 
     TIOParamsVals params;
+    if (grey) {
+        params.SamplesPerPixel = 1;
+        params.BitsPerSample = 8;
+    }
     params.PDFCompression = compression;
     params.JPEGColorSpace = static_cast<std::uint8_t>(data[2] % 5);
     const int boxScale = (data[0] & 2) != 0 ? 100 : 1;

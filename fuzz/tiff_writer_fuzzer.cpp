@@ -41,6 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     params.TIFFJPEGColorSpace = data[7];
     params.TIFFZIPCompression = static_cast<std::uint8_t>(data[8] % 4);
     params.TIFFFillOrder = 1 + data[9] % 2;
+    params.TIFFGreyPredictor = (data[9] & 2) != 0;
     params.TIFFPageName = std::string(data[10] % 9, 'p');
     params.ImageIndex = data[11] % 4 - 1;
 

@@ -140,6 +140,7 @@ struct ConvertOptions {
     std::string output;
     std::optional<std::string> compression;
     bool scanned = false;
+    GreyPages grey = GreyPages::Bilevel;
     bool deskew = false;
     std::optional<int> page;
 };
@@ -157,12 +158,15 @@ constexpr auto kConvertOptions = std::to_array<Option<ConvertOptions>>({
      [](ConvertOptions& o, const std::string& value) { o.page = ParsePageNumber(value); }},
     {{"--deskew", "", N_("turn each page so that its text lines are level")},
      [](ConvertOptions& o, const std::string&) { o.deskew = true; }},
+    {{"--keep-grey", "", N_("with --scanned, grey pages stay 8-bit grey")},
+     [](ConvertOptions& o, const std::string&) { o.grey = GreyPages::Keep; }},
 });
 
 ConvertOptions ParseConvert(const std::vector<std::string>& args) {
     ConvertOptions o;
     const std::vector<std::string> files = ParseOptions(kConvertOptions, args, o);
     if (files.size() != 2) throw UsageError(Tr("convert takes an input and an output file"));
+    if (o.grey == GreyPages::Keep && !o.scanned) throw UsageError(Tr("--keep-grey applies with --scanned"));
     o.input = files[0];
     o.output = files[1];
     return o;
@@ -185,7 +189,7 @@ void WriteTiff(DocumentPages& document, const ConvertOptions& o) {
     if (o.compression) code = static_cast<std::uint8_t>(FindCompression(*o.compression).tiff);
     ReadingFeed pages(document, [&](int, Page& page) {
         PreparePage(page, o);
-        if (o.scanned) PrepareScannedTiffPage(page);
+        if (o.scanned) PrepareScannedTiffPage(page, o.grey);
         if (code) page.params.TIFFCompression = *code;
     });
     SaveTiffPages(pages.feed(), o.output);
@@ -266,12 +270,13 @@ constexpr std::array<Command, 4> kCommands{{
      "or \"rendered\", and each line goes on with the page box in points (WxH) and\n"
      "\"text\" or \"no-text\": whether the page shows text already."),
      [] { return Rows(kInfoOptions); }, RunInfo},
-    {"convert", "IN OUT [--compression C] [--scanned] [--page N] [--deskew]",
+    {"convert", "IN OUT [--compression C] [--scanned [--keep-grey]] [--page N] [--deskew]",
      N_("Reads every page of IN and writes OUT, by its extension (with --deskew each page\n"
      "turned by up to 10 degrees is first turned so that its text lines are level):\n"
      "  .tif, .tiff  every page with the parameters it was read with; --compression C\n"
      "               sets one coding for every page; --scanned stores grey-only pages\n"
-     "               thresholded at 128 as Group 4 and colour pages as LZW\n"
+     "               thresholded at 128 as Group 4 and colour pages as LZW; with\n"
+     "               --keep-grey grey pages as 8-bit grey, LZW with predictor\n"
      "  .pdf         grey-only pages thresholded at 128 as Group 4, colour pages as\n"
      "               JPEG quality 80, each page box a third of the image size in\n"
      "               points (a PDF's pages keep their size); --compression C overrides\n"

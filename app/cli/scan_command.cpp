@@ -35,6 +35,7 @@ struct ScanOptions {
     bool feeder = false;
     bool showUI = false;
     bool inverse = false;
+    GreyPages grey = GreyPages::Bilevel;
     scan::TransferMode transfer = scan::TransferMode::Native;
 };
 
@@ -106,6 +107,8 @@ constexpr auto kScanOptions = std::to_array<Option<ScanOptions>>({
      [](ScanOptions& o, const std::string& v) { o.transfer = parseTransfer(v); }},
     {{"--inverse", "", N_("invert bilevel pages")},
      [](ScanOptions& o, const std::string&) { o.inverse = true; }},
+    {{"--keep-grey", "", N_("grey pages stay 8-bit grey")},
+     [](ScanOptions& o, const std::string&) { o.grey = GreyPages::Keep; }},
 });
 
 ScanOptions parseScan(const std::vector<std::string>& args) {
@@ -259,7 +262,7 @@ int RunScan(const std::vector<std::string>& args, std::ostream& out) {
     const bool pdf = endsWith(o.output, ".pdf");
     if (!pdf && !endsWith(o.output, ".tif") && !endsWith(o.output, ".tiff"))
         throw UsageError(Tr("the output file must end in .tif, .tiff or .pdf: %1", {o.output}));
-    const std::unique_ptr<ScanFile> file = ScanFile::Open(o.output, pdf ? ScanStoreRoot() : std::string());
+    const std::unique_ptr<ScanFile> file = ScanFile::Open(o.output, pdf ? ScanStoreRoot() : std::string(), o.grey);
     scan::TwainPageIO io(file.get());
     requireManager(io);
     if (io.SourceCount() == 0) throw Error(Tr("No scanner was found."));

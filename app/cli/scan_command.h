@@ -13,12 +13,12 @@ namespace pagimo::app::cli {
 
 // Runs "scan OUT [--list] [--source NAME] [--resolution DPI] [--mode bw|grey|colour]
 // [--area L,T,R,B] [--feeder] [--pages N] [--show-ui] [--transfer native|memory|file]
-// [--inverse]".
+// [--inverse] [--keep-grey]".
 // --list prints one source name a line and scans nothing. Otherwise one acquisition from the source (the
 // first whose name is NAME, else the first whose name starts with NAME without regard to
 // case; by default the first source); pages that a source named like "WIA" delivers
 // black are dropped, --inverse inverts bilevel pages; grey-only pages are stored as
-// bilevel Group 4, colour pages as LZW, in OUT (.tif, .tiff or .pdf), each coded as it
+// bilevel Group 4 (with --keep-grey as 8-bit grey), colour pages as LZW, in OUT (.tif, .tiff or .pdf), each coded as it
 // arrives. Returns 3 when the batch ended early (a fault of the source after a page, or
 // SIGINT/SIGTERM, which stop it after the page in flight) and writes the pages it has,
 // saying why on standard error. Throws UsageError for a bad command line and
@@ -33,9 +33,10 @@ inline constexpr Command kScanCommand{
     "scan",
     "OUT [--list] [--source NAME] [--resolution DPI] [--mode bw|grey|colour] [--area L,T,R,B] "
     "[--feeder] [--pages N] [--show-ui] "
-    "[--transfer native|memory|file] [--inverse]",
+    "[--transfer native|memory|file] [--inverse] [--keep-grey]",
     N_("Scans pages from a scanner source and writes them to OUT (.tif, .tiff or .pdf):\n"
-    "grey-only pages as bilevel Group 4, colour pages as LZW. --list prints the\n"
+    "grey-only pages as bilevel Group 4, colour pages as LZW. --keep-grey keeps grey\n"
+    "pages as 8-bit grey (TIFF: LZW with predictor; PDF: Flate). --list prints the\n"
     "sources, one name a line, and needs no OUT. --source picks a source by name\n"
     "(default: the first); --resolution sets the dots per inch (default 200); --mode bw\n"
     "(default), grey or colour; --area the scan area in millimetres from the surface's\n"

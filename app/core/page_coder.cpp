@@ -12,8 +12,8 @@ constexpr std::size_t kMaxWaiting = 2;
 }
 
 std::vector<std::uint8_t> CodeScannedPage(formats::TIEBitmap& bitmap, formats::TIOParamsVals& params,
-                                          const std::string& target) {
-    PrepareScannedTiffPage(bitmap, params);
+                                          const std::string& target, GreyPages grey) {
+    PrepareScannedTiffPage(bitmap, params, grey);
     formats::MemoryStream stream;
     formats::TiffDocumentWriter writer(stream);
     bool failed = false;
@@ -24,8 +24,8 @@ std::vector<std::uint8_t> CodeScannedPage(formats::TIEBitmap& bitmap, formats::T
     return stream.take();
 }
 
-PageCoder::PageCoder(std::string target, Consumer consume)
-    : m_target(std::move(target)), m_consume(std::move(consume)), m_worker([this] { run(); }) {}
+PageCoder::PageCoder(std::string target, Consumer consume, GreyPages grey)
+    : m_target(std::move(target)), m_consume(std::move(consume)), m_grey(grey), m_worker([this] { run(); }) {}
 
 PageCoder::~PageCoder() {
     {
@@ -41,7 +41,7 @@ int PageCoder::Add(formats::TIEBitmap&& bitmap, const formats::TIOParamsVals& pa
     m_changed.wait(lock, [this] { return m_waiting.size() < kMaxWaiting || m_failure; });
     if (m_failure) std::rethrow_exception(m_failure);
     const int index = m_count++;
-    m_waiting.push_back(Job{std::move(bitmap), params, index});
+    m_waiting.push_back(Job{std::move(bitmap), params, index, m_grey});
     lock.unlock();
     m_changed.notify_all();
     return index;
@@ -70,6 +70,11 @@ void PageCoder::Restart(int count) {
     m_count = m_done = count;
 }
 
+void PageCoder::SetGreyPages(GreyPages grey) {
+    std::lock_guard lock(m_mutex);
+    m_grey = grey;
+}
+
 void PageCoder::run() {
     std::unique_lock lock(m_mutex);
     while (true) {
@@ -91,7 +96,7 @@ void PageCoder::run() {
 void PageCoder::finishJob(Job& job) {
     std::exception_ptr failure;
     try {
-        std::vector<std::uint8_t> file = CodeScannedPage(job.bitmap, job.params, m_target);
+        std::vector<std::uint8_t> file = CodeScannedPage(job.bitmap, job.params, m_target, job.grey);
         job.bitmap = formats::TIEBitmap();
         m_consume(job.index, std::move(file));
     } catch (...) {

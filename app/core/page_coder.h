@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/core/save_scan.h"
 #include "formats/bitmap.h"
 #include "formats/io_params.h"
 
@@ -23,14 +24,15 @@ namespace pagimo::app {
 // single-page TIFF. Throws pagimo::Error "Cannot create file <target> ..." when the page
 // cannot be coded (an empty bitmap).
 std::vector<std::uint8_t> CodeScannedPage(formats::TIEBitmap& bitmap, formats::TIOParamsVals& params,
-                                          const std::string& target);
+                                          const std::string& target, GreyPages grey = GreyPages::Bilevel);
 
 class PageCoder {
 public:
     // Keeps one coded page (index counted from 0); throws pagimo::Error to fail it.
     using Consumer = std::function<void(int index, std::vector<std::uint8_t>&& file)>;
-    // target: the file named in the failure of a page that cannot be coded.
-    PageCoder(std::string target, Consumer consume);
+    // target: the file named in the failure of a page that cannot be coded; grey: how the
+    // pages of grey only are coded, until SetGreyPages changes it.
+    PageCoder(std::string target, Consumer consume, GreyPages grey = GreyPages::Bilevel);
     // Finishes the waiting pages.
     ~PageCoder();
     PageCoder(const PageCoder&) = delete;
@@ -47,12 +49,15 @@ public:
     int Count() const;
     // Counts from `count` pages again; only when nothing is queued (after Flush).
     void Restart(int count);
+    // How the pages added from now on are coded when they are of grey only.
+    void SetGreyPages(GreyPages grey);
 
 private:
     struct Job {
         formats::TIEBitmap bitmap;
         formats::TIOParamsVals params;
         int index = 0;
+        GreyPages grey = GreyPages::Bilevel;
     };
     void run();
     void finishJob(Job& job);
@@ -64,6 +69,7 @@ private:
     std::deque<Job> m_waiting;
     bool m_busy = false;
     bool m_quit = false;
+    GreyPages m_grey;
     int m_count = 0;  // queued (kept, being coded, waiting)
     int m_done = 0;   // kept
     std::exception_ptr m_failure;

@@ -62,7 +62,25 @@ bool ThresholdIfBilevel(formats::TIEBitmap& bitmap, formats::TIOParamsVals& para
     return true;
 }
 
-void PreparePdf(formats::TIEBitmap& bitmap, formats::TIOParamsVals& params) {
+void MarkGrey(formats::TIOParamsVals& params) {
+    params.SamplesPerPixel = 1;
+    params.BitsPerSample = 8;
+    params.PhotometricInterpretation = 1;
+}
+
+// Makes a page kept grey ie8g in place; false (page unchanged) when it is not kept grey.
+bool ConvertIfKeptGrey(formats::TIEBitmap& bitmap, formats::TIOParamsVals& params, GreyPages grey) {
+    if (!KeepsGrey(bitmap, grey)) return false;
+    if (bitmap.PixelFormat() != formats::TIEPixelFormat::ie8g) {
+        formats::TIEBitmap converted = formats::ConvertedCopy(bitmap, formats::TIEPixelFormat::ie8g);
+        if (converted.Empty()) return false;
+        bitmap = std::move(converted);
+    }
+    MarkGrey(params);
+    return true;
+}
+
+void PreparePdf(formats::TIEBitmap& bitmap, formats::TIOParamsVals& params, GreyPages grey) {
     // A page read as its stored strip only is bilevel by its parameters.
     if (formats::StripOnly(bitmap)) {
         params.SamplesPerPixel = 1;
@@ -70,6 +88,9 @@ void PreparePdf(formats::TIEBitmap& bitmap, formats::TIOParamsVals& params) {
         params.PDFCompression = 2;
     } else if (formats::StoredOfKind(bitmap, formats::StoredImage::Kind::Jpeg)) {
         // A JPEG page read from a document stays the JPEG it was, grey or not.
+        params.PDFCompression = 4;
+        params.JPEGQuality = 80;
+    } else if (ConvertIfKeptGrey(bitmap, params, grey)) {
         params.PDFCompression = 4;
         params.JPEGQuality = 80;
     } else if (ThresholdIfBilevel(bitmap, params)) {
@@ -84,7 +105,14 @@ void PreparePdf(formats::TIEBitmap& bitmap, formats::TIOParamsVals& params) {
     params.PDFPaperHeight = std::max(1, formats::PageHeight(bitmap) / 3);
 }
 
-void PrepareScannedTiff(formats::TIEBitmap& bitmap, formats::TIOParamsVals& params) {
+void PrepareScannedTiff(formats::TIEBitmap& bitmap, formats::TIOParamsVals& params, GreyPages grey) {
+    if (KeepsGrey(bitmap, grey)) {
+        // The writer codes the grey rows; the pixels stay as they are.
+        MarkGrey(params);
+        params.TIFFCompression = 5;
+        params.TIFFGreyPredictor = true;
+        return;
+    }
     params.TIFFCompression = ThresholdIfBilevel(bitmap, params) ? 4 : 5;
 }
 
@@ -100,28 +128,55 @@ bool StoresAsBilevel(const formats::TIEBitmap& bitmap) {
     return formats::IsGreyOnly(bitmap) || bitmap.BitsPerPixel() == 1;
 }
 
-void PreparePdfPage(Page& page) { PreparePdf(page.bitmap, page.params); }
-
-void PreparePdfPage(PageList& pages, int i) {
-    pages.SelectImage(i);
-    PreparePdf(pages.SelectedBitmap(), pages.Params(i));
+bool KeepsGrey(const formats::TIEBitmap& bitmap, GreyPages grey) {
+    using formats::TIEPixelFormat;
+    if (grey != GreyPages::Keep || formats::StripOnly(bitmap)) return false;
+    switch (bitmap.PixelFormat()) {
+    case TIEPixelFormat::ie8g:
+    case TIEPixelFormat::ie16g: return true;
+    case TIEPixelFormat::ie8p:
+    case TIEPixelFormat::ie24RGB:
+    case TIEPixelFormat::ie32RGB:
+    case TIEPixelFormat::ieRGB48: return formats::IsGreyOnly(bitmap);
+    default: return false;
+    }
 }
 
-void PrepareScanPdfPage(Page& page) {
+void PreparePdfPage(Page& page) { PreparePdf(page.bitmap, page.params, GreyPages::Bilevel); }
+
+void PreparePdfPage(Page& page, GreyPages grey) { PreparePdf(page.bitmap, page.params, grey); }
+
+void PreparePdfPage(PageList& pages, int i) { PreparePdfPage(pages, i, GreyPages::Bilevel); }
+
+void PreparePdfPage(PageList& pages, int i, GreyPages grey) {
+    pages.SelectImage(i);
+    PreparePdf(pages.SelectedBitmap(), pages.Params(i), grey);
+}
+
+void PrepareScanPdfPage(Page& page, GreyPages grey) {
+    const bool kept = KeepsGrey(page.bitmap, grey);
     const bool bilevel = StoresAsBilevel(page.bitmap);
-    PreparePdf(page.bitmap, page.params);
-    if (!bilevel) page.params.PDFCompression = 5;
+    PreparePdf(page.bitmap, page.params, grey);
+    if (kept && page.bitmap.PixelFormat() == formats::TIEPixelFormat::ie8g) {
+        page.params.PDFCompression = 6;
+    } else if (!bilevel) {
+        page.params.PDFCompression = 5;
+    }
 }
 
-void PrepareScannedTiffPage(Page& page) { PrepareScannedTiff(page.bitmap, page.params); }
+void PrepareScannedTiffPage(Page& page) { PrepareScannedTiff(page.bitmap, page.params, GreyPages::Bilevel); }
 
-void PrepareScannedTiffPage(formats::TIEBitmap& bitmap, formats::TIOParamsVals& params) {
-    PrepareScannedTiff(bitmap, params);
+void PrepareScannedTiffPage(Page& page, GreyPages grey) { PrepareScannedTiff(page.bitmap, page.params, grey); }
+
+void PrepareScannedTiffPage(formats::TIEBitmap& bitmap, formats::TIOParamsVals& params, GreyPages grey) {
+    PrepareScannedTiff(bitmap, params, grey);
 }
 
-void PrepareScannedTiffPage(PageList& pages, int i) {
+void PrepareScannedTiffPage(PageList& pages, int i) { PrepareScannedTiffPage(pages, i, GreyPages::Bilevel); }
+
+void PrepareScannedTiffPage(PageList& pages, int i, GreyPages grey) {
     pages.SelectImage(i);
-    PrepareScannedTiff(pages.SelectedBitmap(), pages.Params(i));
+    PrepareScannedTiff(pages.SelectedBitmap(), pages.Params(i), grey);
 }
 
 }  // namespace pagimo::app

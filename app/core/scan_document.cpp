@@ -47,7 +47,7 @@ std::string ScanDocumentPlace::Path(const ScanPlaces& places) {
 
 void SaveScannedPages(PageList& pages, const std::string& path,
                       const std::function<void(int index)>& onPage,
-                      const std::function<void()>& onWriting) {
+                      const std::function<void()>& onWriting, GreyPages grey) {
     // A page of grey that becomes bilevel is prepared on a copy; bilevel and colour
     // pages keep their pixels, so only their records are set, in the strip itself.
     std::deque<std::pair<int, Page>> held;  // copies by page index
@@ -57,12 +57,13 @@ void SaveScannedPages(PageList& pages, const std::string& path,
             if (onPage) onPage(i);
             formats::TIEBitmap& bitmap = pages.Bitmap(i);
             formats::TIOParamsVals& params = pages.Params(i);
-            if (bitmap.PixelFormat() == formats::TIEPixelFormat::ie1g || !StoresAsBilevel(bitmap)) {
-                PrepareScannedTiffPage(bitmap, params);
+            if (bitmap.PixelFormat() == formats::TIEPixelFormat::ie1g || !StoresAsBilevel(bitmap) ||
+                KeepsGrey(bitmap, grey)) {
+                PrepareScannedTiffPage(bitmap, params, grey);
                 return PageRef{&bitmap, &params};
             }
             Page& copy = held.emplace_back(i, Page{bitmap, params}).second;
-            PrepareScannedTiffPage(copy.bitmap, copy.params);
+            PrepareScannedTiffPage(copy.bitmap, copy.params, grey);
             return PageRef{&copy.bitmap, &copy.params};
         },
         [&](int i) {

@@ -8,6 +8,7 @@
 #include <sys/types.h>
 
 #include "app/core/page_list.h"
+#include "app/core/save_scan.h"
 
 namespace pagimo::app {
 
@@ -47,9 +48,10 @@ private:
 // grey is thresholded on a copy (with a copy of its record); the records of the other
 // pages get their coding in pages. onPage(i) is called before page i is prepared, onWriting once
 // the last page is written and before the file replaces the target. Replaces path
-// atomically; throws "Cannot create file ..." on failure.
+// atomically; throws "Cannot create file ..." on failure. grey: how pages of grey only are
+// stored (kept grey, they keep their pixels too).
 void SaveScannedPages(PageList& pages, const std::string& path,
                       const std::function<void(int index)>& onPage,
-                      const std::function<void()>& onWriting);
+                      const std::function<void()>& onWriting, GreyPages grey = GreyPages::Bilevel);
 
 }  // namespace pagimo::app

@@ -22,9 +22,9 @@ bool endsWith(const std::string& text, std::string_view suffix) {
 // Every page moved into the new file as soon as it is coded.
 class TiffScanFile final : public ScanFile {
 public:
-    explicit TiffScanFile(const std::string& path)
+    TiffScanFile(const std::string& path, GreyPages grey)
         : m_path(path), m_file(path), m_writer(m_file.stream()),
-          m_coder(path, [this](int, std::vector<std::uint8_t>&& page) { write(page); }) {}
+          m_coder(path, [this](int, std::vector<std::uint8_t>&& page) { write(page); }, grey) {}
 
     int AddPage(formats::TIEBitmap&& bitmap, const formats::TIOParamsVals& params) override {
         return m_coder.Add(std::move(bitmap), params);
@@ -52,8 +52,8 @@ private:
 // scan window offers to restore.
 class PdfScanFile final : public ScanFile {
 public:
-    PdfScanFile(const std::string& path, const std::string& storeRoot)
-        : m_path(path), m_check(path), m_store(ScanStore::Create(storeRoot)) {}
+    PdfScanFile(const std::string& path, const std::string& storeRoot, GreyPages grey)
+        : m_path(path), m_grey(grey), m_check(path), m_store(ScanStore::Create(storeRoot, grey)) {}
 
     int AddPage(formats::TIEBitmap&& bitmap, const formats::TIOParamsVals& params) override {
         return m_store->AddPage(std::move(bitmap), params);
@@ -65,7 +65,7 @@ public:
         const PageFeed feed{m_store->PageCount(),
                             [&](int i) {
                                 Page& page = held.emplace_back(m_store->Read(i));
-                                PrepareScanPdfPage(page);
+                                PrepareScanPdfPage(page, m_grey);
                                 return PageRef{&page.bitmap, &page.params};
                             },
                             [&](int) { held.pop_front(); }};
@@ -75,15 +75,17 @@ public:
 
 private:
     std::string m_path;
+    GreyPages m_grey;
     platform::AtomicFile m_check;  // refuses a target that cannot be written before the scan
     std::unique_ptr<ScanStore> m_store;
 };
 
 }  // namespace
 
-std::unique_ptr<ScanFile> ScanFile::Open(const std::string& path, const std::string& storeRoot) {
-    if (endsWith(path, ".pdf")) return std::make_unique<PdfScanFile>(path, storeRoot);
-    return std::make_unique<TiffScanFile>(path);
+std::unique_ptr<ScanFile> ScanFile::Open(const std::string& path, const std::string& storeRoot,
+                                         GreyPages grey) {
+    if (endsWith(path, ".pdf")) return std::make_unique<PdfScanFile>(path, storeRoot, grey);
+    return std::make_unique<TiffScanFile>(path, grey);
 }
 
 }  // namespace pagimo::app

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "app/core/save_scan.h"
 #include "scan/page_sink.h"
 
 namespace pagimo::app {
@@ -17,8 +18,10 @@ public:
     // The file for path by its ending: ".pdf" a PDF, anything else a TIFF. A TIFF is
     // written page by page into the new file; a PDF needs its page count first, so its
     // pages wait coded in a private ScanStore below storeRoot and the PDF is written from
-    // them at the end. Throws "Cannot create file ..." when the target cannot be written.
-    static std::unique_ptr<ScanFile> Open(const std::string& path, const std::string& storeRoot);
+    // them at the end. grey: how pages of grey only are stored. Throws "Cannot create
+    // file ..." when the target cannot be written.
+    static std::unique_ptr<ScanFile> Open(const std::string& path, const std::string& storeRoot,
+                                          GreyPages grey = GreyPages::Bilevel);
 
     // Waits for the pages and replaces the target with the file of every page kept.
     // Throws "Cannot create file ..." when a page or the file could not be written.

@@ -103,7 +103,7 @@ struct ScanStore::Impl {
 
 ScanStore::ScanStore(std::unique_ptr<Impl> impl) : m_impl(std::move(impl)) {}
 
-std::unique_ptr<ScanStore> ScanStore::Create(const std::string& root) {
+std::unique_ptr<ScanStore> ScanStore::Create(const std::string& root, GreyPages grey) {
     const platform::UniqueFd rootFd = store::openPrivateFolder(root);
     std::string folder = root + "/scan-XXXXXX";
     if (::mkdtemp(folder.data()) == nullptr)
@@ -114,8 +114,10 @@ std::unique_ptr<ScanStore> ScanStore::Create(const std::string& root) {
     store::Manifest manifest;
     manifest.started = static_cast<std::int64_t>(std::time(nullptr));
     store::writeManifest(dir.get(), folder, manifest);
-    return std::unique_ptr<ScanStore>(
+    auto created = std::unique_ptr<ScanStore>(
         new ScanStore(std::make_unique<Impl>(folder, std::move(dir), std::move(lock), manifest)));
+    created->SetGreyPages(grey);
+    return created;
 }
 
 std::unique_ptr<ScanStore> ScanStore::Adopt(const std::string& folder) {
@@ -176,6 +178,8 @@ int ScanStore::AddPage(formats::TIEBitmap&& bitmap, const formats::TIOParamsVals
 }
 
 int ScanStore::PageCount() const { return m_impl->coder->Count(); }
+
+void ScanStore::SetGreyPages(GreyPages grey) { m_impl->coder->SetGreyPages(grey); }
 
 void ScanStore::Flush() { m_impl->coder->Flush(); }
 

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "app/core/page_list.h"
+#include "app/core/save_scan.h"
 #include "scan/page_sink.h"
 
 namespace pagimo::app {
@@ -39,8 +40,9 @@ std::vector<AbandonedScan> FindAbandonedScans(const std::string& root);
 
 class ScanStore : public scan::PageSink {
 public:
-    // A new, empty store in root, held until it is destroyed.
-    static std::unique_ptr<ScanStore> Create(const std::string& root);
+    // A new, empty store in root, held until it is destroyed; grey: how its pages of grey
+    // only are coded, until SetGreyPages changes it.
+    static std::unique_ptr<ScanStore> Create(const std::string& root, GreyPages grey = GreyPages::Bilevel);
     // Takes over an abandoned store with its pages (the restore). Throws pagimo::Error
     // when another program holds it or its manifest cannot be read; page files that are
     // missing or damaged are left out (the manifest is rewritten without them).
@@ -59,6 +61,8 @@ public:
     // (resolution, samples); the page is prepared as PrepareScannedTiffPage prepares it.
     int AddPage(formats::TIEBitmap&& bitmap, const formats::TIOParamsVals& params) override;
     int PageCount() const override;
+    // How the pages added from now on are coded when they are of grey only.
+    void SetGreyPages(GreyPages grey);
 
     // Waits until every page added is stored. Throws pagimo::Error ("Cannot create file
     // ..." with the reason) when a page could not be coded or written; that page and the

@@ -8,7 +8,7 @@ ScanStrip::ScanStrip(PageList& previews, int previewWidth, int previewHeight)
     : m_previews(previews), m_previewWidth(previewWidth), m_previewHeight(previewHeight) {}
 
 int ScanStrip::AddPage(formats::TIEBitmap&& bitmap, const formats::TIOParamsVals& params) {
-    if (!m_store) m_store = ScanStore::Create(ScanStoreRoot());
+    if (!m_store) m_store = ScanStore::Create(ScanStoreRoot(), m_grey);
     const formats::TIEBitmap page = PreviewCopy(bitmap, m_previewWidth, m_previewHeight);
     const int index = m_store->AddPage(std::move(bitmap), params);
     addPreview(page, params);
@@ -20,6 +20,7 @@ int ScanStrip::PageCount() const { return m_store ? m_store->PageCount() : 0; }
 void ScanStrip::Adopt(std::unique_ptr<ScanStore> store) {
     m_previews.ClearImages();
     m_store = std::move(store);
+    m_store->SetGreyPages(m_grey);
     for (int i = 0; i < m_store->PageCount(); ++i) {
         const Page page = m_store->Read(i);
         addPreview(PreviewCopy(page.bitmap, m_previewWidth, m_previewHeight), page.params);
@@ -50,6 +51,11 @@ void ScanStrip::SaveTiff(const std::string& path, const std::function<void(int i
 
 void ScanStrip::matchStore() {
     while (m_previews.ImageCount() > PageCount()) m_previews.DeleteImage(m_previews.ImageCount() - 1);
+}
+
+void ScanStrip::SetGreyPages(GreyPages grey) {
+    m_grey = grey;
+    if (m_store) m_store->SetGreyPages(grey);
 }
 
 void ScanStrip::Clear() {

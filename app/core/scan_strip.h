@@ -36,6 +36,8 @@ public:
     void SaveTiff(const std::string& path, const std::function<void(int index)>& onPage);
     // Drops every page and preview.
     void Clear();
+    // How the pages added from now on are stored when they are of grey only.
+    void SetGreyPages(GreyPages grey);
 
 private:
     void addPreview(const formats::TIEBitmap& preview, const formats::TIOParamsVals& params);
@@ -45,6 +47,7 @@ private:
     PageList& m_previews;
     int m_previewWidth, m_previewHeight;
     std::unique_ptr<ScanStore> m_store;
+    GreyPages m_grey = GreyPages::Bilevel;
 };
 
 }  // namespace pagimo::app

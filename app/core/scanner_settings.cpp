@@ -53,4 +53,10 @@ std::string ReadSelectedScanner() {
     return name;
 }
 
+GreyPages ReadGreyPages() {
+    std::string text;
+    ReadReg(kKeepGreyKey, text);
+    return text == "true" ? GreyPages::Keep : GreyPages::Bilevel;
+}
+
 }  // namespace pagimo::app

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "app/core/save_scan.h"
 #include "scan/acquire_result.h"
 
 namespace pagimo::app {
@@ -19,5 +20,10 @@ std::optional<scan::ScannerChoice> ReadScannerChoice(const std::string& scanner)
 void SaveSelectedScanner(const std::string& scanner);
 // Empty when none was chosen yet.
 std::string ReadSelectedScanner();
+
+// "Keep Grey Pages Grey" of the scan settings window, stored as "true" or "false".
+inline constexpr const char* kKeepGreyKey = "keepgrey";
+// Keep when the stored value is "true"; Bilevel otherwise (the default).
+GreyPages ReadGreyPages();
 
 }  // namespace pagimo::app

@@ -14,6 +14,7 @@
 #include "app/core/page_feed.h"
 #include "app/core/pdf_load.h"
 #include "app/core/save_scan.h"
+#include "app/core/scanner_settings.h"
 #include "app/core/searchable_pdf.h"
 #include "app/ui/aux_windows.h"
 #include "app/ui/save_guard.h"
@@ -78,10 +79,11 @@ void TForm1::runSaveScan() {
         };
         if (pdf) {
             const bool fromPdf = IsPdfName(m_state.CurrentDocumentPath);
+            const GreyPages grey = ReadGreyPages();
             ReadingFeed pages(document, [&](int i, Page& page) {
                 progress->ProgBar1()->setValue(i);
                 step("Processing Page " + QString::number(i + 1));
-                PreparePdfPage(page);
+                PreparePdfPage(page, grey);
                 // A PDF's pages keep their size.
                 if (fromPdf) SetPageBoxFromResolution(page.params, page.bitmap.Width(), page.bitmap.Height());
                 if (i == count - 1) saving();

@@ -5,22 +5,26 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "app/core/scanner_settings.h"
 #include "app/ui/main_window.h"
 #include "app/widgets/ui_helpers.h"
 
 namespace pagimo::app {
 namespace {
 
-// The three options: box, caption, stored under.
+// The options: box, caption, stored under, and whether it is set apart from the
+// troubleshooting options above it.
 struct Option {
     const char* name;
     const char* caption;
     const char* key;
+    bool apart = false;
 };
 constexpr Option kOptions[] = {
     {"CheckBox1", "Correct B+W Negative Images", "bw"},
     {"CheckBox2", "Twain Buffered Transfer", "2"},
     {"CheckBox3", "File transfer mode", "3"},
+    {"CheckBox4", "Keep Grey Pages Grey", kKeepGreyKey, true},
 };
 
 }  // namespace
@@ -35,6 +39,7 @@ TForm6::TForm6(TForm1& form1, QWidget* parent) : QDialog(parent), m_form1(form1)
     column->addWidget(heading);
     for (std::size_t i = 0; i < m_boxes.size(); ++i) {
         m_boxes[i] = named(new QCheckBox(kOptions[i].caption, this), kOptions[i].name);
+        if (kOptions[i].apart) column->addSpacing(column->spacing() * 2);
         column->addWidget(m_boxes[i]);
     }
     auto* row = new QHBoxLayout;
@@ -56,7 +61,7 @@ void TForm6::showEvent(QShowEvent* event) {
 }
 
 void TForm6::FormActivate() {
-    // One text for the three reads: a read that fails leaves the previous key's text.
+    // One text for the reads: a read that fails leaves the previous key's text.
     std::string text;
     Button3Click();
     for (std::size_t i = 0; i < m_boxes.size(); ++i) {

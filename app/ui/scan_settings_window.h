@@ -1,6 +1,7 @@
-// The scan settings window: three troubleshooting options of the scanner, kept in the
-// settings store under "bw", "2" and "3" as "true" or "false". Opened modally; "Ok"
-// stores them, the close box discards the changes.
+// The scan settings window: three troubleshooting options of the scanner and "Keep Grey
+// Pages Grey" (grey pages stored as 8-bit grey, not thresholded), kept in the settings
+// store under "bw", "2", "3" and "keepgrey" as "true" or "false", all off by default.
+// Opened modally; "Ok" stores them, the close box discards the changes.
 #pragma once
 
 #include <QDialog>
@@ -29,8 +30,9 @@ protected:
 
 private:
     TForm1& m_form1;
-    // "Correct B+W Negative Images", "Twain Buffered Transfer", "File transfer mode".
-    std::array<QCheckBox*, 3> m_boxes{};
+    // "Correct B+W Negative Images", "Twain Buffered Transfer", "File transfer mode",
+    // "Keep Grey Pages Grey".
+    std::array<QCheckBox*, 4> m_boxes{};
 };
 
 }  // namespace pagimo::app

@@ -165,13 +165,15 @@ void TFormScan::buildControls() {
     m_batchControls = {select, scan, m_rad1, findChild<QRadioButton*>("RadioButton2"), m_checkBox3, m_checkBox2,
                        clear, save, cancel};
 
-    // Carriers of the scan action and of the three stored options, never shown.
+    // Carriers of the scan action and of the four stored options, never shown.
     m_button2 = button<QPushButton>(this, "Button2", "imageen Scan", QRect(0, 0, 0, 0));
     connect(m_button2, &QPushButton::clicked, this, &TFormScan::Button2Click);
     m_checkBox5 = button<QCheckBox>(this, "CheckBox5", "Inverse", QRect(0, 0, 0, 0));
     m_checkBox4 = button<QCheckBox>(this, "CheckBox4", "Use Buffer", QRect(0, 0, 0, 0));
     m_checkBox1 = button<QCheckBox>(this, "CheckBox1", "File Transfer", QRect(0, 0, 0, 0));
-    for (QWidget* hidden : std::initializer_list<QWidget*>{m_button2, m_checkBox5, m_checkBox4, m_checkBox1})
+    m_checkBox6 = button<QCheckBox>(this, "CheckBox6", "Keep Grey", QRect(0, 0, 0, 0));
+    for (QWidget* hidden :
+         std::initializer_list<QWidget*>{m_button2, m_checkBox5, m_checkBox4, m_checkBox1, m_checkBox6})
         hidden->hide();
 }
 
@@ -248,10 +250,10 @@ void TFormScan::FormActivate() {
     showSourceName();
     selectRememberedSource();
     showPageCount();
-    // One text for the three reads: a read that fails leaves the previous key's text.
+    // One text for the reads: a read that fails leaves the previous key's text.
     std::string text;
     const std::pair<const char*, QCheckBox*> options[] = {
-        {"bw", m_checkBox5}, {"2", m_checkBox4}, {"3", m_checkBox1}};
+        {"bw", m_checkBox5}, {"2", m_checkBox4}, {"3", m_checkBox1}, {kKeepGreyKey, m_checkBox6}};
     for (const auto& [key, box] : options) {
         box->setChecked(false);
         m_form1.ReadReg(key, text);

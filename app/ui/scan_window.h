@@ -124,6 +124,7 @@ private:
     QCheckBox* m_checkBox3 = nullptr;
     QCheckBox* m_checkBox4 = nullptr;
     QCheckBox* m_checkBox5 = nullptr;
+    QCheckBox* m_checkBox6 = nullptr;
     QPushButton* m_button2 = nullptr;
     QPushButton* m_stop = nullptr;
     QProgressBar* m_busy = nullptr;

@@ -72,6 +72,7 @@ void TFormScan::applyScanSettings(scan::TIETWainParams& params) {
     params.UseMemoryXfer = m_checkBox4->isChecked();
     params.UseFileXfer = m_checkBox1->isChecked();
     params.ShowSourceUI = dialog;
+    m_strip->SetGreyPages(m_checkBox6->isChecked() ? GreyPages::Keep : GreyPages::Bilevel);
 }
 
 void TFormScan::StopClick() { stopBatch(); }

@@ -163,6 +163,45 @@ TEST_F(CliTest, ConvertToTiffKeepsOrSetsTheCoding) {
     }
 }
 
+// --scanned thresholds a grey photograph (8-bit, written by ImageMagick) as Group 4;
+// with --keep-grey it is 8-bit grey, LZW with the horizontal predictor, and ImageMagick
+// (reading with libtiff) finds the input's grey levels in it.
+TEST_F(CliTest, ConvertScannedKeepsGreyPagesGreyWhenAsked) {
+    const std::string in = Path("grey-photo.tif");
+    MustRun("/usr/bin/convert -size 150x100 radial-gradient:gray90-gray15 -fill black -pointsize 24 "
+            "-annotate +20+60 'Grey 42' -alpha off -colorspace Gray -depth 8 -density 200 -units PixelsPerInch -compress LZW " +
+            ShellQuote(in));
+    const struct {
+        const char* options;
+        const char* compression;
+        const char* bits;
+        std::vector<std::string> predictor;
+    } cases[] = {
+        {"--scanned", "CCITT Group 4", "1", {}},
+        {"--scanned --keep-grey", "LZW", "8", {"horizontal differencing 2 (0x2)"}},
+    };
+    const std::string out = Path("grey-out.tif");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.options);
+        const CliResult r = Cli("convert " + ShellQuote(in) + " " + ShellQuote(out) + " " + c.options);
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(TiffField(out, "Compression Scheme"), std::vector<std::string>{c.compression});
+        EXPECT_EQ(TiffField(out, "Bits/Sample"), std::vector<std::string>{c.bits});
+        EXPECT_EQ(TiffField(out, "Predictor"), c.predictor);
+    }
+    EXPECT_EQ(TiffField(out, "Photometric Interpretation"), std::vector<std::string>{"min-is-black"});
+    MustRun("/usr/bin/convert " + ShellQuote(in) + " -depth 8 " + ShellQuote("gray:" + Path("in.raw")));
+    MustRun("/usr/bin/convert " + ShellQuote(out) + " -depth 8 " + ShellQuote("gray:" + Path("out.raw")));
+    const std::string levels = RunTool("cat " + ShellQuote(Path("in.raw"))).output;
+    EXPECT_EQ(levels.size(), 150u * 100u);
+    EXPECT_TRUE(levels == RunTool("cat " + ShellQuote(Path("out.raw"))).output) << "the grey levels differ";
+
+    const CliResult alone = Cli("convert " + ShellQuote(in) + " " + ShellQuote(out) + " --keep-grey");
+    EXPECT_EQ(alone.status, 2);
+    EXPECT_NE(alone.err.find("--keep-grey applies with --scanned"), std::string::npos) << alone.err;
+    EXPECT_NE(Cli("--help").out.find("--keep-grey"), std::string::npos);
+}
+
 TEST_F(CliTest, ConvertToBmpWritesTheChosenPageAsOneBit) {
     const std::string out = Path("page.bmp");
     const CliResult r = Cli("convert " + ShellQuote(Path("doc.tif")) + " " + ShellQuote(out) +

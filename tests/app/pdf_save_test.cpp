@@ -210,10 +210,15 @@ TEST(SaveScanTest, TinyImagesStillGetAPageBox) {
     EXPECT_EQ(pages.Params(0).PDFPaperHeight, 1);
 }
 
+// The neutral colour page with one pixel's red changed by one level.
+TIEBitmap WithOneColouredPixel(TIEBitmap neutral) {
+    neutral.Row(7)[3 * 11 + 2] = static_cast<std::uint8_t>(neutral.Row(7)[3 * 11 + 2] ^ 1);
+    return neutral;
+}
+
 TEST(SaveScanTest, ScannedTiffPagesAreBilevelGroup4UnlessColoured) {
     TIEBitmap neutral = formats::ConvertedCopy(GreyPage(50, 20), TIEPixelFormat::ie24RGB);
-    TIEBitmap coloured = neutral;
-    coloured.Row(7)[3 * 11 + 2] = static_cast<std::uint8_t>(coloured.Row(7)[3 * 11 + 2] ^ 1);
+    const TIEBitmap coloured = WithOneColouredPixel(neutral);
     const struct {
         const char* name;
         TIEBitmap bitmap;
@@ -235,6 +240,59 @@ TEST(SaveScanTest, ScannedTiffPagesAreBilevelGroup4UnlessColoured) {
         const bool bilevel = c.format == TIEPixelFormat::ie1g;
         EXPECT_EQ(pages.Params(0).BitsPerSample, bilevel ? 1 : 8);
         EXPECT_EQ(pages.Params(0).SamplesPerPixel, bilevel ? 1 : 3);
+    }
+}
+
+// Kept grey, every page of grey only but a bilevel one is stored as 8-bit grey with its
+// grey levels: in TIFF its pixels untouched (the writer codes them as one sample, LZW with
+// the predictor), in a PDF made ie8g, as JPEG like colour pages or, for a scan, Flate.
+// Coloured pages and formats with no grey of their own follow the rule.
+TEST(SaveScanTest, KeptGreyPagesAreEightBitGreyAndTheOthersFollowTheRule) {
+    const TIEBitmap grey = GreyPage(50, 20);
+    const TIEBitmap neutral = formats::ConvertedCopy(grey, TIEPixelFormat::ie24RGB);
+    const TIEBitmap coloured = WithOneColouredPixel(neutral);
+    const struct {
+        const char* name;
+        TIEBitmap bitmap;
+        bool kept;
+    } cases[] = {
+        {"grey page", grey, true},
+        {"neutral colour page", neutral, true},
+        {"neutral page with alpha", formats::ConvertedCopy(neutral, TIEPixelFormat::ie32RGB), true},
+        {"neutral 48-bit page", formats::ConvertedCopy(neutral, TIEPixelFormat::ieRGB48), true},
+        {"grey palette page", formats::ConvertedCopy(grey, TIEPixelFormat::ie8p), true},
+        {"16-bit grey page", formats::ConvertedCopy(grey, TIEPixelFormat::ie16g), true},
+        {"one coloured pixel", coloured, false},
+        {"bilevel page", testing::MakeBilevelPage(50, 20), false},
+        {"CMYK page", formats::ConvertedCopy(neutral, TIEPixelFormat::ieCMYK), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_FALSE(c.bitmap.Empty());
+        EXPECT_EQ(KeepsGrey(c.bitmap, GreyPages::Keep), c.kept);
+        EXPECT_FALSE(KeepsGrey(c.bitmap, GreyPages::Bilevel));
+        Page tiff{c.bitmap, {}}, pdf{c.bitmap, {}}, scan{c.bitmap, {}}, rule{c.bitmap, {}};
+        PrepareScannedTiffPage(tiff, GreyPages::Keep);
+        PrepareScannedTiffPage(rule);
+        PreparePdfPage(pdf, GreyPages::Keep);
+        PrepareScanPdfPage(scan, GreyPages::Keep);
+        if (!c.kept) {
+            EXPECT_TRUE(tiff.bitmap == rule.bitmap);
+            EXPECT_EQ(tiff.params.TIFFCompression, rule.params.TIFFCompression);
+            EXPECT_FALSE(tiff.params.TIFFGreyPredictor);
+            continue;
+        }
+        EXPECT_TRUE(tiff.bitmap == c.bitmap) << "the pixels are the writer's to code";
+        EXPECT_EQ(tiff.params.TIFFCompression, 5);
+        EXPECT_TRUE(tiff.params.TIFFGreyPredictor);
+        for (const Page* page : {&tiff, &pdf, &scan}) {
+            EXPECT_EQ(page->params.SamplesPerPixel, 1);
+            EXPECT_EQ(page->params.BitsPerSample, 8);
+        }
+        EXPECT_TRUE(pdf.bitmap == formats::ConvertedCopy(c.bitmap, TIEPixelFormat::ie8g));
+        EXPECT_EQ(pdf.params.PDFCompression, 4);
+        EXPECT_TRUE(scan.bitmap == pdf.bitmap);
+        EXPECT_EQ(scan.params.PDFCompression, 6);
     }
 }
 

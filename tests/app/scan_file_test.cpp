@@ -15,6 +15,7 @@
 #include "app/core/save_scan.h"
 #include "app/core/scan_file.h"
 #include "app/core/scan_store.h"
+#include "formats/pixel_convert.h"
 #include "platform/error.h"
 #include "tests/app/scan_pages.h"
 #include "tests/formats/pdf_oracle.h"
@@ -107,6 +108,38 @@ TEST_F(ScanFileTest, PdfHasThePagesTheWholeListsPdfHasAndLeavesNoStore) {
     ASSERT_EQ(expected.size(), 4u);
     for (std::size_t i = 0; i < images.size(); ++i) EXPECT_TRUE(images[i] == expected[i]) << i;
     EXPECT_TRUE(fs::is_empty(stores())) << "the pages' store is gone";
+}
+
+// Kept grey, the grey page is 8-bit grey in both files: in the TIFF as the whole list's
+// save codes it, in the PDF a DeviceGray Flate image with the page's pixels; the other
+// pages are coded as without the choice.
+TEST_F(ScanFileTest, KeptGreyPagesAreEightBitGreyInTheTiffAndThePdf) {
+    PageList pages = pageList();
+    for (int i = 0; i < pages.ImageCount(); ++i) PrepareScannedTiffPage(pages, i, GreyPages::Keep);
+    SaveTiffDocument(pages, path("list.tif"));
+    auto tiff = ScanFile::Open(path("out.tif"), stores(), GreyPages::Keep);
+    addAll(*tiff);
+    tiff->Finish();
+    EXPECT_TRUE(test::fileBytes(path("out.tif")) == test::fileBytes(path("list.tif")));
+
+    auto pdf = ScanFile::Open(path("out.pdf"), stores(), GreyPages::Keep);
+    addAll(*pdf);
+    pdf->Finish();
+    pdf.reset();
+    EXPECT_EQ(testing::QpdfProblems(path("out.pdf")), "");
+    const std::string listing = testing::RunTool("pdfimages -list " + testing::ShellQuote(path("out.pdf"))).output;
+    const std::regex row(R"(\n +(\d+) +\d+ image +\d+ +\d+ +(\w+) +(\d+) +(\d+) +(\w+))");
+    std::vector<std::string> kinds;
+    for (auto it = std::sregex_iterator(listing.begin(), listing.end(), row); it != std::sregex_iterator(); ++it)
+        kinds.push_back((*it)[2].str() + " " + (*it)[3].str() + " " + (*it)[4].str() + " " + (*it)[5].str());
+    EXPECT_EQ(kinds, (std::vector<std::string>{"gray 1 8 image", "rgb 3 8 image", "gray 1 1 ccitt", "rgb 3 8 image"}))
+        << listing;
+    fs::create_directory(m_root / "images");
+    const auto images = testing::PdfImages(path("out.pdf"), path("images"));
+    ASSERT_EQ(images.size(), 4u);
+    const formats::TIEBitmap grey = formats::ConvertedCopy(scannedPage(PageKind::Grey, 0).bitmap,
+                                                           formats::TIEPixelFormat::ie8g);
+    EXPECT_TRUE(images[0] == grey) << "the grey page exactly";
 }
 
 TEST_F(ScanFileTest, APageThatCannotBeWrittenFailsTheSaveAndKeepsTheOldTarget) {

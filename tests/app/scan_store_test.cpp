@@ -16,6 +16,7 @@
 #include "app/core/scan_store.h"
 #include "platform/error.h"
 #include "tests/app/scan_pages.h"
+#include "tests/formats/pdf_oracle.h"
 
 namespace pagimo::app {
 namespace {
@@ -103,6 +104,39 @@ TEST_F(ScanStoreTest, SavedFileEqualsTheStripsSaveOfTheSamePages) {
     formats::TIOParamsVals params;
     EXPECT_EQ(LoadTiffPage(root() + "/again.tif", only, params), 1);
     EXPECT_TRUE(only == scannedPage(PageKind::Colour, 0).bitmap);
+}
+
+// Kept grey, a grey page is stored as 8-bit grey, LZW with predictor (libtiff's
+// listing), read back and restored with its pixels; the choice holds for the pages added
+// after it, and the strip's own save keeps every page's pixels.
+TEST_F(ScanStoreTest, KeptGreyPagesAreStoredAsEightBitGreyAndSurviveARestore) {
+    const std::vector<PageKind> kinds = {PageKind::Bilevel, PageKind::Grey, PageKind::Colour};
+    PageList strip;
+    for (std::size_t i = 0; i < kinds.size(); ++i) {
+        Page page = scannedPage(kinds[i], static_cast<int>(i));
+        strip.InsertImage(std::move(page.bitmap), page.params);
+    }
+    SaveScannedPages(strip, root() + "/strip.tif", {}, {}, GreyPages::Keep);
+    EXPECT_TRUE(strip.Bitmap(1) == scannedPage(PageKind::Grey, 1).bitmap) << "the strip keeps its pixels";
+    auto store = ScanStore::Create(root(), GreyPages::Keep);
+    addPages(*store, kinds);
+    store->SaveTiff(root() + "/store.tif", {});
+    EXPECT_TRUE(test::fileBytes(root() + "/store.tif") == test::fileBytes(root() + "/strip.tif"));
+    const std::string listing = testing::RunTool("tiffinfo " + testing::ShellQuote(root() + "/store.tif")).output;
+    EXPECT_NE(listing.find("Bits/Sample: 8\n  Compression Scheme: LZW\n  Photometric Interpretation: min-is-black"),
+              std::string::npos)
+        << listing;
+    EXPECT_NE(listing.find("Predictor: horizontal differencing 2"), std::string::npos) << listing;
+
+    store->SetGreyPages(GreyPages::Bilevel);
+    addPages(*store, {PageKind::Grey});
+    const std::string folder = store->Folder();
+    store.reset();
+    auto restored = ScanStore::Adopt(folder);
+    ASSERT_EQ(restored->PageCount(), 4);
+    const Page grey = restored->Read(1);
+    EXPECT_TRUE(grey.bitmap == scannedPage(PageKind::Grey, 1).bitmap) << "the grey page's pixels";
+    EXPECT_EQ(restored->Read(3).bitmap.PixelFormat(), formats::TIEPixelFormat::ie1g) << "added after the change";
 }
 
 TEST_F(ScanStoreTest, FolderAndFilesArePrivateAndAHeldStoreIsNobodyElses) {

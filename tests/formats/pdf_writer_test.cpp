@@ -460,6 +460,7 @@ const CodingCase kCodingCases[] = {
     {"ColourJpegRgb", true, 4, "/Filter /DCTDecode\n/ColorSpace /DeviceRGB\n", 0},
     {"ColourJpegGrey", true, 4, "/Filter /DCTDecode\n/ColorSpace /DeviceGray\n", 1},
     {"ColourJpegCmykRequest", true, 4, "/Filter /DCTDecode\n/ColorSpace /DeviceRGB\n", 3},
+    {"ColourFlate", true, 6, "/Filter /FlateDecode\n/ColorSpace /DeviceRGB\n"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Codings, PdfCodingTest, ::testing::ValuesIn(kCodingCases),
@@ -545,6 +546,48 @@ TEST_F(PdfFileTest, GreyPageIsStoredAsColourUnlessTheRecordSaysBilevel) {
     pages[0].bitmap = ConvertedCopy(grey, TIEPixelFormat::ie24RGB);
     pages[1].bitmap = BilevelConversion(grey);
     ExpectReadable(pages, Store(pdf));
+}
+
+// A grey photograph with text on it: the colour page's luminance, with the bilevel
+// page's strokes drawn dark over it.
+TIEBitmap GreyPhotoPage(int width, int height) {
+    TIEBitmap grey = ConvertedCopy(MakeColourPage(width, height), TIEPixelFormat::ie8g);
+    const TIEBitmap text = MakeBilevelPage(width, height, 3);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            if (!text.GetBit(x, y)) grey.Row(y)[x] = static_cast<std::uint8_t>(grey.Row(y)[x] / 4);
+        }
+    }
+    return grey;
+}
+
+// A grey page whose record asks for one 8-bit sample (a page kept grey) is an 8-bit
+// DeviceGray image in every coding, its pixels exact unless JPEG; without that record
+// it stays colour (above).
+TEST_F(PdfFileTest, GreyPageWithAGreyRecordIsEightBitDeviceGray) {
+    const struct {
+        std::uint8_t compression;
+        const char* filter;  // "" for none
+    } cases[] = {{0, ""}, {1, ""}, {5, "/Filter /LZWDecode\n"}, {6, "/Filter /FlateDecode\n"},
+                 {4, "/Filter /DCTDecode\n"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE("PDFCompression " + std::to_string(c.compression));
+        std::vector<InputPage> pages;
+        pages.push_back(Page(GreyPhotoPage(203, 157), c.compression));
+        pages[0].params.SamplesPerPixel = 1;
+        pages[0].params.BitsPerSample = 8;
+        const std::string pdf = WritePdf(pages);
+        const std::string image = ObjectText(pdf, 3);
+        EXPECT_NE(image.find(std::string(c.filter) + "/ColorSpace /DeviceGray\n/BitsPerComponent 8\n"),
+                  std::string::npos)
+            << image.substr(0, 200);
+        if (*c.filter == '\0') {
+            EXPECT_EQ(image.find("/Filter"), std::string::npos);
+        }
+        EXPECT_EQ(pages[0].params.SamplesPerPixel, 1);
+        // pdfimages gives the grey image as it is stored.
+        ExpectReadable(pages, Store(pdf));
+    }
 }
 
 }  // namespace

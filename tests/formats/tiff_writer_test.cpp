@@ -810,6 +810,56 @@ TEST_F(TiffWriterTest, OurReaderReadsWhatWeWrite) {
     }
 }
 
+// A grey page asked for horizontal differencing is LZW with Predictor 2, read back
+// exactly by libtiff and by our reader; without the request, or with another coding, it
+// has no predictor. A neutral colour page written as one grey sample is the same page.
+TEST_F(TiffWriterTest, GreyPredictorOnlyWhenAskedAndOnlyWithLzw) {
+    const TIEBitmap grey = makeBitmap(F::ie8g, 97, 61);
+    const TIEBitmap neutral = ConvertedCopy(grey, F::ie24RGB);
+    const struct {
+        const char* name;
+        const TIEBitmap& bitmap;
+        int code;
+        bool asked;
+        bool predictor;
+    } cases[] = {
+        {"grey lzw asked", grey, 5, true, true},
+        {"neutral colour lzw asked", neutral, 5, true, true},
+        {"grey lzw not asked", grey, 5, false, false},
+        {"grey deflate asked", grey, 9, true, false},
+        {"grey packbits asked", grey, 8, true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TIOParamsVals params = paramsFor(8, 1, c.code);
+        params.TIFFGreyPredictor = c.asked;
+        const Bytes file = writePage(c.bitmap, params);
+        const Ifd ifd = readChain(file).at(0);
+        EXPECT_EQ(value(file, ifd, tag::PhotometricInterpretation), 1u);
+        EXPECT_EQ(value(file, ifd, tag::BitsPerSample), 8u);
+        if (c.predictor) {
+            EXPECT_EQ(value(file, ifd, tag::Predictor), 2u);
+        } else {
+            EXPECT_FALSE(ifd.entries.contains(tag::Predictor));
+        }
+        const auto pages = libtiffPages(save(file));
+        ASSERT_EQ(pages.size(), 1u);
+        ASSERT_FALSE(pages[0].empty()) << g_libtiffMessages;
+        EXPECT_EQ(maxDifference(pages[0], neutral), 0);
+        TIEBitmap back;
+        TIOParamsVals read;
+        read.NativePixelFormat = true;
+        bool abort = false;
+        ProgressRecord progress;
+        progress.abort = &abort;
+        ASSERT_EQ(ReadTiffPage(back, file, &read, progress), 1);
+        EXPECT_EQ(read.TIFFGreyPredictor, c.predictor) << "the page's record keeps the predictor";
+        ASSERT_EQ(back.PixelFormat(), F::ie8g);
+        for (int y = 0; y < back.Height(); ++y)
+            ASSERT_TRUE(std::equal(back.Row(y), back.Row(y) + back.Width(), grey.Row(y))) << "row " << y;
+    }
+}
+
 // ---- Document writer -----------------------------------------------------------------------
 
 struct DocumentPage {

@@ -11,6 +11,8 @@
 #include "app/core/document_io.h"
 #include "tests/app/cli_run.h"
 #include "tests/formats/pdf_oracle.h"
+#include "tests/formats/tool_oracle.h"
+#include "tests/scan/libtiff_samples.h"
 #include "tests/scan/scan_run.h"
 
 namespace pagimo::scan {
@@ -167,6 +169,84 @@ TEST_F(CliScan, InverseInvertsBilevelPagesOnly) {
     app::LoadTiffPage(Out("i.tif"), page, params);
     ASSERT_EQ(page.PixelFormat(), formats::TIEPixelFormat::ie1g);
     EXPECT_FALSE(page.GetBit(5, 5)) << "the white paper turned black";
+}
+
+// A grey photograph with text, made by ImageMagick, as the page a scripted source in
+// grey mode delivers pixel for pixel.
+class CliScanGrey : public CliScan {
+protected:
+    void SetUp() override {
+        const std::string made = pagimo::testing::RunTool(
+            "convert -size 300x150 radial-gradient:gray95-gray10 -fill black -pointsize 30 -annotate +40+95 "
+            "'Grey 42' -fill white -draw 'rectangle 220,20 280,60' -depth 8 " + ShellQuote(m_pictures.file("photo.pgm")))
+            .output;
+        m_photo = testing::ReadPnm(m_pictures.file("photo.pgm"));
+        ASSERT_EQ(m_photo.kind, 8) << made;
+    }
+    std::string script() const {
+        return "[source]\nname = Grey Flatbed\n[page]\npixels = 300 150\ncontent = image " +
+               m_pictures.file("photo.pgm") + "\n";
+    }
+    formats::oracle::TempFolder m_pictures;
+    testing::Samples m_photo;
+};
+
+// Without --keep-grey the grey page is thresholded at 128 as Group 4; with it, it is 8-bit
+// grey, LZW with the horizontal predictor, and libtiff reads the photograph's pixels.
+TEST_F(CliScanGrey, KeepGreyStoresTheTiffPageAsEightBitGrey) {
+    struct Row {
+        const char* arguments;
+        TiffPage page;
+        bool predictor;
+    };
+    const Row rows[] = {{"--mode grey", {300, 150, 1, 200, "CCITT Group 4"}, false},
+                        {"--mode grey --keep-grey", {300, 150, 8, 200, "LZW"}, true},
+                        {"--keep-grey --mode grey --transfer memory", {300, 150, 8, 200, "LZW"}, true}};
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.arguments);
+        const auto result = Scan(script(), "g.tif", r.arguments);
+        ASSERT_EQ(result.status, 0) << result.err;
+        EXPECT_EQ(TiffInfo(Out("g.tif")), std::vector<TiffPage>{r.page});
+        const std::string listing = pagimo::testing::RunTool("tiffinfo " + ShellQuote(Out("g.tif"))).output;
+        EXPECT_EQ(listing.find("Predictor: horizontal differencing 2") != std::string::npos, r.predictor) << listing;
+        EXPECT_EQ(listing.find("Photometric Interpretation: min-is-black") != std::string::npos, r.predictor)
+            << listing;
+        const auto pages = testing::LibtiffGreyPages(Out("g.tif"));
+        ASSERT_EQ(pages.size(), 1u);
+        const testing::Samples expected = r.predictor ? m_photo : testing::BilevelAsGrey(testing::Thresholded(m_photo));
+        EXPECT_TRUE(pages[0] == expected) << "libtiff's pixels differ";
+    }
+}
+
+// In a PDF the kept page is an 8-bit DeviceGray image that poppler renders with the
+// photograph's pixels; without the option it is a bilevel fax image.
+TEST_F(CliScanGrey, KeepGreyStoresThePdfPageAsDeviceGray) {
+    for (const bool keep : {false, true}) {
+        SCOPED_TRACE(keep ? "kept" : "thresholded");
+        const auto result = Scan(script(), "g.pdf", keep ? "--mode grey --keep-grey" : "--mode grey");
+        ASSERT_EQ(result.status, 0) << result.err;
+        EXPECT_EQ(pagimo::testing::QpdfProblems(Out("g.pdf")), "");
+        const std::string images = pagimo::testing::RunTool("pdfimages -list " + ShellQuote(Out("g.pdf"))).output;
+        EXPECT_NE(images.find(keep ? "image     300   150  gray    1   8  image" : "image     300   150  gray    1   1  ccitt"),
+                  std::string::npos)
+            << images;
+        if (!keep) continue;
+        // One rendered pixel an image pixel, whatever the page box. Poppler's Cairo
+        // renderer gives the photograph exactly; its Splash renderer (pdftoppm) samples
+        // images half a pixel off, so its pixels are within a level or two on average.
+        const std::string size = " -scale-to-x 300 -scale-to-y 150 " + ShellQuote(Out("g.pdf")) + " ";
+        ASSERT_EQ(pagimo::testing::RunTool("pdftocairo -gray -png" + size + ShellQuote(Out("cairo"))).status, 0);
+        ASSERT_EQ(pagimo::testing::RunTool("convert " + ShellQuote(Out("cairo-1.png")) + " " + ShellQuote(Out("cairo.pgm")))
+                      .status,
+                  0);
+        EXPECT_TRUE(testing::ReadPnm(Out("cairo.pgm")) == m_photo) << "the rendered pixels differ";
+        ASSERT_EQ(pagimo::testing::RunTool("pdftoppm -gray" + size + ShellQuote(Out("splash"))).status, 0);
+        const testing::Samples splash = testing::ReadPnm(Out("splash-1.pgm"));
+        ASSERT_EQ(splash.values.size(), m_photo.values.size());
+        double total = 0;
+        for (std::size_t i = 0; i < splash.values.size(); ++i) total += std::abs(splash.values[i] - m_photo.values[i]);
+        EXPECT_LE(total / static_cast<double>(splash.values.size()), 2.5);
+    }
 }
 
 TEST_F(CliScan, FailuresWriteNoFileAndSayWhy) {

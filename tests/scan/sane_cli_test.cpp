@@ -11,6 +11,7 @@
 
 #include "app/core/document_io.h"
 #include "tests/app/cli_run.h"
+#include "tests/scan/libtiff_samples.h"
 #include "tests/scan/sane_rig.h"
 
 namespace pagimo::scan {
@@ -112,6 +113,25 @@ TEST_F(SaneCli, PagesEqualWhatScanimageWritesForTheSameOptions) {
         EXPECT_TRUE(got == expected) << what << ": the pixels differ";
         EXPECT_EQ(pages[0].dpiX, r.dpi) << what;
         EXPECT_EQ(pages[0].dpiY, r.dpi) << what;
+    }
+}
+
+// Kept grey, the test scanner's grey page is stored as 8-bit grey: libtiff reads it as
+// scanimage wrote it (the paper white on both sides), at both resolutions.
+TEST_F(SaneCli, AKeptGreyPageEqualsScanimagesGreyPage) {
+    config.Write({{"test-picture", "\"Color pattern\""}});
+    for (const int dpi : {200, 300}) {
+        SCOPED_TRACE(dpi);
+        const std::string resolution = " --resolution " + std::to_string(dpi);
+        ASSERT_EQ(config.Scanimage("-d test:0 --mode Gray --depth 8" + resolution + " -l 2 -t 3 -x 30 -y 20",
+                                   Out("reference.pnm")),
+                  0);
+        const auto result = Scan("grey.tif", "--source " + ShellQuote(kTest0) + " --mode grey --keep-grey" +
+                                                 resolution + " --area 2,3,32,23");
+        ASSERT_EQ(result.status, 0) << result.err;
+        const auto pages = testing::LibtiffGreyPages(Out("grey.tif"));
+        ASSERT_EQ(pages.size(), 1u);
+        EXPECT_TRUE(pages[0] == ReadPnm(Out("reference.pnm"))) << "the pixels differ";
     }
 }
 

@@ -3,6 +3,7 @@
 #include <QTimer>
 #include <fstream>
 
+#include "app/core/settings.h"
 #include "tests/app/ui/gui_fixture.h"
 
 namespace pagimo::app::testing {
@@ -93,6 +94,27 @@ TEST_F(SaveScanTest, SavesTheDocumentFileAsTiffOrPdf) {
     // The dialog keeps the last name and filter.
     EXPECT_EQ(m_dialogsShown[4].fileName.toStdString(), (m_root / "paper").string());
     EXPECT_EQ(m_dialogsShown[4].filterIndex, 2);
+}
+
+// A grey photograph page goes into the PDF thresholded as fax, or, with "Keep Grey Pages
+// Grey" stored, as an 8-bit grey JPEG image as colour pages are.
+TEST_F(SaveScanTest, APdfKeepsGreyPagesGreyWhenTheScanSettingsSaySo) {
+    const fs::path grey = m_root / "grey.tif";
+    ASSERT_TRUE(run("convert -size 120x80 radial-gradient:gray90-gray20 -alpha off -colorspace Gray -depth 8 "
+                    "-compress LZW '" + grey.string() + "'"));
+    open(grey);
+    for (const bool keep : {false, true}) {
+        SCOPED_TRACE(keep ? "kept" : "thresholded");
+        SaveReg("keepgrey", keep ? "true" : "false");
+        saveAs(m_root / (keep ? "kept" : "thresholded"), 2);
+        const fs::path written = m_root / (keep ? "kept.pdf" : "thresholded.pdf");
+        ASSERT_TRUE(run("qpdf --check '" + written.string() + "'"));
+        const std::string images = output("pdfimages -list '" + written.string() + "' 2>/dev/null");
+        EXPECT_NE(images.find(keep ? "120    80  gray    1   8  jpeg" : "120    80  gray    1   1  ccitt"),
+                  std::string::npos)
+            << images;
+    }
+    EXPECT_TRUE(m_errors.empty());
 }
 
 TEST_F(SaveScanTest, OverwriteQuestionNoAsksAgainYesReplaces) {

@@ -95,7 +95,8 @@ TEST_F(ScanWindowTest, ControlsHaveTheirCaptionsStatesAndRoles) {
                          {"CheckBox2", "Show Scanner Dialog", true, true},
                          {"CheckBox5", "Inverse", false, false},
                          {"CheckBox4", "Use Buffer", false, false},
-                         {"CheckBox1", "File Transfer", false, false}};
+                         {"CheckBox1", "File Transfer", false, false},
+                         {"CheckBox6", "Keep Grey", false, false}};
     for (const Box& b : boxes) {
         auto* box = control<QCheckBox>(b.name);
         EXPECT_EQ(box->text(), b.caption);
@@ -194,6 +195,61 @@ TEST_F(ScanWindowTest, NeutralGreyColourPagesAreStoredAsGroup4AndOneColouredPixe
         EXPECT_EQ(pages[i].compression, "LZW") << i;
     }
     EXPECT_EQ(pages[0].resolution, "200, 200 pixels/inch");
+    EXPECT_TRUE(m_errors.empty());
+}
+
+// With "Keep Grey Pages Grey" stored, Save keeps a neutral grey page as 8-bit grey, LZW
+// with the predictor, with its grey levels; the coloured page stays colour. Turned off
+// again, the next scan's grey page is thresholded as the rule says.
+TEST_F(ScanWindowTest, KeepGreyPagesGreyStoresGreyPagesAsEightBitGrey) {
+    QImage photo(120, 90, QImage::Format_RGB32);
+    // A ramp of every grey level with a dark bar across it, as a line of text.
+    for (int y = 0; y < 90; ++y) {
+        for (int x = 0; x < 120; ++x) {
+            const int level = y >= 40 && y < 46 && x >= 10 && x < 100 ? 12 : (x * 2 + y) % 256;
+            photo.setPixel(x, y, qRgb(level, level, level));
+        }
+    }
+    const fs::path image = m_root / "grey.png";
+    ASSERT_TRUE(photo.save(QString::fromStdString(image.string())));
+    const std::string script = "[source]\nname = Colour Scanner\n"
+                               "[page]\npixels = 120 90\ncontent = image " + image.string() + "\n"
+                               "[page]\npixels = 140 60\ncontent = colour\n";
+    SaveReg("keepgrey", "true");
+    startWith(script);
+    EXPECT_TRUE(control<QCheckBox>("CheckBox6")->isChecked());
+    setBox("CheckBox3", false);
+    scan();
+    ASSERT_EQ(stripCount(), 2);
+    press("Button4");
+    std::vector<TiffPage> pages = tiffPages(scanned());
+    ASSERT_EQ(pages.size(), 2u);
+    EXPECT_EQ(pages[0].bits, 8);
+    EXPECT_EQ(pages[0].compression, "LZW");
+    EXPECT_EQ(output("tiffinfo -0 '" + scanned().string() + "' 2>/dev/null | grep -c 'min-is-black'"), "1\n");
+    EXPECT_NE(output("tiffinfo '" + scanned().string() + "' 2>/dev/null").find("Predictor: horizontal differencing 2"),
+              std::string::npos);
+    formats::TIEBitmap saved;
+    formats::TIOParamsVals params;
+    LoadTiffPage(scanned().string(), saved, params);
+    ASSERT_EQ(saved.Width(), 120);
+    for (int y = 0; y < 90; ++y)
+        for (int x = 0; x < 120; ++x)
+            ASSERT_EQ(saved.Row(y)[3 * x], qGray(photo.pixel(x, y))) << x << "," << y;
+    EXPECT_EQ(pages[1].bits, 8);
+    EXPECT_EQ(pages[1].compression, "LZW");
+
+    SaveReg("keepgrey", "false");
+    m_scan->FormActivate();
+    EXPECT_FALSE(control<QCheckBox>("CheckBox6")->isChecked());
+    m_questionAnswers = {true};
+    press("Button3");
+    scan();
+    press("Button4");
+    pages = tiffPages(scanned());
+    ASSERT_EQ(pages.size(), 2u);
+    EXPECT_EQ(pages[0].bits, 1);
+    EXPECT_EQ(pages[0].compression, "CCITT Group 4");
     EXPECT_TRUE(m_errors.empty());
 }
 
@@ -547,7 +603,8 @@ TEST_F(ScanSettingsTest, WindowHasItsCaptionsAndOpensUncheckedWithNothingStored)
               "Twain Scanning Settings, only change if you have problems with your scanner");
     const std::pair<const char*, const char*> captions[] = {{"CheckBox1", "Correct B+W Negative Images"},
                                                             {"CheckBox2", "Twain Buffered Transfer"},
-                                                            {"CheckBox3", "File transfer mode"}};
+                                                            {"CheckBox3", "File transfer mode"},
+                                                            {"CheckBox4", "Keep Grey Pages Grey"}};
     for (const auto& [name, caption] : captions) EXPECT_EQ(box(name)->text(), caption);
     EXPECT_EQ(form6.findChild<QPushButton*>("Button1")->text(), "Ok");
     EXPECT_EQ(form6.findChild<QPushButton*>("Button3")->text(), "Reset to defaults");
@@ -572,6 +629,29 @@ TEST_F(ScanSettingsTest, OkStoresTrueOrFalseAndOnlyExactTrueCountsAsOn) {
         window.reject();
     });
     EXPECT_EQ(seen, (std::vector<bool>{false, true, true}));
+}
+
+// "Keep Grey Pages Grey" is off until the user ticks it; Ok stores it, the window shows
+// it again, and Reset turns it off with the others.
+TEST_F(ScanSettingsTest, KeepGreyPagesGreyIsOffByDefaultStoredAndReadBack) {
+    start(false);
+    bool shown = true;
+    openSettings([&](TForm6& window) {
+        shown = box("CheckBox4")->isChecked();
+        box("CheckBox4")->setChecked(true);
+        window.findChild<QPushButton*>("Button1")->click();
+    });
+    EXPECT_FALSE(shown);
+    EXPECT_EQ(stored("keepgrey"), "true");
+    EXPECT_EQ(stored("bw"), "false");
+    openSettings([&](TForm6& window) {
+        shown = box("CheckBox4")->isChecked();
+        window.findChild<QPushButton*>("Button3")->click();
+        EXPECT_FALSE(box("CheckBox4")->isChecked());
+        window.findChild<QPushButton*>("Button1")->click();
+    });
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(stored("keepgrey"), "false");
 }
 
 TEST_F(ScanSettingsTest, ResetThenTheCloseBoxStoresNothing) {
