@@ -16,6 +16,7 @@
 
 #include "app/core/start_arguments.h"
 #include "app/ui/app_windows.h"
+#include "app/widgets/translations.h"
 #include "app/widgets/ui_helpers.h"
 #include "platform/stop_signals.h"
 
@@ -45,6 +46,7 @@ QString documentPath(const std::string& argument) {
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
+    pagimo::app::installTranslations(app, pagimo::app::translationsFolder());
     // SIGINT and SIGTERM end the program without its questions: a run's engines are
     // killed, and the work folders made for this run are removed as the windows go.
     const pagimo::platform::StopSignals stopSignals;

@@ -84,7 +84,7 @@ void TFormScan::stopBatch(std::function<void()> afterBatch) {
     if (afterBatch) m_afterBatch = std::move(afterBatch);
     m_io1->Stop();
     m_stop->setEnabled(false);
-    m_scanStatus = "Stopping after this page...";
+    m_scanStatus = tr("Stopping after this page...");
     m_label4->setText(m_scanStatus);
 }
 
@@ -103,12 +103,12 @@ void TFormScan::showBatchEnd() {
     m_rereadSources = RereadSourcesAfter(result);
     m_scanStatus.clear();
     // A source list that is empty means no scanner, whatever the manager answered.
-    m_label4->setText(m_io1->SourceCount() == 0 ? kNoScannerText : QString::fromStdString(BatchEndText(result)));
+    m_label4->setText(m_io1->SourceCount() == 0 ? tr(kNoScannerText) : tr(BatchEndText(result).c_str()));
     m_label4->setToolTip(m_label4->text());
 }
 
 void TFormScan::showScanning(int page) {
-    m_scanStatus = "Scanning page " + QString::number(page) + "...";
+    m_scanStatus = tr("Scanning page %1...").arg(page);
     m_label4->setText(m_scanStatus);
     m_busy->setRange(0, 0);
 }

@@ -4,6 +4,7 @@
 #include <QIcon>
 #include <string>
 
+#include "app/widgets/translations.h"
 #include "app/widgets/ui_helpers.h"
 #include "tools/ui/plix_window.h"
 
@@ -11,6 +12,7 @@ int main(int argc, char** argv) {
     // Taken before Qt reads its own options from the command line, byte for byte.
     const std::string document = argc > 1 ? argv[1] : "";
     QApplication app(argc, argv);
+    pagimo::app::installTranslations(app, pagimo::app::translationsFolder());
     QApplication::setApplicationName("Pagimo Multipage Tiff Imaging Tools");
     // The menu entry's name and icon (cmake/PagimoInstall.cmake installs both).
     QGuiApplication::setDesktopFileName("example.tarnvik.plix");

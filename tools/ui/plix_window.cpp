@@ -69,9 +69,9 @@ PlixWindow::PlixWindow(std::string firstArgument, Prompts prompts, QWidget* pare
     rows->addSpacing(11);
     auto* labels = new QHBoxLayout;
     labels->setSpacing(6);
-    m_label2 = label("Label2", "Count");
+    m_label2 = label("Label2", tr("Count"));
     m_label2->setFixedWidth(270);
-    m_label1 = label("Label1", "Page ");
+    m_label1 = label("Label1", tr("Page "));
     m_label1->installEventFilter(this);
     labels->addWidget(m_label2);
     labels->addWidget(m_label1, 1);
@@ -118,18 +118,18 @@ QWidget* PlixWindow::toolBar() {
     rows->setSpacing(19);
     auto* first = new QHBoxLayout;
     first->setSpacing(19);
-    first->addWidget(button("Button3", "Rotate Selected Page", {121, 25}, &PlixWindow::Button3Click));
-    first->addWidget(button("Button1", "Rotate all Pages", {121, 25}, &PlixWindow::Button1Click));
-    first->addWidget(button("Button6", "Rotate Page 90 deg", {121, 25}, &PlixWindow::Button6Click));
+    first->addWidget(button("Button3", tr("Rotate Selected Page"), {121, 25}, &PlixWindow::Button3Click));
+    first->addWidget(button("Button1", tr("Rotate all Pages"), {121, 25}, &PlixWindow::Button1Click));
+    first->addWidget(button("Button6", tr("Rotate Page 90 deg"), {121, 25}, &PlixWindow::Button6Click));
     // "Remove Blank Pages" keeps to the right edge.
     first->addStretch(1);
-    first->addWidget(button("Button8", "Remove Blank Pages", {123, 25}, &PlixWindow::Button8Click));
+    first->addWidget(button("Button8", tr("Remove Blank Pages"), {123, 25}, &PlixWindow::Button8Click));
     rows->addLayout(first);
     auto* second = new QHBoxLayout;
     second->setSpacing(19);
-    second->addWidget(button("Button5", "Clean Image", {93, 25}, &PlixWindow::Button5Click));
-    second->addWidget(button("Button2", "Delete Page", {93, 25}, &PlixWindow::Button2Click));
-    second->addWidget(button("Button9", "Undo all Changes", {105, 25}, &PlixWindow::Button9Click));
+    second->addWidget(button("Button5", tr("Clean Image"), {93, 25}, &PlixWindow::Button5Click));
+    second->addWidget(button("Button2", tr("Delete Page"), {93, 25}, &PlixWindow::Button2Click));
+    second->addWidget(button("Button9", tr("Undo all Changes"), {105, 25}, &PlixWindow::Button9Click));
     m_bar1 = app::named(new QProgressBar(this), "bar1");
     m_bar1->setTextVisible(false);
     m_bar1->setFixedHeight(21);
@@ -144,7 +144,7 @@ QWidget* PlixWindow::straightenMenu() {
     // The straightening commands share one drop-down button in the free corner at the
     // bottom left, so that every other control keeps its place.
     auto* menuButton = app::named(new QToolButton(this), "ToolButton1");
-    menuButton->setText("Straighten");
+    menuButton->setText(tr("Straighten"));
     menuButton->setPopupMode(QToolButton::InstantPopup);
     menuButton->setToolButtonStyle(Qt::ToolButtonTextOnly);
     menuButton->setFixedSize(121, 29);
@@ -152,10 +152,10 @@ QWidget* PlixWindow::straightenMenu() {
         const char* name;
         const char* caption;
         void (PlixWindow::*slot)();
-    } commands[] = {{"Button10", "Straighten Page", &PlixWindow::Button10Click},
-                    {"Button11", "Straighten all Pages", &PlixWindow::Button11Click}};
+    } commands[] = {{"Button10", QT_TR_NOOP("Straighten Page"), &PlixWindow::Button10Click},
+                    {"Button11", QT_TR_NOOP("Straighten all Pages"), &PlixWindow::Button11Click}};
     for (const auto& command : commands) {
-        auto* made = app::named(new QAction(command.caption, menuButton), command.name);
+        auto* made = app::named(new QAction(tr(command.caption), menuButton), command.name);
         connect(made, &QAction::triggered, this, command.slot);
         menuButton->addAction(made);
     }
@@ -168,12 +168,12 @@ QLayout* PlixWindow::bottomRow() {
     row->setSpacing(35);
     row->addWidget(straightenMenu());
     row->addStretch(1);
-    QPushButton* discard = button("BitBtn2", "Exit and Discard Changes", {173, 29}, &PlixWindow::BitBtn2Click);
+    QPushButton* discard = button("BitBtn2", tr("Exit and Discard Changes"), {173, 29}, &PlixWindow::BitBtn2Click);
     discard->setIcon(style()->standardIcon(QStyle::SP_DialogCancelButton));
     // Leaving without writing stays possible while a loop runs.
     std::erase(m_commands, discard);
     row->addWidget(discard);
-    QPushButton* apply = button("BitBtn1", "Exit and Apply Changes", {173, 29}, &PlixWindow::BitBtn1Click);
+    QPushButton* apply = button("BitBtn1", tr("Exit and Apply Changes"), {173, 29}, &PlixWindow::BitBtn1Click);
     apply->setIcon(style()->standardIcon(QStyle::SP_DialogOkButton));
     row->addWidget(apply);
     return row;
@@ -225,39 +225,39 @@ QMenuBar* PlixWindow::menus() {
         m_actions.push_back(made);
         return made;
     };
-    QMenu* file = m_menus->addMenu("&File");
-    entry(file, "InsertBefore1", "Insert Pages &Before Selection...", {}, [this] { InsertBeforeClick(); });
-    entry(file, "InsertAfter1", "Insert Pages &After Selection...", QKeySequence("Ctrl+I"), [this] { InsertAfterClick(); });
-    entry(file, "SaveAs1", "&Save As...", QKeySequence::SaveAs, [this] { SaveAsClick(); });
+    QMenu* file = m_menus->addMenu(tr("&File"));
+    entry(file, "InsertBefore1", tr("Insert Pages &Before Selection..."), {}, [this] { InsertBeforeClick(); });
+    entry(file, "InsertAfter1", tr("Insert Pages &After Selection..."), QKeySequence("Ctrl+I"), [this] { InsertAfterClick(); });
+    entry(file, "SaveAs1", tr("&Save As..."), QKeySequence::SaveAs, [this] { SaveAsClick(); });
     file->addSeparator();
-    entry(file, "Apply1", "Exit and &Apply Changes", {}, clickOf("BitBtn1"));
+    entry(file, "Apply1", tr("Exit and &Apply Changes"), {}, clickOf("BitBtn1"));
     // Leaving without writing stays possible while a loop runs.
-    QAction* discard = entry(file, "Discard1", "Exit and &Discard Changes", {}, clickOf("BitBtn2"));
+    QAction* discard = entry(file, "Discard1", tr("Exit and &Discard Changes"), {}, clickOf("BitBtn2"));
     std::erase(m_actions, discard);
-    QMenu* edit = m_menus->addMenu("&Edit");
-    m_undo = entry(edit, "Undo1", "&Undo", QKeySequence::Undo, [this] { UndoClick(); });
-    m_redo = entry(edit, "Redo1", "&Redo", QKeySequence("Ctrl+Shift+Z"), [this] { RedoClick(); });
+    QMenu* edit = m_menus->addMenu(tr("&Edit"));
+    m_undo = entry(edit, "Undo1", tr("&Undo"), QKeySequence::Undo, [this] { UndoClick(); });
+    m_redo = entry(edit, "Redo1", tr("&Redo"), QKeySequence("Ctrl+Shift+Z"), [this] { RedoClick(); });
     m_redo->setShortcuts({QKeySequence("Ctrl+Shift+Z"), QKeySequence("Ctrl+Y")});
-    entry(edit, "UndoAll1", "Undo all Changes", {}, clickOf("Button9"));
+    entry(edit, "UndoAll1", tr("Undo all Changes"), {}, clickOf("Button9"));
     edit->addSeparator();
-    entry(edit, "SelectAll1", "Select &All", QKeySequence::SelectAll, [this] { SelectAllClick(); });
-    QAction* remove = entry(edit, "Delete1", "&Delete Pages", QKeySequence::Delete, clickOf("Button2"));
-    entry(edit, "Duplicate1", "D&uplicate Pages", QKeySequence("Ctrl+D"), [this] { DuplicateClick(); });
-    entry(edit, "Interleave1", "&Interleave Fronts and Backs", {}, [this] { InterleaveClick(); });
-    QMenu* pages = m_menus->addMenu("&Pages");
-    QAction* left = entry(pages, "RotateLeft1", "Rotate Page 90 deg", QKeySequence("Ctrl+Shift+R"), clickOf("Button6"));
-    QAction* right = entry(pages, "RotateRight1", "Rotate Page 90 deg Clockwise", QKeySequence("Ctrl+R"),
+    entry(edit, "SelectAll1", tr("Select &All"), QKeySequence::SelectAll, [this] { SelectAllClick(); });
+    QAction* remove = entry(edit, "Delete1", tr("&Delete Pages"), QKeySequence::Delete, clickOf("Button2"));
+    entry(edit, "Duplicate1", tr("D&uplicate Pages"), QKeySequence("Ctrl+D"), [this] { DuplicateClick(); });
+    entry(edit, "Interleave1", tr("&Interleave Fronts and Backs"), {}, [this] { InterleaveClick(); });
+    QMenu* pages = m_menus->addMenu(tr("&Pages"));
+    QAction* left = entry(pages, "RotateLeft1", tr("Rotate Page 90 deg"), QKeySequence("Ctrl+Shift+R"), clickOf("Button6"));
+    QAction* right = entry(pages, "RotateRight1", tr("Rotate Page 90 deg Clockwise"), QKeySequence("Ctrl+R"),
                            [this] { RotateRightClick(); });
-    QAction* half = entry(pages, "Rotate1801", "Rotate Page 180 deg", {}, clickOf("Button3"));
-    entry(pages, "RotateAll1", "Rotate all Pages", {}, clickOf("Button1"));
-    QAction* straighten = entry(pages, "Straighten1", "Straighten Page", {}, [this] { Button10Click(); });
-    entry(pages, "StraightenAll1", "Straighten all Pages", {}, [this] { Button11Click(); });
-    QAction* clean = entry(pages, "Clean1", "Clean Image", {}, clickOf("Button5"));
+    QAction* half = entry(pages, "Rotate1801", tr("Rotate Page 180 deg"), {}, clickOf("Button3"));
+    entry(pages, "RotateAll1", tr("Rotate all Pages"), {}, clickOf("Button1"));
+    QAction* straighten = entry(pages, "Straighten1", tr("Straighten Page"), {}, [this] { Button10Click(); });
+    entry(pages, "StraightenAll1", tr("Straighten all Pages"), {}, [this] { Button11Click(); });
+    QAction* clean = entry(pages, "Clean1", tr("Clean Image"), {}, clickOf("Button5"));
     pages->addSeparator();
-    entry(pages, "RemoveBlank1", "Remove Blank Pages", {}, clickOf("Button8"));
-    entry(pages, "ReviewBlank1", "Review Blank Pages...", {}, [this] { ReviewBlankClick(); });
-    QMenu* view = m_menus->addMenu("&View");
-    m_showPreview = entry(view, "ShowPreview1", "Show &Preview", QKeySequence("F3"), [] {});
+    entry(pages, "RemoveBlank1", tr("Remove Blank Pages"), {}, clickOf("Button8"));
+    entry(pages, "ReviewBlank1", tr("Review Blank Pages..."), {}, [this] { ReviewBlankClick(); });
+    QMenu* view = m_menus->addMenu(tr("&View"));
+    m_showPreview = entry(view, "ShowPreview1", tr("Show &Preview"), QKeySequence("F3"), [] {});
     m_showPreview->setCheckable(true);
     connect(m_showPreview, &QAction::toggled, this, &PlixWindow::ShowPreviewClick);
     std::erase(m_actions, m_showPreview);
@@ -291,8 +291,8 @@ void PlixWindow::updateCommands() {
     if (m_busy) return;
     m_undo->setEnabled(m_document.CanUndo());
     m_redo->setEnabled(m_document.CanRedo());
-    m_undo->setText(m_document.CanUndo() ? "&Undo " + QString::fromStdString(m_document.UndoName()) : "&Undo");
-    m_redo->setText(m_document.CanRedo() ? "&Redo " + QString::fromStdString(m_document.RedoName()) : "&Redo");
+    m_undo->setText(m_document.CanUndo() ? tr("&Undo %1").arg(QString::fromStdString(m_document.UndoName())) : tr("&Undo"));
+    m_redo->setText(m_document.CanRedo() ? tr("&Redo %1").arg(QString::fromStdString(m_document.RedoName())) : tr("&Redo"));
 }
 
 void PlixWindow::FormCreate() { m_threshold = tools::kBlankThreshold; }

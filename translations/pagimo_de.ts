@@ -1,0 +1,610 @@
+<?xml version='1.0' encoding='utf-8'?>
+<TS version="2.1" language="de_DE">
+<context>
+    <name>pagimo::app::TForm2</name>
+    <message>
+        <source>Program Version 1.4.3  May 2008</source>
+        <translation>Programmversion 1.4.3  Mai 2008</translation>
+    </message>
+    <message>
+        <source>Pagimo is free software: you may share and change it under the GNU General Public License, version 3 or (at your option) any later version. It comes with no warranty.
+It uses Qt (LGPL-3.0), SANE (GPL-2.0 or later with the SANE exception), Tesseract (Apache-2.0), libjpeg-turbo (IJG and BSD-3-Clause), libpng (libpng licence), zlib (zlib licence), OpenJPEG (BSD-2-Clause), and for PDF files qpdf (Apache-2.0) and poppler (GPL-2.0 or GPL-3.0).</source>
+        <translation>Pagimo ist freie Software: Sie dürfen es unter den Bedingungen der GNU General Public License, Version 3 oder (nach Ihrer Wahl) jeder späteren Version, weitergeben und verändern. Es wird ohne jede Gewährleistung bereitgestellt.
+Es verwendet Qt (LGPL-3.0), SANE (GPL-2.0 oder später mit der SANE-Ausnahme), Tesseract (Apache-2.0), libjpeg-turbo (IJG und BSD-3-Clause), libpng (libpng-Lizenz), zlib (zlib-Lizenz), OpenJPEG (BSD-2-Clause) und für PDF-Dateien qpdf (Apache-2.0) und poppler (GPL-2.0 oder GPL-3.0).</translation>
+    </message>
+    <message>
+        <source> About Pagimo</source>
+        <translation> Über Pagimo</translation>
+    </message>
+    <message>
+        <source>Ok</source>
+        <translation>OK</translation>
+    </message>
+</context>
+<context>
+    <name>pagimo::app::TForm3</name>
+    <message>
+        <source>Loading...</source>
+        <translation>Wird geladen...</translation>
+    </message>
+</context>
+<context>
+    <name>pagimo::app::TForm4</name>
+    <message>
+        <source>The selection tool greatly increases accuracy when OCR'ing documents that contain images or columns
+
+To make a selection just draw a box on the document (as shown below) and OCR columns one at a time.
+
+Also if your document contains images then the OCR engine will attempt to read characters from them which could result in poor output</source>
+        <translation>Das Auswahlwerkzeug verbessert die Texterkennung deutlich, wenn ein Dokument Bilder oder Spalten enthält.
+
+Ziehen Sie für eine Auswahl einfach einen Rahmen auf dem Dokument auf (wie unten gezeigt) und lassen Sie die Spalten einzeln erkennen.
+
+Enthält das Dokument Bilder, versucht die Texterkennung auch darin Zeichen zu lesen, was zu einem schlechten Ergebnis führen kann.</translation>
+    </message>
+    <message>
+        <source>You Have not Selected an Area</source>
+        <translation>Sie haben keinen Bereich ausgewählt</translation>
+    </message>
+    <message>
+        <source>About the Selection Tool</source>
+        <translation>Über das Auswahlwerkzeug</translation>
+    </message>
+    <message>
+        <source>For best results just select the text area in your document.</source>
+        <translation>Die besten Ergebnisse erzielen Sie, wenn Sie nur den Textbereich des Dokuments auswählen.</translation>
+    </message>
+    <message>
+        <source>Dont show me this message again</source>
+        <translation>Diese Meldung nicht mehr anzeigen</translation>
+    </message>
+    <message>
+        <source>Ok</source>
+        <translation>OK</translation>
+    </message>
+</context>
+<context>
+    <name>pagimo::app::TForm5</name>
+    <message>
+        <source> Progress</source>
+        <translation> Fortschritt</translation>
+    </message>
+    <message>
+        <source>Please Wait</source>
+        <translation>Bitte warten</translation>
+    </message>
+    <message>
+        <source>Please Wait ...</source>
+        <translation>Bitte warten ...</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Abbrechen</translation>
+    </message>
+</context>
+<context>
+    <name>pagimo::app::TForm6</name>
+    <message>
+        <source>Correct B+W Negative Images</source>
+        <translation>Negative Schwarzweißbilder umkehren</translation>
+    </message>
+    <message>
+        <source>Twain Buffered Transfer</source>
+        <translation>TWAIN-Übertragung über Puffer</translation>
+    </message>
+    <message>
+        <source>File transfer mode</source>
+        <translation>Übertragung als Datei</translation>
+    </message>
+    <message>
+        <source>Settings</source>
+        <translation>Einstellungen</translation>
+    </message>
+    <message>
+        <source>Twain Scanning Settings, only change if you have problems with your scanner</source>
+        <translation>TWAIN-Scaneinstellungen – nur ändern, wenn es Probleme mit dem Scanner gibt</translation>
+    </message>
+    <message>
+        <source>Reset to defaults</source>
+        <translation>Standardwerte</translation>
+    </message>
+    <message>
+        <source>Ok</source>
+        <translation>OK</translation>
+    </message>
+</context>
+<context>
+    <name>pagimo::app::TFormScan</name>
+    <message>
+        <source>No scanner was found. Connect one and press Select Scanner.</source>
+        <translation>Es wurde kein Scanner gefunden. Schließen Sie einen an und klicken Sie auf „Scanner wählen“.</translation>
+    </message>
+    <message>
+        <source>The feeder is empty.</source>
+        <translation>Der Vorlageneinzug ist leer.</translation>
+    </message>
+    <message>
+        <source>No page was scanned.</source>
+        <translation>Es wurde keine Seite gescannt.</translation>
+    </message>
+    <message>
+        <source>Twain Scanning</source>
+        <translation>TWAIN-Scannen</translation>
+    </message>
+    <message>
+        <source>Selected Scanner:</source>
+        <translation>Scanner:</translation>
+    </message>
+    <message>
+        <source>None</source>
+        <translation>Keiner</translation>
+    </message>
+    <message>
+        <source>Select Scanner &gt;&gt;</source>
+        <translation>Scanner wählen &gt;&gt;</translation>
+    </message>
+    <message>
+        <source>Scan</source>
+        <translation>Scannen</translation>
+    </message>
+    <message>
+        <source>B+W high compression</source>
+        <translation>S/W hohe Kompression</translation>
+    </message>
+    <message>
+        <source>Show Scanner Dialog</source>
+        <translation>Scannerdialog anzeigen</translation>
+    </message>
+    <message>
+        <source>0 Page Document</source>
+        <translation>Seiten im Dokument: 0</translation>
+    </message>
+    <message>
+        <source>Clear Document</source>
+        <translation>Dokument leeren</translation>
+    </message>
+    <message>
+        <source>Save</source>
+        <translation>Speichern</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Abbrechen</translation>
+    </message>
+    <message>
+        <source>Stop</source>
+        <translation>Anhalten</translation>
+    </message>
+    <message>
+        <source>Searching for scanners...</source>
+        <translation>Scanner werden gesucht...</translation>
+    </message>
+    <message>
+        <source>%1 Page Document</source>
+        <translation>Seiten im Dokument: %1</translation>
+    </message>
+    <message>
+        <source>Confirm</source>
+        <translation>Bestätigen</translation>
+    </message>
+    <message>
+        <source>Clear this document, are you sure</source>
+        <translation>Dieses Dokument wirklich leeren?</translation>
+    </message>
+    <message>
+        <source>Do you want to save this document before quiting</source>
+        <translation>Möchten Sie das Dokument vor dem Schließen speichern?</translation>
+    </message>
+    <message>
+        <source>Processing Page 1</source>
+        <translation>Seite 1 wird verarbeitet</translation>
+    </message>
+    <message>
+        <source>Processing Page %1</source>
+        <translation>Seite %1 wird verarbeitet</translation>
+    </message>
+    <message>
+        <source>Saving...</source>
+        <translation>Wird gespeichert...</translation>
+    </message>
+    <message>
+        <source>Document Saved</source>
+        <translation>Dokument gespeichert</translation>
+    </message>
+    <message>
+        <source>Scanned Document</source>
+        <translation>Gescanntes Dokument</translation>
+    </message>
+    <message>
+        <source>Stopping after this page...</source>
+        <translation>Nach dieser Seite wird angehalten...</translation>
+    </message>
+    <message>
+        <source>Scanning page %1...</source>
+        <translation>Seite %1 wird gescannt...</translation>
+    </message>
+    <message>
+        <source>1 scanned page</source>
+        <translation>1 gescannte Seite</translation>
+    </message>
+    <message>
+        <source>%1 scanned pages</source>
+        <translation>%1 gescannte Seiten</translation>
+    </message>
+    <message>
+        <source>Restore %1 from %2?</source>
+        <translation>%1 vom %2 wiederherstellen?</translation>
+    </message>
+    <message>
+        <source>Restore Scan</source>
+        <translation>Scan wiederherstellen</translation>
+    </message>
+    <message>
+        <source>Restore</source>
+        <translation>Wiederherstellen</translation>
+    </message>
+    <message>
+        <source>Discard</source>
+        <translation>Verwerfen</translation>
+    </message>
+</context>
+<context>
+    <name>pagimo::plix::BlankReviewWindow</name>
+    <message>
+        <source>Review Blank Pages</source>
+        <translation>Leere Seiten prüfen</translation>
+    </message>
+    <message>
+        <source>These pages look blank. Untick the pages to keep; the ticked pages are removed together, and Undo brings them back.</source>
+        <translation>Diese Seiten sehen leer aus. Entfernen Sie das Häkchen bei den Seiten, die bleiben sollen; die angehakten Seiten werden in einem Schritt entfernt, und „Rückgängig“ holt sie zurück.</translation>
+    </message>
+    <message>
+        <source>Sensitivity: fewer pages</source>
+        <translation>Empfindlichkeit: weniger Seiten</translation>
+    </message>
+    <message>
+        <source>more pages</source>
+        <translation>mehr Seiten</translation>
+    </message>
+    <message>
+        <source>Remove Ticked Pages</source>
+        <translation>Angehakte Seiten entfernen</translation>
+    </message>
+    <message>
+        <source>Pages whose figure is below %1 (on the scale of an A4 page at 300 dpi; %2 by default) look blank.</source>
+        <translation>Seiten mit einem Wert unter %1 (gemessen an einer A4-Seite mit 300 dpi; Standard %2) gelten als leer.</translation>
+    </message>
+    <message>
+        <source>Page %1
+Figure %2, blank below %3</source>
+        <translation>Seite %1
+Wert %2, leer unter %3</translation>
+    </message>
+    <message>
+        <source>%1 of %2 page is ticked for removal.</source>
+        <translation>%1 von %2 Seiten ist zum Entfernen angehakt.</translation>
+    </message>
+    <message>
+        <source>%1 of %2 pages are ticked for removal.</source>
+        <translation>%1 von %2 Seiten sind zum Entfernen angehakt.</translation>
+    </message>
+    <message>
+        <source>Remove No Pages</source>
+        <translation>Keine Seiten entfernen</translation>
+    </message>
+</context>
+<context>
+    <name>pagimo::plix::PlixWindow</name>
+    <message>
+        <source>Processing page %1</source>
+        <translation>Seite %1 wird verarbeitet</translation>
+    </message>
+    <message>
+        <source>%1 turned by %2 deg</source>
+        <translation>%1 um %2° gedreht</translation>
+    </message>
+    <message>
+        <source>%1 is already straight</source>
+        <translation>%1 ist bereits gerade</translation>
+    </message>
+    <message>
+        <source>Straightened %1 Page(s)</source>
+        <translation>%1 Seite(n) begradigt</translation>
+    </message>
+    <message>
+        <source>Straightening page %1 of %2</source>
+        <translation>Seite %1 von %2 wird begradigt</translation>
+    </message>
+    <message>
+        <source>Removed %1 Page(s)</source>
+        <translation>%1 Seite(n) entfernt</translation>
+    </message>
+    <message>
+        <source>%1 is not a black-and-white page, so it is left as it is: Clean Image removes specks from black-and-white pages.</source>
+        <translation>%1 ist keine Schwarzweißseite und bleibt daher unverändert: „Bild säubern“ entfernt Flecken nur auf Schwarzweißseiten.</translation>
+    </message>
+    <message>
+        <source>%1 are not black-and-white pages, so they are left as they are: Clean Image removes specks from black-and-white pages.</source>
+        <translation>%1 sind keine Schwarzweißseiten und bleiben daher unverändert: „Bild säubern“ entfernt Flecken nur auf Schwarzweißseiten.</translation>
+    </message>
+    <message>
+        <source>Every page is selected, and a document keeps at least one page: select only the pages to delete.</source>
+        <translation>Alle Seiten sind ausgewählt, aber ein Dokument behält mindestens eine Seite: Wählen Sie nur die Seiten aus, die gelöscht werden sollen.</translation>
+    </message>
+    <message>
+        <source>Confirm</source>
+        <translation>Bestätigen</translation>
+    </message>
+    <message>
+        <source>Interleave needs an even number of pages: all the fronts in order, then all the backs in reverse order, as a stack turned over comes out of the feeder.</source>
+        <translation>Zum Zusammenführen wird eine gerade Seitenzahl gebraucht: erst alle Vorderseiten der Reihe nach, dann alle Rückseiten in umgekehrter Reihenfolge, so wie ein umgedrehter Stapel aus dem Vorlageneinzug kommt.</translation>
+    </message>
+    <message>
+        <source>No page selected</source>
+        <translation>Keine Seite ausgewählt</translation>
+    </message>
+    <message>
+        <source>Coverage is %1, Threshold is set to %2 </source>
+        <translation>Bedeckung %1, Schwellenwert %2 </translation>
+    </message>
+    <message>
+        <source>Loading Pages, Please Wait....</source>
+        <translation>Seiten werden geladen, bitte warten....</translation>
+    </message>
+    <message>
+        <source>%1 is not a TIFF document. plix edits the pages of TIFF documents.</source>
+        <translation>%1 ist kein TIFF-Dokument. plix bearbeitet die Seiten von TIFF-Dokumenten.</translation>
+    </message>
+    <message>
+        <source>%1 is not a TIFF document. plix edits the pages of TIFF documents: this image is shown, and it can be saved with its changes only under a new name, with Save As...</source>
+        <translation>%1 ist kein TIFF-Dokument. plix bearbeitet die Seiten von TIFF-Dokumenten: Dieses Bild wird angezeigt und kann mit seinen Änderungen nur unter einem neuen Namen gespeichert werden, mit „Speichern unter...“.</translation>
+    </message>
+    <message>
+        <source>The document %1 is damaged: only %2 of it could be read</source>
+        <translation>Das Dokument %1 ist beschädigt: Nur %2 davon konnten gelesen werden</translation>
+    </message>
+    <message>
+        <source>, and %1 more in it could not be decoded</source>
+        <translation>, und %1 weitere darin konnten nicht dekodiert werden</translation>
+    </message>
+    <message>
+        <source>, and the pages after them could not be found</source>
+        <translation>, und die Seiten danach wurden nicht gefunden</translation>
+    </message>
+    <message>
+        <source>. The file is left as it is: the pages read can be saved under a new name with Save As...</source>
+        <translation>. Die Datei bleibt unverändert: Die gelesenen Seiten können mit „Speichern unter...“ unter einem neuen Namen gespeichert werden.</translation>
+    </message>
+    <message>
+        <source>No document was given.</source>
+        <translation>Es wurde kein Dokument angegeben.</translation>
+    </message>
+    <message>
+        <source> is not a TIFF document, so it is not replaced by one.</source>
+        <translation> ist kein TIFF-Dokument und wird daher nicht durch eines ersetzt.</translation>
+    </message>
+    <message>
+        <source> is a PDF document, so it is not replaced: the pages are written to a TIFF or PDF file.</source>
+        <translation> ist ein PDF-Dokument und wird daher nicht ersetzt: Die Seiten werden in eine TIFF- oder PDF-Datei geschrieben.</translation>
+    </message>
+    <message>
+        <source> could not be read completely, so writing the pages read over it would lose the others.</source>
+        <translation> konnte nicht vollständig gelesen werden; würden die gelesenen Seiten darübergeschrieben, gingen die übrigen verloren.</translation>
+    </message>
+    <message>
+        <source> is read-only, so it cannot be replaced.</source>
+        <translation> ist schreibgeschützt und kann daher nicht ersetzt werden.</translation>
+    </message>
+    <message>
+        <source>Save As</source>
+        <translation>Speichern unter</translation>
+    </message>
+    <message>
+        <source>The document </source>
+        <translation>Das Dokument </translation>
+    </message>
+    <message>
+        <source> Save the pages under a new name instead?</source>
+        <translation> Die Seiten stattdessen unter einem neuen Namen speichern?</translation>
+    </message>
+    <message>
+        <source>Save As...</source>
+        <translation>Speichern unter...</translation>
+    </message>
+    <message>
+        <source>Document Changed</source>
+        <translation>Dokument geändert</translation>
+    </message>
+    <message>
+        <source>The document %1 was changed or replaced by another program after plix read it. Overwrite it with the pages here, or keep the other version and leave without writing?</source>
+        <translation>Das Dokument %1 wurde von einem anderen Programm geändert oder ersetzt, nachdem plix es gelesen hat. Mit den Seiten hier überschreiben, oder die andere Fassung behalten und ohne Schreiben beenden?</translation>
+    </message>
+    <message>
+        <source>Overwrite</source>
+        <translation>Überschreiben</translation>
+    </message>
+    <message>
+        <source>Keep the Other Version</source>
+        <translation>Andere Fassung behalten</translation>
+    </message>
+    <message>
+        <source>File Exists</source>
+        <translation>Datei vorhanden</translation>
+    </message>
+    <message>
+        <source>%1 already exists, overwrite ?</source>
+        <translation>%1 ist bereits vorhanden. Überschreiben?</translation>
+    </message>
+    <message>
+        <source>Saved as %1</source>
+        <translation>Gespeichert als %1</translation>
+    </message>
+    <message>
+        <source>The document %1 is damaged: only %2 of its pages are inserted.</source>
+        <translation>Das Dokument %1 ist beschädigt: Nur %2 seiner Seiten werden eingefügt.</translation>
+    </message>
+    <message>
+        <source>Count</source>
+        <translation>Anzahl</translation>
+    </message>
+    <message>
+        <source>Page </source>
+        <translation>Seite </translation>
+    </message>
+    <message>
+        <source>Rotate Selected Page</source>
+        <translation>Auswahl drehen</translation>
+    </message>
+    <message>
+        <source>Rotate all Pages</source>
+        <translation>Alle Seiten drehen</translation>
+    </message>
+    <message>
+        <source>Rotate Page 90 deg</source>
+        <translation>Seite 90° drehen</translation>
+    </message>
+    <message>
+        <source>Remove Blank Pages</source>
+        <translation>Leere Seiten entfernen</translation>
+    </message>
+    <message>
+        <source>Clean Image</source>
+        <translation>Bild säubern</translation>
+    </message>
+    <message>
+        <source>Delete Page</source>
+        <translation>Seite löschen</translation>
+    </message>
+    <message>
+        <source>Undo all Changes</source>
+        <translation>Alles zurücknehmen</translation>
+    </message>
+    <message>
+        <source>Straighten</source>
+        <translation>Begradigen</translation>
+    </message>
+    <message>
+        <source>Straighten Page</source>
+        <translation>Seite begradigen</translation>
+    </message>
+    <message>
+        <source>Straighten all Pages</source>
+        <translation>Alle Seiten begradigen</translation>
+    </message>
+    <message>
+        <source>Exit and Discard Changes</source>
+        <translation>Beenden und verwerfen</translation>
+    </message>
+    <message>
+        <source>Exit and Apply Changes</source>
+        <translation>Beenden und übernehmen</translation>
+    </message>
+    <message>
+        <source>&amp;File</source>
+        <translation>&amp;Datei</translation>
+    </message>
+    <message>
+        <source>Insert Pages &amp;Before Selection...</source>
+        <translation>Seiten &amp;vor der Auswahl einfügen...</translation>
+    </message>
+    <message>
+        <source>Insert Pages &amp;After Selection...</source>
+        <translation>Seiten &amp;nach der Auswahl einfügen...</translation>
+    </message>
+    <message>
+        <source>&amp;Save As...</source>
+        <translation>&amp;Speichern unter...</translation>
+    </message>
+    <message>
+        <source>Exit and &amp;Apply Changes</source>
+        <translation>Beenden und Änderungen &amp;übernehmen</translation>
+    </message>
+    <message>
+        <source>Exit and &amp;Discard Changes</source>
+        <translation>Beenden und Änderungen &amp;verwerfen</translation>
+    </message>
+    <message>
+        <source>&amp;Edit</source>
+        <translation>&amp;Bearbeiten</translation>
+    </message>
+    <message>
+        <source>&amp;Undo</source>
+        <translation>&amp;Rückgängig</translation>
+    </message>
+    <message>
+        <source>&amp;Redo</source>
+        <translation>&amp;Wiederholen</translation>
+    </message>
+    <message>
+        <source>Select &amp;All</source>
+        <translation>&amp;Alles auswählen</translation>
+    </message>
+    <message>
+        <source>&amp;Delete Pages</source>
+        <translation>Seiten &amp;löschen</translation>
+    </message>
+    <message>
+        <source>D&amp;uplicate Pages</source>
+        <translation>Seiten &amp;duplizieren</translation>
+    </message>
+    <message>
+        <source>&amp;Interleave Fronts and Backs</source>
+        <translation>&amp;Vorder- und Rückseiten zusammenführen</translation>
+    </message>
+    <message>
+        <source>&amp;Pages</source>
+        <translation>&amp;Seiten</translation>
+    </message>
+    <message>
+        <source>Rotate Page 90 deg Clockwise</source>
+        <translation>Seite 90° im Uhrzeigersinn drehen</translation>
+    </message>
+    <message>
+        <source>Rotate Page 180 deg</source>
+        <translation>Seite 180° drehen</translation>
+    </message>
+    <message>
+        <source>Review Blank Pages...</source>
+        <translation>Leere Seiten prüfen...</translation>
+    </message>
+    <message>
+        <source>&amp;View</source>
+        <translation>&amp;Ansicht</translation>
+    </message>
+    <message>
+        <source>Show &amp;Preview</source>
+        <translation>&amp;Vorschau anzeigen</translation>
+    </message>
+    <message>
+        <source>&amp;Undo %1</source>
+        <translation>&amp;Rückgängig: %1</translation>
+    </message>
+    <message>
+        <source>&amp;Redo %1</source>
+        <translation>&amp;Wiederholen: %1</translation>
+    </message>
+</context>
+<context>
+    <name>pagimo::plix::Prompts</name>
+    <message>
+        <source>TIFF document (*.tif *.tiff)</source>
+        <translation>TIFF-Dokument (*.tif *.tiff)</translation>
+    </message>
+    <message>
+        <source>PDF document (*.pdf)</source>
+        <translation>PDF-Dokument (*.pdf)</translation>
+    </message>
+    <message>
+        <source>Supported Files (*.tif *.tiff *.fax *.g3n *.g3f *.xif *.jpg *.jpeg *.jpe *.pcx *.bmp *.dib *.rle *.ico *.cur *.png *.tga *.targa *.vda *.icb *.vst *.pix *.pxm *.ppm *.pgm *.pbm *.wbmp *.j2k *.jpc *.j2c);;All Files (*)</source>
+        <translation>Unterstützte Dateien (*.tif *.tiff *.fax *.g3n *.g3f *.xif *.jpg *.jpeg *.jpe *.pcx *.bmp *.dib *.rle *.ico *.cur *.png *.tga *.targa *.vda *.icb *.vst *.pix *.pxm *.ppm *.pgm *.pbm *.wbmp *.j2k *.jpc *.j2c);;Alle Dateien (*)</translation>
+    </message>
+    <message>
+        <source>Save As</source>
+        <translation>Speichern unter</translation>
+    </message>
+    <message>
+        <source>Insert Pages</source>
+        <translation>Seiten einfügen</translation>
+    </message>
+</context>
+</TS>
