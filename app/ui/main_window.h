@@ -18,6 +18,7 @@
 #include "ocr/tesseract_ocr.h"
 #include "platform/work_folders.h"
 
+class QAction;
 class QComboBox;
 class QDragEnterEvent;
 class QDropEvent;
@@ -178,9 +179,7 @@ private:
     // One small tool button of a tool column.
     struct SmallTool {
         const char* name;
-        const char* icon;
-        const char* hint;
-        void (TForm1::*slot)();
+        const char* command;
     };
     QWidget* buildToolColumn(QWidget* parent, const char* name, int width,
                              std::span<const SmallTool> tools);
@@ -189,7 +188,6 @@ private:
     void buildTextPane();
     void buildMenus();
     void buildDesktopHabits();
-    void addKeys();
     void buildViewMenu();
     void buildRecentMenu();
     void fillRecentMenu();
@@ -208,8 +206,12 @@ private:
     // The languages ticked in the "Language" menu, as stored; empty: English.
     std::vector<std::string> chosenLanguages();
     std::vector<std::string> tickedLanguages(const std::vector<std::string>& installed);
-    QToolButton* toolButton(QWidget* parent, const char* name, const char* iconName,
-                            const QString& hint, void (TForm1::*slot)());
+    // Every command's action, made before the buttons and menus that show it.
+    void buildCommands();
+    // The command's action, by its name.
+    QAction* command(const char* name) const;
+    // A tool button named name that shows the command's action.
+    QToolButton* toolButton(QWidget* parent, const char* name, const char* commandName);
     void showPage(int page);
     void runSaveScan();
     // True when the program may end now: no batch runs and the user agreed to drop the
