@@ -73,6 +73,7 @@ TForm1::TForm1(ProgramState& state, Shell& shell, QWidget* parent)
     auto* column = new QVBoxLayout(central);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
+    buildCommands();
     column->addWidget(buildToolBar(central));
     auto* row = new QHBoxLayout;
     row->setSpacing(0);
@@ -107,16 +108,6 @@ TForm1::TForm1(ProgramState& state, Shell& shell, QWidget* parent)
 
 TForm1::~TForm1() = default;
 
-QToolButton* TForm1::toolButton(QWidget* parent, const char* name, const char* iconName,
-                                const QString& hint, void (TForm1::*slot)()) {
-    auto* button = named(new QToolButton(parent), name);
-    button->setIcon(themedIcon(iconName));
-    button->setToolTip(hint);
-    button->setAutoRaise(true);
-    if (slot != nullptr) connect(button, &QToolButton::clicked, this, slot);
-    return button;
-}
-
 QWidget* TForm1::buildToolBar(QWidget* parent) {
     auto* panel = named(new QFrame(parent), "Panel1");
     panel->setFrameShape(QFrame::Panel);
@@ -137,50 +128,36 @@ QWidget* TForm1::buildUpperRow(QWidget* parent) {
     row->setSpacing(2);
     struct Big {
         const char* name;
-        const char* caption;
-        const char* icon;
-        const char* hint;
-        void (TForm1::*slot)();
+        const char* command;
         bool separatorAfter;
     };
-    // The OCR buttons are wired by the OCR run; the others here.
     const Big buttons[] = {
-        {"SpeedButton3", "Scan", "scanner", "Scan new document", &TForm1::SpeedButton3Click, false},
-        {"SpeedButton4", "Open", "document-open", "Open document", &TForm1::SpeedButton4Click, true},
-        {"SpeedButton5", "Save Scan", "document-save-as", "Save scanned document as Tif or PDF",
-         &TForm1::SpeedButton5Click, false},
-        {"SpeedButton31", "Searchable", "edit-find",
-         "Save Searchable PDF: every page recognised, its text searchable under the image",
-         &TForm1::SpeedButton31Click, false},
-        {"SpeedButton11", "Plix. Tools", "applications-graphics", "Open Imaging Tools",
-         &TForm1::SpeedButton11Click, true},
-        {"SpeedButton6", "OCR Page", "insert-text", "OCR the whole page", nullptr, false},
-        {"SpeedButton27", "OCR Sel.", "edit-select-all", "OCR the selected area", nullptr, true},
-        {"SpeedButton10", "Save Text", "document-save", "Save OCR text", &TForm1::SpeedButton10Click, false},
-        {"SpeedButton8", "Export Text", "x-office-document",
-         "Export text to your default word processor", &TForm1::SpeedButton8Click, true},
+        {"SpeedButton3", "ScanNewDocument1", false},
+        {"SpeedButton4", "OpenImage1", true},
+        {"SpeedButton5", "SaveScannedDocument1", false},
+        {"SpeedButton31", "SaveSearchablePDF1", false},
+        {"SpeedButton11", "ImagingTools1", true},
+        {"SpeedButton6", "StartOcrProcess1", false},
+        {"SpeedButton27", "OcrSelection1", true},
+        {"SpeedButton10", "SaveText1", false},
+        {"SpeedButton8", "ExportText1", true},
     };
     QFont smallFont = font();
     smallFont.setPixelSize(10);
-    for (const Big& big : buttons) {
-        QToolButton* button = toolButton(upper, big.name, big.icon, big.hint, big.slot);
-        button->setText(big.caption);
+    const auto add = [&](const char* name, const char* command) {
+        QToolButton* button = toolButton(upper, name, command);
         button->setFont(smallFont);
         button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
         button->setIconSize(QSize(24, 24));
         button->setFixedSize(61, 51);
         row->addWidget(button);
+    };
+    for (const Big& big : buttons) {
+        add(big.name, big.command);
         if (big.separatorAfter) row->addWidget(separator(upper));
     }
     row->addStretch(1);
-    QToolButton* help = toolButton(upper, "SpeedButton9", "help-browser", "Open Help File (PDF Document)",
-                                   &TForm1::SpeedButton9Click);
-    help->setText("Help");
-    help->setFont(smallFont);
-    help->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-    help->setIconSize(QSize(24, 24));
-    help->setFixedSize(61, 51);
-    row->addWidget(help);
+    add("SpeedButton9", "OpenHelpPDF1");
     return upper;
 }
 
@@ -192,8 +169,8 @@ QWidget* TForm1::buildLowerRow(QWidget* parent) {
     auto* row = new QHBoxLayout(lower);
     row->setContentsMargins(4, 3, 4, 3);
     row->setSpacing(4);
-    row->addWidget(toolButton(lower, "SpeedButton2", "go-previous", QString(), &TForm1::SpeedButton2Click));
-    row->addWidget(toolButton(lower, "SpeedButton1", "go-next", QString(), &TForm1::SpeedButton1Click));
+    row->addWidget(toolButton(lower, "SpeedButton2", "PreviousPage1"));
+    row->addWidget(toolButton(lower, "SpeedButton1", "NextPage1"));
     m_pageLabel = toolBarLabel(lower, "Label1", "Page 1 of 1");
     row->addWidget(m_pageLabel);
     row->addStretch(1);
@@ -224,7 +201,7 @@ QWidget* TForm1::buildToolColumn(QWidget* parent, const char* name, int width,
     column->setContentsMargins(2, 6, 2, 6);
     column->setSpacing(4);
     for (const SmallTool& tool : tools) {
-        QToolButton* button = toolButton(panel, tool.name, tool.icon, tool.hint, tool.slot);
+        QToolButton* button = toolButton(panel, tool.name, tool.command);
         button->setIconSize(QSize(22, 22));
         button->setFixedSize(32, 32);
         column->addWidget(button, 0, Qt::AlignHCenter);
@@ -235,14 +212,14 @@ QWidget* TForm1::buildToolColumn(QWidget* parent, const char* name, int width,
 
 QWidget* TForm1::buildViewTools(QWidget* parent) {
     const SmallTool tools[] = {
-        {"SpeedButton13", "zoom-fit-best", "Fit Image", &TForm1::SpeedButton13Click},
-        {"SpeedButton14", "zoom-original", "Fit Width", &TForm1::SpeedButton14Click},
-        {"SpeedButton17", "zoom-in", "Zoom In", &TForm1::SpeedButton17Click},
-        {"SpeedButton18", "zoom-out", "Zoom Out", &TForm1::SpeedButton18Click},
-        {"SpeedButton16", "object-rotate-right", "Rotate Right", &TForm1::SpeedButton16Click},
-        {"SpeedButton15", "object-rotate-left", "Rotate Left", &TForm1::SpeedButton15Click},
-        // Clicked by the OCR run, which wires it.
-        {"SpeedButton20", "edit-clear", "Cleanup Image", nullptr},
+        {"SpeedButton13", "FitImage1"},
+        {"SpeedButton14", "FitWidth1"},
+        {"SpeedButton17", "ZoomIn1"},
+        {"SpeedButton18", "ZoomOut1"},
+        {"SpeedButton16", "RotateRight1"},
+        {"SpeedButton15", "RotateLeft1"},
+        // Hidden: the OCR run cleans the page itself.
+        {"SpeedButton20", "CleanupImage1"},
     };
     QWidget* panel = buildToolColumn(parent, "Panel2", 45, tools);
     requireChild<QToolButton>(panel, "SpeedButton20")->hide();
@@ -251,13 +228,13 @@ QWidget* TForm1::buildViewTools(QWidget* parent) {
 
 QWidget* TForm1::buildTextTools(QWidget* parent) {
     const SmallTool tools[] = {
-        {"SpeedButton7", "edit-clear-all", "Clear text window", &TForm1::SpeedButton7Click},
-        {"SpeedButton28", "list-add", "Font size +", &TForm1::SpeedButton28Click},
-        {"SpeedButton29", "list-remove", "Font size -", &TForm1::SpeedButton29Click},
-        {"SpeedButton23", "edit-copy-all", "Copy all text to the clipboard", &TForm1::SpeedButton23Click},
-        {"SpeedButton25", "edit-copy", "Copy selected text to the clipboard", &TForm1::SpeedButton25Click},
-        {"SpeedButton24", "edit-paste", "Paste text", &TForm1::SpeedButton24Click},
-        {"SpeedButton30", "edit-delete", "Clear Clipboard", &TForm1::SpeedButton30Click},
+        {"SpeedButton7", "ClearTextWindow1"},
+        {"SpeedButton28", "FontLarger1"},
+        {"SpeedButton29", "FontSmaller1"},
+        {"SpeedButton23", "CopyAllText1"},
+        {"SpeedButton25", "Copy1"},
+        {"SpeedButton24", "Paste1"},
+        {"SpeedButton30", "ClearClipboard1"},
     };
     return buildToolColumn(parent, "Panel3", 38, tools);
 }
@@ -292,10 +269,9 @@ void TForm1::buildTextPane() {
     m_splitter->addWidget(side);
 
     m_popup = named(new QMenu(this), "PopupMenu1");
-    named(m_popup->addAction("Clear All Text", this, &TForm1::ClearAllText1Click), "ClearAllText1");
+    m_popup->addAction(command("ClearAllText1"));
     m_popup->addSeparator();
-    named(m_popup->addAction("Copy", this, &TForm1::Copy1Click), "Copy1");
-    named(m_popup->addAction("Paste", this, &TForm1::Paste1Click), "Paste1");
+    m_popup->addActions({command("Copy1"), command("Paste1")});
     connect(m_memo, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& at) { m_popup->popup(m_memo->mapToGlobal(at)); });
 }
@@ -303,32 +279,25 @@ void TForm1::buildTextPane() {
 void TForm1::buildMenus() {
     auto* bar = named(new QMenuBar(this), "MainMenu1");
     setMenuBar(bar);
-    const auto entry = [this](QMenu* menu, const char* name, const QString& caption, void (TForm1::*slot)()) {
-        named(menu->addAction(caption, this, slot), name);
+    const auto entries = [this](QMenu* menu, std::initializer_list<const char*> names) {
+        for (const char* name : names) {
+            if (name == nullptr)
+                menu->addSeparator();
+            else
+                menu->addAction(command(name));
+        }
     };
     QMenu* file = named(bar->addMenu("File"), "File1");
-    entry(file, "OpenImage1", "Open Image", &TForm1::OpenImage1Click);
-    file->addSeparator();
-    entry(file, "ScanNewDocument1", "Scan New Document", &TForm1::ScanNewDocument1Click);
-    entry(file, "SaveScannedDocument1", "Save Scanned Document", &TForm1::SaveScannedDocument1Click);
-    entry(file, "SaveSearchablePDF1", "Save Searchable PDF...", &TForm1::SaveSearchablePDF1Click);
-    file->addSeparator();
-    entry(file, "SaveText1", "Save Text", &TForm1::SaveText1Click);
-    file->addSeparator();
-    entry(file, "Exit1", "Exit", &TForm1::Exit1Click);
+    entries(file, {"OpenImage1", nullptr, "ScanNewDocument1", "SaveScannedDocument1", "SaveSearchablePDF1",
+                   nullptr, "SaveText1", nullptr, "Exit1"});
     QMenu* ocr = named(bar->addMenu("OCR"), "OCR1");
-    entry(ocr, "StartOcrProcess1", "Start Ocr Process", &TForm1::StartOcrProcess1Click);
-    entry(ocr, "ClearTextWindow1", "Clear Text Window", &TForm1::ClearTextWindow1Click);
-    entry(ocr, "StraightenPages1", "Straighten Pages Before OCR", &TForm1::StraightenPages1Click);
-    entry(ocr, "StraightenedPdfPages1", "Keep Pages Straightened in Searchable PDF",
-          &TForm1::StraightenedPdfPages1Click);
-    entry(ocr, "DetectOrientation1", "Detect Page Orientation", &TForm1::DetectOrientation1Click);
+    entries(ocr, {"StartOcrProcess1", "ClearTextWindow1", "StraightenPages1", "StraightenedPdfPages1",
+                  "DetectOrientation1"});
     buildLanguageMenu(ocr);
     QMenu* settings = named(bar->addMenu("Settings"), "Settings1");
-    entry(settings, "ScanSettings1", "Scan Settings", &TForm1::ScanSettings1Click);
+    entries(settings, {"ScanSettings1"});
     QMenu* help = named(bar->addMenu("Help"), "Help1");
-    entry(help, "OpenHelpPDF1", "Open Help (PDF)", &TForm1::OpenHelpPDF1Click);
-    entry(help, "About2", "About Pagimo", &TForm1::About2Click);
+    entries(help, {"OpenHelpPDF1", "About2"});
 }
 
 void TForm1::FormCreate() {

@@ -8,7 +8,6 @@
 #include <QPlainTextEdit>
 #include <QTextBlock>
 #include <QTimer>
-#include <QToolButton>
 #include <unistd.h>
 
 #include <array>
@@ -63,12 +62,6 @@ private:
 }  // namespace
 
 void TForm1::wireOcr() {
-    connect(findChild<QToolButton*>("SpeedButton6"), &QToolButton::clicked, this,
-            &TForm1::SpeedButton6Click);
-    connect(findChild<QToolButton*>("SpeedButton27"), &QToolButton::clicked, this,
-            &TForm1::SpeedButton27Click);
-    connect(findChild<QToolButton*>("SpeedButton20"), &QToolButton::clicked, this,
-            &TForm1::SpeedButton20Click);
     connect(m_timer1, &QTimer::timeout, this, &TForm1::Timer1Timer);
     for (const OcrChoice& choice : kOcrChoices) findChild<QAction*>(choice.item)->setCheckable(true);
     showStoredOcrChoices();
@@ -131,8 +124,8 @@ void TForm1::SpeedButton27Click() {
 
 void TForm1::Timer1Timer() {
     m_timer1->stop();
-    requireChild<QToolButton>(this, "SpeedButton27")->setEnabled(true);
-    requireChild<QToolButton>(this, "SpeedButton6")->setEnabled(true);
+    command("OcrSelection1")->setEnabled(true);
+    command("StartOcrProcess1")->setEnabled(true);
 }
 
 void TForm1::SpeedButton20Click() {
@@ -179,8 +172,8 @@ void TForm1::ocr() {
     if (m_ocrRunning) return;
     const RunFlag running(m_ocrRunning);
     m_timer1->start();
-    requireChild<QToolButton>(this, "SpeedButton27")->setEnabled(false);
-    requireChild<QToolButton>(this, "SpeedButton6")->setEnabled(false);
+    command("OcrSelection1")->setEnabled(false);
+    command("StartOcrProcess1")->setEnabled(false);
     // A grey or colour page is made bilevel whole, so that a selection is judged against
     // the paper around it. Empty when the page is bilevel already.
     formats::TIEBitmap bilevel;

@@ -9,7 +9,6 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QStandardPaths>
-#include <QToolButton>
 
 #include "app/core/page_feed.h"
 #include "app/core/pdf_load.h"
@@ -27,8 +26,7 @@ constexpr int kPdfFilter = 2;
 
 void TForm1::SpeedButton5Click() {
     if (m_saving) return;
-    const SaveGuard guard(m_saving, findChild<QToolButton*>("SpeedButton5"),
-                          findChild<QAction*>("SaveScannedDocument1"));
+    const SaveGuard guard(m_saving, command("SaveScannedDocument1"));
     runSaveScan();
 }
 

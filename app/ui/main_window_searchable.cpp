@@ -16,7 +16,6 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QStandardPaths>
-#include <QToolButton>
 
 #include "app/core/pdf_load.h"
 #include "app/core/pdf_searchable.h"
@@ -46,12 +45,11 @@ QString pagesWithoutTextNotice(const std::vector<int>& pages) {
 
 void TForm1::SpeedButton31Click() {
     if (m_saving) return;
-    const SaveGuard guard(m_saving, findChild<QToolButton*>("SpeedButton31"),
-                          findChild<QAction*>("SaveSearchablePDF1"));
+    const SaveGuard guard(m_saving, command("SaveSearchablePDF1"));
     runSearchableSave();
 }
 
-void TForm1::SaveSearchablePDF1Click() { requireChild<QToolButton>(this, "SpeedButton31")->click(); }
+void TForm1::SaveSearchablePDF1Click() { command("SaveSearchablePDF1")->trigger(); }
 
 // Asks for the target until the user cancels, names a new file or agrees to replace one.
 bool TForm1::chooseSearchableTarget(std::string& target) {

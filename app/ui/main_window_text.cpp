@@ -66,11 +66,11 @@ void TForm1::SpeedButton23Click() {
 
 void TForm1::SpeedButton25Click() { m_memo->copy(); }
 
-void TForm1::Copy1Click() { m_memo->copy(); }
+void TForm1::Copy1Click() { command("Copy1")->trigger(); }
 
 void TForm1::SpeedButton24Click() { m_memo->paste(); }
 
-void TForm1::Paste1Click() { m_memo->paste(); }
+void TForm1::Paste1Click() { command("Paste1")->trigger(); }
 
 void TForm1::SpeedButton30Click() { QGuiApplication::clipboard()->clear(); }
 

@@ -4,7 +4,6 @@
 
 #include <QApplication>
 #include <QComboBox>
-#include <QToolButton>
 #include <QUrl>
 
 #include "app/core/document_io.h"
@@ -180,13 +179,14 @@ void TForm1::ComboBox2Change(int index) {
     m_state.RejectionLevel = requireChild<QComboBox>(this, "ComboBox2")->itemData(index).toInt();
 }
 
-void TForm1::OpenImage1Click() { requireChild<QToolButton>(this, "SpeedButton4")->click(); }
-void TForm1::ScanNewDocument1Click() { requireChild<QToolButton>(this, "SpeedButton3")->click(); }
-void TForm1::SaveScannedDocument1Click() { requireChild<QToolButton>(this, "SpeedButton5")->click(); }
-void TForm1::SaveText1Click() { requireChild<QToolButton>(this, "SpeedButton10")->click(); }
-void TForm1::StartOcrProcess1Click() { requireChild<QToolButton>(this, "SpeedButton6")->click(); }
-void TForm1::ClearTextWindow1Click() { requireChild<QToolButton>(this, "SpeedButton7")->click(); }
-void TForm1::OpenHelpPDF1Click() { requireChild<QToolButton>(this, "SpeedButton9")->click(); }
+// The menu entries' names of the commands their buttons show.
+void TForm1::OpenImage1Click() { command("OpenImage1")->trigger(); }
+void TForm1::ScanNewDocument1Click() { command("ScanNewDocument1")->trigger(); }
+void TForm1::SaveScannedDocument1Click() { command("SaveScannedDocument1")->trigger(); }
+void TForm1::SaveText1Click() { command("SaveText1")->trigger(); }
+void TForm1::StartOcrProcess1Click() { command("StartOcrProcess1")->trigger(); }
+void TForm1::ClearTextWindow1Click() { command("ClearTextWindow1")->trigger(); }
+void TForm1::OpenHelpPDF1Click() { command("OpenHelpPDF1")->trigger(); }
 
 void TForm1::About2Click() {
     if (m_windows.Form2 != nullptr) m_windows.Form2->exec();
