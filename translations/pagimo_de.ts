@@ -1,5 +1,430 @@
-<?xml version='1.0' encoding='utf-8'?>
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
 <TS version="2.1" language="de_DE">
+<context>
+    <name>pagimo::app</name>
+    <message>
+        <source>0 - None</source>
+        <translation>0 - Keine</translation>
+    </message>
+    <message>
+        <source>1 - Light</source>
+        <translation>1 - Leicht</translation>
+    </message>
+    <message>
+        <source>2 - Medium</source>
+        <translation>2 - Mittel</translation>
+    </message>
+    <message>
+        <source>3 - Heavy</source>
+        <translation>3 - Stark</translation>
+    </message>
+    <message>
+        <source>4 - Speckled</source>
+        <translation>4 - Gesprenkelt</translation>
+    </message>
+    <message>
+        <source>&amp;Open Image</source>
+        <translation>&amp;Öffnen</translation>
+    </message>
+    <message>
+        <source>Open</source>
+        <translation>Öffnen</translation>
+    </message>
+    <message>
+        <source>Open document</source>
+        <translation>Dokument öffnen</translation>
+    </message>
+    <message>
+        <source>&amp;Scan New Document</source>
+        <translation>Neues Dokument &amp;scannen</translation>
+    </message>
+    <message>
+        <source>Scan</source>
+        <translation>Scannen</translation>
+    </message>
+    <message>
+        <source>Scan new document</source>
+        <translation>Neues Dokument scannen</translation>
+    </message>
+    <message>
+        <source>Save Scanned &amp;Document</source>
+        <translation>Gescanntes &amp;Dokument speichern</translation>
+    </message>
+    <message>
+        <source>Save Scan</source>
+        <translation>Speichern</translation>
+    </message>
+    <message>
+        <source>Save scanned document as Tif or PDF</source>
+        <translation>Gescanntes Dokument als TIFF oder PDF speichern</translation>
+    </message>
+    <message>
+        <source>Save Searchable &amp;PDF...</source>
+        <translation>Durchsuchbares &amp;PDF speichern...</translation>
+    </message>
+    <message>
+        <source>Searchable</source>
+        <translation>Such-PDF</translation>
+    </message>
+    <message>
+        <source>Save Searchable PDF: every page recognised, its text searchable under the image</source>
+        <translation>Durchsuchbares PDF speichern: jede Seite erkannt, ihr Text unter dem Bild durchsuchbar</translation>
+    </message>
+    <message>
+        <source>Save &amp;Text</source>
+        <translation>&amp;Text speichern</translation>
+    </message>
+    <message>
+        <source>Save Text</source>
+        <translation>Textdatei</translation>
+    </message>
+    <message>
+        <source>Save OCR text</source>
+        <translation>Erkannten Text speichern</translation>
+    </message>
+    <message>
+        <source>E&amp;xit</source>
+        <translation>&amp;Beenden</translation>
+    </message>
+    <message>
+        <source>Open Imaging Tools</source>
+        <translation>Seitenwerkzeuge öffnen</translation>
+    </message>
+    <message>
+        <source>Plix. Tools</source>
+        <translation>Seiten</translation>
+    </message>
+    <message>
+        <source>Export text to your default word processor</source>
+        <translation>Text an die Standard-Textverarbeitung übergeben</translation>
+    </message>
+    <message>
+        <source>Export Text</source>
+        <translation>Exportieren</translation>
+    </message>
+    <message>
+        <source>Start &amp;Ocr Process</source>
+        <translation>&amp;Texterkennung starten</translation>
+    </message>
+    <message>
+        <source>OCR Page</source>
+        <translation>OCR Seite</translation>
+    </message>
+    <message>
+        <source>OCR the whole page</source>
+        <translation>Texterkennung der ganzen Seite</translation>
+    </message>
+    <message>
+        <source>OCR the selected area</source>
+        <translation>Texterkennung des ausgewählten Bereichs</translation>
+    </message>
+    <message>
+        <source>OCR Sel.</source>
+        <translation>OCR Ausw.</translation>
+    </message>
+    <message>
+        <source>&amp;Clear Text Window</source>
+        <translation>Textfenster &amp;leeren</translation>
+    </message>
+    <message>
+        <source>Clear text window</source>
+        <translation>Textfenster leeren</translation>
+    </message>
+    <message>
+        <source>&amp;Straighten Pages Before OCR</source>
+        <translation>Seiten vor der Texterkennung &amp;begradigen</translation>
+    </message>
+    <message>
+        <source>&amp;Keep Pages Straightened in Searchable PDF</source>
+        <translation>Begradigte Seiten im durchsuchbaren PDF be&amp;halten</translation>
+    </message>
+    <message>
+        <source>&amp;Detect Page Orientation</source>
+        <translation>Seiten&amp;ausrichtung erkennen</translation>
+    </message>
+    <message>
+        <source>Cleanup Image</source>
+        <translation>Bild säubern</translation>
+    </message>
+    <message>
+        <source>&amp;Scan Settings</source>
+        <translation>&amp;Scaneinstellungen</translation>
+    </message>
+    <message>
+        <source>Open &amp;Help (PDF)</source>
+        <translation>&amp;Hilfe öffnen (PDF)</translation>
+    </message>
+    <message>
+        <source>Help</source>
+        <translation>Hilfe</translation>
+    </message>
+    <message>
+        <source>Open Help File (PDF Document)</source>
+        <translation>Hilfedatei öffnen (PDF-Dokument)</translation>
+    </message>
+    <message>
+        <source>&amp;About Pagimo</source>
+        <translation>&amp;Über Pagimo</translation>
+    </message>
+    <message>
+        <source>&amp;Previous Page</source>
+        <translation>&amp;Vorige Seite</translation>
+    </message>
+    <message>
+        <source>&amp;Next Page</source>
+        <translation>&amp;Nächste Seite</translation>
+    </message>
+    <message>
+        <source>&amp;First Page</source>
+        <translation>&amp;Erste Seite</translation>
+    </message>
+    <message>
+        <source>&amp;Last Page</source>
+        <translation>&amp;Letzte Seite</translation>
+    </message>
+    <message>
+        <source>Zoom &amp;In</source>
+        <translation>Ver&amp;größern</translation>
+    </message>
+    <message>
+        <source>Zoom &amp;Out</source>
+        <translation>Ver&amp;kleinern</translation>
+    </message>
+    <message>
+        <source>Fit Ima&amp;ge</source>
+        <translation>Ganzes &amp;Bild</translation>
+    </message>
+    <message>
+        <source>Fit &amp;Width</source>
+        <translation>&amp;Seitenbreite</translation>
+    </message>
+    <message>
+        <source>Rotate &amp;Right</source>
+        <translation>&amp;Rechts drehen</translation>
+    </message>
+    <message>
+        <source>Rotate Lef&amp;t</source>
+        <translation>L&amp;inks drehen</translation>
+    </message>
+    <message>
+        <source>Font size +</source>
+        <translation>Schrift größer</translation>
+    </message>
+    <message>
+        <source>Font size -</source>
+        <translation>Schrift kleiner</translation>
+    </message>
+    <message>
+        <source>Copy all text to the clipboard</source>
+        <translation>Gesamten Text in die Zwischenablage kopieren</translation>
+    </message>
+    <message>
+        <source>&amp;Copy</source>
+        <translation>&amp;Kopieren</translation>
+    </message>
+    <message>
+        <source>Copy selected text to the clipboard</source>
+        <translation>Markierten Text in die Zwischenablage kopieren</translation>
+    </message>
+    <message>
+        <source>&amp;Paste</source>
+        <translation>&amp;Einfügen</translation>
+    </message>
+    <message>
+        <source>Paste text</source>
+        <translation>Text einfügen</translation>
+    </message>
+    <message>
+        <source>Clear Clipboard</source>
+        <translation>Zwischenablage leeren</translation>
+    </message>
+    <message>
+        <source>Clear &amp;All Text</source>
+        <translation>&amp;Gesamten Text löschen</translation>
+    </message>
+</context>
+<context>
+    <name>pagimo::app::TForm1</name>
+    <message>
+        <source>Supported Files</source>
+        <translation>Unterstützte Dateien</translation>
+    </message>
+    <message>
+        <source>Page %1 of %2</source>
+        <translation>Seite %1 von %2</translation>
+    </message>
+    <message>
+        <source>Clean spots from image to improve OCR accuracy</source>
+        <translation>Flecken aus dem Bild entfernen, damit die Texterkennung genauer wird</translation>
+    </message>
+    <message>
+        <source>Reject poorly recognised characters</source>
+        <translation>Schlecht erkannte Zeichen verwerfen</translation>
+    </message>
+    <message>
+        <source>Image Cleanup</source>
+        <translation>Bildsäuberung</translation>
+    </message>
+    <message>
+        <source>Character Rejection</source>
+        <translation>Zeichenfilter</translation>
+    </message>
+    <message>
+        <source>&amp;File</source>
+        <translation>&amp;Datei</translation>
+    </message>
+    <message>
+        <source>&amp;OCR</source>
+        <translation>&amp;Texterkennung</translation>
+    </message>
+    <message>
+        <source>&amp;Settings</source>
+        <translation>&amp;Einstellungen</translation>
+    </message>
+    <message>
+        <source>&amp;Help</source>
+        <translation>&amp;Hilfe</translation>
+    </message>
+    <message>
+        <source>&amp;View</source>
+        <translation>&amp;Ansicht</translation>
+    </message>
+    <message>
+        <source>&amp;Language</source>
+        <translation>&amp;Sprache</translation>
+    </message>
+    <message>
+        <source>     Please select an area to process     </source>
+        <translation>     Bitte wählen Sie einen Bereich aus     </translation>
+    </message>
+    <message>
+        <source>Please Wait...</source>
+        <translation>Bitte warten...</translation>
+    </message>
+    <message>
+        <source>OCR processing...</source>
+        <translation>Texterkennung läuft...</translation>
+    </message>
+    <message>
+        <source>Cleaning Image</source>
+        <translation>Bild wird gesäubert</translation>
+    </message>
+    <message>
+        <source>Adjusting Contrast</source>
+        <translation>Kontrast wird angepasst</translation>
+    </message>
+    <message>
+        <source>Error</source>
+        <translation>Fehler</translation>
+    </message>
+    <message>
+        <source>OCR Error</source>
+        <translation>Fehler bei der Texterkennung</translation>
+    </message>
+    <message>
+        <source>OCR Process Error</source>
+        <translation>Fehler im Texterkennungsprozess</translation>
+    </message>
+    <message>
+        <source>Open &amp;Recent</source>
+        <translation>&amp;Zuletzt geöffnet</translation>
+    </message>
+    <message>
+        <source>&amp;Clear List</source>
+        <translation>Liste &amp;leeren</translation>
+    </message>
+    <message>
+        <source>Tiff Image</source>
+        <translation>TIFF-Bild</translation>
+    </message>
+    <message>
+        <source>Adobe PDF</source>
+        <translation>Adobe PDF</translation>
+    </message>
+    <message>
+        <source>File Exists</source>
+        <translation>Datei vorhanden</translation>
+    </message>
+    <message>
+        <source>%1 already exists, overwrite ?</source>
+        <translation>%1 ist bereits vorhanden. Überschreiben?</translation>
+    </message>
+    <message>
+        <source>Compressing Images...</source>
+        <translation>Bilder werden komprimiert...</translation>
+    </message>
+    <message>
+        <source>Saving PDF Document...</source>
+        <translation>PDF-Dokument wird gespeichert...</translation>
+    </message>
+    <message>
+        <source>Saving Tiff Document...</source>
+        <translation>TIFF-Dokument wird gespeichert...</translation>
+    </message>
+    <message>
+        <source>Processing Page %1</source>
+        <translation>Seite %1 wird verarbeitet</translation>
+    </message>
+    <message>
+        <source>Page %1: No text was recognised on this page.</source>
+        <translation>Seite %1: Auf dieser Seite wurde kein Text erkannt.</translation>
+    </message>
+    <message>
+        <source>Pages %1: No text was recognised on these pages.</source>
+        <translation>Seiten %1: Auf diesen Seiten wurde kein Text erkannt.</translation>
+    </message>
+    <message>
+        <source>Save Searchable PDF</source>
+        <translation>Durchsuchbares PDF speichern</translation>
+    </message>
+    <message>
+        <source>Reading Document...</source>
+        <translation>Dokument wird gelesen...</translation>
+    </message>
+    <message>
+        <source>Recognising page %1 of %2</source>
+        <translation>Texterkennung: Seite %1 von %2</translation>
+    </message>
+    <message>
+        <source>%1 was saved with text on %2 of %3 pages. The engine gave no text for these:
+</source>
+        <translation>%1 wurde gespeichert, mit Text auf %2 von %3 Seiten. Für diese lieferte die Texterkennung keinen Text:
+</translation>
+    </message>
+    <message>
+        <source>
+... and %1 more.</source>
+        <translation>
+... und %1 weitere.</translation>
+    </message>
+    <message>
+        <source>Save OCR Text</source>
+        <translation>Erkannten Text speichern</translation>
+    </message>
+    <message>
+        <source>Text Files</source>
+        <translation>Textdateien</translation>
+    </message>
+    <message>
+        <source>The user guide could not be opened: no PDF viewer was found.
+The guide is %1</source>
+        <translation>Das Benutzerhandbuch konnte nicht geöffnet werden: Es wurde kein PDF-Betrachter gefunden.
+Das Handbuch liegt unter %1</translation>
+    </message>
+    <message>
+        <source>1 scanned page has not been saved. Quit and discard it?</source>
+        <translation>1 gescannte Seite wurde nicht gespeichert. Beenden und die Seite verwerfen?</translation>
+    </message>
+    <message>
+        <source>%1 scanned pages have not been saved. Quit and discard them?</source>
+        <translation>%1 gescannte Seiten wurden nicht gespeichert. Beenden und die Seiten verwerfen?</translation>
+    </message>
+    <message>
+        <source>Confirm</source>
+        <translation>Bestätigen</translation>
+    </message>
+</context>
 <context>
     <name>pagimo::app::TForm2</name>
     <message>
@@ -31,7 +456,7 @@ Es verwendet Qt (LGPL-3.0), SANE (GPL-2.0 oder später mit der SANE-Ausnahme), T
 <context>
     <name>pagimo::app::TForm4</name>
     <message>
-        <source>The selection tool greatly increases accuracy when OCR'ing documents that contain images or columns
+        <source>The selection tool greatly increases accuracy when OCR&apos;ing documents that contain images or columns
 
 To make a selection just draw a box on the document (as shown below) and OCR columns one at a time.
 

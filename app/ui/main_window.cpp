@@ -29,9 +29,10 @@ const QColor kLabelColour(218, 218, 223);
 const QColor kViewColour(183, 183, 255);
 const QColor kTextColour(232, 232, 255);
 // The levels' captions; each item carries its level as its data (the item's index).
-const QStringList kLevelItems{"0 - None", "1 - Light", "2 - Medium", "3 - Heavy"};
+constexpr const char* kLevelItems[] = {QT_TR_NOOP("0 - None"), QT_TR_NOOP("1 - Light"), QT_TR_NOOP("2 - Medium"),
+                                       QT_TR_NOOP("3 - Heavy")};
 // The image clean-up has one level more, for speckled copies.
-const QString kSpeckledItem = "4 - Speckled";
+constexpr const char* kSpeckledItem = QT_TR_NOOP("4 - Speckled");
 constexpr int kSpeckledLevel = 4;
 
 QFrame* separator(QWidget* parent) {
@@ -50,7 +51,8 @@ QLabel* toolBarLabel(QWidget* parent, const char* name, const QString& text) {
 
 QComboBox* levelBox(QWidget* parent, const char* name, const QString& hint) {
     auto* box = named(new QComboBox(parent), name);
-    for (int level = 0; level < kLevelItems.size(); ++level) box->addItem(kLevelItems[level], level);
+    for (int level = 0; level < std::ssize(kLevelItems); ++level)
+        box->addItem(QCoreApplication::translate("pagimo::app", kLevelItems[level]), level);
     box->setCurrentIndex(1);
     box->setEditable(false);
     box->setToolTip(hint);
@@ -66,7 +68,7 @@ TForm1::TForm1(ProgramState& state, Shell& shell, QWidget* parent)
     setWindowTitle("Tarnvik Pagimo");
     useIconTheme();
     m_od1.save = false;
-    m_od1.filter = "Supported Files|*.tif;*.tiff;*.fax;*.g3n;*.g3f;*.pdf;*.jpg;*.jpeg;*.jpe;*.pcx;*.bmp;"
+    m_od1.filter = tr("Supported Files") + "|*.tif;*.tiff;*.fax;*.g3n;*.g3f;*.pdf;*.jpg;*.jpeg;*.jpe;*.pcx;*.bmp;"
                    "*.dib;*.rle;*.ico;*.cur;*.png;*.wmf;*.emf;*.tga;*.targa;*.vda;*.icb;*.vst;"
                    "*.pix;*.pxm;*.ppm;*.pgm;*.pbm;*.wbmp;*.j2k;*.jpc;*.j2c";
     auto* central = new QWidget(this);
@@ -171,20 +173,20 @@ QWidget* TForm1::buildLowerRow(QWidget* parent) {
     row->setSpacing(4);
     row->addWidget(toolButton(lower, "SpeedButton2", "PreviousPage1"));
     row->addWidget(toolButton(lower, "SpeedButton1", "NextPage1"));
-    m_pageLabel = toolBarLabel(lower, "Label1", "Page 1 of 1");
+    m_pageLabel = toolBarLabel(lower, "Label1", tr("Page %1 of %2").arg(1).arg(1));
     row->addWidget(m_pageLabel);
     row->addStretch(1);
     // Each level box and its label carry the same hint.
-    const QString cleanupHint = "Clean spots from image to improve OCR accuracy";
-    const QString rejectionHint = "Reject poorly recognised characters";
-    QLabel* cleanupLabel = toolBarLabel(lower, "Label4", "Image Cleanup");
+    const QString cleanupHint = tr("Clean spots from image to improve OCR accuracy");
+    const QString rejectionHint = tr("Reject poorly recognised characters");
+    QLabel* cleanupLabel = toolBarLabel(lower, "Label4", tr("Image Cleanup"));
     cleanupLabel->setToolTip(cleanupHint);
     row->addWidget(cleanupLabel);
     auto* cleanup = levelBox(lower, "ComboBox3", cleanupHint);
-    cleanup->addItem(kSpeckledItem, kSpeckledLevel);
+    cleanup->addItem(QCoreApplication::translate("pagimo::app", kSpeckledItem), kSpeckledLevel);
     connect(cleanup, &QComboBox::activated, this, &TForm1::ComboBox3Change);
     row->addWidget(cleanup);
-    QLabel* rejectionLabel = toolBarLabel(lower, "Label3", "Character Rejection");
+    QLabel* rejectionLabel = toolBarLabel(lower, "Label3", tr("Character Rejection"));
     rejectionLabel->setToolTip(rejectionHint);
     row->addWidget(rejectionLabel);
     auto* rejection = levelBox(lower, "ComboBox2", rejectionHint);
@@ -287,16 +289,16 @@ void TForm1::buildMenus() {
                 menu->addAction(command(name));
         }
     };
-    QMenu* file = named(bar->addMenu("File"), "File1");
+    QMenu* file = named(bar->addMenu(tr("&File")), "File1");
     entries(file, {"OpenImage1", nullptr, "ScanNewDocument1", "SaveScannedDocument1", "SaveSearchablePDF1",
                    nullptr, "SaveText1", nullptr, "Exit1"});
-    QMenu* ocr = named(bar->addMenu("OCR"), "OCR1");
+    QMenu* ocr = named(bar->addMenu(tr("&OCR")), "OCR1");
     entries(ocr, {"StartOcrProcess1", "ClearTextWindow1", "StraightenPages1", "StraightenedPdfPages1",
                   "DetectOrientation1"});
     buildLanguageMenu(ocr);
-    QMenu* settings = named(bar->addMenu("Settings"), "Settings1");
+    QMenu* settings = named(bar->addMenu(tr("&Settings")), "Settings1");
     entries(settings, {"ScanSettings1"});
-    QMenu* help = named(bar->addMenu("Help"), "Help1");
+    QMenu* help = named(bar->addMenu(tr("&Help")), "Help1");
     entries(help, {"OpenHelpPDF1", "About2"});
 }
 
@@ -359,7 +361,7 @@ void TForm1::FormResize() {
 }
 
 void TForm1::writePageLabel() {
-    m_pageLabel->setText(QString::fromStdString(pageLabelText(m_state.CurrentPage, m_state.PageCount)));
+    m_pageLabel->setText(tr("Page %1 of %2").arg(m_state.CurrentPage).arg(m_state.PageCount));
 }
 
 void TForm1::setStatusText(const QString& text) { m_statusText->setText(text); }

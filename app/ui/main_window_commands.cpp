@@ -4,6 +4,7 @@
 #include "app/ui/main_window.h"
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QToolButton>
 
 #include "app/ui/icons.h"
@@ -27,69 +28,72 @@ struct Command {
 
 const Command kCommands[] = {
     // File menu and the upper row of the tool bar.
-    {"OpenImage1", "Open Image", "Open", "document-open", "Open document", &TForm1::SpeedButton4Click,
+    {"OpenImage1", QT_TR_NOOP("&Open Image"), QT_TR_NOOP("Open"), "document-open", QT_TR_NOOP("Open document"), &TForm1::SpeedButton4Click,
      QKeySequence::Open},
-    {"ScanNewDocument1", "Scan New Document", "Scan", "scanner", "Scan new document", &TForm1::SpeedButton3Click},
-    {"SaveScannedDocument1", "Save Scanned Document", "Save Scan", "document-save-as",
-     "Save scanned document as Tif or PDF", &TForm1::SpeedButton5Click, {}, Qt::CTRL | Qt::Key_S},
-    {"SaveSearchablePDF1", "Save Searchable PDF...", "Searchable", "edit-find",
-     "Save Searchable PDF: every page recognised, its text searchable under the image",
+    {"ScanNewDocument1", QT_TR_NOOP("&Scan New Document"), QT_TR_NOOP("Scan"), "scanner", QT_TR_NOOP("Scan new document"), &TForm1::SpeedButton3Click},
+    {"SaveScannedDocument1", QT_TR_NOOP("Save Scanned &Document"), QT_TR_NOOP("Save Scan"), "document-save-as",
+     QT_TR_NOOP("Save scanned document as Tif or PDF"), &TForm1::SpeedButton5Click, {}, Qt::CTRL | Qt::Key_S},
+    {"SaveSearchablePDF1", QT_TR_NOOP("Save Searchable &PDF..."), QT_TR_NOOP("Searchable"), "edit-find",
+     QT_TR_NOOP("Save Searchable PDF: every page recognised, its text searchable under the image"),
      &TForm1::SpeedButton31Click},
-    {"SaveText1", "Save Text", "Save Text", "document-save", "Save OCR text", &TForm1::SpeedButton10Click,
+    {"SaveText1", QT_TR_NOOP("Save &Text"), QT_TR_NOOP("Save Text"), "document-save", QT_TR_NOOP("Save OCR text"), &TForm1::SpeedButton10Click,
      {}, Qt::CTRL | Qt::SHIFT | Qt::Key_S},
-    {"Exit1", "Exit", nullptr, nullptr, nullptr, &TForm1::Exit1Click, {}, Qt::CTRL | Qt::Key_Q},
-    {"ImagingTools1", "Open Imaging Tools", "Plix. Tools", "applications-graphics", nullptr,
+    {"Exit1", QT_TR_NOOP("E&xit"), nullptr, nullptr, nullptr, &TForm1::Exit1Click, {}, Qt::CTRL | Qt::Key_Q},
+    {"ImagingTools1", QT_TR_NOOP("Open Imaging Tools"), QT_TR_NOOP("Plix. Tools"), "applications-graphics", nullptr,
      &TForm1::SpeedButton11Click},
-    {"ExportText1", "Export text to your default word processor", "Export Text", "x-office-document", nullptr,
+    {"ExportText1", QT_TR_NOOP("Export text to your default word processor"), QT_TR_NOOP("Export Text"), "x-office-document", nullptr,
      &TForm1::SpeedButton8Click},
     // OCR menu and the OCR buttons.
-    {"StartOcrProcess1", "Start Ocr Process", "OCR Page", "insert-text", "OCR the whole page",
+    {"StartOcrProcess1", QT_TR_NOOP("Start &Ocr Process"), QT_TR_NOOP("OCR Page"), "insert-text", QT_TR_NOOP("OCR the whole page"),
      &TForm1::SpeedButton6Click},
-    {"OcrSelection1", "OCR the selected area", "OCR Sel.", "edit-select-all", nullptr, &TForm1::SpeedButton27Click},
-    {"ClearTextWindow1", "Clear Text Window", nullptr, "edit-clear-all", "Clear text window",
+    {"OcrSelection1", QT_TR_NOOP("OCR the selected area"), QT_TR_NOOP("OCR Sel."), "edit-select-all", nullptr, &TForm1::SpeedButton27Click},
+    {"ClearTextWindow1", QT_TR_NOOP("&Clear Text Window"), nullptr, "edit-clear-all", QT_TR_NOOP("Clear text window"),
      &TForm1::SpeedButton7Click},
-    {"StraightenPages1", "Straighten Pages Before OCR", nullptr, nullptr, nullptr, &TForm1::StraightenPages1Click},
-    {"StraightenedPdfPages1", "Keep Pages Straightened in Searchable PDF", nullptr, nullptr, nullptr,
+    {"StraightenPages1", QT_TR_NOOP("&Straighten Pages Before OCR"), nullptr, nullptr, nullptr, &TForm1::StraightenPages1Click},
+    {"StraightenedPdfPages1", QT_TR_NOOP("&Keep Pages Straightened in Searchable PDF"), nullptr, nullptr, nullptr,
      &TForm1::StraightenedPdfPages1Click},
-    {"DetectOrientation1", "Detect Page Orientation", nullptr, nullptr, nullptr, &TForm1::DetectOrientation1Click},
-    {"CleanupImage1", "Cleanup Image", nullptr, "edit-clear", nullptr, &TForm1::SpeedButton20Click},
+    {"DetectOrientation1", QT_TR_NOOP("&Detect Page Orientation"), nullptr, nullptr, nullptr, &TForm1::DetectOrientation1Click},
+    {"CleanupImage1", QT_TR_NOOP("Cleanup Image"), nullptr, "edit-clear", nullptr, &TForm1::SpeedButton20Click},
     // Settings and Help menus.
-    {"ScanSettings1", "Scan Settings", nullptr, nullptr, nullptr, &TForm1::ScanSettings1Click},
-    {"OpenHelpPDF1", "Open Help (PDF)", "Help", "help-browser", "Open Help File (PDF Document)",
+    {"ScanSettings1", QT_TR_NOOP("&Scan Settings"), nullptr, nullptr, nullptr, &TForm1::ScanSettings1Click},
+    {"OpenHelpPDF1", QT_TR_NOOP("Open &Help (PDF)"), QT_TR_NOOP("Help"), "help-browser", QT_TR_NOOP("Open Help File (PDF Document)"),
      &TForm1::SpeedButton9Click, {}, Qt::Key_F1},
-    {"About2", "About Pagimo", nullptr, nullptr, nullptr, &TForm1::About2Click},
+    {"About2", QT_TR_NOOP("&About Pagimo"), nullptr, nullptr, nullptr, &TForm1::About2Click},
     // View menu, the page arrows and the view tools.
-    {"PreviousPage1", "Previous Page", nullptr, "go-previous", nullptr, &TForm1::SpeedButton2Click,
+    {"PreviousPage1", QT_TR_NOOP("&Previous Page"), nullptr, "go-previous", nullptr, &TForm1::SpeedButton2Click,
      {}, Qt::Key_PageUp},
-    {"NextPage1", "Next Page", nullptr, "go-next", nullptr, &TForm1::SpeedButton1Click, {}, Qt::Key_PageDown},
-    {"FirstPage1", "First Page", nullptr, nullptr, nullptr, &TForm1::FirstPage1Click, {}, Qt::Key_Home},
-    {"LastPage1", "Last Page", nullptr, nullptr, nullptr, &TForm1::LastPage1Click, {}, Qt::Key_End},
-    {"ZoomIn1", "Zoom In", nullptr, "zoom-in", nullptr, &TForm1::SpeedButton17Click,
+    {"NextPage1", QT_TR_NOOP("&Next Page"), nullptr, "go-next", nullptr, &TForm1::SpeedButton1Click, {}, Qt::Key_PageDown},
+    {"FirstPage1", QT_TR_NOOP("&First Page"), nullptr, nullptr, nullptr, &TForm1::FirstPage1Click, {}, Qt::Key_Home},
+    {"LastPage1", QT_TR_NOOP("&Last Page"), nullptr, nullptr, nullptr, &TForm1::LastPage1Click, {}, Qt::Key_End},
+    {"ZoomIn1", QT_TR_NOOP("Zoom &In"), nullptr, "zoom-in", nullptr, &TForm1::SpeedButton17Click,
      QKeySequence::ZoomIn, Qt::CTRL | Qt::Key_Equal},
-    {"ZoomOut1", "Zoom Out", nullptr, "zoom-out", nullptr, &TForm1::SpeedButton18Click, QKeySequence::ZoomOut},
-    {"FitImage1", "Fit Image", nullptr, "zoom-fit-best", nullptr, &TForm1::SpeedButton13Click,
+    {"ZoomOut1", QT_TR_NOOP("Zoom &Out"), nullptr, "zoom-out", nullptr, &TForm1::SpeedButton18Click, QKeySequence::ZoomOut},
+    {"FitImage1", QT_TR_NOOP("Fit Ima&ge"), nullptr, "zoom-fit-best", nullptr, &TForm1::SpeedButton13Click,
      {}, Qt::CTRL | Qt::Key_0},
-    {"FitWidth1", "Fit Width", nullptr, "zoom-original", nullptr, &TForm1::SpeedButton14Click},
-    {"RotateRight1", "Rotate Right", nullptr, "object-rotate-right", nullptr, &TForm1::SpeedButton16Click,
+    {"FitWidth1", QT_TR_NOOP("Fit &Width"), nullptr, "zoom-original", nullptr, &TForm1::SpeedButton14Click},
+    {"RotateRight1", QT_TR_NOOP("Rotate &Right"), nullptr, "object-rotate-right", nullptr, &TForm1::SpeedButton16Click,
      {}, Qt::CTRL | Qt::Key_R},
-    {"RotateLeft1", "Rotate Left", nullptr, "object-rotate-left", nullptr, &TForm1::SpeedButton15Click,
+    {"RotateLeft1", QT_TR_NOOP("Rotate Lef&t"), nullptr, "object-rotate-left", nullptr, &TForm1::SpeedButton15Click,
      {}, Qt::CTRL | Qt::SHIFT | Qt::Key_R},
     // The text pane: its tool column and its own menu.
-    {"FontLarger1", "Font size +", nullptr, "list-add", nullptr, &TForm1::SpeedButton28Click},
-    {"FontSmaller1", "Font size -", nullptr, "list-remove", nullptr, &TForm1::SpeedButton29Click},
-    {"CopyAllText1", "Copy all text to the clipboard", nullptr, "edit-copy-all", nullptr,
+    {"FontLarger1", QT_TR_NOOP("Font size +"), nullptr, "list-add", nullptr, &TForm1::SpeedButton28Click},
+    {"FontSmaller1", QT_TR_NOOP("Font size -"), nullptr, "list-remove", nullptr, &TForm1::SpeedButton29Click},
+    {"CopyAllText1", QT_TR_NOOP("Copy all text to the clipboard"), nullptr, "edit-copy-all", nullptr,
      &TForm1::SpeedButton23Click},
-    {"Copy1", "Copy", nullptr, "edit-copy", "Copy selected text to the clipboard", &TForm1::SpeedButton25Click},
-    {"Paste1", "Paste", nullptr, "edit-paste", "Paste text", &TForm1::SpeedButton24Click},
-    {"ClearClipboard1", "Clear Clipboard", nullptr, "edit-delete", nullptr, &TForm1::SpeedButton30Click},
-    {"ClearAllText1", "Clear All Text", nullptr, nullptr, nullptr, &TForm1::ClearAllText1Click},
+    {"Copy1", QT_TR_NOOP("&Copy"), nullptr, "edit-copy", QT_TR_NOOP("Copy selected text to the clipboard"), &TForm1::SpeedButton25Click},
+    {"Paste1", QT_TR_NOOP("&Paste"), nullptr, "edit-paste", QT_TR_NOOP("Paste text"), &TForm1::SpeedButton24Click},
+    {"ClearClipboard1", QT_TR_NOOP("Clear Clipboard"), nullptr, "edit-delete", nullptr, &TForm1::SpeedButton30Click},
+    {"ClearAllText1", QT_TR_NOOP("Clear &All Text"), nullptr, nullptr, nullptr, &TForm1::ClearAllText1Click},
 };
+
+// The table's texts in the user's language (QT_TR_NOOP above gives them this context).
+QString translated(const char* text) { return QCoreApplication::translate("pagimo::app", text); }
 
 }  // namespace
 
 void TForm1::buildCommands() {
     for (const Command& command : kCommands) {
-        auto* action = named(new QAction(command.text, this), command.name);
+        auto* action = named(new QAction(translated(command.text), this), command.name);
         QList<QKeySequence> keys;
         if (command.standardKey != QKeySequence::UnknownKey) keys << QKeySequence(command.standardKey);
         if (command.key.key() != Qt::Key_unknown) keys << QKeySequence(command.key);
@@ -99,8 +103,8 @@ void TForm1::buildCommands() {
             // The menus show captions only, as they always have.
             action->setIconVisibleInMenu(false);
         }
-        if (command.caption != nullptr) action->setIconText(command.caption);
-        if (command.hint != nullptr) action->setToolTip(command.hint);
+        if (command.caption != nullptr) action->setIconText(translated(command.caption));
+        if (command.hint != nullptr) action->setToolTip(translated(command.hint));
         connect(action, &QAction::triggered, this, command.slot);
     }
 }

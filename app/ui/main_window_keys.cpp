@@ -46,7 +46,7 @@ void TForm1::buildDesktopHabits() {
 void TForm1::buildViewMenu() {
     // Between "File" and "OCR", where desktop programs keep it.
     auto* ocrMenu = requireChild<QMenu>(this, "OCR1");
-    auto* view = named(new QMenu("View", this), "View1");
+    auto* view = named(new QMenu(tr("&View"), this), "View1");
     menuBar()->insertMenu(ocrMenu->menuAction(), view);
     view->addActions({command("PreviousPage1"), command("NextPage1"), command("FirstPage1"), command("LastPage1")});
     view->addSeparator();

@@ -117,7 +117,7 @@ void TForm1::SpeedButton27Click() {
     std::string disableSel;
     ReadReg("disableSel", disableSel);
     if (disableSel == "yes")
-        m_shell.showMessage(this, "     Please select an area to process     ");
+        m_shell.showMessage(this, tr("     Please select an area to process     "));
     else if (m_windows.Form4 != nullptr)
         m_windows.Form4->exec();
 }
@@ -201,7 +201,7 @@ void TForm1::ocr() {
     const std::vector<QString> keptLines = memoLines();
     const int keptSize = m_memo->font().pointSize();
     m_memo->clear();
-    showLine("Please Wait...");
+    showLine(tr("Please Wait..."));
     setPaneFontSize(kProgressFontSize);
     showLine(" ");
     try {
@@ -218,7 +218,7 @@ void TForm1::ocr() {
     if (cropped) m_view->Undo();
     letEventsThrough();
     showLine(" ");
-    showLine("OCR processing...");
+    showLine(tr("OCR processing..."));
     letEventsThrough();
     const ocr::EngineRun engine = runEngine();
     letEventsThrough();
@@ -241,7 +241,7 @@ void TForm1::showRunOutcome(bool inked, bool hadText) {
 // A selection gets its margins added around it, so nothing selected is painted over.
 void TForm1::prepareEngineInput(bool cropped) {
     if (m_state.CleanupLevel > 0) {
-        showLine("Cleaning Image");
+        showLine(tr("Cleaning Image"));
         letEventsThrough();
         if (cropped) {
             ocr::applyMargins(m_view->Bitmap(), true);
@@ -249,7 +249,7 @@ void TForm1::prepareEngineInput(bool cropped) {
         } else {
             get_coverage();
         }
-        showLine("Adjusting Contrast");
+        showLine(tr("Adjusting Contrast"));
         letEventsThrough();
         SpeedButton20Click();
     }
@@ -271,10 +271,10 @@ void TForm1::prepareStraightenedInput(formats::TIEBitmap page, bool cropped,
                                       std::optional<double> turn) {
     if (turn) ocr::straightenForEngine(page, *turn, cropped);
     if (m_state.CleanupLevel > 0) {
-        showLine("Cleaning Image");
+        showLine(tr("Cleaning Image"));
         letEventsThrough();
         ocr::applyMargins(page, cropped);
-        showLine("Adjusting Contrast");
+        showLine(tr("Adjusting Contrast"));
         letEventsThrough();
         ocr::cleanupCopy(page, m_state.CleanupLevel, ocr::cleanupResolution(m_io1.Params()));
     }
@@ -313,7 +313,7 @@ ocr::EngineRun TForm1::runEngine() {
     options.stop = [this] { return stopRequested(); };
     const ocr::EngineRun run = ocr::RunTesseract(m_workFolder, engineFolder, m_engineWait, options);
     if (run.outcome == ocr::EngineOutcome::CouldNotStart)
-        m_shell.showWarning(this, "Error", "OCR Error");
+        m_shell.showWarning(this, tr("Error"), tr("OCR Error"));
     return run;
 }
 
@@ -350,7 +350,7 @@ std::optional<bool> TForm1::loadEngineText(const ocr::EngineRun& engine,
         reloadCurrentPage();
         return ocr::hasText(text);
     } catch (const std::exception&) {
-        m_shell.showMessage(this, "OCR Process Error");
+        m_shell.showMessage(this, tr("OCR Process Error"));
         setMemoLines(keptLines);
         return std::nullopt;
     }

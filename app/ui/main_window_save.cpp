@@ -35,7 +35,7 @@ bool TForm1::chooseSaveTarget(std::string& target, bool& pdf) {
     if (m_save2.filter.isEmpty()) {
         m_save2.save = true;
         m_save2.fileName = "document";
-        m_save2.filter = "Tiff Image|*.tif|Adobe PDF|*.pdf";
+        m_save2.filter = tr("Tiff Image") + "|*.tif|" + tr("Adobe PDF") + "|*.pdf";
         m_save2.filterIndex = kPdfFilter;
         m_save2.folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     }
@@ -45,7 +45,7 @@ bool TForm1::chooseSaveTarget(std::string& target, bool& pdf) {
         target = SaveTargetName(m_save2.fileName.toStdString(), pdf);
         const QString name = QString::fromStdString(target);
         if (!QFileInfo::exists(name) ||
-            m_shell.askYesNo(this, "File Exists", name + " already exists, overwrite ?"))
+            m_shell.askYesNo(this, tr("File Exists"), tr("%1 already exists, overwrite ?").arg(name)))
             return true;
     }
 }
@@ -64,7 +64,7 @@ void TForm1::runSaveScan() {
     };
     progress->ProgBar1()->setRange(0, 10);
     progress->ProgBar1()->setValue(0);
-    step("Compressing Images...");
+    step(tr("Compressing Images..."));
     // Shown with its first text (not the last save's), painted before the document is read.
     showPainted(*progress);
     try {
@@ -72,13 +72,13 @@ void TForm1::runSaveScan() {
         const int count = document.PageCount();
         const auto saving = [&] {
             progress->ProgBar1()->setMaximum(count - 1);
-            step(pdf ? "Saving PDF Document..." : "Saving Tiff Document...");
+            step(pdf ? tr("Saving PDF Document...") : tr("Saving Tiff Document..."));
         };
         if (pdf) {
             const bool fromPdf = IsPdfName(m_state.CurrentDocumentPath);
             ReadingFeed pages(document, [&](int i, Page& page) {
                 progress->ProgBar1()->setValue(i);
-                step("Processing Page " + QString::number(i + 1));
+                step(tr("Processing Page %1").arg(i + 1));
                 PreparePdfPage(page);
                 // A PDF's pages keep their size.
                 if (fromPdf) SetPageBoxFromResolution(page.params, page.bitmap.Width(), page.bitmap.Height());

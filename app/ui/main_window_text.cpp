@@ -78,10 +78,10 @@ void TForm1::SpeedButton10Click() {
     if (m_memo->document()->isEmpty()) return;
     if (m_save1.title.isEmpty()) {
         m_save1.save = true;
-        m_save1.title = "Save OCR Text";
+        m_save1.title = tr("Save OCR Text");
         m_save1.fileName = "Document.txt";
         m_save1.defaultSuffix = "txt";
-        m_save1.filter = "Text Files|txt";
+        m_save1.filter = tr("Text Files") + "|txt";
         m_save1.folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
         m_save1.confirmOverwrite = true;
     }

@@ -167,8 +167,8 @@ void TForm1::SpeedButton11Click() {
 void TForm1::SpeedButton9Click() {
     const QString guide = QString::fromStdString(m_state.ProgramFolder + "help.pdf");
     if (!m_shell.openUrl(QUrl::fromLocalFile(guide)))
-        m_shell.showMessage(this, "The user guide could not be opened: no PDF viewer was found.\n"
-                                  "The guide is " + guide);
+        m_shell.showMessage(this, tr("The user guide could not be opened: no PDF viewer was found.\n"
+                                     "The guide is %1").arg(guide));
 }
 
 void TForm1::ComboBox3Change(int index) {
@@ -209,9 +209,9 @@ bool TForm1::readyToQuit(const std::function<void()>& retry) {
     }
     const int pages = scan->unsavedPages();
     if (pages == 0) return true;
-    const QString text = pages == 1 ? QString("1 scanned page has not been saved. Quit and discard it?")
-                                    : QString("%1 scanned pages have not been saved. Quit and discard them?").arg(pages);
-    if (!m_shell.askOkCancel(this, "Confirm", text)) return false;
+    const QString text = pages == 1 ? tr("1 scanned page has not been saved. Quit and discard it?")
+                                    : tr("%1 scanned pages have not been saved. Quit and discard them?").arg(pages);
+    if (!m_shell.askOkCancel(this, tr("Confirm"), text)) return false;
     scan->discardPages();
     return true;
 }

@@ -495,11 +495,11 @@ TEST_F(GuiTest, ControlsCarryTheirCaptionsHintsAndMenuEntries) {
         SCOPED_TRACE(entry.name);
         auto* action = m_form1->findChild<QAction*>(entry.name);
         ASSERT_NE(action, nullptr);
-        EXPECT_EQ(action->text(), entry.text);
+        EXPECT_EQ(action->text().remove('&'), entry.text);
     }
     const QStringList menus = {"File", "View", "OCR", "Settings", "Help"};
     QStringList shown;
-    for (QAction* menu : m_form1->findChild<QMenuBar*>("MainMenu1")->actions()) shown << menu->text();
+    for (QAction* menu : m_form1->findChild<QMenuBar*>("MainMenu1")->actions()) shown << menu->text().remove('&');
     EXPECT_EQ(shown, menus);
     const struct {
         const char* label;
