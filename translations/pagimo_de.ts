@@ -930,11 +930,7 @@ Wert %2, leer unter %3</translation>
     </message>
     <message>
         <source>Insert Pages &amp;Before Selection...</source>
-        <translation>Seiten &amp;vor der Auswahl einfügen...</translation>
-    </message>
-    <message>
-        <source>Insert Pages &amp;After Selection...</source>
-        <translation>Seiten &amp;nach der Auswahl einfügen...</translation>
+        <translation>Seiten vor der Auswahl &amp;einfügen...</translation>
     </message>
     <message>
         <source>&amp;Save As...</source>
@@ -969,28 +965,12 @@ Wert %2, leer unter %3</translation>
         <translation>Seiten &amp;löschen</translation>
     </message>
     <message>
-        <source>D&amp;uplicate Pages</source>
-        <translation>Seiten &amp;duplizieren</translation>
-    </message>
-    <message>
         <source>&amp;Interleave Fronts and Backs</source>
         <translation>&amp;Vorder- und Rückseiten zusammenführen</translation>
     </message>
     <message>
         <source>&amp;Pages</source>
         <translation>&amp;Seiten</translation>
-    </message>
-    <message>
-        <source>Rotate Page 90 deg Clockwise</source>
-        <translation>Seite 90° im Uhrzeigersinn drehen</translation>
-    </message>
-    <message>
-        <source>Rotate Page 180 deg</source>
-        <translation>Seite 180° drehen</translation>
-    </message>
-    <message>
-        <source>Review Blank Pages...</source>
-        <translation>Leere Seiten prüfen...</translation>
     </message>
     <message>
         <source>&amp;View</source>
@@ -1007,6 +987,54 @@ Wert %2, leer unter %3</translation>
     <message>
         <source>&amp;Redo %1</source>
         <translation>&amp;Wiederholen: %1</translation>
+    </message>
+    <message>
+        <source>Insert Pages A&amp;fter Selection...</source>
+        <translation>Seiten nach der Auswahl ei&amp;nfügen...</translation>
+    </message>
+    <message>
+        <source>Undo all &amp;Changes</source>
+        <translation>Alle Änderungen &amp;zurücknehmen</translation>
+    </message>
+    <message>
+        <source>Du&amp;plicate Pages</source>
+        <translation>Seiten &amp;duplizieren</translation>
+    </message>
+    <message>
+        <source>&amp;Rotate Page 90 deg</source>
+        <translation>Seite 90° &amp;drehen</translation>
+    </message>
+    <message>
+        <source>Rotate Page 90 deg &amp;Clockwise</source>
+        <translation>Seite 90° im &amp;Uhrzeigersinn drehen</translation>
+    </message>
+    <message>
+        <source>Rotate Page &amp;180 deg</source>
+        <translation>Seite &amp;180° drehen</translation>
+    </message>
+    <message>
+        <source>Rotate &amp;all Pages</source>
+        <translation>&amp;Alle Seiten drehen</translation>
+    </message>
+    <message>
+        <source>&amp;Straighten Page</source>
+        <translation>Seite &amp;begradigen</translation>
+    </message>
+    <message>
+        <source>Straighten all &amp;Pages</source>
+        <translation>Alle Seiten be&amp;gradigen</translation>
+    </message>
+    <message>
+        <source>Clean &amp;Image</source>
+        <translation>Bild &amp;säubern</translation>
+    </message>
+    <message>
+        <source>Remove &amp;Blank Pages</source>
+        <translation>&amp;Leere Seiten entfernen</translation>
+    </message>
+    <message>
+        <source>Re&amp;view Blank Pages...</source>
+        <translation>Leere Seiten &amp;prüfen...</translation>
     </message>
 </context>
 <context>

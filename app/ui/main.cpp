@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QFileInfo>
 #include <QIcon>
+#include <QLocale>
 #include <QSocketNotifier>
 #include <QThread>
 #include <QTimer>
@@ -46,7 +47,7 @@ QString documentPath(const std::string& argument) {
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
-    pagimo::app::installTranslations(app, pagimo::app::translationsFolder());
+    pagimo::app::installTranslations(app, pagimo::app::translationsFolder(), QLocale::system().uiLanguages());
     // SIGINT and SIGTERM end the program without its questions: a run's engines are
     // killed, and the work folders made for this run are removed as the windows go.
     const pagimo::platform::StopSignals stopSignals;

@@ -14,8 +14,8 @@ QString translationsFolder() {
     return QDir::cleanPath(programFolder.filePath("../../share/pagimo/translations"));
 }
 
-QString installTranslations(QCoreApplication& app, const QString& folder) {
-    for (const QString& name : QLocale::system().uiLanguages()) {
+QString installTranslations(QCoreApplication& app, const QString& folder, const QStringList& languages) {
+    for (const QString& name : languages) {
         const QLocale language(name);
         // The texts are written in English: nothing to load, and no later language either.
         if (language.language() == QLocale::English) return {};

@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QString>
+#include <QStringList>
 
 namespace pagimo::app {
 
@@ -12,10 +13,11 @@ namespace pagimo::app {
 // PREFIX/lib/pagimo).
 QString translationsFolder();
 
-// Installs translators on app for the first of the user's languages (LANGUAGE, else the
-// message locale) that English or our catalogues in folder cover. English, the language the
-// texts are written in, and a language without a catalogue leave every text as written.
-// Returns the language whose catalogue was installed ("de"), or an empty string.
-QString installTranslations(QCoreApplication& app, const QString& folder);
+// Installs translators on app for the first of languages (the user's, best first, as
+// QLocale::system().uiLanguages() gives them from LANGUAGE or the message locale) that
+// English or our catalogues in folder cover. English, the language the texts are written in,
+// and languages without a catalogue leave every text as written. Returns the language whose
+// catalogue was installed ("de"), or an empty string.
+QString installTranslations(QCoreApplication& app, const QString& folder, const QStringList& languages);
 
 }  // namespace pagimo::app

@@ -2,6 +2,7 @@
 // first argument.
 #include <QApplication>
 #include <QIcon>
+#include <QLocale>
 #include <string>
 
 #include "app/widgets/translations.h"
@@ -12,7 +13,7 @@ int main(int argc, char** argv) {
     // Taken before Qt reads its own options from the command line, byte for byte.
     const std::string document = argc > 1 ? argv[1] : "";
     QApplication app(argc, argv);
-    pagimo::app::installTranslations(app, pagimo::app::translationsFolder());
+    pagimo::app::installTranslations(app, pagimo::app::translationsFolder(), QLocale::system().uiLanguages());
     QApplication::setApplicationName("Pagimo Multipage Tiff Imaging Tools");
     // The menu entry's name and icon (cmake/PagimoInstall.cmake installs both).
     QGuiApplication::setDesktopFileName("example.tarnvik.plix");

@@ -227,7 +227,7 @@ QMenuBar* PlixWindow::menus() {
     };
     QMenu* file = m_menus->addMenu(tr("&File"));
     entry(file, "InsertBefore1", tr("Insert Pages &Before Selection..."), {}, [this] { InsertBeforeClick(); });
-    entry(file, "InsertAfter1", tr("Insert Pages &After Selection..."), QKeySequence("Ctrl+I"), [this] { InsertAfterClick(); });
+    entry(file, "InsertAfter1", tr("Insert Pages A&fter Selection..."), QKeySequence("Ctrl+I"), [this] { InsertAfterClick(); });
     entry(file, "SaveAs1", tr("&Save As..."), QKeySequence::SaveAs, [this] { SaveAsClick(); });
     file->addSeparator();
     entry(file, "Apply1", tr("Exit and &Apply Changes"), {}, clickOf("BitBtn1"));
@@ -238,24 +238,24 @@ QMenuBar* PlixWindow::menus() {
     m_undo = entry(edit, "Undo1", tr("&Undo"), QKeySequence::Undo, [this] { UndoClick(); });
     m_redo = entry(edit, "Redo1", tr("&Redo"), QKeySequence("Ctrl+Shift+Z"), [this] { RedoClick(); });
     m_redo->setShortcuts({QKeySequence("Ctrl+Shift+Z"), QKeySequence("Ctrl+Y")});
-    entry(edit, "UndoAll1", tr("Undo all Changes"), {}, clickOf("Button9"));
+    entry(edit, "UndoAll1", tr("Undo all &Changes"), {}, clickOf("Button9"));
     edit->addSeparator();
     entry(edit, "SelectAll1", tr("Select &All"), QKeySequence::SelectAll, [this] { SelectAllClick(); });
     QAction* remove = entry(edit, "Delete1", tr("&Delete Pages"), QKeySequence::Delete, clickOf("Button2"));
-    entry(edit, "Duplicate1", tr("D&uplicate Pages"), QKeySequence("Ctrl+D"), [this] { DuplicateClick(); });
+    entry(edit, "Duplicate1", tr("Du&plicate Pages"), QKeySequence("Ctrl+D"), [this] { DuplicateClick(); });
     entry(edit, "Interleave1", tr("&Interleave Fronts and Backs"), {}, [this] { InterleaveClick(); });
     QMenu* pages = m_menus->addMenu(tr("&Pages"));
-    QAction* left = entry(pages, "RotateLeft1", tr("Rotate Page 90 deg"), QKeySequence("Ctrl+Shift+R"), clickOf("Button6"));
-    QAction* right = entry(pages, "RotateRight1", tr("Rotate Page 90 deg Clockwise"), QKeySequence("Ctrl+R"),
+    QAction* left = entry(pages, "RotateLeft1", tr("&Rotate Page 90 deg"), QKeySequence("Ctrl+Shift+R"), clickOf("Button6"));
+    QAction* right = entry(pages, "RotateRight1", tr("Rotate Page 90 deg &Clockwise"), QKeySequence("Ctrl+R"),
                            [this] { RotateRightClick(); });
-    QAction* half = entry(pages, "Rotate1801", tr("Rotate Page 180 deg"), {}, clickOf("Button3"));
-    entry(pages, "RotateAll1", tr("Rotate all Pages"), {}, clickOf("Button1"));
-    QAction* straighten = entry(pages, "Straighten1", tr("Straighten Page"), {}, [this] { Button10Click(); });
-    entry(pages, "StraightenAll1", tr("Straighten all Pages"), {}, [this] { Button11Click(); });
-    QAction* clean = entry(pages, "Clean1", tr("Clean Image"), {}, clickOf("Button5"));
+    QAction* half = entry(pages, "Rotate1801", tr("Rotate Page &180 deg"), {}, clickOf("Button3"));
+    entry(pages, "RotateAll1", tr("Rotate &all Pages"), {}, clickOf("Button1"));
+    QAction* straighten = entry(pages, "Straighten1", tr("&Straighten Page"), {}, [this] { Button10Click(); });
+    entry(pages, "StraightenAll1", tr("Straighten all &Pages"), {}, [this] { Button11Click(); });
+    QAction* clean = entry(pages, "Clean1", tr("Clean &Image"), {}, clickOf("Button5"));
     pages->addSeparator();
-    entry(pages, "RemoveBlank1", tr("Remove Blank Pages"), {}, clickOf("Button8"));
-    entry(pages, "ReviewBlank1", tr("Review Blank Pages..."), {}, [this] { ReviewBlankClick(); });
+    entry(pages, "RemoveBlank1", tr("Remove &Blank Pages"), {}, clickOf("Button8"));
+    entry(pages, "ReviewBlank1", tr("Re&view Blank Pages..."), {}, [this] { ReviewBlankClick(); });
     QMenu* view = m_menus->addMenu(tr("&View"));
     m_showPreview = entry(view, "ShowPreview1", tr("Show &Preview"), QKeySequence("F3"), [] {});
     m_showPreview->setCheckable(true);

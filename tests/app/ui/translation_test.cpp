@@ -1,0 +1,233 @@
+// Both programs' windows in the user's language: the catalogue chosen by LANGUAGE and the
+// message locale, German windows, menus and messages (Qt's own buttons too), English
+// exactly as written when English or no catalogue is asked for, and a German catalogue
+// that translates every text and keeps every placeholder and mnemonic sound.
+#include <QDialogButtonBox>
+#include <QDomDocument>
+#include <QFile>
+#include <QMenu>
+#include <QMenuBar>
+#include <QProcess>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QSet>
+#include <QTranslator>
+#include <QWidget>
+#include <cstdio>
+#include <cstdlib>
+#include <gtest/gtest.h>
+
+#include "app/widgets/translations.h"
+#include "tests/app/ui/gui_fixture.h"
+#include "tests/tools/plix_fixture.h"
+
+namespace {
+
+const QString kBuiltCatalogues = PAGIMO_BIN_DIR "/translations";
+
+// The user's languages, best first, while a test runs; the translators installed go with it.
+class Languages {
+public:
+    explicit Languages(QStringList languages) : m_languages(std::move(languages)) {}
+    ~Languages() {
+        for (auto* translator : qApp->findChildren<QTranslator*>(Qt::FindDirectChildrenOnly)) {
+            QCoreApplication::removeTranslator(translator);
+            delete translator;
+        }
+    }
+    QString install(const QString& folder = kBuiltCatalogues) {
+        return pagimo::app::installTranslations(*qApp, folder, m_languages);
+    }
+    Languages(const Languages&) = delete;
+    Languages& operator=(const Languages&) = delete;
+
+private:
+    QStringList m_languages;
+};
+
+QStringList menuTitles(const QWidget& window) {
+    QStringList titles;
+    for (QAction* menu : window.findChild<QMenuBar*>("MainMenu1")->actions()) titles << menu->text();
+    return titles;
+}
+
+// The letter after a single "&": what Alt and the letter choose.
+QChar mnemonic(const QString& text) {
+    static const QRegularExpression marked("(?:^|[^&])&([^&])");
+    const QRegularExpressionMatch match = marked.match(text);
+    return match.hasMatch() ? match.captured(1).at(0).toLower() : QChar();
+}
+
+// Every menu of the window and its bar: each entry has a mnemonic and no two share one.
+void expectMenusReachableByKeys(const QWidget& window) {
+    const auto check = [](const QList<QAction*>& actions, const QString& where) {
+        QSet<QChar> used;
+        for (QAction* action : actions) {
+            if (action->isSeparator() || !action->isVisible()) continue;
+            const QChar key = mnemonic(action->text());
+            EXPECT_FALSE(key.isNull()) << where.toStdString() << ": " << action->text().toStdString();
+            EXPECT_FALSE(used.contains(key)) << where.toStdString() << ": " << action->text().toStdString();
+            used.insert(key);
+        }
+    };
+    const auto* bar = window.findChild<QMenuBar*>("MainMenu1");
+    check(bar->actions(), "menu bar");
+    for (const QMenu* menu : window.findChildren<QMenu*>()) {
+        // Each recent document is numbered; the language menu lists the engine's data.
+        if (menu->objectName() == "OpenRecent1" || menu->objectName() == "Language1") continue;
+        check(menu->actions(), menu->title());
+    }
+}
+
+}  // namespace
+
+// The first of the user's languages that has a catalogue wins; English, the language the
+// texts are written in, stops the search.
+TEST(TranslationChoice, TheFirstLanguageWithACatalogueWinsAndEnglishStops) {
+    const struct {
+        QStringList languages;
+        const char* chosen;
+    } cases[] = {
+        {{"de"}, "de"},
+        {{"de-AT"}, "de"},
+        {{"fr", "de-DE"}, "de"},
+        {{"en"}, ""},
+        {{"en-GB", "de"}, ""},
+        {{"fr"}, ""},
+        {{"C"}, ""},
+        {{}, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.languages.join(",").toStdString());
+        Languages languages(c.languages);
+        EXPECT_EQ(languages.install(), c.chosen);
+        EXPECT_EQ(QCoreApplication::translate("pagimo::app::TForm1", "&File"), *c.chosen ? "&Datei" : "&File");
+    }
+    Languages german({"de"});
+    EXPECT_EQ(german.install(PAGIMO_SOURCE_DIR "/no-such-folder"), "") << "no catalogue there";
+    EXPECT_EQ(QCoreApplication::translate("pagimo::app::TForm1", "&File"), "&File");
+}
+
+// What the programs pass, from the environment of a run: the test runs itself with LANGUAGE
+// and LANG set, and that run reports the catalogue it chose.
+TEST(TranslationChoice, FollowsLanguageThenTheMessageLocale) {
+    if (std::getenv("PAGIMO_REPORT_LANGUAGE") != nullptr) {
+        Languages system(QLocale::system().uiLanguages());
+        std::printf("chosen=[%s]\n", qPrintable(system.install()));
+        return;
+    }
+    const struct {
+        const char* language;
+        const char* lang;
+        const char* chosen;
+    } cases[] = {
+        {"de", "C.UTF-8", "de"},   {"fr:de", "C.UTF-8", "de"},       {nullptr, "de_DE.UTF-8", "de"},
+        {"en", "de_DE.UTF-8", ""}, {"en_GB:de", "de_DE.UTF-8", ""}, {nullptr, "C.UTF-8", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.language ? c.language : "(unset)") + " " + c.lang);
+        QProcess run;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        for (const char* name : {"LANGUAGE", "LC_ALL", "LC_MESSAGES"}) environment.remove(name);
+        if (c.language) environment.insert("LANGUAGE", c.language);
+        environment.insert("LANG", c.lang);
+        environment.insert("PAGIMO_REPORT_LANGUAGE", "1");
+        run.setProcessEnvironment(environment);
+        run.start(QCoreApplication::applicationFilePath(),
+                  {"--gtest_filter=TranslationChoice.FollowsLanguageThenTheMessageLocale"});
+        ASSERT_TRUE(run.waitForFinished(30000));
+        EXPECT_EQ(run.exitCode(), 0);
+        EXPECT_TRUE(run.readAllStandardOutput().contains(QByteArray("chosen=[") + c.chosen + "]"));
+    }
+}
+
+namespace pagimo::app::testing {
+
+class GermanMainWindowTest : public GuiTest {};
+
+TEST_F(GermanMainWindowTest, MenusButtonsAndMessagesAreGerman) {
+    Languages languages({"de-DE"});
+    ASSERT_EQ(languages.install(), "de");
+    start(true);
+    EXPECT_EQ(menuTitles(*m_form1),
+              (QStringList{"&Datei", "&Ansicht", "&Texterkennung", "&Einstellungen", "&Hilfe"}));
+    EXPECT_EQ(button("SpeedButton3")->text(), "Scannen");
+    EXPECT_EQ(button("SpeedButton3")->toolTip(), "Neues Dokument scannen");
+    EXPECT_EQ(pageLabel(), "Seite 1 von 3");
+    expectMenusReachableByKeys(*m_form1);
+    // A question of the scan window, and Qt's own standard buttons.
+    m_windows->FormScan->findChild<QPushButton*>("Button3")->click();
+    ASSERT_EQ(m_questions.size(), 1u);
+    EXPECT_EQ(m_questions.front(), "Bestätigen|Dieses Dokument wirklich leeren?");
+    const QDialogButtonBox buttons(QDialogButtonBox::Cancel);
+    EXPECT_EQ(buttons.button(QDialogButtonBox::Cancel)->text().remove('&'), "Abbrechen");
+}
+
+TEST_F(GermanMainWindowTest, EnglishAskedForShowsTheTextsAsWritten) {
+    Languages languages({"en", "de"});
+    ASSERT_EQ(languages.install(), "");
+    start(true);
+    EXPECT_EQ(menuTitles(*m_form1), (QStringList{"&File", "&View", "&OCR", "&Settings", "&Help"}));
+    EXPECT_EQ(button("SpeedButton3")->text(), "Scan");
+    EXPECT_EQ(pageLabel(), "Page 1 of 3");
+    expectMenusReachableByKeys(*m_form1);
+    m_windows->FormScan->findChild<QPushButton*>("Button3")->click();
+    ASSERT_EQ(m_questions.size(), 1u);
+    EXPECT_EQ(m_questions.front(), "Confirm|Clear this document, are you sure");
+    const QDialogButtonBox buttons(QDialogButtonBox::Cancel);
+    EXPECT_EQ(buttons.button(QDialogButtonBox::Cancel)->text().remove('&'), "Cancel");
+}
+
+}  // namespace pagimo::app::testing
+
+namespace pagimo::plix::testing {
+
+class GermanPlixTest : public PlixTest {};
+
+TEST_F(GermanPlixTest, MenusButtonsAndMessagesAreGerman) {
+    for (const bool german : {true, false}) {
+        SCOPED_TRACE(german ? "de" : "en");
+        Languages languages({german ? "de" : "en"});
+        ASSERT_EQ(languages.install(), german ? "de" : "");
+        m_messages.clear();
+        start(std::nullopt);
+        EXPECT_EQ(menuTitles(*m_form), german ? (QStringList{"&Datei", "&Bearbeiten", "&Seiten", "&Ansicht"})
+                                              : (QStringList{"&File", "&Edit", "&Pages", "&View"}));
+        EXPECT_EQ(button("Button2")->text(), german ? "Seite löschen" : "Delete Page");
+        expectMenusReachableByKeys(*m_form);
+        m_form->Label1DblClick();
+        EXPECT_EQ(m_messages, std::vector<QString>{german ? "Keine Seite ausgewählt" : "No page selected"});
+        m_form.reset();
+    }
+}
+
+}  // namespace pagimo::plix::testing
+
+// Every text of the source has a finished German translation that keeps its placeholders,
+// its line breaks and, where the source has one, a mnemonic.
+TEST(GermanCatalogue, TranslatesEveryTextKeepingPlaceholdersAndMnemonics) {
+    QFile file(PAGIMO_SOURCE_DIR "/translations/pagimo_de.ts");
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    QDomDocument ts;
+    ASSERT_TRUE(ts.setContent(&file));
+    static const QRegularExpression placeholder("%\\d");
+    const auto placeholders = [](const QString& text) {
+        QStringList found;
+        for (auto it = placeholder.globalMatch(text); it.hasNext();) found << it.next().captured();
+        found.sort();
+        return found;
+    };
+    const QDomNodeList messages = ts.elementsByTagName("message");
+    ASSERT_GT(messages.size(), 200);
+    for (int i = 0; i < messages.size(); ++i) {
+        const QDomElement message = messages.at(i).toElement();
+        const QString source = message.firstChildElement("source").text();
+        const QDomElement translation = message.firstChildElement("translation");
+        SCOPED_TRACE(source.toStdString());
+        EXPECT_FALSE(translation.hasAttribute("type")) << translation.attribute("type").toStdString();
+        EXPECT_FALSE(translation.text().isEmpty());
+        EXPECT_EQ(placeholders(translation.text()), placeholders(source));
+        EXPECT_EQ(translation.text().count('\n'), source.count('\n'));
+        EXPECT_EQ(mnemonic(translation.text()).isNull(), mnemonic(source).isNull());
+    }
+}
