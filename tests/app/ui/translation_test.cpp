@@ -145,37 +145,40 @@ namespace pagimo::app::testing {
 
 class GermanMainWindowTest : public GuiTest {};
 
+// German when asked for; English exactly as written when English comes first.
 TEST_F(GermanMainWindowTest, MenusButtonsAndMessagesAreGerman) {
-    Languages languages({"de-DE"});
-    ASSERT_EQ(languages.install(), "de");
-    start(true);
-    EXPECT_EQ(menuTitles(*m_form1),
-              (QStringList{"&Datei", "&Ansicht", "&Texterkennung", "&Einstellungen", "&Hilfe"}));
-    EXPECT_EQ(button("SpeedButton3")->text(), "Scannen");
-    EXPECT_EQ(button("SpeedButton3")->toolTip(), "Neues Dokument scannen");
-    EXPECT_EQ(pageLabel(), "Seite 1 von 3");
-    expectMenusReachableByKeys(*m_form1);
-    // A question of the scan window, and Qt's own standard buttons.
-    m_windows->FormScan->findChild<QPushButton*>("Button3")->click();
-    ASSERT_EQ(m_questions.size(), 1u);
-    EXPECT_EQ(m_questions.front(), "Bestätigen|Dieses Dokument wirklich leeren?");
-    const QDialogButtonBox buttons(QDialogButtonBox::Cancel);
-    EXPECT_EQ(buttons.button(QDialogButtonBox::Cancel)->text().remove('&'), "Abbrechen");
-}
-
-TEST_F(GermanMainWindowTest, EnglishAskedForShowsTheTextsAsWritten) {
-    Languages languages({"en", "de"});
-    ASSERT_EQ(languages.install(), "");
-    start(true);
-    EXPECT_EQ(menuTitles(*m_form1), (QStringList{"&File", "&View", "&OCR", "&Settings", "&Help"}));
-    EXPECT_EQ(button("SpeedButton3")->text(), "Scan");
-    EXPECT_EQ(pageLabel(), "Page 1 of 3");
-    expectMenusReachableByKeys(*m_form1);
-    m_windows->FormScan->findChild<QPushButton*>("Button3")->click();
-    ASSERT_EQ(m_questions.size(), 1u);
-    EXPECT_EQ(m_questions.front(), "Confirm|Clear this document, are you sure");
-    const QDialogButtonBox buttons(QDialogButtonBox::Cancel);
-    EXPECT_EQ(buttons.button(QDialogButtonBox::Cancel)->text().remove('&'), "Cancel");
+    const struct {
+        QStringList languages;
+        QStringList menus;
+        const char* scan;
+        const char* scanHint;
+        const char* page;
+        const char* question;
+        const char* cancel;
+    } cases[] = {
+        {{"de-DE"}, {"&Datei", "&Ansicht", "&Texterkennung", "&Einstellungen", "&Hilfe"}, "Scannen",
+         "Neues Dokument scannen", "Seite 1 von 3", "Bestätigen|Dieses Dokument wirklich leeren?", "Abbrechen"},
+        {{"en", "de"}, {"&File", "&View", "&OCR", "&Settings", "&Help"}, "Scan", "Scan new document", "Page 1 of 3",
+         "Confirm|Clear this document, are you sure", "Cancel"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.languages.join(",").toStdString());
+        Languages languages(c.languages);
+        languages.install();
+        m_questions.clear();
+        start(true);
+        EXPECT_EQ(menuTitles(*m_form1), c.menus);
+        EXPECT_EQ(button("SpeedButton3")->text(), c.scan);
+        EXPECT_EQ(button("SpeedButton3")->toolTip(), c.scanHint);
+        EXPECT_EQ(pageLabel(), c.page);
+        expectMenusReachableByKeys(*m_form1);
+        // A question of the scan window, and Qt's own standard buttons.
+        m_windows->FormScan->findChild<QPushButton*>("Button3")->click();
+        EXPECT_EQ(m_questions, std::vector<QString>{c.question});
+        const QDialogButtonBox buttons(QDialogButtonBox::Cancel);
+        EXPECT_EQ(buttons.button(QDialogButtonBox::Cancel)->text().remove('&'), c.cancel);
+        m_windows.reset();
+    }
 }
 
 }  // namespace pagimo::app::testing
