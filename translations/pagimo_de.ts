@@ -424,6 +424,14 @@ Das Handbuch liegt unter %1</translation>
         <source>Confirm</source>
         <translation>Bestätigen</translation>
     </message>
+    <message>
+        <source>Page view</source>
+        <translation>Seitenansicht</translation>
+    </message>
+    <message>
+        <source>Recognised text</source>
+        <translation>Erkannter Text</translation>
+    </message>
 </context>
 <context>
     <name>pagimo::app::TForm2</name>
@@ -672,6 +680,14 @@ Enthält das Dokument Bilder, versucht die Texterkennung auch darin Zeichen zu l
         <source>Discard</source>
         <translation>Verwerfen</translation>
     </message>
+    <message>
+        <source>Scan progress</source>
+        <translation>Scanfortschritt</translation>
+    </message>
+    <message>
+        <source>Scanned pages</source>
+        <translation>Gescannte Seiten</translation>
+    </message>
 </context>
 <context>
     <name>pagimo::plix::BlankReviewWindow</name>
@@ -716,6 +732,18 @@ Wert %2, leer unter %3</translation>
     <message>
         <source>Remove No Pages</source>
         <translation>Keine Seiten entfernen</translation>
+    </message>
+    <message>
+        <source>Sensitivity</source>
+        <translation>Empfindlichkeit</translation>
+    </message>
+    <message>
+        <source>Pages that look blank</source>
+        <translation>Seiten, die leer aussehen</translation>
+    </message>
+    <message>
+        <source>Measuring progress</source>
+        <translation>Fortschritt der Messung</translation>
     </message>
 </context>
 <context>
@@ -1035,6 +1063,18 @@ Wert %2, leer unter %3</translation>
     <message>
         <source>Re&amp;view Blank Pages...</source>
         <translation>Leere Seiten &amp;prüfen...</translation>
+    </message>
+    <message>
+        <source>Progress</source>
+        <translation>Fortschritt</translation>
+    </message>
+    <message>
+        <source>Pages</source>
+        <translation>Seiten</translation>
+    </message>
+    <message>
+        <source>Page preview</source>
+        <translation>Seitenvorschau</translation>
     </message>
 </context>
 <context>

@@ -209,6 +209,7 @@ TForm5::TForm5(QWidget* parent) : QWidget(parent) {
     m_label1->setFont(arial(13, true));
     // The bar lies below the client area: commands set it, nobody sees it.
     m_progBar1 = named(new QProgressBar(this), "ProgBar1");
+    m_progBar1->setAccessibleName(tr(" Progress").trimmed());
     m_progBar1->setGeometry(3, 66, 349, 16);
     m_cancel = named(new QPushButton(tr("Cancel"), this), "Cancel1");
     m_cancel->setGeometry(140, 90, 75, 25);

@@ -87,6 +87,7 @@ TForm1::TForm1(ProgramState& state, Shell& shell, QWidget* parent)
     m_splitter->setChildrenCollapsible(false);
     row->addWidget(m_splitter, 1);
     m_view->setObjectName("EnView1");
+    m_view->setAccessibleName(tr("Page view"));
     m_view->setFrameShape(QFrame::NoFrame);
     m_view->setMinimumWidth(80);
     setBackground(m_view->viewport(), kViewColour);
@@ -183,6 +184,7 @@ QWidget* TForm1::buildLowerRow(QWidget* parent) {
     cleanupLabel->setToolTip(cleanupHint);
     row->addWidget(cleanupLabel);
     auto* cleanup = levelBox(lower, "ComboBox3", cleanupHint);
+    cleanup->setAccessibleName(cleanupLabel->text());
     cleanup->addItem(QCoreApplication::translate("pagimo::app", kSpeckledItem), kSpeckledLevel);
     connect(cleanup, &QComboBox::activated, this, &TForm1::ComboBox3Change);
     row->addWidget(cleanup);
@@ -190,6 +192,7 @@ QWidget* TForm1::buildLowerRow(QWidget* parent) {
     rejectionLabel->setToolTip(rejectionHint);
     row->addWidget(rejectionLabel);
     auto* rejection = levelBox(lower, "ComboBox2", rejectionHint);
+    rejection->setAccessibleName(rejectionLabel->text());
     connect(rejection, &QComboBox::activated, this, &TForm1::ComboBox2Change);
     row->addWidget(rejection);
     return lower;
@@ -253,6 +256,7 @@ void TForm1::buildTextPane() {
     setBackground(shape, kTextColour);
     row->addWidget(shape);
     m_memo = named(new QPlainTextEdit(side), "Memo1");
+    m_memo->setAccessibleName(tr("Recognised text"));
     m_memo->setFrameShape(QFrame::NoFrame);
     m_memo->setLineWrapMode(QPlainTextEdit::NoWrap);
     m_memo->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);

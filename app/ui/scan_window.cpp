@@ -143,10 +143,12 @@ void TFormScan::buildControls() {
     m_label3 = label(this, "Label3", tr("0 Page Document"), QRect(10, 114, 200, 18), true);
     // Busy while a batch runs; the rows of the page arriving when the source tells them.
     m_busy = named(new QProgressBar(this), "ProgressBar1");
+    m_busy->setAccessibleName(tr("Scan progress"));
     m_busy->setGeometry(QRect(235, 116, 200, 14));
     m_busy->setTextVisible(false);
     m_busy->hide();
     m_en1 = named(new TImageEnMView(this), "EN1");
+    m_en1->setAccessibleName(tr("Scanned pages"));
     m_en1->setGeometry(10, 136, 425, 152);
     m_en1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_en1->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);

@@ -48,6 +48,7 @@ BlankReviewWindow::BlankReviewWindow(tools::PageDocument& document, PagePreviews
     auto* sensitivity = new QHBoxLayout;
     sensitivity->addWidget(new QLabel(tr("Sensitivity: fewer pages"), this));
     m_slider = app::named(new QSlider(Qt::Horizontal, this), "SliderSensitivity");
+    m_slider->setAccessibleName(tr("Sensitivity"));
     m_slider->setRange(0, kMaxThresholdFactor * tools::kBlankThreshold);
     m_slider->setSingleStep(kThresholdStep);
     m_slider->setPageStep(10 * kThresholdStep);
@@ -58,10 +59,12 @@ BlankReviewWindow::BlankReviewWindow(tools::PageDocument& document, PagePreviews
     m_thresholdText = app::named(new QLabel(this), "LabelThreshold");
     column->addWidget(m_thresholdText);
     m_list = app::named(new QListWidget(this), "ListPages");
+    m_list->setAccessibleName(tr("Pages that look blank"));
     m_list->setIconSize(kIconSize);
     m_list->setSpacing(2);
     column->addWidget(m_list, 1);
     m_progress = app::named(new QProgressBar(this), "ProgressMeasure");
+    m_progress->setAccessibleName(tr("Measuring progress"));
     m_progress->setTextVisible(false);
     column->addWidget(m_progress);
     m_summary = app::named(new QLabel(this), "LabelSummary");

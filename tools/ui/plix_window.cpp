@@ -131,6 +131,7 @@ QWidget* PlixWindow::toolBar() {
     second->addWidget(button("Button2", tr("Delete Page"), {93, 25}, &PlixWindow::Button2Click));
     second->addWidget(button("Button9", tr("Undo all Changes"), {105, 25}, &PlixWindow::Button9Click));
     m_bar1 = app::named(new QProgressBar(this), "bar1");
+    m_bar1->setAccessibleName(tr("Progress"));
     m_bar1->setTextVisible(false);
     m_bar1->setFixedHeight(21);
     m_bar1->setMinimumWidth(60);
@@ -181,6 +182,7 @@ QLayout* PlixWindow::bottomRow() {
 
 QWidget* PlixWindow::stripAndPreview() {
     m_mview->setObjectName("Mview");
+    m_mview->setAccessibleName(tr("Pages"));
     m_mview->SetThumbWidth(400);
     m_mview->SetThumbHeight(500);
     m_mview->SetSelectionWidth(3);
@@ -200,6 +202,7 @@ QWidget* PlixWindow::stripAndPreview() {
     m_commands.push_back(m_mview);
     // The preview of the current page, below the strip, once the user asks for it.
     m_preview = app::named(new app::TImageEnView(this), "Preview");
+    m_preview->setAccessibleName(tr("Page preview"));
     m_preview->SetAutoFit(true);
     m_preview->hide();
     m_splitter = app::named(new QSplitter(Qt::Vertical, this), "Splitter1");

@@ -2,15 +2,22 @@
 // message locale, German windows, menus and messages (Qt's own buttons too), English
 // exactly as written when English or no catalogue is asked for, and a German catalogue
 // that translates every text and keeps every placeholder and mnemonic sound.
+#include <QAbstractScrollArea>
+#include <QAbstractSlider>
+#include <QAccessible>
+#include <QComboBox>
 #include <QDialogButtonBox>
 #include <QDomDocument>
 #include <QFile>
 #include <QMenu>
 #include <QMenuBar>
 #include <QProcess>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScrollBar>
 #include <QSet>
+#include <QToolButton>
 #include <QTranslator>
 #include <QWidget>
 #include <cstdio>
@@ -76,6 +83,23 @@ void expectMenusReachableByKeys(const QWidget& window) {
         // Each recent document is numbered; the language menu lists the engine's data.
         if (menu->objectName() == "OpenRecent1" || menu->objectName() == "Language1") continue;
         check(menu->actions(), menu->title());
+    }
+}
+
+// Controls that show no text of their own (views, strips, the text pane, picture-only
+// buttons, level boxes, bars) still tell assistive technology what they are.
+void expectControlsNamed(const QWidget& window) {
+    for (QWidget* control : window.findChildren<QWidget*>()) {
+        const bool unlabelled = qobject_cast<QAbstractScrollArea*>(control) || qobject_cast<QToolButton*>(control) ||
+                                qobject_cast<QComboBox*>(control) || qobject_cast<QAbstractSlider*>(control) ||
+                                qobject_cast<QProgressBar*>(control);
+        // Qt's own parts (a menu bar's overflow button) are left to Qt.
+        if (!unlabelled || qobject_cast<QScrollBar*>(control) || control->objectName().isEmpty() ||
+            control->objectName().startsWith("qt_"))
+            continue;
+        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(control);
+        ASSERT_NE(accessible, nullptr);
+        EXPECT_FALSE(accessible->text(QAccessible::Name).trimmed().isEmpty()) << control->objectName().toStdString();
     }
 }
 
@@ -172,6 +196,9 @@ TEST_F(GermanMainWindowTest, MenusButtonsAndMessagesAreGerman) {
         EXPECT_EQ(button("SpeedButton3")->toolTip(), c.scanHint);
         EXPECT_EQ(pageLabel(), c.page);
         expectMenusReachableByKeys(*m_form1);
+        for (const QWidget* window : {static_cast<QWidget*>(m_form1), static_cast<QWidget*>(m_windows->FormScan.get()),
+                                      static_cast<QWidget*>(m_windows->Form5.get())})
+            expectControlsNamed(*window);
         // A question of the scan window, and Qt's own standard buttons.
         m_windows->FormScan->findChild<QPushButton*>("Button3")->click();
         EXPECT_EQ(m_questions, std::vector<QString>{c.question});
@@ -198,6 +225,7 @@ TEST_F(GermanPlixTest, MenusButtonsAndMessagesAreGerman) {
                                               : (QStringList{"&File", "&Edit", "&Pages", "&View"}));
         EXPECT_EQ(button("Button2")->text(), german ? "Seite löschen" : "Delete Page");
         expectMenusReachableByKeys(*m_form);
+        expectControlsNamed(*m_form);
         m_form->Label1DblClick();
         EXPECT_EQ(m_messages, std::vector<QString>{german ? "Keine Seite ausgewählt" : "No page selected"});
         m_form.reset();
