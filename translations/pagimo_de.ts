@@ -688,6 +688,38 @@ Enthält das Dokument Bilder, versucht die Texterkennung auch darin Zeichen zu l
         <source>Scanned pages</source>
         <translation>Gescannte Seiten</translation>
     </message>
+    <message>
+        <source>no page was scanned</source>
+        <translation>keine Seite wurde gescannt</translation>
+    </message>
+    <message>
+        <source>1 page was scanned</source>
+        <translation>1 Seite wurde gescannt</translation>
+    </message>
+    <message>
+        <source>%1 pages were scanned</source>
+        <translation>%1 Seiten wurden gescannt</translation>
+    </message>
+    <message>
+        <source>Stopped: %1.</source>
+        <translation>Angehalten: %1.</translation>
+    </message>
+    <message>
+        <source>The document feeder is jammed: %1.</source>
+        <translation>Papierstau im Vorlageneinzug: %1.</translation>
+    </message>
+    <message>
+        <source>The feeder is empty: %1.</source>
+        <translation>Der Vorlageneinzug ist leer: %1.</translation>
+    </message>
+    <message>
+        <source>the scanner failed</source>
+        <translation>der Scanner hat versagt</translation>
+    </message>
+    <message>
+        <source>%1: %2.</source>
+        <translation>%1: %2.</translation>
+    </message>
 </context>
 <context>
     <name>pagimo::plix::BlankReviewWindow</name>

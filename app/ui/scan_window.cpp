@@ -64,14 +64,10 @@ protected:
     }
 };
 
-// The scan core's fixed sentences, marked here for the translators; the window passes what
-// the core says through tr(), and a sentence made up of parts stays as the core wrote it.
-constexpr const char* kCoreSentences[] = {
-    QT_TRANSLATE_NOOP("pagimo::app::TFormScan", "No scanner was found. Connect one and press Select Scanner."),
-    QT_TRANSLATE_NOOP("pagimo::app::TFormScan", "The feeder is empty."),
-    QT_TRANSLATE_NOOP("pagimo::app::TFormScan", "No page was scanned."),
-};
-static_assert(std::string_view(kCoreSentences[0]) == kNoScannerText);
+// The core's sentence when no scanner is found, marked here for the translators.
+constexpr const char* kNoScannerSource =
+    QT_TRANSLATE_NOOP("pagimo::app::TFormScan", "No scanner was found. Connect one and press Select Scanner.");
+static_assert(std::string_view(kNoScannerSource) == kNoScannerText);
 
 constexpr int kThumbHeight = 120;
 // An A4 or letter page 120 pixels high is 85 to 93 wide.

@@ -103,7 +103,9 @@ PlixWindow::~PlixWindow() = default;
 QPushButton* PlixWindow::button(const char* name, const QString& caption, QSize size,
                                 void (PlixWindow::*slot)()) {
     auto* pushButton = app::named(new QPushButton(caption, this), name);
-    pushButton->setFixedSize(size);
+    // Wider only where a caption (a translated one) would not fit between the frame's edges.
+    const int needed = pushButton->fontMetrics().horizontalAdvance(QString(caption).remove('&')) + 4;
+    pushButton->setFixedSize(std::max(size.width(), needed), size.height());
     connect(pushButton, &QPushButton::clicked, this, slot);
     m_commands.push_back(pushButton);
     return pushButton;

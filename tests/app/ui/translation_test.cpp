@@ -24,6 +24,7 @@
 #include <cstdlib>
 #include <gtest/gtest.h>
 
+#include "app/ui/scan_window.h"
 #include "app/widgets/translations.h"
 #include "tests/app/ui/gui_fixture.h"
 #include "tests/tools/plix_fixture.h"
@@ -233,6 +234,49 @@ TEST_F(GermanPlixTest, MenusButtonsAndMessagesAreGerman) {
 }
 
 }  // namespace pagimo::plix::testing
+
+// The scan window's sentence for how a batch ended, in English as it always read and in
+// German; the scanner layer's reason stays in its words.
+TEST(BatchEndSentence, SaysHowABatchEndedInTheUsersLanguage) {
+    using pagimo::scan::BatchEnd;
+    const struct {
+        BatchEnd end;
+        int pages;
+        const char* reason;
+        const char* english;
+        const char* german;
+    } cases[] = {
+        {BatchEnd::Completed, 3, "", "", ""},
+        {BatchEnd::Completed, 0, "", "No page was scanned.", "Es wurde keine Seite gescannt."},
+        {BatchEnd::Stopped, 3, "", "Stopped: 3 pages were scanned.", "Angehalten: 3 Seiten wurden gescannt."},
+        {BatchEnd::Stopped, 1, "", "Stopped: 1 page was scanned.", "Angehalten: 1 Seite wurde gescannt."},
+        {BatchEnd::Jammed, 3, "the document feeder is jammed", "The document feeder is jammed: 3 pages were scanned.",
+         "Papierstau im Vorlageneinzug: 3 Seiten wurden gescannt."},
+        {BatchEnd::Jammed, 0, "", "The document feeder is jammed: no page was scanned.",
+         "Papierstau im Vorlageneinzug: keine Seite wurde gescannt."},
+        {BatchEnd::FeederEmpty, 2, "", "The feeder is empty: 2 pages were scanned.",
+         "Der Vorlageneinzug ist leer: 2 Seiten wurden gescannt."},
+        {BatchEnd::FeederEmpty, 0, "", "The feeder is empty.", "Der Vorlageneinzug ist leer."},
+        {BatchEnd::NoSource, 0, "", "No scanner was found. Connect one and press Select Scanner.",
+         "Es wurde kein Scanner gefunden. Schließen Sie einen an und klicken Sie auf „Scanner wählen“."},
+        {BatchEnd::DeviceFailed, 2, "the scanner stopped answering", "The scanner stopped answering: 2 pages were scanned.",
+         "The scanner stopped answering: 2 Seiten wurden gescannt."},
+        {BatchEnd::DeviceFailed, 0, "", "The scanner failed: no page was scanned.",
+         "Der Scanner hat versagt: keine Seite wurde gescannt."},
+    };
+    for (const bool german : {false, true}) {
+        Languages languages({german ? "de" : "en"});
+        languages.install();
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.english);
+            pagimo::scan::AcquireResult result;
+            result.end = c.end;
+            result.pages = c.pages;
+            result.reason = c.reason;
+            EXPECT_EQ(pagimo::app::BatchEndSentence(result), german ? c.german : c.english);
+        }
+    }
+}
 
 // Every text of the source has a finished German translation that keeps its placeholders,
 // its line breaks and, where the source has one, a mnemonic.
