@@ -846,7 +846,7 @@ Wert %2, leer unter %3</translation>
     </message>
     <message>
         <source>The document %1 is damaged: only %2 of it could be read</source>
-        <translation>Das Dokument %1 ist beschädigt: Nur %2 davon konnten gelesen werden</translation>
+        <translation>Das Dokument %1 ist beschädigt: Gelesen werden konnte(n) nur %2</translation>
     </message>
     <message>
         <source>, and %1 more in it could not be decoded</source>
@@ -1107,6 +1107,62 @@ Wert %2, leer unter %3</translation>
     <message>
         <source>Page preview</source>
         <translation>Seitenvorschau</translation>
+    </message>
+    <message>
+        <source>1 page</source>
+        <translation>1 Seite</translation>
+    </message>
+    <message>
+        <source>%1 pages</source>
+        <translation>%1 Seiten</translation>
+    </message>
+    <message>
+        <source>1 Page</source>
+        <translation>1 Seite</translation>
+    </message>
+    <message>
+        <source>%1 Pages</source>
+        <translation>%1 Seiten</translation>
+    </message>
+    <message>
+        <source>page %1</source>
+        <translation>Seite %1</translation>
+    </message>
+    <message>
+        <source>pages %1 to %2</source>
+        <translation>Seiten %1 bis %2</translation>
+    </message>
+    <message>
+        <source>pages %1 and %2</source>
+        <translation>Seiten %1 und %2</translation>
+    </message>
+    <message>
+        <source>, </source>
+        <translation>, </translation>
+    </message>
+    <message>
+        <source>No Page Selected</source>
+        <translation>Keine Seite ausgewählt</translation>
+    </message>
+    <message>
+        <source>%1 Selected</source>
+        <translation>%1 ausgewählt</translation>
+    </message>
+    <message>
+        <source>%1 Pages Selected</source>
+        <translation>%1 Seiten ausgewählt</translation>
+    </message>
+    <message>
+        <source>Delete %1?</source>
+        <translation>%1 löschen?</translation>
+    </message>
+    <message>
+        <source>Discard the changes to 1 page?</source>
+        <translation>Die Änderungen an 1 Seite verwerfen?</translation>
+    </message>
+    <message>
+        <source>Discard the changes to %1 pages?</source>
+        <translation>Die Änderungen an %1 Seiten verwerfen?</translation>
     </message>
 </context>
 <context>

@@ -19,7 +19,7 @@ QString text(const std::string& words) { return QString::fromStdString(words); }
 
 // "page 3" as it starts a sentence.
 QString sentence(const std::vector<int>& pages) {
-    QString words = text(tools::pagesText(pages));
+    QString words = text(tools::pagesText(pages, PlixWindow::pageWords()));
     if (!words.isEmpty()) words[0] = words[0].toUpper();
     return words;
 }
@@ -193,7 +193,7 @@ void PlixWindow::Button2Click() {
                                        "select only the pages to delete."));
         return;
     }
-    if (!m_prompts.confirm(this, tr("Confirm"), text(tools::deleteQuestion(pages)))) return;
+    if (!m_prompts.confirm(this, tr("Confirm"), text(tools::deleteQuestion(pages, pageWords())))) return;
     command([&] { tools::removePages(m_document, pages); });
 }
 

@@ -99,7 +99,7 @@ void PlixWindow::tellWhatWasRead(const tools::DocumentRead& read) {
     }
     if (read.Complete()) return;
     QString what = tr("The document %1 is damaged: only %2 of it could be read")
-                       .arg(name, QString::fromStdString(tools::pageCountText(static_cast<int>(read.pages.size()))).toLower());
+                       .arg(name, read.pages.size() == 1 ? tr("1 page") : tr("%1 pages").arg(read.pages.size()));
     if (read.unreadablePages > 0)
         what += tr(", and %1 more in it could not be decoded").arg(read.unreadablePages);
     if (read.chainBroken) what += tr(", and the pages after them could not be found");
@@ -232,7 +232,7 @@ void PlixWindow::InsertAfterClick() { insertFromFiles(true); }
 
 bool PlixWindow::mayDiscard() {
     if (!m_document.Modified()) return true;
-    return m_prompts.confirm(this, tr("Confirm"), QString::fromStdString(tools::discardQuestion(m_document.ChangedPageCount())));
+    return m_prompts.confirm(this, tr("Confirm"), QString::fromStdString(tools::discardQuestion(m_document.ChangedPageCount(), pageWords())));
 }
 
 void PlixWindow::BitBtn2Click() {

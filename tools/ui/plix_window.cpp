@@ -100,6 +100,24 @@ PlixWindow::PlixWindow(std::string firstArgument, Prompts prompts, QWidget* pare
 
 PlixWindow::~PlixWindow() = default;
 
+tools::PageWords PlixWindow::pageWords() {
+    tools::PageWords made;
+    made.onePageCount = tr("1 Page").toStdString();
+    made.pageCount = tr("%1 Pages").toStdString();
+    made.onePage = tr("page %1").toStdString();
+    made.pageRun = tr("pages %1 to %2").toStdString();
+    made.pageList = tr("pages %1 and %2").toStdString();
+    made.listSeparator = tr(", ").toStdString();
+    made.manyPages = tr("%1 pages").toStdString();
+    made.noneSelected = tr("No Page Selected").toStdString();
+    made.selected = tr("%1 Selected").toStdString();
+    made.manySelected = tr("%1 Pages Selected").toStdString();
+    made.deleteQuestion = tr("Delete %1?").toStdString();
+    made.discardOnePage = tr("Discard the changes to 1 page?").toStdString();
+    made.discardPages = tr("Discard the changes to %1 pages?").toStdString();
+    return made;
+}
+
 QPushButton* PlixWindow::button(const char* name, const QString& caption, QSize size,
                                 void (PlixWindow::*slot)()) {
     auto* pushButton = app::named(new QPushButton(caption, this), name);
@@ -331,7 +349,7 @@ void PlixWindow::showDocument() {
         }
     }
     m_previews.Trim(m_document);
-    if (m_documentRead) m_label2->setText(QString::fromStdString(tools::pageCountText(m_document.Count())));
+    if (m_documentRead) m_label2->setText(QString::fromStdString(tools::pageCountText(m_document.Count(), pageWords())));
     showSelection();
     updateCommands();
 }
@@ -339,7 +357,7 @@ void PlixWindow::showDocument() {
 void PlixWindow::showSelection() {
     const tools::PageSelection& selection = m_document.Selection();
     m_mview->SetSelectedImages(selection.pages, selection.current);
-    m_label1->setText(QString::fromStdString(tools::selectionText(selection)));
+    m_label1->setText(QString::fromStdString(tools::selectionText(selection, pageWords())));
     showPreview();
 }
 
@@ -355,7 +373,7 @@ void PlixWindow::showPreview() {
 
 void PlixWindow::MviewImageSelect(int index) {
     m_document.Select({m_mview->SelectedImages(), index});
-    m_label1->setText(QString::fromStdString(tools::selectionText(m_document.Selection())));
+    m_label1->setText(QString::fromStdString(tools::selectionText(m_document.Selection(), pageWords())));
     showPreview();
 }
 

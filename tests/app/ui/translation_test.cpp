@@ -227,6 +227,9 @@ TEST_F(GermanPlixTest, MenusButtonsAndMessagesAreGerman) {
         EXPECT_EQ(button("Button2")->text(), german ? "Seite löschen" : "Delete Page");
         expectMenusReachableByKeys(*m_form);
         expectControlsNamed(*m_form);
+        EXPECT_EQ(tools::selectionText({{2, 3, 7}, 2}, PlixWindow::pageWords()),
+                  german ? "Seiten 3, 4 und 8 ausgewählt" : "Pages 3, 4 and 8 Selected");
+        EXPECT_EQ(tools::deleteQuestion({7}, PlixWindow::pageWords()), german ? "Seite 8 löschen?" : "Delete page 8?");
         m_form->Label1DblClick();
         EXPECT_EQ(m_messages, std::vector<QString>{german ? "Keine Seite ausgewählt" : "No page selected"});
         m_form.reset();
