@@ -1164,6 +1164,30 @@ Wert %2, leer unter %3</translation>
         <source>Discard the changes to %1 pages?</source>
         <translation>Die Änderungen an %1 Seiten verwerfen?</translation>
     </message>
+    <message>
+        <source>Rotate</source>
+        <translation>Drehen</translation>
+    </message>
+    <message>
+        <source>Move Pages</source>
+        <translation>Seiten verschieben</translation>
+    </message>
+    <message>
+        <source>Insert Pages</source>
+        <translation>Seiten einfügen</translation>
+    </message>
+    <message>
+        <source>Duplicate Pages</source>
+        <translation>Seiten duplizieren</translation>
+    </message>
+    <message>
+        <source>Interleave</source>
+        <translation>Zusammenführen</translation>
+    </message>
+    <message>
+        <source>Delete Pages</source>
+        <translation>Seiten löschen</translation>
+    </message>
 </context>
 <context>
     <name>pagimo::plix::Prompts</name>

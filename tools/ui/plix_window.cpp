@@ -28,6 +28,21 @@ namespace pagimo::plix {
 
 namespace {
 
+// The page tools' names of the editing steps, marked here for the translators: the Edit
+// menu shows them through tr() after Undo and Redo.
+[[maybe_unused]] constexpr const char* kStepNames[] = {
+    QT_TRANSLATE_NOOP("pagimo::plix::PlixWindow", "Rotate"),
+    QT_TRANSLATE_NOOP("pagimo::plix::PlixWindow", "Straighten"),
+    QT_TRANSLATE_NOOP("pagimo::plix::PlixWindow", "Clean Image"),
+    QT_TRANSLATE_NOOP("pagimo::plix::PlixWindow", "Move Pages"),
+    QT_TRANSLATE_NOOP("pagimo::plix::PlixWindow", "Insert Pages"),
+    QT_TRANSLATE_NOOP("pagimo::plix::PlixWindow", "Duplicate Pages"),
+    QT_TRANSLATE_NOOP("pagimo::plix::PlixWindow", "Interleave"),
+    QT_TRANSLATE_NOOP("pagimo::plix::PlixWindow", "Remove Blank Pages"),
+    QT_TRANSLATE_NOOP("pagimo::plix::PlixWindow", "Delete Pages"),
+    QT_TRANSLATE_NOOP("pagimo::plix::PlixWindow", "Undo all Changes"),
+};
+
 constexpr int kDesignWidth = 582;
 constexpr int kDesignHeight = 420;
 // The strip keeps room for thumbnails of a legible size.
@@ -314,8 +329,8 @@ void PlixWindow::updateCommands() {
     if (m_busy) return;
     m_undo->setEnabled(m_document.CanUndo());
     m_redo->setEnabled(m_document.CanRedo());
-    m_undo->setText(m_document.CanUndo() ? tr("&Undo %1").arg(QString::fromStdString(m_document.UndoName())) : tr("&Undo"));
-    m_redo->setText(m_document.CanRedo() ? tr("&Redo %1").arg(QString::fromStdString(m_document.RedoName())) : tr("&Redo"));
+    m_undo->setText(m_document.CanUndo() ? tr("&Undo %1").arg(tr(m_document.UndoName().c_str())) : tr("&Undo"));
+    m_redo->setText(m_document.CanRedo() ? tr("&Redo %1").arg(tr(m_document.RedoName().c_str())) : tr("&Redo"));
 }
 
 void PlixWindow::FormCreate() { m_threshold = tools::kBlankThreshold; }

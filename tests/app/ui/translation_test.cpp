@@ -236,6 +236,20 @@ TEST_F(GermanPlixTest, MenusButtonsAndMessagesAreGerman) {
     }
 }
 
+// The Edit menu names the step Undo and Redo take back or do again.
+TEST_F(GermanPlixTest, UndoAndRedoNameTheirStepInGerman) {
+    Languages languages({"de"});
+    ASSERT_EQ(languages.install(), "de");
+    app::testing::makeTiff(m_document, 2);
+    start(m_document.string());
+    trigger("SelectAll1");
+    trigger("Duplicate1");
+    EXPECT_EQ(m_form->findChild<QAction*>("Undo1")->text(), "&Rückgängig: Seiten duplizieren");
+    click("Button1");
+    trigger("Undo1");
+    EXPECT_EQ(m_form->findChild<QAction*>("Redo1")->text(), "&Wiederholen: Drehen");
+}
+
 }  // namespace pagimo::plix::testing
 
 // The scan window's sentence for how a batch ended, in English as it always read and in
