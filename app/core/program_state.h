@@ -18,11 +18,6 @@ struct ProgramState {
     std::string ProgramFolder;        // folder of the running program, with a trailing "/"
 };
 
-// "Page " + current + " of " + count, decimal without leading zeros.
-inline std::string pageLabelText(int currentPage, int pageCount) {
-    return "Page " + std::to_string(currentPage) + " of " + std::to_string(pageCount);
-}
-
 // The page count an open stores: a count below 2 becomes 1.
 inline int openedPageCount(int countRead) { return countRead < 2 ? 1 : countRead; }
 

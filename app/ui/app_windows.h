@@ -18,13 +18,13 @@ struct AppWindowSet {
     AppWindowSet(ProgramState& state, Shell& shell);
 
     // Destroyed in reverse order, the main window last.
-    std::unique_ptr<TForm1> Form1;
-    std::unique_ptr<TFormScan> FormScan;
-    std::unique_ptr<TForm2> Form2;
-    std::unique_ptr<TForm3> Form3;
-    std::unique_ptr<TForm4> Form4;
-    std::unique_ptr<TForm5> Form5;
-    std::unique_ptr<TForm6> Form6;
+    std::unique_ptr<TForm1> Form1;        // the main window
+    std::unique_ptr<TFormScan> FormScan;  // the scan window
+    std::unique_ptr<TForm2> Form2;        // About
+    std::unique_ptr<TForm3> Form3;        // the start-up splash
+    std::unique_ptr<TForm4> Form4;        // the selection tip of "OCR Sel."
+    std::unique_ptr<TForm5> Form5;        // the saves' progress
+    std::unique_ptr<TForm6> Form6;        // scan settings
 };
 
 }  // namespace pagimo::app

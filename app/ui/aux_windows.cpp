@@ -21,19 +21,21 @@
 namespace pagimo::app {
 namespace {
 
-constexpr const char* kVersionText = "Program Version 1.4.3  May 2008";
+constexpr const char* kVersionText = QT_TRANSLATE_NOOP("pagimo::app::TForm2", "Program Version 1.4.3  May 2008");
 
 // The licence, and those of what the programs use, below the About window's text.
-constexpr const char* kLicenceText =
+constexpr const char* kLicenceText = QT_TRANSLATE_NOOP(
+    "pagimo::app::TForm2",
     "Pagimo is free software: you may share and change it under the GNU General Public "
     "License, version 3 or (at your option) any later version. It comes with no warranty.\n"
     "It uses Qt (LGPL-3.0), SANE (GPL-2.0 or later with the SANE exception), Tesseract "
     "(Apache-2.0), libjpeg-turbo (IJG and BSD-3-Clause), libpng (libpng licence), zlib "
     "(zlib licence), OpenJPEG (BSD-2-Clause), and for PDF files qpdf (Apache-2.0) and "
-    "poppler (GPL-2.0 or GPL-3.0).";
+    "poppler (GPL-2.0 or GPL-3.0).");
 
 // The selection tip's text; the label wraps it to the window's width.
-constexpr const char* kSelectionTipText =
+constexpr const char* kSelectionTipText = QT_TRANSLATE_NOOP(
+    "pagimo::app::TForm4",
     "The selection tool greatly increases accuracy when OCR'ing documents that contain "
     "images or columns\n"
     "\n"
@@ -41,7 +43,7 @@ constexpr const char* kSelectionTipText =
     "one at a time.\n"
     "\n"
     "Also if your document contains images then the OCR engine will attempt to read "
-    "characters from them which could result in poor output";
+    "characters from them which could result in poor output");
 
 QLabel* pictureLabel(QWidget* parent, const char* name, const QString& resource, QRect place) {
     auto* label = named(new QLabel(parent), name);
@@ -99,11 +101,11 @@ void showPainted(QWidget& window) {
 
 TForm2::TForm2(Shell& shell, QWidget* parent) : QDialog(parent), m_shell(shell) {
     setObjectName("Form2");
-    setWindowTitle(" About Pagimo");
+    setWindowTitle(tr(" About Pagimo"));
     setWindowFlags(Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     QWidget* card = whiteCard(this, QRect(12, 12, 337, 193));
     pictureLabel(card, "Image1", ":/icons/banner.png", QRect(18, 8, 300, 53));
-    textLabel(card, "Label2", kVersionText, QRect(18, 70, 300, 18));
+    textLabel(card, "Label2", tr(kVersionText), QRect(18, 70, 300, 18));
     textLabel(card, "Label1", "Tarnvik Software", QRect(18, 92, 300, 26))->setFont(arial(21));
     const QString address = kMakerAddress;
     auto* link = textLabel(card, "Label3",
@@ -114,12 +116,12 @@ TForm2::TForm2(Shell& shell, QWidget* parent) : QDialog(parent), m_shell(shell) 
     link->setCursor(Qt::PointingHandCursor);
     connect(link, &QLabel::linkActivated, this, &TForm2::Label3Click);
     // Wrapped at the text's width; the card and the window grow by the lines it needs.
-    auto* licence = textLabel(card, "Label4", kLicenceText, QRect(18, 148, 300, 0));
+    auto* licence = textLabel(card, "Label4", tr(kLicenceText), QRect(18, 148, 300, 0));
     licence->setWordWrap(true);
     const int licenceHeight = licence->heightForWidth(300);
     licence->resize(300, licenceHeight);
     const int below = licenceHeight + 6;
-    auto* ok = named(new QPushButton("Ok", card), "Button1");
+    auto* ok = named(new QPushButton(tr("Ok"), card), "Button1");
     ok->setGeometry(131, 154 + below, 75, 25);
     connect(ok, &QPushButton::clicked, this, &TForm2::Button1Click);
     card->resize(337, 193 + below);
@@ -140,9 +142,9 @@ TForm3::TForm3(QWidget* parent) : QWidget(parent) {
     setFixedSize(342, 153);
     QWidget* card = whiteCard(this, QRect(8, 8, 325, 137));
     pictureLabel(card, "Image1", ":/icons/banner.png", QRect(12, 6, 300, 53));
-    textLabel(card, "Label2", kVersionText, QRect(12, 64, 260, 18));
+    textLabel(card, "Label2", TForm2::tr(kVersionText), QRect(12, 64, 260, 18));
     textLabel(card, "Label1", "Tarnvik Software", QRect(12, 84, 260, 26))->setFont(arial(21));
-    textLabel(card, "Label3", "Loading...", QRect(12, 112, 200, 18));
+    textLabel(card, "Label3", tr("Loading..."), QRect(12, 112, 200, 18));
     QLabel* small = pictureLabel(card, "Image2", ":/icons/splash_small.png", QRect(280, 92, 37, 37));
     small->installEventFilter(this);
 }
@@ -160,31 +162,31 @@ void TForm3::Image2Click() { close(); }
 TForm4::TForm4(SaveSetting saveReg, QWidget* parent)
     : QDialog(parent), m_saveReg(std::move(saveReg)) {
     setObjectName("Form4");
-    setWindowTitle("You Have not Selected an Area");
+    setWindowTitle(tr("You Have not Selected an Area"));
     setWindowFlags(Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     // Laid out rather than placed, so every line shows whatever the fonts' widths.
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(12, 10, 12, 12);
     column->setSpacing(6);
-    auto* title = named(new QLabel("About the Selection Tool", this), "Label1");
+    auto* title = named(new QLabel(tr("About the Selection Tool"), this), "Label1");
     title->setFont(arial(19));
     column->addWidget(title);
-    auto* memo = named(new QLabel(kSelectionTipText, this), "Memo1");
+    auto* memo = named(new QLabel(tr(kSelectionTipText), this), "Memo1");
     memo->setWordWrap(true);
     column->addWidget(memo);
     QLabel* picture = pictureLabel(this, "Image1", ":/icons/selection_tip.png", QRect(0, 0, 205, 172));
     picture->setFixedSize(picture->size());
     column->addWidget(picture, 0, Qt::AlignHCenter);
-    auto* hint = named(new QLabel("For best results just select the text area in your document.", this),
+    auto* hint = named(new QLabel(tr("For best results just select the text area in your document."), this),
                        "Label2");
     hint->setFont(arial(13, true));
     hint->setWordWrap(true);
     column->addWidget(hint);
     column->addStretch(1);
     auto* row = new QHBoxLayout;
-    m_checkBox = named(new QCheckBox("Dont show me this message again", this), "CheckBox1");
+    m_checkBox = named(new QCheckBox(tr("Dont show me this message again"), this), "CheckBox1");
     row->addWidget(m_checkBox, 1);
-    auto* ok = named(new QPushButton("Ok", this), "Button1");
+    auto* ok = named(new QPushButton(tr("Ok"), this), "Button1");
     ok->setMinimumSize(75, 25);
     connect(ok, &QPushButton::clicked, this, &TForm4::Button1Click);
     row->addWidget(ok);
@@ -199,16 +201,17 @@ void TForm4::Button1Click() {
 
 TForm5::TForm5(QWidget* parent) : QWidget(parent) {
     setObjectName("Form5");
-    setWindowTitle(" Progress");
+    setWindowTitle(tr(" Progress"));
     setWindowFlags(Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     setFixedSize(355, 61);
-    textLabel(this, "Label2", "Please Wait", QRect(8, 6, 339, 18));
-    m_label1 = textLabel(this, "Label1", "Please Wait ...", QRect(8, 30, 339, 18));
+    textLabel(this, "Label2", tr("Please Wait"), QRect(8, 6, 339, 18));
+    m_label1 = textLabel(this, "Label1", tr("Please Wait ..."), QRect(8, 30, 339, 18));
     m_label1->setFont(arial(13, true));
     // The bar lies below the client area: commands set it, nobody sees it.
     m_progBar1 = named(new QProgressBar(this), "ProgBar1");
+    m_progBar1->setAccessibleName(tr(" Progress").trimmed());
     m_progBar1->setGeometry(3, 66, 349, 16);
-    m_cancel = named(new QPushButton("Cancel", this), "Cancel1");
+    m_cancel = named(new QPushButton(tr("Cancel"), this), "Cancel1");
     m_cancel->setGeometry(140, 90, 75, 25);
     m_cancel->hide();
     connect(m_cancel, &QPushButton::clicked, this, [this] {

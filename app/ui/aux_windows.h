@@ -31,6 +31,7 @@ inline constexpr std::chrono::milliseconds kExposeWait{200};
 // are handled until the window is exposed, for kExposeWait at most, then it is repainted.
 void showPainted(QWidget& window);
 
+// Form2, About: the program, its version and a link to its web site.
 class TForm2 : public QDialog {
     Q_OBJECT
 public:
@@ -44,6 +45,7 @@ private:
     Shell& m_shell;
 };
 
+// Form3, the splash shown at start-up unless the first argument is "nosplash".
 class TForm3 : public QWidget {
     Q_OBJECT
 public:
@@ -56,6 +58,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 };
 
+// Form4, the selection tip: how to draw a selection before "OCR Sel.".
 class TForm4 : public QDialog {
     Q_OBJECT
 public:
@@ -71,6 +74,7 @@ private:
     QCheckBox* m_checkBox;
 };
 
+// Form5, the progress of the saves: a line of text, a bar and, when offered, Cancel.
 class TForm5 : public QWidget {
     Q_OBJECT
 public:

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QFileInfo>
 #include <QIcon>
+#include <QLocale>
 #include <QSocketNotifier>
 #include <QThread>
 #include <QTimer>
@@ -19,6 +20,7 @@
 #include "app/cli/program_info.h"
 #include "app/core/start_arguments.h"
 #include "app/ui/app_windows.h"
+#include "app/widgets/translations.h"
 #include "app/widgets/ui_helpers.h"
 #include "platform/stop_signals.h"
 
@@ -63,6 +65,7 @@ int main(int argc, char** argv) {
         return 0;
     }
     QApplication app(argc, argv);
+    pagimo::app::installTranslations(app, pagimo::app::translationsFolder(), QLocale::system().uiLanguages());
     // SIGINT and SIGTERM end the program without its questions: a run's engines are
     // killed, and the work folders made for this run are removed as the windows go.
     const pagimo::platform::StopSignals stopSignals;

@@ -29,9 +29,10 @@ const QColor kLabelColour(218, 218, 223);
 const QColor kViewColour(183, 183, 255);
 const QColor kTextColour(232, 232, 255);
 // The levels' captions; each item carries its level as its data (the item's index).
-const QStringList kLevelItems{"0 - None", "1 - Light", "2 - Medium", "3 - Heavy"};
+constexpr const char* kLevelItems[] = {QT_TR_NOOP("0 - None"), QT_TR_NOOP("1 - Light"), QT_TR_NOOP("2 - Medium"),
+                                       QT_TR_NOOP("3 - Heavy")};
 // The image clean-up has one level more, for speckled copies.
-const QString kSpeckledItem = "4 - Speckled";
+constexpr const char* kSpeckledItem = QT_TR_NOOP("4 - Speckled");
 constexpr int kSpeckledLevel = 4;
 
 QFrame* separator(QWidget* parent) {
@@ -50,7 +51,8 @@ QLabel* toolBarLabel(QWidget* parent, const char* name, const QString& text) {
 
 QComboBox* levelBox(QWidget* parent, const char* name, const QString& hint) {
     auto* box = named(new QComboBox(parent), name);
-    for (int level = 0; level < kLevelItems.size(); ++level) box->addItem(kLevelItems[level], level);
+    for (int level = 0; level < std::ssize(kLevelItems); ++level)
+        box->addItem(QCoreApplication::translate("pagimo::app", kLevelItems[level]), level);
     box->setCurrentIndex(1);
     box->setEditable(false);
     box->setToolTip(hint);
@@ -66,13 +68,14 @@ TForm1::TForm1(ProgramState& state, Shell& shell, QWidget* parent)
     setWindowTitle("Tarnvik Pagimo");
     useIconTheme();
     m_od1.save = false;
-    m_od1.filter = "Supported Files|*.tif;*.tiff;*.fax;*.g3n;*.g3f;*.pdf;*.jpg;*.jpeg;*.jpe;*.pcx;*.bmp;"
+    m_od1.filter = tr("Supported Files") + "|*.tif;*.tiff;*.fax;*.g3n;*.g3f;*.pdf;*.jpg;*.jpeg;*.jpe;*.pcx;*.bmp;"
                    "*.dib;*.rle;*.ico;*.cur;*.png;*.wmf;*.emf;*.tga;*.targa;*.vda;*.icb;*.vst;"
                    "*.pix;*.pxm;*.ppm;*.pgm;*.pbm;*.wbmp;*.j2k;*.jpc;*.j2c";
     auto* central = new QWidget(this);
     auto* column = new QVBoxLayout(central);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
+    buildCommands();
     column->addWidget(buildToolBar(central));
     auto* row = new QHBoxLayout;
     row->setSpacing(0);
@@ -84,6 +87,7 @@ TForm1::TForm1(ProgramState& state, Shell& shell, QWidget* parent)
     m_splitter->setChildrenCollapsible(false);
     row->addWidget(m_splitter, 1);
     m_view->setObjectName("EnView1");
+    m_view->setAccessibleName(tr("Page view"));
     m_view->setFrameShape(QFrame::NoFrame);
     m_view->setMinimumWidth(80);
     setBackground(m_view->viewport(), kViewColour);
@@ -107,16 +111,6 @@ TForm1::TForm1(ProgramState& state, Shell& shell, QWidget* parent)
 
 TForm1::~TForm1() = default;
 
-QToolButton* TForm1::toolButton(QWidget* parent, const char* name, const char* iconName,
-                                const QString& hint, void (TForm1::*slot)()) {
-    auto* button = named(new QToolButton(parent), name);
-    button->setIcon(themedIcon(iconName));
-    button->setToolTip(hint);
-    button->setAutoRaise(true);
-    if (slot != nullptr) connect(button, &QToolButton::clicked, this, slot);
-    return button;
-}
-
 QWidget* TForm1::buildToolBar(QWidget* parent) {
     auto* panel = named(new QFrame(parent), "Panel1");
     panel->setFrameShape(QFrame::Panel);
@@ -137,50 +131,36 @@ QWidget* TForm1::buildUpperRow(QWidget* parent) {
     row->setSpacing(2);
     struct Big {
         const char* name;
-        const char* caption;
-        const char* icon;
-        const char* hint;
-        void (TForm1::*slot)();
+        const char* command;
         bool separatorAfter;
     };
-    // The OCR buttons are wired by the OCR run; the others here.
     const Big buttons[] = {
-        {"SpeedButton3", "Scan", "scanner", "Scan new document", &TForm1::SpeedButton3Click, false},
-        {"SpeedButton4", "Open", "document-open", "Open document", &TForm1::SpeedButton4Click, true},
-        {"SpeedButton5", "Save Scan", "document-save-as", "Save scanned document as Tif or PDF",
-         &TForm1::SpeedButton5Click, false},
-        {"SpeedButton31", "Searchable", "edit-find",
-         "Save Searchable PDF: every page recognised, its text searchable under the image",
-         &TForm1::SpeedButton31Click, false},
-        {"SpeedButton11", "Plix. Tools", "applications-graphics", "Open Imaging Tools",
-         &TForm1::SpeedButton11Click, true},
-        {"SpeedButton6", "OCR Page", "insert-text", "OCR the whole page", nullptr, false},
-        {"SpeedButton27", "OCR Sel.", "edit-select-all", "OCR the selected area", nullptr, true},
-        {"SpeedButton10", "Save Text", "document-save", "Save OCR text", &TForm1::SpeedButton10Click, false},
-        {"SpeedButton8", "Export Text", "x-office-document",
-         "Export text to your default word processor", &TForm1::SpeedButton8Click, true},
+        {"SpeedButton3", "ScanNewDocument1", false},
+        {"SpeedButton4", "OpenImage1", true},
+        {"SpeedButton5", "SaveScannedDocument1", false},
+        {"SpeedButton31", "SaveSearchablePDF1", false},
+        {"SpeedButton11", "ImagingTools1", true},
+        {"SpeedButton6", "StartOcrProcess1", false},
+        {"SpeedButton27", "OcrSelection1", true},
+        {"SpeedButton10", "SaveText1", false},
+        {"SpeedButton8", "ExportText1", true},
     };
     QFont smallFont = font();
     smallFont.setPixelSize(10);
-    for (const Big& big : buttons) {
-        QToolButton* button = toolButton(upper, big.name, big.icon, big.hint, big.slot);
-        button->setText(big.caption);
+    const auto add = [&](const char* name, const char* command) {
+        QToolButton* button = toolButton(upper, name, command);
         button->setFont(smallFont);
         button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
         button->setIconSize(QSize(24, 24));
         button->setFixedSize(61, 51);
         row->addWidget(button);
+    };
+    for (const Big& big : buttons) {
+        add(big.name, big.command);
         if (big.separatorAfter) row->addWidget(separator(upper));
     }
     row->addStretch(1);
-    QToolButton* help = toolButton(upper, "SpeedButton9", "help-browser", "Open Help File (PDF Document)",
-                                   &TForm1::SpeedButton9Click);
-    help->setText("Help");
-    help->setFont(smallFont);
-    help->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-    help->setIconSize(QSize(24, 24));
-    help->setFixedSize(61, 51);
-    row->addWidget(help);
+    add("SpeedButton9", "OpenHelpPDF1");
     return upper;
 }
 
@@ -192,25 +172,27 @@ QWidget* TForm1::buildLowerRow(QWidget* parent) {
     auto* row = new QHBoxLayout(lower);
     row->setContentsMargins(4, 3, 4, 3);
     row->setSpacing(4);
-    row->addWidget(toolButton(lower, "SpeedButton2", "go-previous", QString(), &TForm1::SpeedButton2Click));
-    row->addWidget(toolButton(lower, "SpeedButton1", "go-next", QString(), &TForm1::SpeedButton1Click));
-    m_pageLabel = toolBarLabel(lower, "Label1", "Page 1 of 1");
+    row->addWidget(toolButton(lower, "SpeedButton2", "PreviousPage1"));
+    row->addWidget(toolButton(lower, "SpeedButton1", "NextPage1"));
+    m_pageLabel = toolBarLabel(lower, "Label1", tr("Page %1 of %2").arg(1).arg(1));
     row->addWidget(m_pageLabel);
     row->addStretch(1);
     // Each level box and its label carry the same hint.
-    const QString cleanupHint = "Clean spots from image to improve OCR accuracy";
-    const QString rejectionHint = "Reject poorly recognised characters";
-    QLabel* cleanupLabel = toolBarLabel(lower, "Label4", "Image Cleanup");
+    const QString cleanupHint = tr("Clean spots from image to improve OCR accuracy");
+    const QString rejectionHint = tr("Reject poorly recognised characters");
+    QLabel* cleanupLabel = toolBarLabel(lower, "Label4", tr("Image Cleanup"));
     cleanupLabel->setToolTip(cleanupHint);
     row->addWidget(cleanupLabel);
     auto* cleanup = levelBox(lower, "ComboBox3", cleanupHint);
-    cleanup->addItem(kSpeckledItem, kSpeckledLevel);
+    cleanup->setAccessibleName(cleanupLabel->text());
+    cleanup->addItem(QCoreApplication::translate("pagimo::app", kSpeckledItem), kSpeckledLevel);
     connect(cleanup, &QComboBox::activated, this, &TForm1::ComboBox3Change);
     row->addWidget(cleanup);
-    QLabel* rejectionLabel = toolBarLabel(lower, "Label3", "Character Rejection");
+    QLabel* rejectionLabel = toolBarLabel(lower, "Label3", tr("Character Rejection"));
     rejectionLabel->setToolTip(rejectionHint);
     row->addWidget(rejectionLabel);
     auto* rejection = levelBox(lower, "ComboBox2", rejectionHint);
+    rejection->setAccessibleName(rejectionLabel->text());
     connect(rejection, &QComboBox::activated, this, &TForm1::ComboBox2Change);
     row->addWidget(rejection);
     return lower;
@@ -224,7 +206,7 @@ QWidget* TForm1::buildToolColumn(QWidget* parent, const char* name, int width,
     column->setContentsMargins(2, 6, 2, 6);
     column->setSpacing(4);
     for (const SmallTool& tool : tools) {
-        QToolButton* button = toolButton(panel, tool.name, tool.icon, tool.hint, tool.slot);
+        QToolButton* button = toolButton(panel, tool.name, tool.command);
         button->setIconSize(QSize(22, 22));
         button->setFixedSize(32, 32);
         column->addWidget(button, 0, Qt::AlignHCenter);
@@ -235,14 +217,14 @@ QWidget* TForm1::buildToolColumn(QWidget* parent, const char* name, int width,
 
 QWidget* TForm1::buildViewTools(QWidget* parent) {
     const SmallTool tools[] = {
-        {"SpeedButton13", "zoom-fit-best", "Fit Image", &TForm1::SpeedButton13Click},
-        {"SpeedButton14", "zoom-original", "Fit Width", &TForm1::SpeedButton14Click},
-        {"SpeedButton17", "zoom-in", "Zoom In", &TForm1::SpeedButton17Click},
-        {"SpeedButton18", "zoom-out", "Zoom Out", &TForm1::SpeedButton18Click},
-        {"SpeedButton16", "object-rotate-right", "Rotate Right", &TForm1::SpeedButton16Click},
-        {"SpeedButton15", "object-rotate-left", "Rotate Left", &TForm1::SpeedButton15Click},
-        // Clicked by the OCR run, which wires it.
-        {"SpeedButton20", "edit-clear", "Cleanup Image", nullptr},
+        {"SpeedButton13", "FitImage1"},
+        {"SpeedButton14", "FitWidth1"},
+        {"SpeedButton17", "ZoomIn1"},
+        {"SpeedButton18", "ZoomOut1"},
+        {"SpeedButton16", "RotateRight1"},
+        {"SpeedButton15", "RotateLeft1"},
+        // Hidden: the OCR run cleans the page itself.
+        {"SpeedButton20", "CleanupImage1"},
     };
     QWidget* panel = buildToolColumn(parent, "Panel2", 45, tools);
     requireChild<QToolButton>(panel, "SpeedButton20")->hide();
@@ -251,13 +233,13 @@ QWidget* TForm1::buildViewTools(QWidget* parent) {
 
 QWidget* TForm1::buildTextTools(QWidget* parent) {
     const SmallTool tools[] = {
-        {"SpeedButton7", "edit-clear-all", "Clear text window", &TForm1::SpeedButton7Click},
-        {"SpeedButton28", "list-add", "Font size +", &TForm1::SpeedButton28Click},
-        {"SpeedButton29", "list-remove", "Font size -", &TForm1::SpeedButton29Click},
-        {"SpeedButton23", "edit-copy-all", "Copy all text to the clipboard", &TForm1::SpeedButton23Click},
-        {"SpeedButton25", "edit-copy", "Copy selected text to the clipboard", &TForm1::SpeedButton25Click},
-        {"SpeedButton24", "edit-paste", "Paste text", &TForm1::SpeedButton24Click},
-        {"SpeedButton30", "edit-delete", "Clear Clipboard", &TForm1::SpeedButton30Click},
+        {"SpeedButton7", "ClearTextWindow1"},
+        {"SpeedButton28", "FontLarger1"},
+        {"SpeedButton29", "FontSmaller1"},
+        {"SpeedButton23", "CopyAllText1"},
+        {"SpeedButton25", "Copy1"},
+        {"SpeedButton24", "Paste1"},
+        {"SpeedButton30", "ClearClipboard1"},
     };
     return buildToolColumn(parent, "Panel3", 38, tools);
 }
@@ -274,6 +256,7 @@ void TForm1::buildTextPane() {
     setBackground(shape, kTextColour);
     row->addWidget(shape);
     m_memo = named(new QPlainTextEdit(side), "Memo1");
+    m_memo->setAccessibleName(tr("Recognised text"));
     m_memo->setFrameShape(QFrame::NoFrame);
     m_memo->setLineWrapMode(QPlainTextEdit::NoWrap);
     m_memo->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
@@ -292,10 +275,9 @@ void TForm1::buildTextPane() {
     m_splitter->addWidget(side);
 
     m_popup = named(new QMenu(this), "PopupMenu1");
-    named(m_popup->addAction("Clear All Text", this, &TForm1::ClearAllText1Click), "ClearAllText1");
+    m_popup->addAction(command("ClearAllText1"));
     m_popup->addSeparator();
-    named(m_popup->addAction("Copy", this, &TForm1::Copy1Click), "Copy1");
-    named(m_popup->addAction("Paste", this, &TForm1::Paste1Click), "Paste1");
+    m_popup->addActions({command("Copy1"), command("Paste1")});
     connect(m_memo, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& at) { m_popup->popup(m_memo->mapToGlobal(at)); });
 }
@@ -303,32 +285,25 @@ void TForm1::buildTextPane() {
 void TForm1::buildMenus() {
     auto* bar = named(new QMenuBar(this), "MainMenu1");
     setMenuBar(bar);
-    const auto entry = [this](QMenu* menu, const char* name, const QString& caption, void (TForm1::*slot)()) {
-        named(menu->addAction(caption, this, slot), name);
+    const auto entries = [this](QMenu* menu, std::initializer_list<const char*> names) {
+        for (const char* name : names) {
+            if (name == nullptr)
+                menu->addSeparator();
+            else
+                menu->addAction(command(name));
+        }
     };
-    QMenu* file = named(bar->addMenu("File"), "File1");
-    entry(file, "OpenImage1", "Open Image", &TForm1::OpenImage1Click);
-    file->addSeparator();
-    entry(file, "ScanNewDocument1", "Scan New Document", &TForm1::ScanNewDocument1Click);
-    entry(file, "SaveScannedDocument1", "Save Scanned Document", &TForm1::SaveScannedDocument1Click);
-    entry(file, "SaveSearchablePDF1", "Save Searchable PDF...", &TForm1::SaveSearchablePDF1Click);
-    file->addSeparator();
-    entry(file, "SaveText1", "Save Text", &TForm1::SaveText1Click);
-    file->addSeparator();
-    entry(file, "Exit1", "Exit", &TForm1::Exit1Click);
-    QMenu* ocr = named(bar->addMenu("OCR"), "OCR1");
-    entry(ocr, "StartOcrProcess1", "Start Ocr Process", &TForm1::StartOcrProcess1Click);
-    entry(ocr, "ClearTextWindow1", "Clear Text Window", &TForm1::ClearTextWindow1Click);
-    entry(ocr, "StraightenPages1", "Straighten Pages Before OCR", &TForm1::StraightenPages1Click);
-    entry(ocr, "StraightenedPdfPages1", "Keep Pages Straightened in Searchable PDF",
-          &TForm1::StraightenedPdfPages1Click);
-    entry(ocr, "DetectOrientation1", "Detect Page Orientation", &TForm1::DetectOrientation1Click);
+    QMenu* file = named(bar->addMenu(tr("&File")), "File1");
+    entries(file, {"OpenImage1", nullptr, "ScanNewDocument1", "SaveScannedDocument1", "SaveSearchablePDF1",
+                   nullptr, "SaveText1", nullptr, "Exit1"});
+    QMenu* ocr = named(bar->addMenu(tr("&OCR")), "OCR1");
+    entries(ocr, {"StartOcrProcess1", "ClearTextWindow1", "StraightenPages1", "StraightenedPdfPages1",
+                  "DetectOrientation1"});
     buildLanguageMenu(ocr);
-    QMenu* settings = named(bar->addMenu("Settings"), "Settings1");
-    entry(settings, "ScanSettings1", "Scan Settings", &TForm1::ScanSettings1Click);
-    QMenu* help = named(bar->addMenu("Help"), "Help1");
-    entry(help, "OpenHelpPDF1", "Open Help (PDF)", &TForm1::OpenHelpPDF1Click);
-    entry(help, "About2", "About Pagimo", &TForm1::About2Click);
+    QMenu* settings = named(bar->addMenu(tr("&Settings")), "Settings1");
+    entries(settings, {"ScanSettings1"});
+    QMenu* help = named(bar->addMenu(tr("&Help")), "Help1");
+    entries(help, {"OpenHelpPDF1", "About2"});
 }
 
 void TForm1::FormCreate() {
@@ -390,7 +365,7 @@ void TForm1::FormResize() {
 }
 
 void TForm1::writePageLabel() {
-    m_pageLabel->setText(QString::fromStdString(pageLabelText(m_state.CurrentPage, m_state.PageCount)));
+    m_pageLabel->setText(tr("Page %1 of %2").arg(m_state.CurrentPage).arg(m_state.PageCount));
 }
 
 void TForm1::setStatusText(const QString& text) { m_statusText->setText(text); }

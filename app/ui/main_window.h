@@ -18,6 +18,7 @@
 #include "ocr/tesseract_ocr.h"
 #include "platform/work_folders.h"
 
+class QAction;
 class QComboBox;
 class QDragEnterEvent;
 class QDropEvent;
@@ -41,13 +42,15 @@ struct RecognitionSummary;
 
 // The windows the main window opens; all live as long as the main window.
 struct AppWindows {
-    TFormScan* FormScan = nullptr;
-    TForm2* Form2 = nullptr;
-    TForm4* Form4 = nullptr;
-    TForm5* Form5 = nullptr;
-    TForm6* Form6 = nullptr;
+    TFormScan* FormScan = nullptr;  // the scan window
+    TForm2* Form2 = nullptr;        // About
+    TForm4* Form4 = nullptr;        // the tip shown by "OCR Sel." without a selection
+    TForm5* Form5 = nullptr;        // the saves' progress
+    TForm6* Form6 = nullptr;        // scan settings
 };
 
+// Form1, the main window (the other windows: TFormScan the scan window, TForm2 About,
+// TForm3 the splash, TForm4 the selection tip, TForm5 progress, TForm6 scan settings).
 class TForm1 : public QMainWindow {
     Q_OBJECT
 public:
@@ -106,22 +109,31 @@ public:
     }
 
 public slots:
+    // The numbered names are the controls' (docs/architecture.md has their legend).
+    // Start-up and the splitter kept at its share of the window.
     void FormCreate();
     void FormResize();
+    // Open, Scan, Save Scan, Searchable, Save Text, Export Text, Plix. Tools, Help.
     void SpeedButton4Click();
+    void SpeedButton3Click();
+    void SpeedButton5Click();
+    void SpeedButton31Click();
+    void SpeedButton10Click();
+    void SpeedButton8Click();
+    void SpeedButton11Click();
+    void SpeedButton9Click();
+    // The page arrows (next, previous) and the view tools: fit image, fit width, zoom in,
+    // zoom out, rotate right, rotate left.
     void SpeedButton1Click();
     void SpeedButton2Click();
     void SpeedButton13Click();
     void SpeedButton14Click();
     void SpeedButton17Click();
     void SpeedButton18Click();
-    void SpeedButton15Click();
     void SpeedButton16Click();
-    void SpeedButton3Click();
-    void SpeedButton11Click();
-    void SpeedButton9Click();
-    void SpeedButton5Click();
-    void SpeedButton31Click();
+    void SpeedButton15Click();
+    // The text pane's tools: clear, font size up and down, copy all, copy selection, paste,
+    // clear the clipboard; and its own menu's Clear All Text, Copy and Paste.
     void SpeedButton7Click();
     void SpeedButton28Click();
     void SpeedButton29Click();
@@ -129,30 +141,33 @@ public slots:
     void SpeedButton25Click();
     void SpeedButton24Click();
     void SpeedButton30Click();
-    void SpeedButton10Click();
-    void SpeedButton8Click();
     void ClearAllText1Click();
     void Copy1Click();
     void Paste1Click();
-    void ComboBox3Change(int index);
-    void ComboBox2Change(int index);
+    // The OCR run: OCR Page, OCR Sel., the hidden clean-up step, the timer that gives the
+    // two OCR buttons back, and the level boxes (clean-up, character rejection).
     void SpeedButton6Click();
     void SpeedButton27Click();
     void SpeedButton20Click();
     void Timer1Timer();
+    void ComboBox3Change(int index);
+    void ComboBox2Change(int index);
+    // Menu entries named for commands their buttons show: each triggers the shared action.
     void OpenImage1Click();
     void ScanNewDocument1Click();
     void SaveScannedDocument1Click();
     void SaveSearchablePDF1Click();
     void SaveText1Click();
     void StartOcrProcess1Click();
+    void ClearTextWindow1Click();
+    void OpenHelpPDF1Click();
+    // Menu entries of their own: the OCR menu's check items, About, Scan Settings, Exit,
+    // first and last page, and the recent list's "Clear List".
     // "Straighten Pages Before OCR", "Keep Pages Straightened in Searchable PDF" and
     // "Detect Page Orientation": each stores its check item's new state in the settings.
     void StraightenPages1Click();
     void StraightenedPdfPages1Click();
     void DetectOrientation1Click();
-    void ClearTextWindow1Click();
-    void OpenHelpPDF1Click();
     void About2Click();
     void ScanSettings1Click();
     void Exit1Click();
@@ -178,9 +193,7 @@ private:
     // One small tool button of a tool column.
     struct SmallTool {
         const char* name;
-        const char* icon;
-        const char* hint;
-        void (TForm1::*slot)();
+        const char* command;
     };
     QWidget* buildToolColumn(QWidget* parent, const char* name, int width,
                              std::span<const SmallTool> tools);
@@ -189,7 +202,6 @@ private:
     void buildTextPane();
     void buildMenus();
     void buildDesktopHabits();
-    void addKeys();
     void buildViewMenu();
     void buildRecentMenu();
     void fillRecentMenu();
@@ -208,8 +220,12 @@ private:
     // The languages ticked in the "Language" menu, as stored; empty: English.
     std::vector<std::string> chosenLanguages();
     std::vector<std::string> tickedLanguages(const std::vector<std::string>& installed);
-    QToolButton* toolButton(QWidget* parent, const char* name, const char* iconName,
-                            const QString& hint, void (TForm1::*slot)());
+    // Every command's action, made before the buttons and menus that show it.
+    void buildCommands();
+    // The command's action, by its name.
+    QAction* command(const char* name) const;
+    // A tool button named name that shows the command's action.
+    QToolButton* toolButton(QWidget* parent, const char* name, const char* commandName);
     void showPage(int page);
     void runSaveScan();
     // True when the program may end now: no batch runs and the user agreed to drop the

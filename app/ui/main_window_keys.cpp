@@ -1,5 +1,6 @@
-// The main window's keys, its View menu and the files dropped on it. Keys are those of
-// the menu entries, shown there; the text pane keeps the keys that move its cursor.
+// The main window's View menu, its desktop habits and the files dropped on it. Keys are
+// those of the commands, shown in the menus; the text pane keeps the keys that move its
+// cursor.
 #include "app/ui/main_window.h"
 
 #include <QAction>
@@ -11,7 +12,6 @@
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QRegularExpression>
-#include <QToolButton>
 #include <QUrl>
 
 #include "app/widgets/image_view.h"
@@ -19,12 +19,6 @@
 
 namespace pagimo::app {
 namespace {
-
-// The keys of the menu entries that existed before the View menu.
-struct EntryKey {
-    const char* entry;
-    QKeySequence key;
-};
 
 // The endings of the open dialog's filter: the files a drop may open.
 bool openableName(const QString& filter, const QString& path) {
@@ -39,7 +33,6 @@ bool openableName(const QString& filter, const QString& path) {
 }  // namespace
 
 void TForm1::buildDesktopHabits() {
-    addKeys();
     buildViewMenu();
     buildRecentMenu();
     setAcceptDrops(true);
@@ -50,56 +43,16 @@ void TForm1::buildDesktopHabits() {
     m_view->setFocus();
 }
 
-void TForm1::addKeys() {
-    const EntryKey keys[] = {
-        {"OpenImage1", QKeySequence::Open},
-        {"SaveScannedDocument1", QKeySequence(Qt::CTRL | Qt::Key_S)},
-        {"SaveText1", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S)},
-        {"Exit1", QKeySequence(Qt::CTRL | Qt::Key_Q)},
-        {"OpenHelpPDF1", QKeySequence(Qt::Key_F1)},
-    };
-    for (const EntryKey& key : keys)
-        if (auto* action = findChild<QAction*>(key.entry)) action->setShortcut(key.key);
-}
-
 void TForm1::buildViewMenu() {
     // Between "File" and "OCR", where desktop programs keep it.
-    auto* ocrMenu = findChild<QMenu*>("OCR1");
-    auto* view = named(new QMenu("View", this), "View1");
+    auto* ocrMenu = requireChild<QMenu>(this, "OCR1");
+    auto* view = named(new QMenu(tr("&View"), this), "View1");
     menuBar()->insertMenu(ocrMenu->menuAction(), view);
-    struct Entry {
-        const char* name;
-        const char* caption;
-        QList<QKeySequence> keys;
-        const char* button;          // the entry clicks this button, or
-        void (TForm1::*slot)();      // runs this handler
-        bool separatorAfter;
-    };
-    const Entry entries[] = {
-        {"PreviousPage1", "Previous Page", {Qt::Key_PageUp}, "SpeedButton2", nullptr, false},
-        {"NextPage1", "Next Page", {Qt::Key_PageDown}, "SpeedButton1", nullptr, false},
-        {"FirstPage1", "First Page", {Qt::Key_Home}, nullptr, &TForm1::FirstPage1Click, false},
-        {"LastPage1", "Last Page", {Qt::Key_End}, nullptr, &TForm1::LastPage1Click, true},
-        {"ZoomIn1", "Zoom In", {QKeySequence::ZoomIn, QKeySequence(Qt::CTRL | Qt::Key_Equal)},
-         "SpeedButton17", nullptr, false},
-        {"ZoomOut1", "Zoom Out", {QKeySequence::ZoomOut}, "SpeedButton18", nullptr, false},
-        {"FitImage1", "Fit Image", {QKeySequence(Qt::CTRL | Qt::Key_0)}, "SpeedButton13", nullptr, false},
-        {"FitWidth1", "Fit Width", {}, "SpeedButton14", nullptr, true},
-        {"RotateRight1", "Rotate Right", {QKeySequence(Qt::CTRL | Qt::Key_R)}, "SpeedButton16", nullptr, false},
-        {"RotateLeft1", "Rotate Left", {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_R)}, "SpeedButton15",
-         nullptr, false},
-    };
-    for (const Entry& entry : entries) {
-        QAction* action = named(view->addAction(entry.caption), entry.name);
-        action->setShortcuts(entry.keys);
-        if (entry.button != nullptr) {
-            auto* button = findChild<QToolButton*>(entry.button);
-            connect(action, &QAction::triggered, button, &QToolButton::click);
-        } else {
-            connect(action, &QAction::triggered, this, entry.slot);
-        }
-        if (entry.separatorAfter) view->addSeparator();
-    }
+    view->addActions({command("PreviousPage1"), command("NextPage1"), command("FirstPage1"), command("LastPage1")});
+    view->addSeparator();
+    view->addActions({command("ZoomIn1"), command("ZoomOut1"), command("FitImage1"), command("FitWidth1")});
+    view->addSeparator();
+    view->addActions({command("RotateRight1"), command("RotateLeft1")});
 }
 
 // Page Up, Page Down, Home and End move the text pane's cursor while it has the focus:

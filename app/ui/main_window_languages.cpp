@@ -30,7 +30,7 @@ std::vector<std::string> TForm1::chosenLanguages() {
 
 // Filled each time it opens, so data installed meanwhile shows.
 void TForm1::buildLanguageMenu(QMenu* ocrMenu) {
-    m_languageMenu = named(ocrMenu->addMenu("Language"), "Language1");
+    m_languageMenu = named(ocrMenu->addMenu(tr("&Language")), "Language1");
     connect(m_languageMenu, &QMenu::aboutToShow, this, &TForm1::fillLanguageMenu);
     fillLanguageMenu();
 }

@@ -8,7 +8,6 @@
 #include <QPlainTextEdit>
 #include <QTextBlock>
 #include <QTimer>
-#include <QToolButton>
 #include <unistd.h>
 
 #include <array>
@@ -63,12 +62,6 @@ private:
 }  // namespace
 
 void TForm1::wireOcr() {
-    connect(findChild<QToolButton*>("SpeedButton6"), &QToolButton::clicked, this,
-            &TForm1::SpeedButton6Click);
-    connect(findChild<QToolButton*>("SpeedButton27"), &QToolButton::clicked, this,
-            &TForm1::SpeedButton27Click);
-    connect(findChild<QToolButton*>("SpeedButton20"), &QToolButton::clicked, this,
-            &TForm1::SpeedButton20Click);
     connect(m_timer1, &QTimer::timeout, this, &TForm1::Timer1Timer);
     for (const OcrChoice& choice : kOcrChoices) findChild<QAction*>(choice.item)->setCheckable(true);
     showStoredOcrChoices();
@@ -124,15 +117,15 @@ void TForm1::SpeedButton27Click() {
     std::string disableSel;
     ReadReg("disableSel", disableSel);
     if (disableSel == "yes")
-        m_shell.showMessage(this, "     Please select an area to process     ");
+        m_shell.showMessage(this, tr("     Please select an area to process     "));
     else if (m_windows.Form4 != nullptr)
         m_windows.Form4->exec();
 }
 
 void TForm1::Timer1Timer() {
     m_timer1->stop();
-    requireChild<QToolButton>(this, "SpeedButton27")->setEnabled(true);
-    requireChild<QToolButton>(this, "SpeedButton6")->setEnabled(true);
+    command("OcrSelection1")->setEnabled(true);
+    command("StartOcrProcess1")->setEnabled(true);
 }
 
 void TForm1::SpeedButton20Click() {
@@ -179,8 +172,8 @@ void TForm1::ocr() {
     if (m_ocrRunning) return;
     const RunFlag running(m_ocrRunning);
     m_timer1->start();
-    requireChild<QToolButton>(this, "SpeedButton27")->setEnabled(false);
-    requireChild<QToolButton>(this, "SpeedButton6")->setEnabled(false);
+    command("OcrSelection1")->setEnabled(false);
+    command("StartOcrProcess1")->setEnabled(false);
     // A grey or colour page is made bilevel whole, so that a selection is judged against
     // the paper around it. Empty when the page is bilevel already.
     formats::TIEBitmap bilevel;
@@ -208,7 +201,7 @@ void TForm1::ocr() {
     const std::vector<QString> keptLines = memoLines();
     const int keptSize = m_memo->font().pointSize();
     m_memo->clear();
-    showLine("Please Wait...");
+    showLine(tr("Please Wait..."));
     setPaneFontSize(kProgressFontSize);
     showLine(" ");
     try {
@@ -225,7 +218,7 @@ void TForm1::ocr() {
     if (cropped) m_view->Undo();
     letEventsThrough();
     showLine(" ");
-    showLine("OCR processing...");
+    showLine(tr("OCR processing..."));
     letEventsThrough();
     const ocr::EngineRun engine = runEngine();
     letEventsThrough();
@@ -248,7 +241,7 @@ void TForm1::showRunOutcome(bool inked, bool hadText) {
 // A selection gets its margins added around it, so nothing selected is painted over.
 void TForm1::prepareEngineInput(bool cropped) {
     if (m_state.CleanupLevel > 0) {
-        showLine("Cleaning Image");
+        showLine(tr("Cleaning Image"));
         letEventsThrough();
         if (cropped) {
             ocr::applyMargins(m_view->Bitmap(), true);
@@ -256,7 +249,7 @@ void TForm1::prepareEngineInput(bool cropped) {
         } else {
             get_coverage();
         }
-        showLine("Adjusting Contrast");
+        showLine(tr("Adjusting Contrast"));
         letEventsThrough();
         SpeedButton20Click();
     }
@@ -278,10 +271,10 @@ void TForm1::prepareStraightenedInput(formats::TIEBitmap page, bool cropped,
                                       std::optional<double> turn) {
     if (turn) ocr::straightenForEngine(page, *turn, cropped);
     if (m_state.CleanupLevel > 0) {
-        showLine("Cleaning Image");
+        showLine(tr("Cleaning Image"));
         letEventsThrough();
         ocr::applyMargins(page, cropped);
-        showLine("Adjusting Contrast");
+        showLine(tr("Adjusting Contrast"));
         letEventsThrough();
         ocr::cleanupCopy(page, m_state.CleanupLevel, ocr::cleanupResolution(m_io1.Params()));
     }
@@ -320,7 +313,7 @@ ocr::EngineRun TForm1::runEngine() {
     options.stop = [this] { return stopRequested(); };
     const ocr::EngineRun run = ocr::RunTesseract(m_workFolder, engineFolder, m_engineWait, options);
     if (run.outcome == ocr::EngineOutcome::CouldNotStart)
-        m_shell.showWarning(this, "Error", "OCR Error");
+        m_shell.showWarning(this, tr("Error"), tr("OCR Error"));
     return run;
 }
 
@@ -357,7 +350,7 @@ std::optional<bool> TForm1::loadEngineText(const ocr::EngineRun& engine,
         reloadCurrentPage();
         return ocr::hasText(text);
     } catch (const std::exception&) {
-        m_shell.showMessage(this, "OCR Process Error");
+        m_shell.showMessage(this, tr("OCR Process Error"));
         setMemoLines(keptLines);
         return std::nullopt;
     }

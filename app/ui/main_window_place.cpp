@@ -113,7 +113,7 @@ void TForm1::buildRecentMenu() {
     auto* open = findChild<QAction*>("OpenImage1");
     const QList<QAction*> entries = file->actions();
     const qsizetype at = entries.indexOf(open);
-    m_recentMenu = named(new QMenu("Open Recent", file), "OpenRecent1");
+    m_recentMenu = named(new QMenu(tr("Open &Recent"), file), "OpenRecent1");
     file->insertMenu(at + 1 < entries.size() ? entries[at + 1] : nullptr, m_recentMenu);
     connect(m_recentMenu, &QMenu::aboutToShow, this, &TForm1::fillRecentMenu);
     fillRecentMenu();
@@ -143,7 +143,7 @@ void TForm1::fillRecentMenu() {
         connect(item, &QAction::triggered, this, [this, path] { openFile(path); });
     }
     m_recentMenu->addSeparator();
-    named(m_recentMenu->addAction("Clear List", this, &TForm1::ClearRecent1Click), "ClearRecent1")
+    named(m_recentMenu->addAction(tr("&Clear List"), this, &TForm1::ClearRecent1Click), "ClearRecent1")
         ->setEnabled(!documents.isEmpty());
     m_recentMenu->menuAction()->setEnabled(!documents.isEmpty());
 }

@@ -9,7 +9,6 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QStandardPaths>
-#include <QToolButton>
 
 #include "app/core/page_feed.h"
 #include "app/core/pdf_load.h"
@@ -28,8 +27,7 @@ constexpr int kPdfFilter = 2;
 
 void TForm1::SpeedButton5Click() {
     if (m_saving) return;
-    const SaveGuard guard(m_saving, findChild<QToolButton*>("SpeedButton5"),
-                          findChild<QAction*>("SaveScannedDocument1"));
+    const SaveGuard guard(m_saving, command("SaveScannedDocument1"));
     runSaveScan();
 }
 
@@ -38,7 +36,7 @@ bool TForm1::chooseSaveTarget(std::string& target, bool& pdf) {
     if (m_save2.filter.isEmpty()) {
         m_save2.save = true;
         m_save2.fileName = "document";
-        m_save2.filter = "Tiff Image|*.tif|Adobe PDF|*.pdf";
+        m_save2.filter = tr("Tiff Image") + "|*.tif|" + tr("Adobe PDF") + "|*.pdf";
         m_save2.filterIndex = kPdfFilter;
         m_save2.folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     }
@@ -48,7 +46,7 @@ bool TForm1::chooseSaveTarget(std::string& target, bool& pdf) {
         target = SaveTargetName(m_save2.fileName.toStdString(), pdf);
         const QString name = QString::fromStdString(target);
         if (!QFileInfo::exists(name) ||
-            m_shell.askYesNo(this, "File Exists", name + " already exists, overwrite ?"))
+            m_shell.askYesNo(this, tr("File Exists"), tr("%1 already exists, overwrite ?").arg(name)))
             return true;
     }
 }
@@ -67,7 +65,7 @@ void TForm1::runSaveScan() {
     };
     progress->ProgBar1()->setRange(0, 10);
     progress->ProgBar1()->setValue(0);
-    step("Compressing Images...");
+    step(tr("Compressing Images..."));
     // Shown with its first text (not the last save's), painted before the document is read.
     showPainted(*progress);
     try {
@@ -75,14 +73,14 @@ void TForm1::runSaveScan() {
         const int count = document.PageCount();
         const auto saving = [&] {
             progress->ProgBar1()->setMaximum(count - 1);
-            step(pdf ? "Saving PDF Document..." : "Saving Tiff Document...");
+            step(pdf ? tr("Saving PDF Document...") : tr("Saving Tiff Document..."));
         };
         if (pdf) {
             const bool fromPdf = IsPdfName(m_state.CurrentDocumentPath);
             const GreyPages grey = ReadGreyPages();
             ReadingFeed pages(document, [&](int i, Page& page) {
                 progress->ProgBar1()->setValue(i);
-                step("Processing Page " + QString::number(i + 1));
+                step(tr("Processing Page %1").arg(i + 1));
                 PreparePdfPage(page, grey);
                 // A PDF's pages keep their size.
                 if (fromPdf) SetPageBoxFromResolution(page.params, page.bitmap.Width(), page.bitmap.Height());

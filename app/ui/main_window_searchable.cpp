@@ -16,7 +16,7 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QStandardPaths>
-#include <QToolButton>
+#include <string_view>
 
 #include "app/core/pdf_load.h"
 #include "app/core/pdf_searchable.h"
@@ -35,31 +35,31 @@ namespace {
 // "Page 3: No text was recognised on this page.", or for several pages "Pages 2, 5: No
 // text was recognised on these pages."
 QString pagesWithoutTextNotice(const std::vector<int>& pages) {
-    if (pages.size() == 1)
-        return "Page " + QString::number(pages.front()) + ": " + ocr::kNoTextNotice;
+    // The engine's notice, here for the translators.
+    static_assert(std::string_view(ocr::kNoTextNotice) == "No text was recognised on this page.");
+    if (pages.size() == 1) return TForm1::tr("Page %1: No text was recognised on this page.").arg(pages.front());
     QStringList numbers;
     for (const int page : pages) numbers << QString::number(page);
-    return "Pages " + numbers.join(", ") + ": No text was recognised on these pages.";
+    return TForm1::tr("Pages %1: No text was recognised on these pages.").arg(numbers.join(", "));
 }
 
 }  // namespace
 
 void TForm1::SpeedButton31Click() {
     if (m_saving) return;
-    const SaveGuard guard(m_saving, findChild<QToolButton*>("SpeedButton31"),
-                          findChild<QAction*>("SaveSearchablePDF1"));
+    const SaveGuard guard(m_saving, command("SaveSearchablePDF1"));
     runSearchableSave();
 }
 
-void TForm1::SaveSearchablePDF1Click() { requireChild<QToolButton>(this, "SpeedButton31")->click(); }
+void TForm1::SaveSearchablePDF1Click() { command("SaveSearchablePDF1")->trigger(); }
 
 // Asks for the target until the user cancels, names a new file or agrees to replace one.
 bool TForm1::chooseSearchableTarget(std::string& target) {
     if (m_save3.filter.isEmpty()) {
         m_save3.save = true;
-        m_save3.title = "Save Searchable PDF";
+        m_save3.title = tr("Save Searchable PDF");
         m_save3.fileName = "document";
-        m_save3.filter = "Adobe PDF|*.pdf";
+        m_save3.filter = tr("Adobe PDF") + "|*.pdf";
         m_save3.folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     }
     for (;;) {
@@ -67,7 +67,7 @@ bool TForm1::chooseSearchableTarget(std::string& target) {
         target = SaveTargetName(m_save3.fileName.toStdString(), true);
         const QString name = QString::fromStdString(target);
         if (!QFileInfo::exists(name) ||
-            m_shell.askYesNo(this, "File Exists", name + " already exists, overwrite ?"))
+            m_shell.askYesNo(this, tr("File Exists"), tr("%1 already exists, overwrite ?").arg(name)))
             return true;
     }
 }
@@ -81,7 +81,7 @@ void TForm1::runSearchableSave() {
     TForm5* progress = m_windows.Form5;
     bool cancelled = false;
     progress->offerCancel([&cancelled] { cancelled = true; });
-    progress->Label1()->setText("Reading Document...");
+    progress->Label1()->setText(tr("Reading Document..."));
     progress->ProgBar1()->setRange(0, 1);
     progress->ProgBar1()->setValue(0);
     showPainted(*progress);
@@ -94,8 +94,7 @@ void TForm1::runSearchableSave() {
     options.keepStraightened = keepStraightenedInPdf();
     options.detectOrientation = detectOrientationBeforeOcr();
     options.progress = [&](int index, int count) {
-        const QString text = "Recognising page " + QString::number(index + 1) + " of " +
-                             QString::number(count);
+        const QString text = tr("Recognising page %1 of %2").arg(index + 1).arg(count);
         if (progress->Label1()->text() != text) {
             progress->Label1()->setText(text);
             progress->ProgBar1()->setRange(0, count);
@@ -139,14 +138,15 @@ void TForm1::reportSearchableFailures(const std::string& target,
                                       const RecognitionSummary& summary) {
     constexpr std::size_t kMostLines = 12;
     const std::vector<std::string> lines = FailureLines(summary);
-    QString text = QString::fromStdString(target) + " was saved with text on " +
-                   QString::number(summary.pagesWithText) + " of " +
-                   QString::number(summary.pages) + " pages. The engine gave no text for these:\n";
+    QString text = tr("%1 was saved with text on %2 of %3 pages. The engine gave no text for these:\n")
+                       .arg(QString::fromStdString(target))
+                       .arg(summary.pagesWithText)
+                       .arg(summary.pages);
     for (std::size_t i = 0; i < lines.size() && i < kMostLines; ++i)
         text += "\n" + QString::fromStdString(lines[i]);
     if (lines.size() > kMostLines)
-        text += "\n... and " + QString::number(lines.size() - kMostLines) + " more.";
-    m_shell.showWarning(this, "Save Searchable PDF", text);
+        text += tr("\n... and %1 more.").arg(lines.size() - kMostLines);
+    m_shell.showWarning(this, tr("Save Searchable PDF"), text);
 }
 
 }  // namespace pagimo::app

@@ -66,11 +66,11 @@ void TForm1::SpeedButton23Click() {
 
 void TForm1::SpeedButton25Click() { m_memo->copy(); }
 
-void TForm1::Copy1Click() { m_memo->copy(); }
+void TForm1::Copy1Click() { command("Copy1")->trigger(); }
 
 void TForm1::SpeedButton24Click() { m_memo->paste(); }
 
-void TForm1::Paste1Click() { m_memo->paste(); }
+void TForm1::Paste1Click() { command("Paste1")->trigger(); }
 
 void TForm1::SpeedButton30Click() { QGuiApplication::clipboard()->clear(); }
 
@@ -78,10 +78,10 @@ void TForm1::SpeedButton10Click() {
     if (m_memo->document()->isEmpty()) return;
     if (m_save1.title.isEmpty()) {
         m_save1.save = true;
-        m_save1.title = "Save OCR Text";
+        m_save1.title = tr("Save OCR Text");
         m_save1.fileName = "Document.txt";
         m_save1.defaultSuffix = "txt";
-        m_save1.filter = "Text Files|txt";
+        m_save1.filter = tr("Text Files") + "|txt";
         m_save1.folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
         m_save1.confirmOverwrite = true;
     }

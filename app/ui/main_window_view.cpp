@@ -4,7 +4,6 @@
 
 #include <QApplication>
 #include <QComboBox>
-#include <QToolButton>
 #include <QUrl>
 
 #include "app/core/document_io.h"
@@ -168,8 +167,8 @@ void TForm1::SpeedButton11Click() {
 void TForm1::SpeedButton9Click() {
     const QString guide = QString::fromStdString(m_state.ProgramFolder + "help.pdf");
     if (!m_shell.openUrl(QUrl::fromLocalFile(guide)))
-        m_shell.showMessage(this, "The user guide could not be opened: no PDF viewer was found.\n"
-                                  "The guide is " + guide);
+        m_shell.showMessage(this, tr("The user guide could not be opened: no PDF viewer was found.\n"
+                                     "The guide is %1").arg(guide));
 }
 
 void TForm1::ComboBox3Change(int index) {
@@ -180,13 +179,14 @@ void TForm1::ComboBox2Change(int index) {
     m_state.RejectionLevel = requireChild<QComboBox>(this, "ComboBox2")->itemData(index).toInt();
 }
 
-void TForm1::OpenImage1Click() { requireChild<QToolButton>(this, "SpeedButton4")->click(); }
-void TForm1::ScanNewDocument1Click() { requireChild<QToolButton>(this, "SpeedButton3")->click(); }
-void TForm1::SaveScannedDocument1Click() { requireChild<QToolButton>(this, "SpeedButton5")->click(); }
-void TForm1::SaveText1Click() { requireChild<QToolButton>(this, "SpeedButton10")->click(); }
-void TForm1::StartOcrProcess1Click() { requireChild<QToolButton>(this, "SpeedButton6")->click(); }
-void TForm1::ClearTextWindow1Click() { requireChild<QToolButton>(this, "SpeedButton7")->click(); }
-void TForm1::OpenHelpPDF1Click() { requireChild<QToolButton>(this, "SpeedButton9")->click(); }
+// The menu entries' names of the commands their buttons show.
+void TForm1::OpenImage1Click() { command("OpenImage1")->trigger(); }
+void TForm1::ScanNewDocument1Click() { command("ScanNewDocument1")->trigger(); }
+void TForm1::SaveScannedDocument1Click() { command("SaveScannedDocument1")->trigger(); }
+void TForm1::SaveText1Click() { command("SaveText1")->trigger(); }
+void TForm1::StartOcrProcess1Click() { command("StartOcrProcess1")->trigger(); }
+void TForm1::ClearTextWindow1Click() { command("ClearTextWindow1")->trigger(); }
+void TForm1::OpenHelpPDF1Click() { command("OpenHelpPDF1")->trigger(); }
 
 void TForm1::About2Click() {
     if (m_windows.Form2 != nullptr) m_windows.Form2->exec();
@@ -209,9 +209,9 @@ bool TForm1::readyToQuit(const std::function<void()>& retry) {
     }
     const int pages = scan->unsavedPages();
     if (pages == 0) return true;
-    const QString text = pages == 1 ? QString("1 scanned page has not been saved. Quit and discard it?")
-                                    : QString("%1 scanned pages have not been saved. Quit and discard them?").arg(pages);
-    if (!m_shell.askOkCancel(this, "Confirm", text)) return false;
+    const QString text = pages == 1 ? tr("1 scanned page has not been saved. Quit and discard it?")
+                                    : tr("%1 scanned pages have not been saved. Quit and discard them?").arg(pages);
+    if (!m_shell.askOkCancel(this, tr("Confirm"), text)) return false;
     scan->discardPages();
     return true;
 }

@@ -21,30 +21,30 @@ struct Option {
     bool apart = false;
 };
 constexpr Option kOptions[] = {
-    {"CheckBox1", "Correct B+W Negative Images", "bw"},
-    {"CheckBox2", "Twain Buffered Transfer", "2"},
-    {"CheckBox3", "File transfer mode", "3"},
-    {"CheckBox4", "Keep Grey Pages Grey", kKeepGreyKey, true},
+    {"CheckBox1", QT_TRANSLATE_NOOP("pagimo::app::TForm6", "Correct B+W Negative Images"), "bw"},
+    {"CheckBox2", QT_TRANSLATE_NOOP("pagimo::app::TForm6", "Twain Buffered Transfer"), "2"},
+    {"CheckBox3", QT_TRANSLATE_NOOP("pagimo::app::TForm6", "File transfer mode"), "3"},
+    {"CheckBox4", QT_TRANSLATE_NOOP("pagimo::app::TForm6", "Keep Grey Pages Grey"), kKeepGreyKey, true},
 };
 
 }  // namespace
 
 TForm6::TForm6(TForm1& form1, QWidget* parent) : QDialog(parent), m_form1(form1) {
     setObjectName("Form6");
-    setWindowTitle("Settings");
+    setWindowTitle(tr("Settings"));
     auto* column = new QVBoxLayout(this);
-    auto* heading = named(new QLabel("Twain Scanning Settings, only change if you have problems with your scanner", this),
+    auto* heading = named(new QLabel(tr("Twain Scanning Settings, only change if you have problems with your scanner"), this),
                           "Label1");
     heading->setWordWrap(true);
     column->addWidget(heading);
     for (std::size_t i = 0; i < m_boxes.size(); ++i) {
-        m_boxes[i] = named(new QCheckBox(kOptions[i].caption, this), kOptions[i].name);
+        m_boxes[i] = named(new QCheckBox(tr(kOptions[i].caption), this), kOptions[i].name);
         if (kOptions[i].apart) column->addSpacing(column->spacing() * 2);
         column->addWidget(m_boxes[i]);
     }
     auto* row = new QHBoxLayout;
-    auto* reset = named(new QPushButton("Reset to defaults", this), "Button3");
-    auto* ok = named(new QPushButton("Ok", this), "Button1");
+    auto* reset = named(new QPushButton(tr("Reset to defaults"), this), "Button3");
+    auto* ok = named(new QPushButton(tr("Ok"), this), "Button1");
     ok->setDefault(true);
     row->addWidget(reset);
     row->addStretch(1);

@@ -13,6 +13,7 @@
 #include <QThread>
 #include <QToolButton>
 #include <algorithm>
+#include <string_view>
 #include <unistd.h>
 
 #include "app/core/scan_outcome.h"
@@ -63,6 +64,11 @@ protected:
     }
 };
 
+// The core's sentence when no scanner is found, marked here for the translators.
+constexpr const char* kNoScannerSource =
+    QT_TRANSLATE_NOOP("pagimo::app::TFormScan", "No scanner was found. Connect one and press Select Scanner.");
+static_assert(std::string_view(kNoScannerSource) == kNoScannerText);
+
 constexpr int kThumbHeight = 120;
 // An A4 or letter page 120 pixels high is 85 to 93 wide.
 constexpr int kThumbWidth = 96;
@@ -92,7 +98,7 @@ Button* button(QWidget* parent, const char* name, const QString& caption, const 
 TFormScan::TFormScan(TForm1& form1, Shell& shell, QWidget* parent)
     : QWidget(parent), m_form1(form1), m_shell(shell), m_proxy(std::make_unique<QWidget>()) {
     setObjectName("FormScan");
-    setWindowTitle("Twain Scanning");
+    setWindowTitle(tr("Twain Scanning"));
     setWindowFlags(Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     setFixedSize(445, 353);
     m_proxy->setObjectName("AcquireProxy");
@@ -109,14 +115,14 @@ TFormScan::~TFormScan() {
 }
 
 void TFormScan::buildControls() {
-    label(this, "Label1", "Selected Scanner:", QRect(10, 12, 125, 18), true);
-    m_label2 = named(new SourceNameLabel("None", this), "Label2");
+    label(this, "Label1", tr("Selected Scanner:"), QRect(10, 12, 125, 18), true);
+    m_label2 = named(new SourceNameLabel(tr("None"), this), "Label2");
     m_label2->setGeometry(QRect(136, 12, 176, 18));
-    auto* select = button<QPushButton>(this, "Button1", "Select Scanner >>", QRect(316, 8, 119, 26));
+    auto* select = button<QPushButton>(this, "Button1", tr("Select Scanner >>"), QRect(316, 8, 119, 26));
     connect(select, &QPushButton::clicked, this, &TFormScan::Button1Click);
 
     auto* scan = named(new QToolButton(this), "SpeedButton1");
-    scan->setText("Scan");
+    scan->setText(tr("Scan"));
     scan->setIcon(themedIcon("scanner"));
     scan->setIconSize(QSize(32, 32));
     scan->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
@@ -125,18 +131,20 @@ void TFormScan::buildControls() {
     m_rad1 = button<QRadioButton>(this, "rad1", "200 DPI", QRect(96, 48, 90, 22));
     m_rad1->setChecked(true);
     button<QRadioButton>(this, "RadioButton2", "300 DPI", QRect(96, 76, 90, 22));
-    m_checkBox3 = button<QCheckBox>(this, "CheckBox3", "B+W high compression", QRect(196, 48, 239, 22));
+    m_checkBox3 = button<QCheckBox>(this, "CheckBox3", tr("B+W high compression"), QRect(196, 48, 239, 22));
     m_checkBox3->setChecked(true);
-    m_checkBox2 = button<QCheckBox>(this, "CheckBox2", "Show Scanner Dialog", QRect(196, 76, 239, 22));
+    m_checkBox2 = button<QCheckBox>(this, "CheckBox2", tr("Show Scanner Dialog"), QRect(196, 76, 239, 22));
     m_checkBox2->setChecked(true);
 
-    m_label3 = label(this, "Label3", "0 Page Document", QRect(10, 114, 200, 18), true);
+    m_label3 = label(this, "Label3", tr("0 Page Document"), QRect(10, 114, 200, 18), true);
     // Busy while a batch runs; the rows of the page arriving when the source tells them.
     m_busy = named(new QProgressBar(this), "ProgressBar1");
+    m_busy->setAccessibleName(tr("Scan progress"));
     m_busy->setGeometry(QRect(235, 116, 200, 14));
     m_busy->setTextVisible(false);
     m_busy->hide();
     m_en1 = named(new TImageEnMView(this), "EN1");
+    m_en1->setAccessibleName(tr("Scanned pages"));
     m_en1->setGeometry(10, 136, 425, 152);
     m_en1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_en1->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
@@ -152,14 +160,14 @@ void TFormScan::buildControls() {
     // The page arriving while a scan runs, and how the last batch ended.
     m_label4 = named(new StatusLabel(this), "Label4");
     m_label4->setGeometry(QRect(10, 292, 425, 20));
-    auto* clear = button<QPushButton>(this, "Button3", "Clear Document", QRect(10, 316, 120, 28));
+    auto* clear = button<QPushButton>(this, "Button3", tr("Clear Document"), QRect(10, 316, 120, 28));
     connect(clear, &QPushButton::clicked, this, &TFormScan::Button3Click);
-    auto* save = button<QPushButton>(this, "Button4", "Save", QRect(235, 316, 95, 28));
+    auto* save = button<QPushButton>(this, "Button4", tr("Save"), QRect(235, 316, 95, 28));
     connect(save, &QPushButton::clicked, this, &TFormScan::Button4Click);
-    auto* cancel = button<QPushButton>(this, "Button5", "Cancel", QRect(340, 316, 95, 28));
+    auto* cancel = button<QPushButton>(this, "Button5", tr("Cancel"), QRect(340, 316, 95, 28));
     connect(cancel, &QPushButton::clicked, this, &TFormScan::Button5Click);
     // Shown while a batch runs, when the other controls are disabled.
-    m_stop = button<QPushButton>(this, "Button6", "Stop", QRect(135, 316, 95, 28));
+    m_stop = button<QPushButton>(this, "Button6", tr("Stop"), QRect(135, 316, 95, 28));
     connect(m_stop, &QPushButton::clicked, this, &TFormScan::StopClick);
     m_stop->hide();
     m_batchControls = {select, scan, m_rad1, findChild<QRadioButton*>("RadioButton2"), m_checkBox3, m_checkBox2,
@@ -244,7 +252,7 @@ void TFormScan::FormActivate() {
     m_activating = true;
     if (!m_io1->TWainParams().SourceNamesRead) {
         // Listing asks every scanner family once; some take seconds.
-        m_label2->setText("Searching for scanners...");
+        m_label2->setText(tr("Searching for scanners..."));
         m_label2->repaint();
     }
     showSourceName();
@@ -263,7 +271,7 @@ void TFormScan::FormActivate() {
 }
 
 void TFormScan::showPageCount() {
-    m_label3->setText(QString::number(m_strip->PageCount()) + " Page Document");
+    m_label3->setText(tr("%1 Page Document").arg(m_strip->PageCount()));
 }
 
 void TFormScan::Button1Click() {
@@ -276,13 +284,13 @@ void TFormScan::Button1Click() {
 void TFormScan::showSourceName() {
     const int count = m_io1->SourceCount();
     const QString name =
-        count > 0 ? QString::fromStdString(m_io1->SourceNames(m_io1->TWainParams().CurrentSourceIndex)) : "None";
+        count > 0 ? QString::fromStdString(m_io1->SourceNames(m_io1->TWainParams().CurrentSourceIndex)) : tr("None");
     m_label2->setText(name);
     m_label2->setToolTip(name);
     if (m_scanning) return;
     if (count == 0) {
-        m_label4->setText(kNoScannerText);
-    } else if (m_label4->text() == kNoScannerText) {
+        m_label4->setText(tr(kNoScannerText));
+    } else if (m_label4->text() == tr(kNoScannerText)) {
         m_label4->clear();
     }
 }
@@ -291,7 +299,7 @@ void TFormScan::rereadSources() {
     scan::TIETWainParams& params = m_io1->TWainParams();
     const std::string selected = m_io1->SourceNames(params.CurrentSourceIndex);
     params.SourceNamesRead = false;
-    m_label2->setText("Searching for scanners...");
+    m_label2->setText(tr("Searching for scanners..."));
     m_label2->repaint();
     const int found = sourceIndexNamed(selected);
     if (found != params.CurrentSourceIndex) params.CapabilitiesRead = false;
@@ -316,13 +324,13 @@ void TFormScan::selectRememberedSource() {
 }
 
 void TFormScan::Button3Click() {
-    if (!m_shell.askOkCancel(this, "Confirm", "Clear this document, are you sure")) return;
+    if (!m_shell.askOkCancel(this, tr("Confirm"), tr("Clear this document, are you sure"))) return;
     discardPages();
 }
 
 void TFormScan::Button5Click() {
     if (m_strip->PageCount() > 0 &&
-        m_shell.askOkCancel(this, "Confirm", "Do you want to save this document before quiting") && !save())
+        m_shell.askOkCancel(this, tr("Confirm"), tr("Do you want to save this document before quiting")) && !save())
         return;  // the pages stay for another try
     m_strip->Clear();
     hide();
@@ -357,11 +365,11 @@ bool TFormScan::save() {
         places.firstInstance = m_form1.workFolder().holdsProgramLock();
         places.owner = ::geteuid();
         const std::string path = m_place.Path(places);
-        m_form5->Label1()->setText("Processing Page 1");
+        m_form5->Label1()->setText(tr("Processing Page 1"));
         showPainted(*m_form5);
         // The pages are stored coded: the file is written from them without coding again.
-        m_strip->SaveTiff(path, [&](int i) { step("Processing Page " + QString::number(i + 1), i == 0); });
-        step("Saving...", true);
+        m_strip->SaveTiff(path, [&](int i) { step(tr("Processing Page %1").arg(i + 1), i == 0); });
+        step(tr("Saving..."), true);
         handOver(path);
         saved = true;
     } catch (const std::exception& failure) {
@@ -371,7 +379,7 @@ bool TFormScan::save() {
     }
     m_saving = false;
     if (!saved) return false;
-    m_label3->setText("Document Saved");
+    m_label3->setText(tr("Document Saved"));
     m_strip->Clear();
     m_form5->hide();
     hide();
@@ -382,7 +390,7 @@ bool TFormScan::save() {
 void TFormScan::handOver(const std::string& path) {
     ProgramState& state = m_form1.State();
     state.CurrentDocumentPath = path;
-    m_form1.setStatusText("Scanned Document");
+    m_form1.setStatusText(tr("Scanned Document"));
     state.CurrentPage = 1;
     m_form1.IO1().Params().ImageIndex = state.CurrentPage - 1;
     state.PageCount = openedPageCount(m_form1.IO1().LoadTiffPage(path));

@@ -13,6 +13,7 @@
 #include "app/core/scan_document.h"
 #include "app/core/scan_strip.h"
 #include "formats/bitmap.h"
+#include "scan/acquire_result.h"
 #include "scan/twain_io.h"
 
 class QCheckBox;
@@ -28,6 +29,11 @@ class TForm1;
 class TForm5;
 class TImageEnMView;
 struct Shell;
+
+// The sentence for how a batch ended, in the user's language: "Stopped: 3 pages were
+// scanned.", "The feeder is empty.", the no-scanner sentence, for a fault its reason and the
+// page count; empty for a batch that completed with pages.
+QString BatchEndSentence(const scan::AcquireResult& result);
 
 class TFormScan : public QWidget {
     Q_OBJECT

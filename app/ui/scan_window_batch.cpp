@@ -21,6 +21,32 @@
 
 namespace pagimo::app {
 
+QString BatchEndSentence(const scan::AcquireResult& result) {
+    const QString count = result.pages <= 0  ? TFormScan::tr("no page was scanned")
+                          : result.pages == 1 ? TFormScan::tr("1 page was scanned")
+                                              : TFormScan::tr("%1 pages were scanned").arg(result.pages);
+    switch (result.end) {
+        case scan::BatchEnd::Completed:
+            return result.pages > 0 ? QString() : TFormScan::tr("No page was scanned.");
+        case scan::BatchEnd::Stopped:
+            return TFormScan::tr("Stopped: %1.").arg(count);
+        case scan::BatchEnd::Jammed:
+            return TFormScan::tr("The document feeder is jammed: %1.").arg(count);
+        case scan::BatchEnd::FeederEmpty:
+            return result.pages > 0 ? TFormScan::tr("The feeder is empty: %1.").arg(count)
+                                    : TFormScan::tr("The feeder is empty.");
+        case scan::BatchEnd::NoSource:
+            return TFormScan::tr(kNoScannerText);
+        case scan::BatchEnd::DeviceFailed:
+            break;
+    }
+    // The reason, in the scanner layer's words, starts the sentence.
+    QString reason =
+        result.reason.empty() ? TFormScan::tr("the scanner failed") : QString::fromStdString(result.reason);
+    if (!reason.isEmpty()) reason[0] = reason[0].toUpper();
+    return TFormScan::tr("%1: %2.").arg(reason, count);
+}
+
 void TFormScan::SpeedButton1Click() { m_button2->click(); }
 
 void TFormScan::Button2Click() {
@@ -85,7 +111,7 @@ void TFormScan::stopBatch(std::function<void()> afterBatch) {
     if (afterBatch) m_afterBatch = std::move(afterBatch);
     m_io1->Stop();
     m_stop->setEnabled(false);
-    m_scanStatus = "Stopping after this page...";
+    m_scanStatus = tr("Stopping after this page...");
     m_label4->setText(m_scanStatus);
 }
 
@@ -104,12 +130,12 @@ void TFormScan::showBatchEnd() {
     m_rereadSources = RereadSourcesAfter(result);
     m_scanStatus.clear();
     // A source list that is empty means no scanner, whatever the manager answered.
-    m_label4->setText(m_io1->SourceCount() == 0 ? kNoScannerText : QString::fromStdString(BatchEndText(result)));
+    m_label4->setText(m_io1->SourceCount() == 0 ? tr(kNoScannerText) : BatchEndSentence(result));
     m_label4->setToolTip(m_label4->text());
 }
 
 void TFormScan::showScanning(int page) {
-    m_scanStatus = "Scanning page " + QString::number(page) + "...";
+    m_scanStatus = tr("Scanning page %1...").arg(page);
     m_label4->setText(m_scanStatus);
     m_busy->setRange(0, 0);
 }

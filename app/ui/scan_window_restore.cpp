@@ -30,8 +30,9 @@ QString dayAndTime(std::int64_t seconds) {
 }
 
 QString restoreQuestion(const AbandonedScan& scan) {
-    const QString pages = scan.pages == 1 ? QString("1 scanned page") : QString("%1 scanned pages").arg(scan.pages);
-    return "Restore " + pages + " from " + dayAndTime(scan.started) + "?";
+    const QString pages =
+        scan.pages == 1 ? TFormScan::tr("1 scanned page") : TFormScan::tr("%1 scanned pages").arg(scan.pages);
+    return TFormScan::tr("Restore %1 from %2?").arg(pages, dayAndTime(scan.started));
 }
 
 }  // namespace
@@ -44,7 +45,7 @@ void TFormScan::offerRestore() {
         return;  // no private store folder: nothing can have been kept
     }
     for (const AbandonedScan& scan : found) {
-        if (!m_shell.askChoice(&m_form1, "Restore Scan", restoreQuestion(scan), "Restore", "Discard")) {
+        if (!m_shell.askChoice(&m_form1, tr("Restore Scan"), restoreQuestion(scan), tr("Restore"), tr("Discard"))) {
             ScanStore::Remove(scan.folder);
             continue;
         }

@@ -1,4 +1,4 @@
-// The scan window's sentence for how a batch ended, and the remembered scanner settings.
+// When the scanner list is read again after a batch, and the remembered scanner settings.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
@@ -14,35 +14,7 @@ namespace fs = std::filesystem;
 using scan::AcquireResult;
 using scan::BatchEnd;
 
-TEST(BatchEndText, SaysInPlainWordsHowABatchEnded) {
-    struct Case {
-        BatchEnd end;
-        int pages;
-        const char* reason;
-        const char* text;
-    };
-    const Case cases[] = {
-        {BatchEnd::Completed, 3, "", ""},
-        {BatchEnd::Completed, 0, "", "No page was scanned."},
-        {BatchEnd::Stopped, 3, "", "Stopped: 3 pages were scanned."},
-        {BatchEnd::Stopped, 1, "", "Stopped: 1 page was scanned."},
-        {BatchEnd::Jammed, 3, "the document feeder is jammed", "The document feeder is jammed: 3 pages were scanned."},
-        {BatchEnd::Jammed, 0, "", "The document feeder is jammed: no page was scanned."},
-        {BatchEnd::FeederEmpty, 0, "", "The feeder is empty."},
-        {BatchEnd::NoSource, 0, "", "No scanner was found. Connect one and press Select Scanner."},
-        {BatchEnd::DeviceFailed, 2, "the scanner stopped answering", "The scanner stopped answering: 2 pages were scanned."},
-        {BatchEnd::DeviceFailed, 0, "", "The scanner failed: no page was scanned."},
-    };
-    for (const Case& c : cases) {
-        AcquireResult result;
-        result.end = c.end;
-        result.pages = c.pages;
-        result.reason = c.reason;
-        EXPECT_EQ(BatchEndText(result), c.text) << static_cast<int>(c.end) << " " << c.pages;
-    }
-}
-
-TEST(BatchEndText, TheScannerListIsReadAgainAfterADeviceFaultOrNoScanner) {
+TEST(ScanOutcome, TheScannerListIsReadAgainAfterADeviceFaultOrNoScanner) {
     for (const BatchEnd end : {BatchEnd::Completed, BatchEnd::Stopped, BatchEnd::Jammed, BatchEnd::FeederEmpty,
                                BatchEnd::DeviceFailed, BatchEnd::NoSource}) {
         AcquireResult result;

@@ -33,5 +33,24 @@ TEST(PageWords, PagesAreNamedAsTheUserCountsThem) {
     EXPECT_EQ(discardQuestion(1), "Discard the changes to 1 page?");
 }
 
+// Another language's phrases put the numbers and names where they say, each mark as often
+// as it stands.
+TEST(PageWords, AnotherLanguagesPhrasesTakeTheNumbersWhereTheySay) {
+    PageWords words;
+    words.onePage = "Seite %1";
+    words.pageRun = "Seiten %1 bis %2";
+    words.pageList = "Seiten %1 und %2";
+    words.listSeparator = "; ";
+    words.selected = "%1 ausgewählt";
+    words.deleteQuestion = "%1 löschen?";
+    words.pageCount = "%1 Seiten";
+    words.discardPages = "%1 %1 %2?";
+    EXPECT_EQ(selectionText({{7}, 7}, words), "Seite 8 ausgewählt");
+    EXPECT_EQ(selectionText({{2, 3, 4}, 2}, words), "Seiten 3 bis 5 ausgewählt");
+    EXPECT_EQ(deleteQuestion({2, 3, 7}, words), "Seiten 3; 4 und 8 löschen?");
+    EXPECT_EQ(pageCountText(18, words), "18 Seiten");
+    EXPECT_EQ(discardQuestion(18, words), "18 18 ?");
+}
+
 }  // namespace
 }  // namespace pagimo::tools

@@ -38,36 +38,39 @@ BlankReviewWindow::BlankReviewWindow(tools::PageDocument& document, PagePreviews
                                      QWidget* parent)
     : QDialog(parent), m_document(document), m_previews(previews) {
     setObjectName("FormReview");
-    setWindowTitle("Review Blank Pages");
+    setWindowTitle(tr("Review Blank Pages"));
     setWindowModality(Qt::WindowModal);
     auto* column = new QVBoxLayout(this);
-    auto* intro = new QLabel("These pages look blank. Untick the pages to keep; the ticked pages are removed "
-                             "together, and Undo brings them back.", this);
+    auto* intro = new QLabel(tr("These pages look blank. Untick the pages to keep; the ticked pages are removed "
+                                "together, and Undo brings them back."), this);
     intro->setWordWrap(true);
     column->addWidget(intro);
     auto* sensitivity = new QHBoxLayout;
-    sensitivity->addWidget(new QLabel("Sensitivity: fewer pages", this));
+    sensitivity->addWidget(new QLabel(tr("Sensitivity: fewer pages"), this));
     m_slider = app::named(new QSlider(Qt::Horizontal, this), "SliderSensitivity");
+    m_slider->setAccessibleName(tr("Sensitivity"));
     m_slider->setRange(0, kMaxThresholdFactor * tools::kBlankThreshold);
     m_slider->setSingleStep(kThresholdStep);
     m_slider->setPageStep(10 * kThresholdStep);
     m_slider->setValue(threshold);
     sensitivity->addWidget(m_slider, 1);
-    sensitivity->addWidget(new QLabel("more pages", this));
+    sensitivity->addWidget(new QLabel(tr("more pages"), this));
     column->addLayout(sensitivity);
     m_thresholdText = app::named(new QLabel(this), "LabelThreshold");
     column->addWidget(m_thresholdText);
     m_list = app::named(new QListWidget(this), "ListPages");
+    m_list->setAccessibleName(tr("Pages that look blank"));
     m_list->setIconSize(kIconSize);
     m_list->setSpacing(2);
     column->addWidget(m_list, 1);
     m_progress = app::named(new QProgressBar(this), "ProgressMeasure");
+    m_progress->setAccessibleName(tr("Measuring progress"));
     m_progress->setTextVisible(false);
     column->addWidget(m_progress);
     m_summary = app::named(new QLabel(this), "LabelSummary");
     column->addWidget(m_summary);
     auto* buttons = new QDialogButtonBox(this);
-    m_remove = app::named(buttons->addButton("Remove Ticked Pages", QDialogButtonBox::AcceptRole), "ButtonRemove");
+    m_remove = app::named(buttons->addButton(tr("Remove Ticked Pages"), QDialogButtonBox::AcceptRole), "ButtonRemove");
     app::named(buttons->addButton(QDialogButtonBox::Cancel), "ButtonCancel");
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
@@ -86,9 +89,10 @@ BlankReviewWindow::BlankReviewWindow(tools::PageDocument& document, PagePreviews
 int BlankReviewWindow::Threshold() const { return m_slider->value(); }
 
 void BlankReviewWindow::thresholdMoved() {
-    m_thresholdText->setText("Pages whose figure is below " + QString::number(Threshold()) +
-                             " (on the scale of an A4 page at 300 dpi; " +
-                             QString::number(tools::kBlankThreshold) + " by default) look blank.");
+    m_thresholdText->setText(
+        tr("Pages whose figure is below %1 (on the scale of an A4 page at 300 dpi; %2 by default) look blank.")
+            .arg(Threshold())
+            .arg(tools::kBlankThreshold));
     m_settle->start();
 }
 
@@ -136,9 +140,10 @@ void BlankReviewWindow::fillList() {
             // Listed without a thumbnail.
         }
         auto* item = new QListWidgetItem(QIcon(thumbnail),
-                                         "Page " + QString::number(page.page + 1) + "\nFigure " +
-                                             QString::number(page.reading.coverage) + ", blank below " +
-                                             QString::number(page.reading.threshold),
+                                         tr("Page %1\nFigure %2, blank below %3")
+                                             .arg(page.page + 1)
+                                             .arg(page.reading.coverage)
+                                             .arg(page.reading.threshold),
                                          m_list);
         item->setData(Qt::UserRole, page.page);
         item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
@@ -163,9 +168,11 @@ std::vector<int> BlankReviewWindow::PagesToRemove() const {
 
 void BlankReviewWindow::showSummary() {
     const auto ticked = PagesToRemove().size();
-    m_summary->setText(QString::number(ticked) + " of " + QString::number(m_document.Count()) +
-                       (ticked == 1 ? " page is" : " pages are") + " ticked for removal.");
-    m_remove->setText(ticked == 0 ? "Remove No Pages" : "Remove Ticked Pages");
+    m_summary->setText((ticked == 1 ? tr("%1 of %2 page is ticked for removal.")
+                                    : tr("%1 of %2 pages are ticked for removal."))
+                           .arg(ticked)
+                           .arg(m_document.Count()));
+    m_remove->setText(ticked == 0 ? tr("Remove No Pages") : tr("Remove Ticked Pages"));
 }
 
 }  // namespace pagimo::plix

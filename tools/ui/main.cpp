@@ -2,12 +2,14 @@
 // edit as its first argument; answers --help and --version without a display.
 #include <QApplication>
 #include <QIcon>
+#include <QLocale>
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "app/cli/program_info.h"
 
+#include "app/widgets/translations.h"
 #include "app/widgets/ui_helpers.h"
 #include "tools/ui/plix_window.h"
 
@@ -34,6 +36,7 @@ int main(int argc, char** argv) {
     const int at = argc > 1 && std::string(argv[1]) == "--" ? 2 : 1;
     const std::string document = argc > at ? argv[at] : "";
     QApplication app(argc, argv);
+    pagimo::app::installTranslations(app, pagimo::app::translationsFolder(), QLocale::system().uiLanguages());
     QApplication::setApplicationName("Pagimo Multipage Tiff Imaging Tools");
     // The menu entry's name and icon (cmake/PagimoInstall.cmake installs both).
     QGuiApplication::setDesktopFileName("example.tarnvik.plix");

@@ -19,7 +19,7 @@ QString text(const std::string& words) { return QString::fromStdString(words); }
 
 // "page 3" as it starts a sentence.
 QString sentence(const std::vector<int>& pages) {
-    QString words = text(tools::pagesText(pages));
+    QString words = text(tools::pagesText(pages, PlixWindow::pageWords()));
     if (!words.isEmpty()) words[0] = words[0].toUpper();
     return words;
 }
@@ -88,7 +88,7 @@ void PlixWindow::Button1Click() {
         startProgress(m_document.Count());
         try {
             tools::turnPages(m_document, tools::allPages(m_document), 2, [this](int page) {
-                return letEventsThrough(page, "Processing page " + QString::number(page));
+                return letEventsThrough(page, tr("Processing page %1").arg(page));
             });
         } catch (const std::exception& failure) {
             m_prompts.showError(this, QString::fromStdString(failure.what()));
@@ -105,12 +105,12 @@ void PlixWindow::Button10Click() {
     if (angles.size() != pages.size()) return;
     if (pages.size() == 1) {
         const QString page = sentence(pages);
-        m_label1->setText(angles.front() ? page + " turned by " + QString::number(*angles.front(), 'f', 2) + " deg"
-                                         : page + " is already straight");
+        m_label1->setText(angles.front() ? tr("%1 turned by %2 deg").arg(page, QString::number(*angles.front(), 'f', 2))
+                                         : tr("%1 is already straight").arg(page));
         return;
     }
     const auto turned = std::count_if(angles.begin(), angles.end(), [](const auto& a) { return a.has_value(); });
-    m_label1->setText("Straightened " + QString::number(turned) + " Page(s)");
+    m_label1->setText(tr("Straightened %1 Page(s)").arg(turned));
 }
 
 void PlixWindow::Button11Click() {
@@ -118,11 +118,11 @@ void PlixWindow::Button11Click() {
     std::vector<std::optional<double>> angles;
     {
         LoopScope loop(*this);
-        const QString of = " of " + QString::number(m_document.Count());
+        const int count = m_document.Count();
         startProgress(m_document.Count());
         try {
-            angles = tools::straightenPages(m_document, tools::allPages(m_document), [this, &of](int page) {
-                return letEventsThrough(page, "Straightening page " + QString::number(page + 1) + of);
+            angles = tools::straightenPages(m_document, tools::allPages(m_document), [this, count](int page) {
+                return letEventsThrough(page, tr("Straightening page %1 of %2").arg(page + 1).arg(count));
             });
         } catch (const std::exception& failure) {
             m_prompts.showError(this, QString::fromStdString(failure.what()));
@@ -130,7 +130,7 @@ void PlixWindow::Button11Click() {
     }
     showDocument();
     const auto turned = std::count_if(angles.begin(), angles.end(), [](const auto& a) { return a.has_value(); });
-    m_label1->setText("Straightened " + QString::number(turned) + " Page(s)");
+    m_label1->setText(tr("Straightened %1 Page(s)").arg(turned));
 }
 
 void PlixWindow::Button8Click() {
@@ -142,7 +142,7 @@ void PlixWindow::Button8Click() {
         startProgress(m_document.Count());
         try {
             removed = tools::removeBlankPages(m_document, m_threshold, [this](int page) {
-                return letEventsThrough(page, "Processing page " + QString::number(page));
+                return letEventsThrough(page, tr("Processing page %1").arg(page));
             });
         } catch (const std::exception& failure) {
             // No page is removed when one cannot be measured.
@@ -151,7 +151,7 @@ void PlixWindow::Button8Click() {
         }
     }
     showDocument();
-    if (!m_closing && !failed) m_prompts.showMessage(this, "Removed " + QString::number(removed) + " Page(s)");
+    if (!m_closing && !failed) m_prompts.showMessage(this, tr("Removed %1 Page(s)").arg(removed));
 }
 
 void PlixWindow::ReviewBlankClick() {
@@ -169,7 +169,7 @@ void PlixWindow::ReviewBlankClick() {
 void PlixWindow::removeReviewed() {
     const std::vector<int> pages = m_review->PagesToRemove();
     command([&] { tools::removePages(m_document, pages, "Remove Blank Pages"); });
-    m_prompts.showMessage(this, "Removed " + QString::number(pages.size()) + " Page(s)");
+    m_prompts.showMessage(this, tr("Removed %1 Page(s)").arg(pages.size()));
 }
 
 void PlixWindow::Button5Click() {
@@ -177,10 +177,11 @@ void PlixWindow::Button5Click() {
     command([&] { outcome = tools::cleanPages(m_document, m_document.Selection().pages); });
     if (outcome.notBilevel.empty()) return;
     const bool one = outcome.notBilevel.size() == 1;
-    m_prompts.showMessage(this, sentence(outcome.notBilevel) +
-                                    (one ? " is not a black-and-white page, so it is left as it is"
-                                         : " are not black-and-white pages, so they are left as they are") +
-                                    ": Clean Image removes specks from black-and-white pages.");
+    m_prompts.showMessage(this, (one ? tr("%1 is not a black-and-white page, so it is left as it is: Clean Image "
+                                          "removes specks from black-and-white pages.")
+                                     : tr("%1 are not black-and-white pages, so they are left as they are: Clean "
+                                          "Image removes specks from black-and-white pages."))
+                                    .arg(sentence(outcome.notBilevel)));
 }
 
 void PlixWindow::Button2Click() {
@@ -188,11 +189,11 @@ void PlixWindow::Button2Click() {
     // Nothing to ask about with one page or none: the last page stays.
     if (m_busy || m_document.Count() <= 1 || pages.empty()) return;
     if (static_cast<int>(pages.size()) >= m_document.Count()) {
-        m_prompts.showMessage(this, "Every page is selected, and a document keeps at least one page: "
-                                    "select only the pages to delete.");
+        m_prompts.showMessage(this, tr("Every page is selected, and a document keeps at least one page: "
+                                       "select only the pages to delete."));
         return;
     }
-    if (!m_prompts.confirm(this, "Confirm", text(tools::deleteQuestion(pages)))) return;
+    if (!m_prompts.confirm(this, tr("Confirm"), text(tools::deleteQuestion(pages, pageWords())))) return;
     command([&] { tools::removePages(m_document, pages); });
 }
 
@@ -220,8 +221,8 @@ void PlixWindow::InterleaveClick() {
     bool woven = true;
     command([&] { woven = tools::interleavePages(m_document); });
     if (!woven)
-        m_prompts.showMessage(this, "Interleave needs an even number of pages: all the fronts in order, then all the "
-                                    "backs in reverse order, as a stack turned over comes out of the feeder.");
+        m_prompts.showMessage(this, tr("Interleave needs an even number of pages: all the fronts in order, then all the "
+                                       "backs in reverse order, as a stack turned over comes out of the feeder."));
 }
 
 void PlixWindow::Label1DblClick() {
@@ -236,14 +237,14 @@ int PlixWindow::get_coverage() {
 void PlixWindow::ReadCoverage() {
     const int page = m_document.Selection().current;
     if (page < 0) {
-        m_prompts.showMessage(this, "No page selected");
+        m_prompts.showMessage(this, tr("No page selected"));
         return;
     }
     try {
         const tools::BlankReading reading =
             tools::readBlank(*m_document.Pixels(page), m_document.Page(page).Params(), m_threshold);
-        m_prompts.showMessage(this, "Coverage is " + QString::number(reading.coverage) + ", Threshold is set to " +
-                                        QString::number(reading.threshold) + " ");
+        m_prompts.showMessage(
+            this, tr("Coverage is %1, Threshold is set to %2 ").arg(reading.coverage).arg(reading.threshold));
     } catch (const std::exception& failure) {
         m_prompts.showError(this, QString::fromStdString(failure.what()));
     }

@@ -46,7 +46,7 @@ bool readOnly(const std::string& path) {
 
 void PlixWindow::Timer1Timer() {
     m_timer1->stop();
-    m_label1->setText("Loading Pages, Please Wait....");
+    m_label1->setText(tr("Loading Pages, Please Wait...."));
     QCoreApplication::processEvents();
     // The window may have been closed meanwhile.
     if (m_closing) return;
@@ -87,31 +87,30 @@ void PlixWindow::tellWhatWasRead(const tools::DocumentRead& read) {
     const QString name = inQuotes(m_documentPath);
     switch (read.kind) {
     case tools::DocumentKind::Other:
-        m_prompts.showError(this, name + " is not a TIFF document. plix edits the pages of TIFF documents.");
+        m_prompts.showError(this, tr("%1 is not a TIFF document. plix edits the pages of TIFF documents.").arg(name));
         return;
     case tools::DocumentKind::Image:
-        m_prompts.showMessage(this, name + " is not a TIFF document. plix edits the pages of TIFF documents: this "
-                                           "image is shown, and it can be saved with its changes only under a new "
-                                           "name, with Save As...");
+        m_prompts.showMessage(this, tr("%1 is not a TIFF document. plix edits the pages of TIFF documents: this "
+                                       "image is shown, and it can be saved with its changes only under a new "
+                                       "name, with Save As...").arg(name));
         return;
     case tools::DocumentKind::Tiff:
     case tools::DocumentKind::Pdf: break;
     }
     if (read.Complete()) return;
-    QString what = "The document " + name + " is damaged: only " +
-                   QString::fromStdString(tools::pageCountText(static_cast<int>(read.pages.size()))).toLower() +
-                   " of it could be read";
+    QString what = tr("The document %1 is damaged: only %2 of it could be read")
+                       .arg(name, read.pages.size() == 1 ? tr("1 page") : tr("%1 pages").arg(read.pages.size()));
     if (read.unreadablePages > 0)
-        what += ", and " + QString::number(read.unreadablePages) + " more in it could not be decoded";
-    if (read.chainBroken) what += ", and the pages after them could not be found";
-    m_prompts.showError(this, what + ". The file is left as it is: the pages read can be saved under a new name "
-                                     "with Save As...");
+        what += tr(", and %1 more in it could not be decoded").arg(read.unreadablePages);
+    if (read.chainBroken) what += tr(", and the pages after them could not be found");
+    m_prompts.showError(this, what + tr(". The file is left as it is: the pages read can be saved under a new name "
+                                        "with Save As..."));
 }
 
 void PlixWindow::BitBtn1Click() {
     if (m_busy) return;
     if (m_documentPath.empty()) {
-        m_prompts.showError(this, "No document was given.");
+        m_prompts.showError(this, tr("No document was given."));
         return;
     }
     bool savedCopy = false;
@@ -137,17 +136,17 @@ bool PlixWindow::mayWriteBack(bool& savedCopy) {
     }
     QString why;
     if (m_kind == tools::DocumentKind::Image)
-        why = " is not a TIFF document, so it is not replaced by one.";
+        why = tr(" is not a TIFF document, so it is not replaced by one.");
     else if (m_kind == tools::DocumentKind::Pdf)
-        why = " is a PDF document, so it is not replaced: the pages are written to a TIFF or PDF file.";
+        why = tr(" is a PDF document, so it is not replaced: the pages are written to a TIFF or PDF file.");
     else if (m_loadIncomplete)
-        why = " could not be read completely, so writing the pages read over it would lose the others.";
+        why = tr(" could not be read completely, so writing the pages read over it would lose the others.");
     else if (readOnly(m_documentPath))
-        why = " is read-only, so it cannot be replaced.";
+        why = tr(" is read-only, so it cannot be replaced.");
     if (why.isEmpty()) return true;
-    const int answer = m_prompts.choose(this, "Save As", "The document " + inQuotes(m_documentPath) + why +
-                                                             " Save the pages under a new name instead?",
-                                        {"Save As..."});
+    const int answer = m_prompts.choose(this, tr("Save As"), tr("The document ") + inQuotes(m_documentPath) + why +
+                                                                 tr(" Save the pages under a new name instead?"),
+                                        {tr("Save As...")});
     if (answer == 0) savedCopy = saveCopy();
     return false;
 }
@@ -155,11 +154,11 @@ bool PlixWindow::mayWriteBack(bool& savedCopy) {
 bool PlixWindow::mayReplaceChangedFile() {
     if (tools::identityOf(m_documentPath) == m_identity) return true;
     const int answer = m_prompts.choose(
-        this, "Document Changed",
-        "The document " + inQuotes(m_documentPath) +
-            " was changed or replaced by another program after plix read it. Overwrite it with the pages "
-            "here, or keep the other version and leave without writing?",
-        {"Overwrite", "Keep the Other Version"});
+        this, tr("Document Changed"),
+        tr("The document %1 was changed or replaced by another program after plix read it. Overwrite it with the pages "
+           "here, or keep the other version and leave without writing?")
+            .arg(inQuotes(m_documentPath)),
+        {tr("Overwrite"), tr("Keep the Other Version")});
     if (answer == 1) {
         m_closing = true;
         m_prompts.terminate();
@@ -181,7 +180,7 @@ bool PlixWindow::saveCopy() {
                                       target, "It is the document being edited: Save As writes a new file.")));
         return false;
     }
-    if (existing && !m_prompts.confirm(this, "File Exists", QString::fromStdString(target) + " already exists, overwrite ?"))
+    if (existing && !m_prompts.confirm(this, tr("File Exists"), tr("%1 already exists, overwrite ?").arg(QString::fromStdString(target))))
         return false;
     try {
         if (pdf) tools::writePdfDocument(m_document, target);
@@ -190,7 +189,7 @@ bool PlixWindow::saveCopy() {
         m_prompts.showError(this, QString::fromStdString(failure.what()));
         return false;
     }
-    m_label1->setText("Saved as " + QFileInfo(QString::fromStdString(target)).fileName());
+    m_label1->setText(tr("Saved as %1").arg(QFileInfo(QString::fromStdString(target)).fileName()));
     return true;
 }
 
@@ -213,8 +212,9 @@ void PlixWindow::insertFromFiles(bool after) {
             if (read.kind == tools::DocumentKind::Other)
                 throw Error(cannotOpenText(path, "It is neither a TIFF document nor an image plix reads."));
             if (!read.Complete())
-                m_prompts.showError(this, "The document " + inQuotes(path) + " is damaged: only " +
-                                              QString::number(read.pages.size()) + " of its pages are inserted.");
+                m_prompts.showError(this, tr("The document %1 is damaged: only %2 of its pages are inserted.")
+                                              .arg(inQuotes(path))
+                                              .arg(read.pages.size()));
             pages.insert(pages.end(), read.pages.begin(), read.pages.end());
         } catch (const std::exception& failure) {
             m_prompts.showError(this, QString::fromStdString(failure.what()));
@@ -232,7 +232,7 @@ void PlixWindow::InsertAfterClick() { insertFromFiles(true); }
 
 bool PlixWindow::mayDiscard() {
     if (!m_document.Modified()) return true;
-    return m_prompts.confirm(this, "Confirm", QString::fromStdString(tools::discardQuestion(m_document.ChangedPageCount())));
+    return m_prompts.confirm(this, tr("Confirm"), QString::fromStdString(tools::discardQuestion(m_document.ChangedPageCount(), pageWords())));
 }
 
 void PlixWindow::BitBtn2Click() {

@@ -28,6 +28,21 @@ namespace pagimo::plix {
 
 namespace {
 
+// The page tools' names of the editing steps, marked here for the translators: the Edit
+// menu shows them through tr() after Undo and Redo.
+[[maybe_unused]] constexpr const char* kStepNames[] = {
+    QT_TRANSLATE_NOOP("pagimo::plix::PlixWindow", "Rotate"),
+    QT_TRANSLATE_NOOP("pagimo::plix::PlixWindow", "Straighten"),
+    QT_TRANSLATE_NOOP("pagimo::plix::PlixWindow", "Clean Image"),
+    QT_TRANSLATE_NOOP("pagimo::plix::PlixWindow", "Move Pages"),
+    QT_TRANSLATE_NOOP("pagimo::plix::PlixWindow", "Insert Pages"),
+    QT_TRANSLATE_NOOP("pagimo::plix::PlixWindow", "Duplicate Pages"),
+    QT_TRANSLATE_NOOP("pagimo::plix::PlixWindow", "Interleave"),
+    QT_TRANSLATE_NOOP("pagimo::plix::PlixWindow", "Remove Blank Pages"),
+    QT_TRANSLATE_NOOP("pagimo::plix::PlixWindow", "Delete Pages"),
+    QT_TRANSLATE_NOOP("pagimo::plix::PlixWindow", "Undo all Changes"),
+};
+
 constexpr int kDesignWidth = 582;
 constexpr int kDesignHeight = 420;
 // The strip keeps room for thumbnails of a legible size.
@@ -69,9 +84,9 @@ PlixWindow::PlixWindow(std::string firstArgument, Prompts prompts, QWidget* pare
     rows->addSpacing(11);
     auto* labels = new QHBoxLayout;
     labels->setSpacing(6);
-    m_label2 = label("Label2", "Count");
+    m_label2 = label("Label2", tr("Count"));
     m_label2->setFixedWidth(270);
-    m_label1 = label("Label1", "Page ");
+    m_label1 = label("Label1", tr("Page "));
     m_label1->installEventFilter(this);
     labels->addWidget(m_label2);
     labels->addWidget(m_label1, 1);
@@ -100,10 +115,30 @@ PlixWindow::PlixWindow(std::string firstArgument, Prompts prompts, QWidget* pare
 
 PlixWindow::~PlixWindow() = default;
 
+tools::PageWords PlixWindow::pageWords() {
+    tools::PageWords made;
+    made.onePageCount = tr("1 Page").toStdString();
+    made.pageCount = tr("%1 Pages").toStdString();
+    made.onePage = tr("page %1").toStdString();
+    made.pageRun = tr("pages %1 to %2").toStdString();
+    made.pageList = tr("pages %1 and %2").toStdString();
+    made.listSeparator = tr(", ").toStdString();
+    made.manyPages = tr("%1 pages").toStdString();
+    made.noneSelected = tr("No Page Selected").toStdString();
+    made.selected = tr("%1 Selected").toStdString();
+    made.manySelected = tr("%1 Pages Selected").toStdString();
+    made.deleteQuestion = tr("Delete %1?").toStdString();
+    made.discardOnePage = tr("Discard the changes to 1 page?").toStdString();
+    made.discardPages = tr("Discard the changes to %1 pages?").toStdString();
+    return made;
+}
+
 QPushButton* PlixWindow::button(const char* name, const QString& caption, QSize size,
                                 void (PlixWindow::*slot)()) {
     auto* pushButton = app::named(new QPushButton(caption, this), name);
-    pushButton->setFixedSize(size);
+    // Wider only where a caption (a translated one) would not fit between the frame's edges.
+    const int needed = pushButton->fontMetrics().horizontalAdvance(QString(caption).remove('&')) + 4;
+    pushButton->setFixedSize(std::max(size.width(), needed), size.height());
     connect(pushButton, &QPushButton::clicked, this, slot);
     m_commands.push_back(pushButton);
     return pushButton;
@@ -118,19 +153,20 @@ QWidget* PlixWindow::toolBar() {
     rows->setSpacing(19);
     auto* first = new QHBoxLayout;
     first->setSpacing(19);
-    first->addWidget(button("Button3", "Rotate Selected Page", {121, 25}, &PlixWindow::Button3Click));
-    first->addWidget(button("Button1", "Rotate all Pages", {121, 25}, &PlixWindow::Button1Click));
-    first->addWidget(button("Button6", "Rotate Page 90 deg", {121, 25}, &PlixWindow::Button6Click));
+    first->addWidget(button("Button3", tr("Rotate Selected Page"), {121, 25}, &PlixWindow::Button3Click));
+    first->addWidget(button("Button1", tr("Rotate all Pages"), {121, 25}, &PlixWindow::Button1Click));
+    first->addWidget(button("Button6", tr("Rotate Page 90 deg"), {121, 25}, &PlixWindow::Button6Click));
     // "Remove Blank Pages" keeps to the right edge.
     first->addStretch(1);
-    first->addWidget(button("Button8", "Remove Blank Pages", {123, 25}, &PlixWindow::Button8Click));
+    first->addWidget(button("Button8", tr("Remove Blank Pages"), {123, 25}, &PlixWindow::Button8Click));
     rows->addLayout(first);
     auto* second = new QHBoxLayout;
     second->setSpacing(19);
-    second->addWidget(button("Button5", "Clean Image", {93, 25}, &PlixWindow::Button5Click));
-    second->addWidget(button("Button2", "Delete Page", {93, 25}, &PlixWindow::Button2Click));
-    second->addWidget(button("Button9", "Undo all Changes", {105, 25}, &PlixWindow::Button9Click));
+    second->addWidget(button("Button5", tr("Clean Image"), {93, 25}, &PlixWindow::Button5Click));
+    second->addWidget(button("Button2", tr("Delete Page"), {93, 25}, &PlixWindow::Button2Click));
+    second->addWidget(button("Button9", tr("Undo all Changes"), {105, 25}, &PlixWindow::Button9Click));
     m_bar1 = app::named(new QProgressBar(this), "bar1");
+    m_bar1->setAccessibleName(tr("Progress"));
     m_bar1->setTextVisible(false);
     m_bar1->setFixedHeight(21);
     m_bar1->setMinimumWidth(60);
@@ -144,7 +180,7 @@ QWidget* PlixWindow::straightenMenu() {
     // The straightening commands share one drop-down button in the free corner at the
     // bottom left, so that every other control keeps its place.
     auto* menuButton = app::named(new QToolButton(this), "ToolButton1");
-    menuButton->setText("Straighten");
+    menuButton->setText(tr("Straighten"));
     menuButton->setPopupMode(QToolButton::InstantPopup);
     menuButton->setToolButtonStyle(Qt::ToolButtonTextOnly);
     menuButton->setFixedSize(121, 29);
@@ -152,10 +188,10 @@ QWidget* PlixWindow::straightenMenu() {
         const char* name;
         const char* caption;
         void (PlixWindow::*slot)();
-    } commands[] = {{"Button10", "Straighten Page", &PlixWindow::Button10Click},
-                    {"Button11", "Straighten all Pages", &PlixWindow::Button11Click}};
+    } commands[] = {{"Button10", QT_TR_NOOP("Straighten Page"), &PlixWindow::Button10Click},
+                    {"Button11", QT_TR_NOOP("Straighten all Pages"), &PlixWindow::Button11Click}};
     for (const auto& command : commands) {
-        auto* made = app::named(new QAction(command.caption, menuButton), command.name);
+        auto* made = app::named(new QAction(tr(command.caption), menuButton), command.name);
         connect(made, &QAction::triggered, this, command.slot);
         menuButton->addAction(made);
     }
@@ -168,12 +204,12 @@ QLayout* PlixWindow::bottomRow() {
     row->setSpacing(35);
     row->addWidget(straightenMenu());
     row->addStretch(1);
-    QPushButton* discard = button("BitBtn2", "Exit and Discard Changes", {173, 29}, &PlixWindow::BitBtn2Click);
+    QPushButton* discard = button("BitBtn2", tr("Exit and Discard Changes"), {173, 29}, &PlixWindow::BitBtn2Click);
     discard->setIcon(style()->standardIcon(QStyle::SP_DialogCancelButton));
     // Leaving without writing stays possible while a loop runs.
     std::erase(m_commands, discard);
     row->addWidget(discard);
-    QPushButton* apply = button("BitBtn1", "Exit and Apply Changes", {173, 29}, &PlixWindow::BitBtn1Click);
+    QPushButton* apply = button("BitBtn1", tr("Exit and Apply Changes"), {173, 29}, &PlixWindow::BitBtn1Click);
     apply->setIcon(style()->standardIcon(QStyle::SP_DialogOkButton));
     row->addWidget(apply);
     return row;
@@ -181,6 +217,7 @@ QLayout* PlixWindow::bottomRow() {
 
 QWidget* PlixWindow::stripAndPreview() {
     m_mview->setObjectName("Mview");
+    m_mview->setAccessibleName(tr("Pages"));
     m_mview->SetThumbWidth(400);
     m_mview->SetThumbHeight(500);
     m_mview->SetSelectionWidth(3);
@@ -200,6 +237,7 @@ QWidget* PlixWindow::stripAndPreview() {
     m_commands.push_back(m_mview);
     // The preview of the current page, below the strip, once the user asks for it.
     m_preview = app::named(new app::TImageEnView(this), "Preview");
+    m_preview->setAccessibleName(tr("Page preview"));
     m_preview->SetAutoFit(true);
     m_preview->hide();
     m_splitter = app::named(new QSplitter(Qt::Vertical, this), "Splitter1");
@@ -225,39 +263,39 @@ QMenuBar* PlixWindow::menus() {
         m_actions.push_back(made);
         return made;
     };
-    QMenu* file = m_menus->addMenu("&File");
-    entry(file, "InsertBefore1", "Insert Pages &Before Selection...", {}, [this] { InsertBeforeClick(); });
-    entry(file, "InsertAfter1", "Insert Pages &After Selection...", QKeySequence("Ctrl+I"), [this] { InsertAfterClick(); });
-    entry(file, "SaveAs1", "&Save As...", QKeySequence::SaveAs, [this] { SaveAsClick(); });
+    QMenu* file = m_menus->addMenu(tr("&File"));
+    entry(file, "InsertBefore1", tr("Insert Pages &Before Selection..."), {}, [this] { InsertBeforeClick(); });
+    entry(file, "InsertAfter1", tr("Insert Pages A&fter Selection..."), QKeySequence("Ctrl+I"), [this] { InsertAfterClick(); });
+    entry(file, "SaveAs1", tr("&Save As..."), QKeySequence::SaveAs, [this] { SaveAsClick(); });
     file->addSeparator();
-    entry(file, "Apply1", "Exit and &Apply Changes", {}, clickOf("BitBtn1"));
+    entry(file, "Apply1", tr("Exit and &Apply Changes"), {}, clickOf("BitBtn1"));
     // Leaving without writing stays possible while a loop runs.
-    QAction* discard = entry(file, "Discard1", "Exit and &Discard Changes", {}, clickOf("BitBtn2"));
+    QAction* discard = entry(file, "Discard1", tr("Exit and &Discard Changes"), {}, clickOf("BitBtn2"));
     std::erase(m_actions, discard);
-    QMenu* edit = m_menus->addMenu("&Edit");
-    m_undo = entry(edit, "Undo1", "&Undo", QKeySequence::Undo, [this] { UndoClick(); });
-    m_redo = entry(edit, "Redo1", "&Redo", QKeySequence("Ctrl+Shift+Z"), [this] { RedoClick(); });
+    QMenu* edit = m_menus->addMenu(tr("&Edit"));
+    m_undo = entry(edit, "Undo1", tr("&Undo"), QKeySequence::Undo, [this] { UndoClick(); });
+    m_redo = entry(edit, "Redo1", tr("&Redo"), QKeySequence("Ctrl+Shift+Z"), [this] { RedoClick(); });
     m_redo->setShortcuts({QKeySequence("Ctrl+Shift+Z"), QKeySequence("Ctrl+Y")});
-    entry(edit, "UndoAll1", "Undo all Changes", {}, clickOf("Button9"));
+    entry(edit, "UndoAll1", tr("Undo all &Changes"), {}, clickOf("Button9"));
     edit->addSeparator();
-    entry(edit, "SelectAll1", "Select &All", QKeySequence::SelectAll, [this] { SelectAllClick(); });
-    QAction* remove = entry(edit, "Delete1", "&Delete Pages", QKeySequence::Delete, clickOf("Button2"));
-    entry(edit, "Duplicate1", "D&uplicate Pages", QKeySequence("Ctrl+D"), [this] { DuplicateClick(); });
-    entry(edit, "Interleave1", "&Interleave Fronts and Backs", {}, [this] { InterleaveClick(); });
-    QMenu* pages = m_menus->addMenu("&Pages");
-    QAction* left = entry(pages, "RotateLeft1", "Rotate Page 90 deg", QKeySequence("Ctrl+Shift+R"), clickOf("Button6"));
-    QAction* right = entry(pages, "RotateRight1", "Rotate Page 90 deg Clockwise", QKeySequence("Ctrl+R"),
+    entry(edit, "SelectAll1", tr("Select &All"), QKeySequence::SelectAll, [this] { SelectAllClick(); });
+    QAction* remove = entry(edit, "Delete1", tr("&Delete Pages"), QKeySequence::Delete, clickOf("Button2"));
+    entry(edit, "Duplicate1", tr("Du&plicate Pages"), QKeySequence("Ctrl+D"), [this] { DuplicateClick(); });
+    entry(edit, "Interleave1", tr("&Interleave Fronts and Backs"), {}, [this] { InterleaveClick(); });
+    QMenu* pages = m_menus->addMenu(tr("&Pages"));
+    QAction* left = entry(pages, "RotateLeft1", tr("&Rotate Page 90 deg"), QKeySequence("Ctrl+Shift+R"), clickOf("Button6"));
+    QAction* right = entry(pages, "RotateRight1", tr("Rotate Page 90 deg &Clockwise"), QKeySequence("Ctrl+R"),
                            [this] { RotateRightClick(); });
-    QAction* half = entry(pages, "Rotate1801", "Rotate Page 180 deg", {}, clickOf("Button3"));
-    entry(pages, "RotateAll1", "Rotate all Pages", {}, clickOf("Button1"));
-    QAction* straighten = entry(pages, "Straighten1", "Straighten Page", {}, [this] { Button10Click(); });
-    entry(pages, "StraightenAll1", "Straighten all Pages", {}, [this] { Button11Click(); });
-    QAction* clean = entry(pages, "Clean1", "Clean Image", {}, clickOf("Button5"));
+    QAction* half = entry(pages, "Rotate1801", tr("Rotate Page &180 deg"), {}, clickOf("Button3"));
+    entry(pages, "RotateAll1", tr("Rotate &all Pages"), {}, clickOf("Button1"));
+    QAction* straighten = entry(pages, "Straighten1", tr("&Straighten Page"), {}, [this] { Button10Click(); });
+    entry(pages, "StraightenAll1", tr("Straighten all &Pages"), {}, [this] { Button11Click(); });
+    QAction* clean = entry(pages, "Clean1", tr("Clean &Image"), {}, clickOf("Button5"));
     pages->addSeparator();
-    entry(pages, "RemoveBlank1", "Remove Blank Pages", {}, clickOf("Button8"));
-    entry(pages, "ReviewBlank1", "Review Blank Pages...", {}, [this] { ReviewBlankClick(); });
-    QMenu* view = m_menus->addMenu("&View");
-    m_showPreview = entry(view, "ShowPreview1", "Show &Preview", QKeySequence("F3"), [] {});
+    entry(pages, "RemoveBlank1", tr("Remove &Blank Pages"), {}, clickOf("Button8"));
+    entry(pages, "ReviewBlank1", tr("Re&view Blank Pages..."), {}, [this] { ReviewBlankClick(); });
+    QMenu* view = m_menus->addMenu(tr("&View"));
+    m_showPreview = entry(view, "ShowPreview1", tr("Show &Preview"), QKeySequence("F3"), [] {});
     m_showPreview->setCheckable(true);
     connect(m_showPreview, &QAction::toggled, this, &PlixWindow::ShowPreviewClick);
     std::erase(m_actions, m_showPreview);
@@ -291,8 +329,8 @@ void PlixWindow::updateCommands() {
     if (m_busy) return;
     m_undo->setEnabled(m_document.CanUndo());
     m_redo->setEnabled(m_document.CanRedo());
-    m_undo->setText(m_document.CanUndo() ? "&Undo " + QString::fromStdString(m_document.UndoName()) : "&Undo");
-    m_redo->setText(m_document.CanRedo() ? "&Redo " + QString::fromStdString(m_document.RedoName()) : "&Redo");
+    m_undo->setText(m_document.CanUndo() ? tr("&Undo %1").arg(tr(m_document.UndoName().c_str())) : tr("&Undo"));
+    m_redo->setText(m_document.CanRedo() ? tr("&Redo %1").arg(tr(m_document.RedoName().c_str())) : tr("&Redo"));
 }
 
 void PlixWindow::FormCreate() { m_threshold = tools::kBlankThreshold; }
@@ -326,7 +364,7 @@ void PlixWindow::showDocument() {
         }
     }
     m_previews.Trim(m_document);
-    if (m_documentRead) m_label2->setText(QString::fromStdString(tools::pageCountText(m_document.Count())));
+    if (m_documentRead) m_label2->setText(QString::fromStdString(tools::pageCountText(m_document.Count(), pageWords())));
     showSelection();
     updateCommands();
 }
@@ -334,7 +372,7 @@ void PlixWindow::showDocument() {
 void PlixWindow::showSelection() {
     const tools::PageSelection& selection = m_document.Selection();
     m_mview->SetSelectedImages(selection.pages, selection.current);
-    m_label1->setText(QString::fromStdString(tools::selectionText(selection)));
+    m_label1->setText(QString::fromStdString(tools::selectionText(selection, pageWords())));
     showPreview();
 }
 
@@ -350,7 +388,7 @@ void PlixWindow::showPreview() {
 
 void PlixWindow::MviewImageSelect(int index) {
     m_document.Select({m_mview->SelectedImages(), index});
-    m_label1->setText(QString::fromStdString(tools::selectionText(m_document.Selection())));
+    m_label1->setText(QString::fromStdString(tools::selectionText(m_document.Selection(), pageWords())));
     showPreview();
 }
 

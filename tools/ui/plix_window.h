@@ -16,6 +16,7 @@
 #include "tools/core/document_reader.h"
 #include "tools/core/file_identity.h"
 #include "tools/core/page_document.h"
+#include "tools/core/page_words.h"
 #include "tools/ui/page_previews.h"
 #include "tools/ui/prompts.h"
 
@@ -43,6 +44,9 @@ public:
     // document is loaded on Timer1's first tick.
     PlixWindow(std::string firstArgument, Prompts prompts, QWidget* parent = nullptr);
     ~PlixWindow() override;
+
+    // The phrases pages are named in, in the user's language.
+    static tools::PageWords pageWords();
 
     // The area below the window's menus that holds the page tools' controls.
     QWidget* ClientArea() const { return m_client; }

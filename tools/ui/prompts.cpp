@@ -16,12 +16,15 @@ QMessageBox::StandardButton plainBox(QWidget* parent, const QString& title, cons
     return static_cast<QMessageBox::StandardButton>(box.exec());
 }
 
-constexpr const char* kTiffFilter = "TIFF document (*.tif *.tiff)";
-constexpr const char* kPdfFilter = "PDF document (*.pdf)";
+constexpr const char* kTiffFilter = QT_TRANSLATE_NOOP("pagimo::plix::Prompts", "TIFF document (*.tif *.tiff)");
+constexpr const char* kPdfFilter = QT_TRANSLATE_NOOP("pagimo::plix::Prompts", "PDF document (*.pdf)");
 // The formats the main window opens, for pages to insert.
-constexpr const char* kOpenFilter =
+constexpr const char* kOpenFilter = QT_TRANSLATE_NOOP(
+    "pagimo::plix::Prompts",
     "Supported Files (*.tif *.tiff *.fax *.g3n *.g3f *.xif *.jpg *.jpeg *.jpe *.pcx *.bmp *.dib *.rle *.ico *.cur "
-    "*.png *.tga *.targa *.vda *.icb *.vst *.pix *.pxm *.ppm *.pgm *.pbm *.wbmp *.j2k *.jpc *.j2c);;All Files (*)";
+    "*.png *.tga *.targa *.vda *.icb *.vst *.pix *.pxm *.ppm *.pgm *.pbm *.wbmp *.j2k *.jpc *.j2c);;All Files (*)");
+
+QString text(const char* source) { return QCoreApplication::translate("pagimo::plix::Prompts", source); }
 
 }  // namespace
 
@@ -46,16 +49,18 @@ Prompts Prompts::system() {
         QMessageBox::critical(parent, QApplication::applicationName(), text);
     };
     prompts.chooseSaveFile = [](QWidget* parent, const QString& suggested, bool& pdf) {
-        QString filter = kTiffFilter;
+        QString filter = text(kTiffFilter);
         // The window asks about a file that exists once the name has its extension.
         const QString name =
-            QFileDialog::getSaveFileName(parent, "Save As", suggested, QString(kTiffFilter) + ";;" + kPdfFilter,
-                                         &filter, QFileDialog::DontConfirmOverwrite);
-        pdf = filter == kPdfFilter;
+            QFileDialog::getSaveFileName(parent, QCoreApplication::translate("pagimo::plix::Prompts", "Save As"), suggested,
+                                         text(kTiffFilter) + ";;" + text(kPdfFilter), &filter,
+                                         QFileDialog::DontConfirmOverwrite);
+        pdf = filter == text(kPdfFilter);
         return name;
     };
     prompts.chooseOpenFiles = [](QWidget* parent) {
-        return QFileDialog::getOpenFileNames(parent, "Insert Pages", QString(), kOpenFilter);
+        return QFileDialog::getOpenFileNames(parent, QCoreApplication::translate("pagimo::plix::Prompts", "Insert Pages"),
+                                             QString(), text(kOpenFilter));
     };
     prompts.terminate = [] { QCoreApplication::quit(); };
     return prompts;

@@ -40,7 +40,7 @@ TEST_F(GuiTest, LanguageMenuListsTheDataByNameAndKeepsTheChoice) {
     start(false);
     auto* menu = m_form1->findChild<QMenu*>("Language1");
     ASSERT_NE(menu, nullptr);
-    EXPECT_EQ(menu->title(), "Language");
+    EXPECT_EQ(menu->title().remove('&'), "Language");
     QStringList names;
     for (QAction* item : menu->actions()) names << item->text();
     EXPECT_TRUE(names.contains("English")) << names.join(",").toStdString();
@@ -313,7 +313,7 @@ TEST_F(DesktopTest, RecentDocumentsKeepTheLastEightThatStillExist) {
     start(true);
     auto* recent = m_form1->findChild<QMenu*>("OpenRecent1");
     ASSERT_NE(recent, nullptr);
-    EXPECT_EQ(recent->title(), "Open Recent");
+    EXPECT_EQ(recent->title().remove('&'), "Open Recent");
     EXPECT_FALSE(recent->menuAction()->isEnabled()) << "nothing opened yet";
     std::vector<fs::path> files;
     for (int i = 1; i <= 10; ++i) {
@@ -324,19 +324,19 @@ TEST_F(DesktopTest, RecentDocumentsKeepTheLastEightThatStillExist) {
     open(files[2]);  // opened again: first, and once
     EXPECT_EQ(recentMenuTexts(), (QStringList{"&1 doc3.png", "&2 doc10.png", "&3 doc9.png", "&4 doc8.png",
                                               "&5 doc7.png", "&6 doc6.png", "&7 doc5.png", "&8 doc4.png",
-                                              "Clear List"}));
+                                              "&Clear List"}));
     fs::remove(files[8]);
     m_windows.reset();
     start(true);
     EXPECT_EQ(recentMenuTexts(), (QStringList{"&1 doc3.png", "&2 doc10.png", "&3 doc8.png", "&4 doc7.png",
-                                              "&5 doc6.png", "&6 doc5.png", "&7 doc4.png", "Clear List"}))
+                                              "&5 doc6.png", "&6 doc5.png", "&7 doc4.png", "&Clear List"}))
         << "kept across runs, the removed file dropped";
     m_form1->findChild<QMenu*>("OpenRecent1")->findChild<QAction*>("Recent2")->trigger();
     EXPECT_EQ(m_state.CurrentDocumentPath, files[9].string());
     EXPECT_EQ(view()->Bitmap().Width(), 20);
     EXPECT_EQ(recentMenuTexts().front(), "&1 doc10.png");
     m_form1->findChild<QAction*>("ClearRecent1")->trigger();
-    EXPECT_EQ(recentMenuTexts(), QStringList{"Clear List"});
+    EXPECT_EQ(recentMenuTexts(), QStringList{"&Clear List"});
     EXPECT_FALSE(m_form1->findChild<QMenu*>("OpenRecent1")->menuAction()->isEnabled());
 }
 

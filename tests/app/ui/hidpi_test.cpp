@@ -110,8 +110,8 @@ TEST_F(HighDpiWindow, WindowPicturesHavePixelsForTheScreen) {
 }
 
 // The controls of the main window at its start size keep at least the room their text
-// asks for; a tool button of fixed size, the width of its caption and the height of its
-// picture and caption.
+// asks for; a tool button of fixed size, the width of its caption (when it shows one) and
+// the height of its picture and caption.
 TEST_F(HighDpiWindow, NoControlOfTheMainWindowIsCutOff) {
     start(true);
     m_form1->show();
@@ -126,7 +126,9 @@ TEST_F(HighDpiWindow, NoControlOfTheMainWindowIsCutOff) {
         if (button != nullptr) {
             const QFontMetrics metrics(button->font());
             const bool captioned = button->toolButtonStyle() == Qt::ToolButtonTextUnderIcon;
-            needed = QSize(std::max(metrics.horizontalAdvance(button->text()), button->iconSize().width()),
+            // A button showing only its picture draws none of its action's text.
+            const int textWidth = captioned ? metrics.horizontalAdvance(button->text()) : 0;
+            needed = QSize(std::max(textWidth, button->iconSize().width()),
                            button->iconSize().height() + (captioned ? metrics.height() : 0));
         }
         EXPECT_GE(control->width(), needed.width());

@@ -1,5 +1,6 @@
 #include <QComboBox>
 #include <QLabel>
+#include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QSplitter>
@@ -494,11 +495,11 @@ TEST_F(GuiTest, ControlsCarryTheirCaptionsHintsAndMenuEntries) {
         SCOPED_TRACE(entry.name);
         auto* action = m_form1->findChild<QAction*>(entry.name);
         ASSERT_NE(action, nullptr);
-        EXPECT_EQ(action->text(), entry.text);
+        EXPECT_EQ(action->text().remove('&'), entry.text);
     }
     const QStringList menus = {"File", "View", "OCR", "Settings", "Help"};
     QStringList shown;
-    for (QAction* menu : m_form1->findChild<QMenuBar*>("MainMenu1")->actions()) shown << menu->text();
+    for (QAction* menu : m_form1->findChild<QMenuBar*>("MainMenu1")->actions()) shown << menu->text().remove('&');
     EXPECT_EQ(shown, menus);
     const struct {
         const char* label;
@@ -561,22 +562,61 @@ TEST_F(GuiTest, ViewToolsPageArrowsAndCopyButtonsLookEnabledAndTheCopyPicturesDi
     EXPECT_GE(differing, all.width() * all.height() / 10);
 }
 
-TEST_F(GuiTest, MenuEntriesClickTheirButtons) {
+// Each button shows its command's action, which its menu entry holds too: one handler,
+// one key and one enabled state for both.
+TEST_F(GuiTest, MenuEntriesAndButtonsShareOneActionEach) {
     start(true);
+    const struct {
+        const char* button;
+        const char* entry;
+        const char* menu;
+    } shared[] = {
+        {"SpeedButton4", "OpenImage1", "File1"},        {"SpeedButton3", "ScanNewDocument1", "File1"},
+        {"SpeedButton5", "SaveScannedDocument1", "File1"}, {"SpeedButton31", "SaveSearchablePDF1", "File1"},
+        {"SpeedButton10", "SaveText1", "File1"},        {"SpeedButton6", "StartOcrProcess1", "OCR1"},
+        {"SpeedButton7", "ClearTextWindow1", "OCR1"},   {"SpeedButton9", "OpenHelpPDF1", "Help1"},
+        {"SpeedButton2", "PreviousPage1", "View1"},     {"SpeedButton1", "NextPage1", "View1"},
+        {"SpeedButton17", "ZoomIn1", "View1"},          {"SpeedButton18", "ZoomOut1", "View1"},
+        {"SpeedButton13", "FitImage1", "View1"},        {"SpeedButton14", "FitWidth1", "View1"},
+        {"SpeedButton16", "RotateRight1", "View1"},     {"SpeedButton15", "RotateLeft1", "View1"},
+        {"SpeedButton25", "Copy1", "PopupMenu1"},       {"SpeedButton24", "Paste1", "PopupMenu1"},
+    };
+    for (const auto& pair : shared) {
+        SCOPED_TRACE(pair.button);
+        auto* action = m_form1->findChild<QAction*>(pair.entry);
+        ASSERT_NE(action, nullptr);
+        EXPECT_EQ(button(pair.button)->defaultAction(), action);
+        EXPECT_TRUE(m_form1->findChild<QMenu*>(pair.menu)->actions().contains(action));
+        action->setEnabled(false);
+        EXPECT_FALSE(button(pair.button)->isEnabled());
+        action->setEnabled(true);
+        EXPECT_TRUE(button(pair.button)->isEnabled());
+    }
+    // The keys stay those of the menu entries.
+    EXPECT_EQ(m_form1->findChild<QAction*>("OpenImage1")->shortcut(), QKeySequence(QKeySequence::Open));
+    EXPECT_EQ(m_form1->findChild<QAction*>("NextPage1")->shortcut(), QKeySequence(Qt::Key_PageDown));
+    EXPECT_EQ(m_form1->findChild<QAction*>("SaveText1")->shortcut(), QKeySequence("Ctrl+Shift+S"));
+
+    // The entry and the button run the same command.
     makeTiff(m_root / "menu.tif", 2);
     m_dialogAnswers.push_back({(m_root / "menu.tif").string(), 1});
     m_form1->findChild<QAction*>("OpenImage1")->trigger();
     EXPECT_EQ(pageLabel(), "Page 1 of 2");
+    m_form1->findChild<QAction*>("NextPage1")->trigger();
+    EXPECT_EQ(pageLabel(), "Page 2 of 2");
+    click("SpeedButton2");
+    EXPECT_EQ(pageLabel(), "Page 1 of 2");
     m_form1->Memo1()->setPlainText("some text");
     m_form1->findChild<QAction*>("ClearTextWindow1")->trigger();
     EXPECT_TRUE(m_form1->Memo1()->toPlainText().isEmpty());
-    int ocrClicks = 0;
-    QObject::connect(button("SpeedButton6"), &QToolButton::clicked, [&] { ++ocrClicks; });
-    m_form1->findChild<QAction*>("StartOcrProcess1")->trigger();
-    EXPECT_EQ(ocrClicks, 1);
     m_form1->findChild<QAction*>("ScanNewDocument1")->trigger();
     EXPECT_TRUE(m_windows->FormScan->isVisible());
     m_windows->FormScan->hide();
+    // A command that is off does nothing from its entry either.
+    m_form1->findChild<QAction*>("NextPage1")->setEnabled(false);
+    m_form1->findChild<QAction*>("NextPage1")->trigger();
+    click("SpeedButton1");
+    EXPECT_EQ(pageLabel(), "Page 1 of 2");
 }
 
 }  // namespace

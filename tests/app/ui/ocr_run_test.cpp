@@ -571,7 +571,7 @@ TEST_F(OcrRunTest, OcrChoicesAreCheckItemsKeptInTheSettings) {
         SCOPED_TRACE(c.item);
         QAction* item = m_form1->findChild<QAction*>(c.item);
         ASSERT_NE(item, nullptr);
-        EXPECT_EQ(item->text(), c.caption);
+        EXPECT_EQ(item->text().remove('&'), c.caption);
         EXPECT_TRUE(item->isCheckable());
         EXPECT_EQ(item->isChecked(), c.byDefault) << "on a first start";
         EXPECT_TRUE(menu->actions().contains(item));

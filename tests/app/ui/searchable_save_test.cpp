@@ -232,7 +232,7 @@ TEST_F(SearchableSaveTest, StandsBesideSaveScanInTheToolbarAndTheFileMenu) {
                               m_form1->findChild<QAction*>("SaveScannedDocument1"));
     ASSERT_NE(at + 1, actions.end());
     EXPECT_EQ((*(at + 1))->objectName(), "SaveSearchablePDF1");
-    EXPECT_EQ((*(at + 1))->text(), "Save Searchable PDF...");
+    EXPECT_EQ((*(at + 1))->text().remove('&'), "Save Searchable PDF...");
 }
 
 }  // namespace
