@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <cmath>
 #include <ctime>
 #include <string_view>
 
@@ -181,6 +182,17 @@ PdfImageSize PdfFitImage(std::int64_t width, std::int64_t height, std::int64_t p
                          std::int64_t paperHeight) {
     const Placement p = FitImage(width, height, paperWidth, paperHeight);
     return {p.width, p.height};
+}
+
+void SetPdfPageBox(TIOParamsVals& params, int width, int height) {
+    const auto plausible = [](int dpi) { return dpi >= 10 && dpi <= 10000; };
+    const bool real = params.DpiStated && plausible(params.DpiX) && plausible(params.DpiY);
+    const auto points = [real](int pixels, int dpi) {
+        const double size = real ? std::round(pixels * 72.0 / dpi) : pixels / 3;
+        return static_cast<int>(std::clamp(size, 1.0, 2147483647.0));
+    };
+    params.PDFPaperWidth = points(width, params.DpiX);
+    params.PDFPaperHeight = points(height, params.DpiY);
 }
 
 PdfStreamWriter::PdfStreamWriter(Stream& out, int pageCount, PdfObjectPtr fonts)

@@ -64,6 +64,12 @@ struct PdfImageSize {
 PdfImageSize PdfFitImage(std::int64_t width, std::int64_t height, std::int64_t paperWidth,
                          std::int64_t paperHeight);
 
+// Gives the record the page box of a width x height page image: its real size,
+// pixels x 72 / resolution points rounded (300 dpi A4 is 595 x 842), where the record
+// states a resolution of 10 to 10000 dpi on each side; otherwise a third of the pixels
+// (the page measured at 216 pixels per inch). Each side is at least 1 point.
+void SetPdfPageBox(TIOParamsVals& params, int width, int height);
+
 // Writes a document of a page count given at the start, each page's objects as soon as
 // the page is added, so only the object positions are kept until the end. The bytes are
 // those EndPdfDocument writes for the same pages.

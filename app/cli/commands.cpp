@@ -195,12 +195,9 @@ void WritePdf(DocumentPages& document, const ConvertOptions& o) {
         if (value < 0) throw UsageError("PDF pages cannot use " + *o.compression);
         pdfValue = static_cast<std::uint8_t>(value);
     }
-    const bool fromPdf = IsPdfName(o.input);
     ReadingFeed pages(document, [&](int, Page& page) {
         PreparePage(page, o);
         PreparePdfPage(page);
-        // A PDF's pages keep their size.
-        if (fromPdf) SetPageBoxFromResolution(page.params, page.bitmap.Width(), page.bitmap.Height());
         if (pdfValue) page.params.PDFCompression = *pdfValue;
     }, PdfFeedRead(o, pdfValue));
     SavePdfPages(pages.feed(), o.output);

@@ -181,7 +181,6 @@ RecognisedPage ProcessPage(Page page, const RecogniseOptions& options, bool pdf,
         return out;
     }
     PreparePdfPage(page);
-    SetPageBoxFromResolution(page.params, width, height);
     out.status = formats::EncodePdfPage(page.bitmap, page.params, out.image);
     out.params = page.params;
     if (lines) {
@@ -258,10 +257,6 @@ void Count(RecognitionSummary& summary, int index, const RecognisedPage& page) {
     if (page.noText || !page.failure.empty()) summary.failures.push_back({index + 1, page.failure});
 }
 
-int PaperPoints(int pixels, int dpi) {
-    return std::max(1, static_cast<int>(std::lround(pixels * 72.0 / dpi)));
-}
-
 }  // namespace
 
 bool RecognitionSummary::engineFailed() const {
@@ -295,13 +290,6 @@ std::vector<std::string> FailureLines(const RecognitionSummary& summary) {
         i = last + 1;
     }
     return lines;
-}
-
-void SetPageBoxFromResolution(formats::TIOParamsVals& params, int width, int height) {
-    const auto plausible = [](int dpi) { return dpi >= 10 && dpi <= 10000; };
-    if (!plausible(params.DpiX) || !plausible(params.DpiY)) return;
-    params.PDFPaperWidth = PaperPoints(width, params.DpiX);
-    params.PDFPaperHeight = PaperPoints(height, params.DpiY);
 }
 
 RecognitionSummary SaveSearchablePdf(DocumentPages& document, const std::string& path,

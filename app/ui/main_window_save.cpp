@@ -77,13 +77,10 @@ void TForm1::runSaveScan() {
             step(pdf ? "Saving PDF Document..." : "Saving Tiff Document...");
         };
         if (pdf) {
-            const bool fromPdf = IsPdfName(m_state.CurrentDocumentPath);
             ReadingFeed pages(document, [&](int i, Page& page) {
                 progress->ProgBar1()->setValue(i);
                 step("Processing Page " + QString::number(i + 1));
                 PreparePdfPage(page);
-                // A PDF's pages keep their size.
-                if (fromPdf) SetPageBoxFromResolution(page.params, page.bitmap.Width(), page.bitmap.Height());
                 if (i == count - 1) saving();
             }, FeedRead::StoredFaxForPdf);
             if (count == 0) saving();

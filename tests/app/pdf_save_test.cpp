@@ -149,7 +149,7 @@ TEST_F(PdfSaveTest, PagesEncodedAheadLandInPageOrder) {
 }
 
 // A scanned document as "Save Scan" writes it: black-and-white pages as fax, a grey page
-// thresholded, a colour page as JPEG quality 80, each page box a third of the pixels.
+// thresholded, a colour page as JPEG quality 80, each page box its size at 300 dpi.
 TEST_F(PdfSaveTest, SaveScanDocumentReadsBackPageByPage) {
     PageList pages;
     pages.InsertImage(testing::MakeBilevelPage(1700, 2200), {});
@@ -163,7 +163,7 @@ TEST_F(PdfSaveTest, SaveScanDocumentReadsBackPageByPage) {
 
     const struct {
         int compression, paperWidth, paperHeight;
-    } expected[] = {{2, 566, 733}, {2, 100, 66}, {2, 40, 30}, {4, 106, 80}};
+    } expected[] = {{2, 408, 528}, {2, 72, 48}, {2, 29, 22}, {4, 77, 58}};
     for (int i = 0; i < 4; ++i) {
         SCOPED_TRACE(i);
         const TIOParamsVals& p = pages.Params(i);

@@ -258,6 +258,34 @@ TEST(PdfStructureTest, DateTextIsFixedWidth) {
     EXPECT_EQ(PdfDateText({987, 1, 2, 0, 0, 0}), "D:09870102000000");
 }
 
+TEST(PdfPageBoxTest, RealSizeFromAStatedResolutionElseAThirdOfThePixels) {
+    const struct {
+        int width, height, dpiX, dpiY;
+        bool stated;
+        int paperWidth, paperHeight;
+    } cases[] = {
+        {2480, 3508, 300, 300, true, 595, 842},    // A4 at 300 dpi
+        {1654, 2339, 200, 200, true, 595, 842},    // A4 at 200 dpi
+        {1700, 2200, 200, 200, true, 612, 792},    // Letter at 200 dpi
+        {1728, 2200, 204, 196, true, 610, 808},    // fax resolution, not square
+        {1, 1, 600, 600, true, 1, 1},              // never below one point
+        {2480, 3508, 300, 300, false, 826, 1169},  // no resolution in the file
+        {1700, 2200, 0, 300, true, 566, 733},      // implausible resolutions count as none
+        {1700, 2200, 300, 100000, true, 566, 733},
+        {1700, 2200, 9, 300, true, 566, 733},
+        {2, 2, 0, 0, false, 1, 1},
+    };
+    for (const auto& c : cases) {
+        TIOParamsVals params;
+        params.DpiX = c.dpiX;
+        params.DpiY = c.dpiY;
+        params.DpiStated = c.stated;
+        SetPdfPageBox(params, c.width, c.height);
+        EXPECT_EQ(params.PDFPaperWidth, c.paperWidth) << c.width << "@" << c.dpiX;
+        EXPECT_EQ(params.PDFPaperHeight, c.paperHeight) << c.height << "@" << c.dpiY;
+    }
+}
+
 TEST(PdfStructureTest, PagesAreFittedIntoTheirBoxAtTheTopLeft) {
     const struct {
         int width, height, paperWidth, paperHeight;
