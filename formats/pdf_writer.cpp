@@ -9,6 +9,7 @@
 
 #include "formats/detail/pdf_page_image.h"
 #include "formats/fax_source.h"
+#include "formats/pdf_metadata.h"
 #include "formats/pdf_text_layer.h"
 
 namespace pagimo::formats {
@@ -105,21 +106,6 @@ std::vector<std::uint8_t> InUnits(std::vector<std::uint8_t> content, int unit) {
     return scaled;
 }
 
-std::unique_ptr<TIEPDFDictionaryObject> Information(const TIOParamsVals& first,
-                                                    const PdfDateTime& creation) {
-    auto info = std::make_unique<TIEPDFDictionaryObject>();
-    const std::pair<const char*, const std::string*> texts[] = {
-        {"Title", &first.PDFTitle},       {"Author", &first.PDFAuthor},
-        {"Subject", &first.PDFSubject},   {"Keywords", &first.PDFKeywords},
-        {"Creator", &first.PDFCreator},   {"Producer", &first.PDFProducer},
-    };
-    for (const auto& [key, text] : texts) {
-        if (!text->empty()) info->Add(key, PdfString(*text));
-    }
-    info->Add("CreationDate", PdfString(PdfDateText(creation)));
-    return info;
-}
-
 std::vector<std::uint8_t> CrossReference(const std::vector<std::uint64_t>& positions,
                                          int infoNumber, std::uint64_t xrefPos) {
     const std::uint64_t size = positions.size() + 1;
@@ -149,7 +135,8 @@ PdfDateTime PdfLocalDateTime(std::chrono::system_clock::time_point time) {
     std::tm local{};
     if (localtime_r(&t, &local) == nullptr) return {};
     return {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,
-            local.tm_hour,        local.tm_min,     local.tm_sec};
+            local.tm_hour,        local.tm_min,     local.tm_sec,
+            static_cast<int>(local.tm_gmtoff / 60)};
 }
 
 std::string PdfDateText(const PdfDateTime& time) {
@@ -158,6 +145,19 @@ std::string PdfDateText(const PdfDateTime& time) {
     AppendPadded(t, static_cast<std::uint64_t>(std::clamp(time.year, 0, 9999)), 4);
     for (const int field : {time.month, time.day, time.hour, time.minute, time.second}) {
         AppendPadded(t, static_cast<std::uint64_t>(std::clamp(field, 0, 99)), 2);
+    }
+    if (time.utcOffsetMinutes) {
+        const int offset = *time.utcOffsetMinutes;
+        const auto magnitude = static_cast<std::uint64_t>(std::min(offset < 0 ? -offset : offset, 99 * 60 + 59));
+        if (offset == 0) {
+            AppendText(t, "Z");
+        } else {
+            t.push_back(offset < 0 ? '-' : '+');
+            AppendPadded(t, magnitude / 60, 2);
+            t.push_back('\'');
+            AppendPadded(t, magnitude % 60, 2);
+            t.push_back('\'');
+        }
     }
     return {t.begin(), t.end()};
 }
@@ -206,6 +206,7 @@ PdfStreamWriter::PdfStreamWriter(Stream& out, int pageCount, PdfObjectPtr fonts)
     TIEPDFDictionaryObject catalog;
     catalog.Add("Type", PdfName("Catalog"));
     catalog.Add("Pages", PdfRef(PageTreeNumber()));
+    catalog.Add("Metadata", PdfRef(PageTreeNumber() + 2));
     Write(catalog);
 
     TIEPDFDictionaryObject resources;
@@ -289,8 +290,9 @@ Status PdfStreamWriter::Finish(const TIOParamsVals& first, const PdfDateTime& cr
     tree.Add("Kids", std::move(kids));
     tree.Add("Count", PdfNumber(m_pageCount));
     Write(tree);
-    Write(*Information(first, creation));
+    Write(*PdfInformation(first, creation));
     const auto infoNumber = static_cast<int>(m_positions.size());
+    Write(*PdfXmpMetadata(first, creation));
     for (const PdfObjectPtr& object : trailing) Write(*object);
     m_failed = m_failed || !m_out.writeAll(CrossReference(m_positions, infoNumber, m_position));
     return m_failed ? Status::WriteFailed : Status::Ok;

@@ -1,8 +1,8 @@
 // PDF 1.4 document writer (ISO 32000-1): one page per image, each page showing its image
 // as an image XObject fitted into the page box of the image's I/O parameters. Objects are
 // numbered 1 catalog, 2 resources, then image, content stream and page object of each
-// page, then the page tree and the information dictionary, and written in that order with
-// a cross-reference table. PdfStreamWriter writes them as the pages come, for a page count
+// page, then the page tree, the information dictionary and the XMP metadata stream, and
+// written in that order with a cross-reference table. PdfStreamWriter writes them as the pages come, for a page count
 // known at the start; PDFDocument collects encoded pages and writes them at the end.
 #pragma once
 
@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -30,12 +31,14 @@ struct PdfDateTime {
     int hour = 0;
     int minute = 0;
     int second = 0;
+    std::optional<int> utcOffsetMinutes;  // east of UTC, where known
 };
 
 // The local (TZ) calendar time of a clock reading.
 PdfDateTime PdfLocalDateTime(std::chrono::system_clock::time_point time);
 
-// "D:" + yyyymmddhhmmss (four-digit year, the rest two digits each).
+// "D:" + yyyymmddhhmmss (four-digit year, the rest two digits each), then the offset
+// from UTC where known: "Z", or "+hh'mm'" / "-hh'mm'".
 std::string PdfDateText(const PdfDateTime& time);
 
 // One page's image, encoded but not yet part of a document. Encoding touches no document,
@@ -80,8 +83,9 @@ public:
     // "Font" dictionary; the fonts it refers to are written by Finish (trailing objects).
     PdfStreamWriter(Stream& out, int pageCount, PdfObjectPtr fonts = nullptr);
 
-    // The number of the first object written after the information dictionary.
-    static int FirstTrailingNumber(int pageCount) { return 3 * std::max(pageCount, 0) + 5; }
+    // The number of the first object written after the information dictionary and the
+    // metadata stream.
+    static int FirstTrailingNumber(int pageCount) { return 3 * std::max(pageCount, 0) + 6; }
 
     // Writes the next page: its image object, content stream and page object with the page
     // box paperWidth x paperHeight points (a record's PDFPaperWidth, PDFPaperHeight);
@@ -93,8 +97,9 @@ public:
     Status AddPage(PdfPageImage page, int paperWidth, int paperHeight,
                    std::span<const std::uint8_t> overlay = {}, int rotate = 0);
 
-    // Writes the page tree, the information dictionary (the document texts of first, each
-    // only when not empty, then "CreationDate"), the trailing objects numbered from
+    // Writes the page tree, the information dictionary and the catalog's XMP metadata
+    // stream with the same values (PdfInformation, PdfXmpMetadata), the trailing objects
+    // numbered from
     // FirstTrailingNumber, the cross-reference table and the trailer.
     // Internal when fewer pages were added than announced, WriteFailed as above.
     Status Finish(const TIOParamsVals& first, const PdfDateTime& creation,

@@ -2,9 +2,11 @@
 // (the document built in memory, as a progress abort may end it at any page) or from a
 // feed (each page written as soon as it is encoded).
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstddef>
 #include <deque>
+#include <filesystem>
 #include <functional>
 #include <future>
 #include <string>
@@ -98,6 +100,12 @@ formats::PdfDateTime Now() { return formats::PdfLocalDateTime(std::chrono::syste
 
 }  // namespace
 
+void SetPdfDocumentTexts(formats::TIOParamsVals& first, const std::string& path) {
+    if (first.PDFTitle.empty()) first.PDFTitle = std::filesystem::path(path).stem().string();
+    if (first.PDFCreator.empty()) first.PDFCreator = program_invocation_short_name;
+    if (first.PDFProducer.empty()) first.PDFProducer = "Pagimo " PAGIMO_VERSION;
+}
+
 void SavePdfDocument(PageList& pages, const std::string& path,
                      const formats::ProgressRecord& progress) {
     platform::AtomicFile file(path);
@@ -110,7 +118,9 @@ void SavePdfDocument(PageList& pages, const std::string& path,
             return !progress.aborted();
         };
         EncodeInOrder(ListFeed(pages), path, add);
-        if (formats::EndPdfDocument(std::move(document), file.stream(), pages.Params(0), Now()) !=
+        formats::TIOParamsVals first = pages.Params(0);
+        SetPdfDocumentTexts(first, path);
+        if (formats::EndPdfDocument(std::move(document), file.stream(), first, Now()) !=
             formats::Status::Ok) {
             throw Error(cannotCreateText(path, file.failureReason()));
         }
@@ -130,6 +140,7 @@ void SavePdfPages(const PageFeed& pages, const std::string& path) {
                    formats::Status::Ok;
         };
         EncodeInOrder(pages, path, add);
+        SetPdfDocumentTexts(first, path);
         if (writer.Finish(first, Now()) != formats::Status::Ok) {
             throw Error(cannotCreateText(path, file.failureReason()));
         }

@@ -14,6 +14,7 @@
 #include <optional>
 #include <thread>
 
+#include "app/core/document_io.h"
 #include "app/core/save_scan.h"
 #include "formats/pdf_text_layer.h"
 #include "formats/pdf_writer.h"
@@ -316,6 +317,7 @@ RecognitionSummary SaveSearchablePdf(DocumentPages& document, const std::string&
         };
         summary.cancelled = RecogniseInOrder(document, options, true, add);
         if (summary.cancelled) return summary;
+        SetPdfDocumentTexts(first, path);
         if (writer.Finish(first, formats::PdfLocalDateTime(std::chrono::system_clock::now()),
                           formats::PdfTextLayerFontObjects(fonts)) != formats::Status::Ok)
             throw Error(cannotCreateText(path, file.failureReason()));

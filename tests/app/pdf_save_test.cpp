@@ -51,9 +51,12 @@ protected:
     fs::path m_dir;
 };
 
-// A PDF's bytes without its creation time.
+// A PDF's bytes up to its information dictionary, which with the metadata after it
+// carries the date and the names the file was given: the pages and their tree.
 std::string Undated(const std::string& pdf) {
-    return std::regex_replace(pdf, std::regex("D:\\d{14}"), "D:");
+    std::smatch info;
+    if (!std::regex_search(pdf, info, std::regex("/Info (\\d+) 0 R"))) return pdf;
+    return pdf.substr(0, pdf.find("\n" + info[1].str() + " 0 obj\n"));
 }
 
 TIEBitmap GreyPage(int width, int height) {
@@ -199,7 +202,8 @@ TEST_F(PdfSaveTest, SaveScanDocumentReadsBackPageByPage) {
         }
     }
     const std::string pdf = Contents(path);
-    EXPECT_TRUE(std::regex_search(pdf, std::regex("/CreationDate \\(D:\\d{14}\\)")));
+    // Local time and its offset from UTC.
+    EXPECT_TRUE(std::regex_search(pdf, std::regex("/CreationDate \\(D:\\d{14}(Z|[-+]\\d\\d'\\d\\d')\\)")));
 }
 
 TEST(SaveScanTest, TinyImagesStillGetAPageBox) {

@@ -23,7 +23,7 @@ namespace fs = std::filesystem;
 using testing::MakeBilevelPage;
 using testing::MakeColourPage;
 
-constexpr PdfDateTime kPinnedDate{2026, 3, 7, 9, 5, 2};
+constexpr PdfDateTime kPinnedDate{2026, 3, 7, 9, 5, 2, {}};
 
 struct InputPage {
     TIEBitmap bitmap;
@@ -189,7 +189,7 @@ TEST(PdfStructureTest, OnePageDocumentNumberingAndKeyOrder) {
     const std::string pdf = WritePdf(pages);
 
     ASSERT_EQ(pdf.rfind("%PDF-1.4\n%\xC8\xD2\xF0\xFE\n", 0), 0u);
-    EXPECT_EQ(ObjectText(pdf, 1), "<< /Type /Catalog\n/Pages 6 0 R\n>>");
+    EXPECT_EQ(ObjectText(pdf, 1), "<< /Type /Catalog\n/Pages 6 0 R\n/Metadata 8 0 R\n>>");
     EXPECT_EQ(ObjectText(pdf, 2),
               "<< /ProcSet [/PDF /ImageB ]\n/XObject << /lm1 3 0 R\n>>\n>>");
     const std::string image = ObjectText(pdf, 3);
@@ -202,8 +202,10 @@ TEST(PdfStructureTest, OnePageDocumentNumberingAndKeyOrder) {
                                   "/Contents 4 0 R\n/Parent 6 0 R\n>>");
     EXPECT_EQ(ObjectText(pdf, 6), "<< /Type /Pages\n/Kids [5 0 R ]\n/Count 1\n>>");
     EXPECT_EQ(ObjectText(pdf, 7), "<< /CreationDate (D:20260307090502)\n>>");
-    EXPECT_EQ(ObjectText(pdf, 8), "");
-    EXPECT_NE(pdf.find("trailer\n<< /Size 8\n/Root 1 0 R\n/Info 7 0 R\n>>\nstartxref\n"),
+    const std::string metadata = ObjectText(pdf, 8);
+    EXPECT_NE(metadata.find("/Type /Metadata\n/Subtype /XML\n>>\nstream\n<?xpacket"), std::string::npos);
+    EXPECT_EQ(ObjectText(pdf, 9), "");
+    EXPECT_NE(pdf.find("trailer\n<< /Size 9\n/Root 1 0 R\n/Info 7 0 R\n>>\nstartxref\n"),
               std::string::npos);
 }
 
@@ -222,7 +224,7 @@ TEST(PdfStructureTest, CrossReferenceEntriesPointAtEachObject) {
     }();
     const std::size_t xref = std::stoul(tail[1]);
     ASSERT_EQ(pdf.substr(xref, 5), "xref\n");
-    const int count = 3 * 3 + 5;
+    const int count = 3 * 3 + 6;
     const std::string header = "xref\n0 " + std::to_string(count) + "\n";
     ASSERT_EQ(pdf.substr(xref, header.size()), header);
     std::size_t entry = xref + header.size();
@@ -253,9 +255,41 @@ TEST(PdfStructureTest, InformationTextsComeFromTheFirstPageInOrder) {
                                    "/Producer (Pagimo)\n/CreationDate (D:20260307090502)\n>>");
 }
 
+// The XMP packet says what the information dictionary says; text beyond ASCII goes to the
+// dictionary as UTF-16 and to the packet as UTF-8, markup characters escaped.
+TEST(PdfStructureTest, MetadataStreamRepeatsTheInformationTexts) {
+    std::vector<InputPage> pages;
+    pages.push_back(Page(MakeBilevelPage(16, 16), 0, 100, 100));
+    pages[0].params.PDFTitle = "Br\xC3\xBC" "cke <A&B>";
+    pages[0].params.PDFCreator = "pagimo-cli";
+    pages[0].params.PDFProducer = "Pagimo 0.1";
+    auto doc = BeginPdfDocument();
+    ASSERT_EQ(AddPdfPage(*doc, pages[0].bitmap, pages[0].params), Status::Ok);
+    MemoryStream out;
+    ASSERT_EQ(EndPdfDocument(std::move(doc), out, pages[0].params, {2026, 3, 7, 9, 5, 2, 60}), Status::Ok);
+    const std::string pdf(out.bytes().begin(), out.bytes().end());
+    static constexpr char kTitle[] = "<< /Title (\xFE\xFF\0B\0r\0\xFC\0c\0k\0e\0 \0<\0A\0&\0B\0>)\n";
+    EXPECT_EQ(ObjectText(pdf, 7), std::string(kTitle, sizeof kTitle - 1) +
+                                      "/Creator (pagimo-cli)\n/Producer (Pagimo 0.1)\n"
+                                      "/CreationDate (D:20260307090502+01'00')\n>>");
+    const std::string xmp = ObjectText(pdf, 8);
+    for (const char* part : {
+             "<dc:title><rdf:Alt><rdf:li xml:lang=\"x-default\">Br\xC3\xBC" "cke &lt;A&amp;B&gt;</rdf:li>",
+             "<xmp:CreatorTool>pagimo-cli</xmp:CreatorTool>",
+             "<pdf:Producer>Pagimo 0.1</pdf:Producer>",
+             "<xmp:CreateDate>2026-03-07T09:05:02+01:00</xmp:CreateDate>",
+         })
+        EXPECT_NE(xmp.find(part), std::string::npos) << part << "\n" << xmp;
+    EXPECT_EQ(xmp.find("dc:creator"), std::string::npos) << "no author, no dc:creator";
+}
+
 TEST(PdfStructureTest, DateTextIsFixedWidth) {
-    EXPECT_EQ(PdfDateText({2026, 12, 31, 23, 59, 58}), "D:20261231235958");
-    EXPECT_EQ(PdfDateText({987, 1, 2, 0, 0, 0}), "D:09870102000000");
+    EXPECT_EQ(PdfDateText({2026, 12, 31, 23, 59, 58, {}}), "D:20261231235958");
+    EXPECT_EQ(PdfDateText({987, 1, 2, 0, 0, 0, {}}), "D:09870102000000");
+    // The offset from UTC where it is known.
+    EXPECT_EQ(PdfDateText({2026, 1, 5, 1, 2, 3, 0}), "D:20260105010203Z");
+    EXPECT_EQ(PdfDateText({2026, 1, 5, 1, 2, 3, 60}), "D:20260105010203+01'00'");
+    EXPECT_EQ(PdfDateText({2026, 1, 5, 1, 2, 3, -570}), "D:20260105010203-09'30'");
 }
 
 TEST(PdfPageBoxTest, RealSizeFromAStatedResolutionElseAThirdOfThePixels) {
