@@ -200,7 +200,7 @@ PdfStreamWriter::PdfStreamWriter(Stream& out, int pageCount, PdfObjectPtr fonts)
     std::vector<std::uint8_t> header;
     AppendText(header, "%PDF-1.4\n%");
     header.insert(header.end(), {0xC8, 0xD2, 0xF0, 0xFE, '\n'});
-    m_failed = !m_out.writeAll(header);
+    Put(header);
     m_position = header.size();
 
     TIEPDFDictionaryObject catalog;
@@ -224,6 +224,21 @@ PdfStreamWriter::PdfStreamWriter(Stream& out, int pageCount, PdfObjectPtr fonts)
     Write(resources);
 }
 
+void PdfStreamWriter::Put(std::span<const std::uint8_t> bytes) {
+    if (m_pending.size() + bytes.size() > kWriteBlock) Flush();
+    if (bytes.size() >= kWriteBlock) {
+        m_failed = m_failed || !m_out.writeAll(bytes);
+    } else {
+        m_pending.insert(m_pending.end(), bytes.begin(), bytes.end());
+    }
+}
+
+void PdfStreamWriter::Flush() {
+    if (m_pending.empty()) return;
+    m_failed = m_failed || !m_out.writeAll(m_pending);
+    m_pending.clear();
+}
+
 void PdfStreamWriter::Write(const TIEPDFObject& object) {
     m_positions.push_back(m_position);
     std::vector<std::uint8_t> buf;
@@ -234,7 +249,8 @@ void PdfStreamWriter::Write(const TIEPDFObject& object) {
         // The stream's bytes go out as their own block, not copied into the buffer.
         stream->dictionary().WriteBody(buf);
         AppendText(buf, "\nstream\n");
-        m_failed = m_failed || !m_out.writeAll(buf) || !m_out.writeAll(stream->data());
+        Put(buf);
+        Put(stream->data());
         m_position += buf.size() + stream->data().size();
         buf.clear();
         AppendText(buf, "\nendstream");
@@ -242,7 +258,7 @@ void PdfStreamWriter::Write(const TIEPDFObject& object) {
         object.WriteBody(buf);
     }
     AppendText(buf, "\nendobj\n");
-    m_failed = m_failed || !m_out.writeAll(buf);
+    Put(buf);
     m_position += buf.size();
 }
 
@@ -294,7 +310,8 @@ Status PdfStreamWriter::Finish(const TIOParamsVals& first, const PdfDateTime& cr
     const auto infoNumber = static_cast<int>(m_positions.size());
     Write(*PdfXmpMetadata(first, creation));
     for (const PdfObjectPtr& object : trailing) Write(*object);
-    m_failed = m_failed || !m_out.writeAll(CrossReference(m_positions, infoNumber, m_position));
+    Put(CrossReference(m_positions, infoNumber, m_position));
+    Flush();
     return m_failed ? Status::WriteFailed : Status::Ok;
 }
 

@@ -74,7 +74,8 @@ PdfImageSize PdfFitImage(std::int64_t width, std::int64_t height, std::int64_t p
 void SetPdfPageBox(TIOParamsVals& params, int width, int height);
 
 // Writes a document of a page count given at the start, each page's objects as soon as
-// the page is added, so only the object positions are kept until the end. The bytes are
+// the page is added (in blocks of about a megabyte), so only the object positions and the
+// last block are kept until the end. The bytes are
 // those EndPdfDocument writes for the same pages.
 class PdfStreamWriter {
 public:
@@ -92,8 +93,9 @@ public:
     // overlay, when not empty, is drawn after the image in the same content stream;
     // rotate, when a multiple of 90 other than 0, is the page's "Rotate" entry (degrees
     // clockwise in which viewers show the page), others are not written.
-    // WriteFailed when the stream accepted fewer bytes (now or before), Internal past the
-    // announced page count.
+    // WriteFailed when the stream accepted fewer bytes of those handed to it so far (the
+    // bytes go in blocks, so a failure may show only at a later page or at Finish),
+    // Internal past the announced page count.
     Status AddPage(PdfPageImage page, int paperWidth, int paperHeight,
                    std::span<const std::uint8_t> overlay = {}, int rotate = 0);
 
@@ -108,6 +110,11 @@ public:
 private:
     // Writes the object under the next object number.
     void Write(const TIEPDFObject& object);
+    // Hands bytes to the stream in blocks of about kWriteBlock, not a system call for every
+    // object's few lines; a block of that size or more goes as it is.
+    void Put(std::span<const std::uint8_t> bytes);
+    void Flush();
+    static constexpr std::size_t kWriteBlock = std::size_t{1} << 20;
     int PageTreeNumber() const { return 3 * m_pageCount + 3; }
 
     Stream& m_out;
@@ -116,6 +123,7 @@ private:
     std::uint64_t m_position = 0;           // bytes written since the header's first
     std::vector<std::uint64_t> m_positions;  // of object i + 1 at i
     bool m_failed = false;
+    std::vector<std::uint8_t> m_pending;  // bytes not yet handed to the stream
 };
 
 // The document under construction: the pages added so far, encoded, written by

@@ -404,25 +404,29 @@ TEST(PdfStructureTest, StreamWriteFailureIsReported) {
     EXPECT_EQ(EndPdfDocument(std::move(doc), out, params, kPinnedDate), Status::WriteFailed);
 }
 
-TEST(PdfStructureTest, StreamWriterWritesEachPageAsItComes) {
-    // The stream writer gives the collected document's bytes, and each page's image is in
-    // the stream before the next page is added.
+TEST(PdfStructureTest, StreamWriterWritesThePagesAsTheyCome) {
+    // The stream writer gives the collected document's bytes, and hands them to the stream
+    // in blocks as the pages come: a page larger than a block is in the stream once added.
     std::vector<InputPage> pages;
     pages.push_back(Page(MakeBilevelPage(64, 40), 2));
     pages.push_back(Page(MakeColourPage(50, 30), 4));
+    pages.push_back(Page(MakeBilevelPage(4096, 2400, 5), 0));  // 1.2 MB unencoded
     pages.push_back(Page(MakeBilevelPage(33, 17, 3), 1));
     std::vector<InputPage> collected = pages;
     const std::string expected = WritePdf(collected);
 
     MemoryStream out;
     PdfStreamWriter writer(out, static_cast<int>(pages.size()));
+    std::size_t images = 0;
     for (auto& page : pages) {
         PdfPageImage image;
         ASSERT_EQ(EncodePdfPage(page.bitmap, page.params, image), Status::Ok);
-        const std::size_t before = out.bytes().size() + image.image->data().size();
+        images += image.image->data().size();
         ASSERT_EQ(writer.AddPage(std::move(image), page.params.PDFPaperWidth, page.params.PDFPaperHeight),
                   Status::Ok);
-        EXPECT_GT(out.bytes().size(), before);
+        if (page.bitmap.Width() == 4096) {
+            EXPECT_GT(out.bytes().size(), images);
+        }
     }
     ASSERT_EQ(writer.Finish(pages[0].params, kPinnedDate), Status::Ok);
     EXPECT_EQ(std::string(out.bytes().begin(), out.bytes().end()), expected);
