@@ -92,13 +92,18 @@ def measure(ours, theirs, extension, rounds, pairs):
         shutil.rmtree(work)
 
 
-def main():
-    parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
+def arguments(doc):
+    """The options of a whole-process bench: --cli, --data, --rounds, --pairs."""
+    parser = argparse.ArgumentParser(description=doc.split("\n")[0])
     parser.add_argument("--cli", default=os.path.join(ROOT, "build", "bench", "bin", "pagimo-cli"))
     parser.add_argument("--data", default=pages.DEFAULT_DATA)
     parser.add_argument("--rounds", type=int, default=3)
     parser.add_argument("--pairs", type=int, default=5)
-    args = parser.parse_args()
+    return parser.parse_args()
+
+
+def main():
+    args = arguments(__doc__)
     if not os.access(args.cli, os.X_OK):
         sys.exit("process_bench: no pagimo-cli at %s (build it, or pass --cli)" % args.cli)
     if not os.access(TIME, os.X_OK):

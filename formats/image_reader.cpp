@@ -26,6 +26,7 @@ void SetHeaderParams(int width, int height, TIEPixelFormat format, int dpiX, int
                           : channels > 0 ? BitsPerPixel(format) / channels : 8;
     fresh.DpiX = dpiX > 0 ? dpiX : 300;
     fresh.DpiY = dpiY > 0 ? dpiY : 300;
+    fresh.DpiStated = dpiX > 0 && dpiY > 0;
     params = std::move(fresh);
 }
 

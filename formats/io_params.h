@@ -92,6 +92,9 @@ struct TIOParamsVals {
     bool BMPRunLength = false;
     bool BMPWithAlpha = false;
     std::vector<PaletteEntry> ColorMap;
+
+    // False when the file read states no resolution: DpiX and DpiY then hold the default.
+    bool DpiStated = true;
 };
 
 }  // namespace pagimo::formats

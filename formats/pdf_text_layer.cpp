@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "formats/deflate.h"
+#include "formats/pdf_glyphless_font.h"
 #include "formats/pdf_writer.h"
 #include "formats/utf8.h"
 
@@ -15,7 +16,7 @@ namespace {
 constexpr const char* kFontName = "GlyphLessFont";
 // Every glyph is 1000 units (one em) wide, so a word of n characters at size s is n x s
 // wide before Tz stretches it to its box.
-constexpr int kGlyphWidth = 1000;
+constexpr int kGlyphWidth = kGlyphlessUnitsPerEm;
 
 // The code points of UTF-8 text, each one outside the Basic Multilingual Plane as U+FFFD.
 std::u32string CodePoints(const std::string& text) {
@@ -293,7 +294,10 @@ std::vector<PdfObjectPtr> PdfTextLayerFontObjects(int first) {
     cidFont->Add("CIDSystemInfo", std::move(systemInfo));
     cidFont->Add("FontDescriptor", PdfRef(first + 2));
     cidFont->Add("DW", PdfNumber(kGlyphWidth));
-    cidFont->Add("CIDToGIDMap", PdfName("Identity"));
+    auto widths = std::make_unique<TIEPDFArrayObject>();
+    for (const double v : {0.0, 65535.0, static_cast<double>(kGlyphWidth)}) widths->Add(PdfNumber(v));
+    cidFont->Add("W", std::move(widths));
+    cidFont->Add("CIDToGIDMap", PdfRef(first + 5));
 
     // Ascent one em and (almost) no descent: the glyphs fill the line from its bottom edge
     // up, so an extractor's word boxes cover the line's height.
@@ -307,15 +311,29 @@ std::vector<PdfObjectPtr> PdfTextLayerFontObjects(int first) {
     descriptor->Add("Descent", PdfNumber(-1));
     descriptor->Add("CapHeight", PdfNumber(1000));
     descriptor->Add("StemV", PdfNumber(80));
+    descriptor->Add("FontFile2", PdfRef(first + 4));
 
     auto toUnicode = std::make_unique<TIEPDFStreamObject>();
     SetFlateData(*toUnicode, ToUnicodeMap());
+
+    std::vector<std::uint8_t> program = GlyphlessTrueType();
+    auto fontFile = std::make_unique<TIEPDFStreamObject>();
+    fontFile->dictionary().Add("Length1", PdfNumber(static_cast<double>(program.size())));
+    SetFlateData(*fontFile, std::move(program));
+
+    // Every code shows the one empty glyph.
+    std::vector<std::uint8_t> glyphs(2 * 65536);
+    for (std::size_t i = 1; i < glyphs.size(); i += 2) glyphs[i] = kGlyphlessGlyph;
+    auto cidToGid = std::make_unique<TIEPDFStreamObject>();
+    SetFlateData(*cidToGid, std::move(glyphs));
 
     std::vector<PdfObjectPtr> objects;
     objects.push_back(std::move(type0));
     objects.push_back(std::move(cidFont));
     objects.push_back(std::move(descriptor));
     objects.push_back(std::move(toUnicode));
+    objects.push_back(std::move(fontFile));
+    objects.push_back(std::move(cidToGid));
     return objects;
 }
 

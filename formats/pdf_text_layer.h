@@ -1,6 +1,6 @@
 // Invisible text over a page image, so that viewers can search, select and copy the words
 // of a scan where they stand. Words are drawn in rendering mode 3 (neither filled nor
-// stroked) with one glyphless CID font: Identity-H codes are the characters' Unicode code
+// stroked) with one embedded glyphless CID font: Identity-H codes are the characters' Unicode code
 // points (the Basic Multilingual Plane) and a ToUnicode map gives them back, so any text,
 // accented, ligatured or non-Latin, is extracted as it was recognised.
 #pragma once
@@ -72,7 +72,8 @@ void SetFlateData(TIEPDFStreamObject& stream, std::vector<std::uint8_t> data);
 PdfObjectPtr PdfTextLayerFontResource(int first);
 
 // The font's objects, to be numbered first, first + 1, ...: the Type0 font, its CID font,
-// the font descriptor and the ToUnicode map.
+// the font descriptor, the ToUnicode map, the embedded font program (GlyphlessTrueType)
+// and the CIDToGIDMap that shows its one glyph for every code.
 std::vector<PdfObjectPtr> PdfTextLayerFontObjects(int first);
 
 }  // namespace pagimo::formats

@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <cmath>
 #include <ctime>
 #include <string_view>
 
 #include "formats/detail/pdf_page_image.h"
 #include "formats/fax_source.h"
+#include "formats/pdf_metadata.h"
 #include "formats/pdf_text_layer.h"
 
 namespace pagimo::formats {
@@ -104,21 +106,6 @@ std::vector<std::uint8_t> InUnits(std::vector<std::uint8_t> content, int unit) {
     return scaled;
 }
 
-std::unique_ptr<TIEPDFDictionaryObject> Information(const TIOParamsVals& first,
-                                                    const PdfDateTime& creation) {
-    auto info = std::make_unique<TIEPDFDictionaryObject>();
-    const std::pair<const char*, const std::string*> texts[] = {
-        {"Title", &first.PDFTitle},       {"Author", &first.PDFAuthor},
-        {"Subject", &first.PDFSubject},   {"Keywords", &first.PDFKeywords},
-        {"Creator", &first.PDFCreator},   {"Producer", &first.PDFProducer},
-    };
-    for (const auto& [key, text] : texts) {
-        if (!text->empty()) info->Add(key, PdfString(*text));
-    }
-    info->Add("CreationDate", PdfString(PdfDateText(creation)));
-    return info;
-}
-
 std::vector<std::uint8_t> CrossReference(const std::vector<std::uint64_t>& positions,
                                          int infoNumber, std::uint64_t xrefPos) {
     const std::uint64_t size = positions.size() + 1;
@@ -148,7 +135,8 @@ PdfDateTime PdfLocalDateTime(std::chrono::system_clock::time_point time) {
     std::tm local{};
     if (localtime_r(&t, &local) == nullptr) return {};
     return {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,
-            local.tm_hour,        local.tm_min,     local.tm_sec};
+            local.tm_hour,        local.tm_min,     local.tm_sec,
+            static_cast<int>(local.tm_gmtoff / 60)};
 }
 
 std::string PdfDateText(const PdfDateTime& time) {
@@ -157,6 +145,19 @@ std::string PdfDateText(const PdfDateTime& time) {
     AppendPadded(t, static_cast<std::uint64_t>(std::clamp(time.year, 0, 9999)), 4);
     for (const int field : {time.month, time.day, time.hour, time.minute, time.second}) {
         AppendPadded(t, static_cast<std::uint64_t>(std::clamp(field, 0, 99)), 2);
+    }
+    if (time.utcOffsetMinutes) {
+        const int offset = *time.utcOffsetMinutes;
+        const auto magnitude = static_cast<std::uint64_t>(std::min(offset < 0 ? -offset : offset, 99 * 60 + 59));
+        if (offset == 0) {
+            AppendText(t, "Z");
+        } else {
+            t.push_back(offset < 0 ? '-' : '+');
+            AppendPadded(t, magnitude / 60, 2);
+            t.push_back('\'');
+            AppendPadded(t, magnitude % 60, 2);
+            t.push_back('\'');
+        }
     }
     return {t.begin(), t.end()};
 }
@@ -183,17 +184,29 @@ PdfImageSize PdfFitImage(std::int64_t width, std::int64_t height, std::int64_t p
     return {p.width, p.height};
 }
 
+void SetPdfPageBox(TIOParamsVals& params, int width, int height) {
+    const auto plausible = [](int dpi) { return dpi >= 10 && dpi <= 10000; };
+    const bool real = params.DpiStated && plausible(params.DpiX) && plausible(params.DpiY);
+    const auto points = [real](int pixels, int dpi) {
+        const double size = real ? std::round(pixels * 72.0 / dpi) : pixels / 3;
+        return static_cast<int>(std::clamp(size, 1.0, 2147483647.0));
+    };
+    params.PDFPaperWidth = points(width, params.DpiX);
+    params.PDFPaperHeight = points(height, params.DpiY);
+}
+
 PdfStreamWriter::PdfStreamWriter(Stream& out, int pageCount, PdfObjectPtr fonts)
     : m_out(out), m_pageCount(std::max(pageCount, 0)) {
     std::vector<std::uint8_t> header;
     AppendText(header, "%PDF-1.4\n%");
     header.insert(header.end(), {0xC8, 0xD2, 0xF0, 0xFE, '\n'});
-    m_failed = !m_out.writeAll(header);
+    Put(header);
     m_position = header.size();
 
     TIEPDFDictionaryObject catalog;
     catalog.Add("Type", PdfName("Catalog"));
     catalog.Add("Pages", PdfRef(PageTreeNumber()));
+    catalog.Add("Metadata", PdfRef(PageTreeNumber() + 2));
     Write(catalog);
 
     TIEPDFDictionaryObject resources;
@@ -211,6 +224,21 @@ PdfStreamWriter::PdfStreamWriter(Stream& out, int pageCount, PdfObjectPtr fonts)
     Write(resources);
 }
 
+void PdfStreamWriter::Put(std::span<const std::uint8_t> bytes) {
+    if (m_pending.size() + bytes.size() > kWriteBlock) Flush();
+    if (bytes.size() >= kWriteBlock) {
+        m_failed = m_failed || !m_out.writeAll(bytes);
+    } else {
+        m_pending.insert(m_pending.end(), bytes.begin(), bytes.end());
+    }
+}
+
+void PdfStreamWriter::Flush() {
+    if (m_pending.empty()) return;
+    m_failed = m_failed || !m_out.writeAll(m_pending);
+    m_pending.clear();
+}
+
 void PdfStreamWriter::Write(const TIEPDFObject& object) {
     m_positions.push_back(m_position);
     std::vector<std::uint8_t> buf;
@@ -221,7 +249,8 @@ void PdfStreamWriter::Write(const TIEPDFObject& object) {
         // The stream's bytes go out as their own block, not copied into the buffer.
         stream->dictionary().WriteBody(buf);
         AppendText(buf, "\nstream\n");
-        m_failed = m_failed || !m_out.writeAll(buf) || !m_out.writeAll(stream->data());
+        Put(buf);
+        Put(stream->data());
         m_position += buf.size() + stream->data().size();
         buf.clear();
         AppendText(buf, "\nendstream");
@@ -229,7 +258,7 @@ void PdfStreamWriter::Write(const TIEPDFObject& object) {
         object.WriteBody(buf);
     }
     AppendText(buf, "\nendobj\n");
-    m_failed = m_failed || !m_out.writeAll(buf);
+    Put(buf);
     m_position += buf.size();
 }
 
@@ -277,10 +306,12 @@ Status PdfStreamWriter::Finish(const TIOParamsVals& first, const PdfDateTime& cr
     tree.Add("Kids", std::move(kids));
     tree.Add("Count", PdfNumber(m_pageCount));
     Write(tree);
-    Write(*Information(first, creation));
+    Write(*PdfInformation(first, creation));
     const auto infoNumber = static_cast<int>(m_positions.size());
+    Write(*PdfXmpMetadata(first, creation));
     for (const PdfObjectPtr& object : trailing) Write(*object);
-    m_failed = m_failed || !m_out.writeAll(CrossReference(m_positions, infoNumber, m_position));
+    Put(CrossReference(m_positions, infoNumber, m_position));
+    Flush();
     return m_failed ? Status::WriteFailed : Status::Ok;
 }
 

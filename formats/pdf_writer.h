@@ -1,8 +1,8 @@
 // PDF 1.4 document writer (ISO 32000-1): one page per image, each page showing its image
 // as an image XObject fitted into the page box of the image's I/O parameters. Objects are
 // numbered 1 catalog, 2 resources, then image, content stream and page object of each
-// page, then the page tree and the information dictionary, and written in that order with
-// a cross-reference table. PdfStreamWriter writes them as the pages come, for a page count
+// page, then the page tree, the information dictionary and the XMP metadata stream, and
+// written in that order with a cross-reference table. PdfStreamWriter writes them as the pages come, for a page count
 // known at the start; PDFDocument collects encoded pages and writes them at the end.
 #pragma once
 
@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -30,12 +31,14 @@ struct PdfDateTime {
     int hour = 0;
     int minute = 0;
     int second = 0;
+    std::optional<int> utcOffsetMinutes;  // east of UTC, where known
 };
 
 // The local (TZ) calendar time of a clock reading.
 PdfDateTime PdfLocalDateTime(std::chrono::system_clock::time_point time);
 
-// "D:" + yyyymmddhhmmss (four-digit year, the rest two digits each).
+// "D:" + yyyymmddhhmmss (four-digit year, the rest two digits each), then the offset
+// from UTC where known: "Z", or "+hh'mm'" / "-hh'mm'".
 std::string PdfDateText(const PdfDateTime& time);
 
 // One page's image, encoded but not yet part of a document. Encoding touches no document,
@@ -64,8 +67,15 @@ struct PdfImageSize {
 PdfImageSize PdfFitImage(std::int64_t width, std::int64_t height, std::int64_t paperWidth,
                          std::int64_t paperHeight);
 
+// Gives the record the page box of a width x height page image: its real size,
+// pixels x 72 / resolution points rounded (300 dpi A4 is 595 x 842), where the record
+// states a resolution of 10 to 10000 dpi on each side; otherwise a third of the pixels
+// (the page measured at 216 pixels per inch). Each side is at least 1 point.
+void SetPdfPageBox(TIOParamsVals& params, int width, int height);
+
 // Writes a document of a page count given at the start, each page's objects as soon as
-// the page is added, so only the object positions are kept until the end. The bytes are
+// the page is added (in blocks of about a megabyte), so only the object positions and the
+// last block are kept until the end. The bytes are
 // those EndPdfDocument writes for the same pages.
 class PdfStreamWriter {
 public:
@@ -74,21 +84,24 @@ public:
     // "Font" dictionary; the fonts it refers to are written by Finish (trailing objects).
     PdfStreamWriter(Stream& out, int pageCount, PdfObjectPtr fonts = nullptr);
 
-    // The number of the first object written after the information dictionary.
-    static int FirstTrailingNumber(int pageCount) { return 3 * std::max(pageCount, 0) + 5; }
+    // The number of the first object written after the information dictionary and the
+    // metadata stream.
+    static int FirstTrailingNumber(int pageCount) { return 3 * std::max(pageCount, 0) + 6; }
 
     // Writes the next page: its image object, content stream and page object with the page
     // box paperWidth x paperHeight points (a record's PDFPaperWidth, PDFPaperHeight);
     // overlay, when not empty, is drawn after the image in the same content stream;
     // rotate, when a multiple of 90 other than 0, is the page's "Rotate" entry (degrees
     // clockwise in which viewers show the page), others are not written.
-    // WriteFailed when the stream accepted fewer bytes (now or before), Internal past the
-    // announced page count.
+    // WriteFailed when the stream accepted fewer bytes of those handed to it so far (the
+    // bytes go in blocks, so a failure may show only at a later page or at Finish),
+    // Internal past the announced page count.
     Status AddPage(PdfPageImage page, int paperWidth, int paperHeight,
                    std::span<const std::uint8_t> overlay = {}, int rotate = 0);
 
-    // Writes the page tree, the information dictionary (the document texts of first, each
-    // only when not empty, then "CreationDate"), the trailing objects numbered from
+    // Writes the page tree, the information dictionary and the catalog's XMP metadata
+    // stream with the same values (PdfInformation, PdfXmpMetadata), the trailing objects
+    // numbered from
     // FirstTrailingNumber, the cross-reference table and the trailer.
     // Internal when fewer pages were added than announced, WriteFailed as above.
     Status Finish(const TIOParamsVals& first, const PdfDateTime& creation,
@@ -97,6 +110,11 @@ public:
 private:
     // Writes the object under the next object number.
     void Write(const TIEPDFObject& object);
+    // Hands bytes to the stream in blocks of about kWriteBlock, not a system call for every
+    // object's few lines; a block of that size or more goes as it is.
+    void Put(std::span<const std::uint8_t> bytes);
+    void Flush();
+    static constexpr std::size_t kWriteBlock = std::size_t{1} << 20;
     int PageTreeNumber() const { return 3 * m_pageCount + 3; }
 
     Stream& m_out;
@@ -105,6 +123,7 @@ private:
     std::uint64_t m_position = 0;           // bytes written since the header's first
     std::vector<std::uint64_t> m_positions;  // of object i + 1 at i
     bool m_failed = false;
+    std::vector<std::uint8_t> m_pending;  // bytes not yet handed to the stream
 };
 
 // The document under construction: the pages added so far, encoded, written by

@@ -154,6 +154,8 @@ std::uint64_t SetTiffParams(const TiffDirectory& dir, const TiffFields& f, TIOPa
     const int dpiY = scaledInt(f.yResolution, factor, true);
     p.DpiX = dpiX != 0 ? dpiX : 300;
     p.DpiY = dpiY != 0 ? dpiY : 300;
+    // A resolution without a unit gives only the pixels' aspect, not their size.
+    p.DpiStated = dpiX != 0 && dpiY != 0 && f.resolutionUnit != 1;
     p.TIFFXPos = scaledInt(f.xPosition, factor, false);
     p.TIFFYPos = scaledInt(f.yPosition, factor, false);
     p.ColorMap.clear();

@@ -196,7 +196,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Check(EndPdfDocument(std::move(doc), out, params, {}) == Status::Ok);
     const std::string_view pdf(reinterpret_cast<const char*>(out.bytes().data()), out.bytes().size());
 
-    const std::vector<std::size_t> objects = CheckCrossReference(pdf, 7);
+    const std::vector<std::size_t> objects = CheckCrossReference(pdf, 8);
     // A box over 14400 units a side is given in whole larger units (in the page object,
     // number 5, which holds no bytes of the input).
     const bool large = std::max(params.PDFPaperWidth, params.PDFPaperHeight) > 14400;

@@ -211,12 +211,9 @@ void WritePdf(DocumentPages& document, const ConvertOptions& o) {
         if (value < 0) throw UsageError(Tr("PDF pages cannot use %1", {*o.compression}));
         pdfValue = static_cast<std::uint8_t>(value);
     }
-    const bool fromPdf = IsPdfName(o.input);
     ReadingFeed pages(document, [&](int, Page& page) {
         PreparePage(page, o);
         PreparePdfPage(page);
-        // A PDF's pages keep their size.
-        if (fromPdf) SetPageBoxFromResolution(page.params, page.bitmap.Width(), page.bitmap.Height());
         if (pdfValue) page.params.PDFCompression = *pdfValue;
     }, PdfFeedRead(o, pdfValue));
     SavePdfPages(pages.feed(), o.output);
@@ -278,9 +275,9 @@ constexpr std::array<Command, 4> kCommands{{
      "               thresholded at 128 as Group 4 and colour pages as LZW; with\n"
      "               --keep-grey grey pages as 8-bit grey, LZW with predictor\n"
      "  .pdf         grey-only pages thresholded at 128 as Group 4, colour pages as\n"
-     "               JPEG quality 80, each page box a third of the image size in\n"
-     "               points (a PDF's pages keep their size); --compression C overrides\n"
-     "               the coding (none, packbits, g4, g3-2d, lzw, jpeg)\n"
+     "               JPEG quality 80, each page box the page's size at its resolution\n"
+     "               (a third of its pixels in points without one); --compression C\n"
+     "               overrides the coding (none, packbits, g4, g3-2d, lzw, jpeg)\n"
      "  .bmp         page N (--page, default 1) as a 1-bit BMP, the OCR engine input\n"
      "C is one of none, mh, g3, g3-2d, g4, lzw, packbits, deflate, jpeg.\n"
      "A PDF page that is one image is read as that image; a Group 4 or JPEG one is\n"

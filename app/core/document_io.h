@@ -78,6 +78,11 @@ void LoadDocument(PageList& pages, const std::string& path);
 void SaveTiffDocument(PageList& pages, const std::string& path,
                       const formats::ProgressRecord& progress = {});
 
+// Fills the document texts a PDF's first record leaves empty: PDFTitle the file name
+// without its extension, PDFCreator the running program's name, PDFProducer "Pagimo" and
+// the version. The PDF saves below do it on a copy of the first page's record.
+void SetPdfDocumentTexts(formats::TIOParamsVals& first, const std::string& path);
+
 // Writes every page of the list as one PDF page with its own parameters, replacing the
 // file atomically; an empty list gives an empty file.
 void SavePdfDocument(PageList& pages, const std::string& path,

@@ -2,13 +2,18 @@
 // (the document built in memory, as a progress abort may end it at any page) or from a
 // feed (each page written as soon as it is encoded).
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
+#include <condition_variable>
 #include <cstddef>
 #include <deque>
+#include <filesystem>
 #include <functional>
 #include <future>
+#include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "app/core/document_io.h"
 #include "app/core/page_feed.h"
@@ -27,6 +32,10 @@ constexpr std::size_t kAheadBytes = std::size_t{64} << 20;
 // Bilevel pages code in a few milliseconds: a few of them in flight keep the workers busy,
 // more only hold memory.
 constexpr std::size_t kBilevelAhead = 3;
+// A page held as its stored strip only costs the check of its strip, a fraction of a
+// millisecond, and holds only the strip: as many in flight as there are workers, twice
+// over, so that starting each one's thread does not leave the workers waiting.
+constexpr std::size_t kStripsPerWorker = 2;
 
 struct EncodedPage {
     formats::Status status = formats::Status::Internal;
@@ -38,19 +47,62 @@ struct Pending {
     std::size_t bytes = 0;
 };
 
-// Encodes a page on a worker thread. Each page has its own bitmap and record, and the
-// encoders keep no shared state, so pages encode independently. A page held as its stored
-// strip only is checked there and then copied.
-Pending StartEncoding(const PageRef& page) {
-    return {std::async(std::launch::async,
-                       [page] {
-                           EncodedPage encoded;
-                           encoded.status = formats::EncodePdfPage(*page.bitmap, *page.params,
-                                                                   encoded.image);
-                           return encoded;
-                       }),
-            page.bitmap->Pixels().size()};
-}
+// Worker threads that encode the pages handed to them, each page's result through its
+// future; made once for a save, so a thousand one-strip pages do not start a thousand
+// threads. Each page has its own bitmap and record, and the encoders keep no shared
+// state, so pages encode independently. A page held as its stored strip only is checked
+// there and then copied. Pages not yet taken when the pool goes are dropped.
+class EncodePool {
+public:
+    explicit EncodePool(std::size_t workers) {
+        for (std::size_t i = 0; i < workers; ++i) m_threads.emplace_back([this] { run(); });
+    }
+    ~EncodePool() {
+        {
+            std::lock_guard lock(m_mutex);
+            m_closing = true;
+        }
+        m_wake.notify_all();
+    }
+    EncodePool(const EncodePool&) = delete;
+    EncodePool& operator=(const EncodePool&) = delete;
+
+    Pending start(const PageRef& page) {
+        std::packaged_task<EncodedPage()> task([page] {
+            EncodedPage encoded;
+            encoded.status = formats::EncodePdfPage(*page.bitmap, *page.params, encoded.image);
+            return encoded;
+        });
+        Pending pending{task.get_future(), page.bitmap->Pixels().size()};
+        {
+            std::lock_guard lock(m_mutex);
+            m_tasks.push_back(std::move(task));
+        }
+        m_wake.notify_one();
+        return pending;
+    }
+
+private:
+    void run() {
+        for (;;) {
+            std::packaged_task<EncodedPage()> task;
+            {
+                std::unique_lock lock(m_mutex);
+                m_wake.wait(lock, [this] { return m_closing || !m_tasks.empty(); });
+                if (m_closing) return;
+                task = std::move(m_tasks.front());
+                m_tasks.pop_front();
+            }
+            task();
+        }
+    }
+
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::deque<std::packaged_task<EncodedPage()>> m_tasks;
+    bool m_closing = false;
+    std::vector<std::jthread> m_threads;  // last, so joined before the rest goes
+};
 
 // Hands every page of the feed, encoded, to add in page order, with its index and record; stops
 // after a page for which add returns false. A few pages are encoded ahead on worker
@@ -58,19 +110,21 @@ Pending StartEncoding(const PageRef& page) {
 void EncodeInOrder(const PageFeed& pages, const std::string& path,
                    const std::function<bool(int, formats::PdfPageImage, const formats::TIOParamsVals&)>& add) {
     const std::size_t threads = std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
+    EncodePool pool(threads);
     std::deque<Pending> pending;
     std::deque<PageRef> taken;
     std::size_t bytes = 0;
     int next = 0;
     // The pages ahead, by the kind of the page taken last (the next one is most likely alike).
     const auto ahead = [&] {
+        if (!taken.empty() && formats::StripOnly(*taken.back().bitmap)) return kStripsPerWorker * threads;
         const bool bilevel = !taken.empty() && taken.back().bitmap->BitsPerPixel() == 1;
         return bilevel ? std::min(threads, kBilevelAhead) : threads;
     };
     for (int i = 0; i < pages.count; ++i) {
         while (next < pages.count && (pending.empty() || (pending.size() < ahead() && bytes < kAheadBytes))) {
             taken.push_back(pages.take(next++));
-            pending.push_back(StartEncoding(taken.back()));
+            pending.push_back(pool.start(taken.back()));
             bytes += pending.back().bytes;
         }
         EncodedPage page = pending.front().result.get();
@@ -80,7 +134,7 @@ void EncodeInOrder(const PageFeed& pages, const std::string& path,
         if (page.status == formats::Status::BadCode && pages.retake &&
             formats::StripOnly(*taken.front().bitmap)) {
             taken.front() = pages.retake(i);
-            page = StartEncoding(taken.front()).result.get();
+            page = pool.start(taken.front()).result.get();
         }
         if (page.status != formats::Status::Ok) {
             throw Error(cannotCreateText(
@@ -98,6 +152,12 @@ formats::PdfDateTime Now() { return formats::PdfLocalDateTime(std::chrono::syste
 
 }  // namespace
 
+void SetPdfDocumentTexts(formats::TIOParamsVals& first, const std::string& path) {
+    if (first.PDFTitle.empty()) first.PDFTitle = std::filesystem::path(path).stem().string();
+    if (first.PDFCreator.empty()) first.PDFCreator = program_invocation_short_name;
+    if (first.PDFProducer.empty()) first.PDFProducer = "Pagimo " PAGIMO_VERSION;
+}
+
 void SavePdfDocument(PageList& pages, const std::string& path,
                      const formats::ProgressRecord& progress) {
     platform::AtomicFile file(path);
@@ -110,7 +170,9 @@ void SavePdfDocument(PageList& pages, const std::string& path,
             return !progress.aborted();
         };
         EncodeInOrder(ListFeed(pages), path, add);
-        if (formats::EndPdfDocument(std::move(document), file.stream(), pages.Params(0), Now()) !=
+        formats::TIOParamsVals first = pages.Params(0);
+        SetPdfDocumentTexts(first, path);
+        if (formats::EndPdfDocument(std::move(document), file.stream(), first, Now()) !=
             formats::Status::Ok) {
             throw Error(cannotCreateText(path, file.failureReason()));
         }
@@ -130,6 +192,7 @@ void SavePdfPages(const PageFeed& pages, const std::string& path) {
                    formats::Status::Ok;
         };
         EncodeInOrder(pages, path, add);
+        SetPdfDocumentTexts(first, path);
         if (writer.Finish(first, Now()) != formats::Status::Ok) {
             throw Error(cannotCreateText(path, file.failureReason()));
         }

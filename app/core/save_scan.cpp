@@ -4,6 +4,7 @@
 #include <array>
 
 #include "formats/fax_source.h"
+#include "formats/pdf_writer.h"
 #include "formats/stored_image.h"
 #include "formats/pixel_convert.h"
 #include "ocr/image_proc.h"
@@ -99,10 +100,7 @@ void PreparePdf(formats::TIEBitmap& bitmap, formats::TIOParamsVals& params, Grey
         params.PDFCompression = 4;
         params.JPEGQuality = 80;
     }
-    // A page box of zero points is not a page; an image narrower than 3 pixels still
-    // gets a box of 1 point.
-    params.PDFPaperWidth = std::max(1, formats::PageWidth(bitmap) / 3);
-    params.PDFPaperHeight = std::max(1, formats::PageHeight(bitmap) / 3);
+    formats::SetPdfPageBox(params, formats::PageWidth(bitmap), formats::PageHeight(bitmap));
 }
 
 void PrepareScannedTiff(formats::TIEBitmap& bitmap, formats::TIOParamsVals& params, GreyPages grey) {

@@ -28,9 +28,9 @@ bool KeepsGrey(const formats::TIEBitmap& bitmap, GreyPages grey);
 
 // Prepares a page for a PDF: a bilevel page (StoresAsBilevel) is thresholded at 128 in
 // place and gets SamplesPerPixel 1, BitsPerSample 1, PDFCompression 2 (Group 4); any other
-// page gets PDFCompression 4 (JPEG) with JPEGQuality 80. Every page gets the page box
-// PDFPaperWidth = width div 3, PDFPaperHeight = height div 3 points (at least 1). A page
-// kept grey (KeepsGrey) becomes ie8g with SamplesPerPixel 1, BitsPerSample 8 and JPEG. A page
+// page gets PDFCompression 4 (JPEG) with JPEGQuality 80. Every page gets its page box
+// from formats::SetPdfPageBox (its real size where it has a resolution). A page kept grey
+// (KeepsGrey) becomes ie8g with SamplesPerPixel 1, BitsPerSample 8 and JPEG. A page
 // read as its stored strip only (formats::StripOnly) is bilevel and keeps the strip; a page
 // that keeps the JPEG stream it was read from (formats::StoredImage) gets PDFCompression 4
 // and keeps the stream.

@@ -14,6 +14,7 @@
 #include <optional>
 #include <thread>
 
+#include "app/core/document_io.h"
 #include "app/core/save_scan.h"
 #include "formats/pdf_text_layer.h"
 #include "formats/pdf_writer.h"
@@ -181,7 +182,6 @@ RecognisedPage ProcessPage(Page page, const RecogniseOptions& options, bool pdf,
         return out;
     }
     PreparePdfPage(page);
-    SetPageBoxFromResolution(page.params, width, height);
     out.status = formats::EncodePdfPage(page.bitmap, page.params, out.image);
     out.params = page.params;
     if (lines) {
@@ -258,10 +258,6 @@ void Count(RecognitionSummary& summary, int index, const RecognisedPage& page) {
     if (page.noText || !page.failure.empty()) summary.failures.push_back({index + 1, page.failure});
 }
 
-int PaperPoints(int pixels, int dpi) {
-    return std::max(1, static_cast<int>(std::lround(pixels * 72.0 / dpi)));
-}
-
 }  // namespace
 
 bool RecognitionSummary::engineFailed() const {
@@ -297,13 +293,6 @@ std::vector<std::string> FailureLines(const RecognitionSummary& summary) {
     return lines;
 }
 
-void SetPageBoxFromResolution(formats::TIOParamsVals& params, int width, int height) {
-    const auto plausible = [](int dpi) { return dpi >= 10 && dpi <= 10000; };
-    if (!plausible(params.DpiX) || !plausible(params.DpiY)) return;
-    params.PDFPaperWidth = PaperPoints(width, params.DpiX);
-    params.PDFPaperHeight = PaperPoints(height, params.DpiY);
-}
-
 RecognitionSummary SaveSearchablePdf(DocumentPages& document, const std::string& path,
                                      const RecogniseOptions& options) {
     platform::AtomicFile file(path);
@@ -328,6 +317,7 @@ RecognitionSummary SaveSearchablePdf(DocumentPages& document, const std::string&
         };
         summary.cancelled = RecogniseInOrder(document, options, true, add);
         if (summary.cancelled) return summary;
+        SetPdfDocumentTexts(first, path);
         if (writer.Finish(first, formats::PdfLocalDateTime(std::chrono::system_clock::now()),
                           formats::PdfTextLayerFontObjects(fonts)) != formats::Status::Ok)
             throw Error(cannotCreateText(path, file.failureReason()));

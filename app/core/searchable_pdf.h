@@ -69,16 +69,11 @@ struct RecognitionSummary {
 // these pages.".
 std::vector<std::string> FailureLines(const RecognitionSummary& summary);
 
-// Gives the record the page box of the page's real size: pixels x 72 / resolution,
-// rounded, at least 1 point (300 dpi A4 is 595 x 842). A resolution outside 10 to 10000
-// dpi counts as none and leaves the box the record has.
-void SetPageBoxFromResolution(formats::TIOParamsVals& params, int width, int height);
-
 // Recognises every page of document at the options' clean-up level and writes the PDF
-// to path atomically: the page images as PreparePdfPage prepares them, on page boxes from
-// SetPageBoxFromResolution, each with the engine's words as an invisible text layer. A
-// page the engine fails on or finds nothing on is stored without text and named in the
-// summary's failures; whatever an engine that failed wrote is not used. No pages give an
+// to path atomically: the page images as PreparePdfPage prepares them (boxed by their
+// resolution), each with the engine's words as an invisible text layer. A page the
+// engine fails on or finds nothing on is stored without text and named in the summary's
+// failures; whatever an engine that failed wrote is not used. No pages give an
 // empty file. A cancel (progress) also kills the engines at work. Throws pagimo::Error
 // when the document cannot be read, no private work folder can be made, a page cannot be
 // encoded or the file cannot be written.

@@ -76,14 +76,11 @@ void TForm1::runSaveScan() {
             step(pdf ? tr("Saving PDF Document...") : tr("Saving Tiff Document..."));
         };
         if (pdf) {
-            const bool fromPdf = IsPdfName(m_state.CurrentDocumentPath);
             const GreyPages grey = ReadGreyPages();
             ReadingFeed pages(document, [&](int i, Page& page) {
                 progress->ProgBar1()->setValue(i);
                 step(tr("Processing Page %1").arg(i + 1));
                 PreparePdfPage(page, grey);
-                // A PDF's pages keep their size.
-                if (fromPdf) SetPageBoxFromResolution(page.params, page.bitmap.Width(), page.bitmap.Height());
                 if (i == count - 1) saving();
             }, FeedRead::StoredFaxForPdf);
             if (count == 0) saving();

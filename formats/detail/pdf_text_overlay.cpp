@@ -108,24 +108,35 @@ private:
 
 QPDFObjectHandle TextOverlay::font(QPDF& pdf) {
     if (m_font.isInitialized()) return m_font;
-    // The font's objects refer to each other by number: three dictionaries are reserved
-    // under consecutive numbers, then the ToUnicode stream takes the next.
-    std::vector<QPDFObjectHandle> reserved;
-    for (int i = 0; i < 3; ++i) reserved.push_back(pdf.makeIndirectObject(QPDFObjectHandle::newNull()));
-    const int first = reserved[0].getObjectID();
+    // The font's objects refer to each other by number, so they take consecutive numbers
+    // from the first: dictionaries are reserved and filled in once all are numbered,
+    // streams made at once with their coded bytes and their dictionary's other entries.
+    const int first = pdf.makeIndirectObject(QPDFObjectHandle::newNull()).getObjectID();
     const std::vector<PdfObjectPtr> objects = PdfTextLayerFontObjects(first);
-    const auto& toUnicode = dynamic_cast<const TIEPDFStreamObject&>(*objects[3]);
-    QPDFObjectHandle stream = pdf.newStream();
-    stream.replaceStreamData(Text(toUnicode.data()), QPDFObjectHandle::newName("/FlateDecode"),
-                             QPDFObjectHandle::newNull());
-    if (reserved[1].getObjectID() != first + 1 || reserved[2].getObjectID() != first + 2 ||
-        stream.getObjectID() != first + 3)
-        throw std::logic_error("the text layer font's objects are not numbered in order");
-    for (int i = 0; i < 3; ++i) {
+    std::vector<QPDFObjectHandle> handles = {pdf.getObjectByID(first, 0)};
+    for (std::size_t i = 0; i < objects.size(); ++i) {
+        const auto* stream = dynamic_cast<const TIEPDFStreamObject*>(objects[i].get());
+        if (stream == nullptr) {
+            if (i > 0) handles.push_back(pdf.makeIndirectObject(QPDFObjectHandle::newNull()));
+            continue;
+        }
+        QPDFObjectHandle made = pdf.newStream();
         std::vector<std::uint8_t> body;
-        objects[static_cast<std::size_t>(i)]->WriteBody(body);
-        pdf.replaceObject(reserved[static_cast<std::size_t>(i)].getObjGen(),
-                          QPDFObjectHandle::parse(&pdf, Text(body), "text layer font"));
+        stream->dictionary().WriteBody(body);
+        QPDFObjectHandle dict = QPDFObjectHandle::parse(&pdf, Text(body), "text layer font");
+        for (const std::string& key : dict.getKeys())
+            if (key != "/Length" && key != "/Filter") made.getDict().replaceKey(key, dict.getKey(key));
+        made.replaceStreamData(Text(stream->data()), dict.getKey("/Filter"), QPDFObjectHandle::newNull());
+        if (i == 0) throw std::logic_error("the text layer font does not begin with a dictionary");
+        handles.push_back(made);
+    }
+    for (std::size_t i = 0; i < objects.size(); ++i) {
+        if (handles[i].getObjectID() != first + static_cast<int>(i))
+            throw std::logic_error("the text layer font's objects are not numbered in order");
+        if (handles[i].isStream()) continue;
+        std::vector<std::uint8_t> body;
+        objects[i]->WriteBody(body);
+        pdf.replaceObject(handles[i].getObjGen(), QPDFObjectHandle::parse(&pdf, Text(body), "text layer font"));
     }
     m_font = pdf.getObjectByID(first, 0);
     return m_font;

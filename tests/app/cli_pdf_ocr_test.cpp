@@ -129,7 +129,11 @@ TEST_F(CliPdfOcrTest, SearchablePdfKeepsThePagesAndAddsWordsWhereThereWereNone) 
     EXPECT_NEAR(std::stod(first[1]), 72, 12);
     EXPECT_NEAR(std::stod(first[2]), 72, 24);
 
-    // The rest of the document is there as it was.
+    // Our text layer's font goes in embedded; the rest of the document, its own title
+    // among it, is there as it was.
+    const std::string fonts = RunTool("pdffonts " + ShellQuote(out)).output;
+    EXPECT_NE(fonts.find("GlyphLessFont                        CID TrueType      Identity-H       yes no  yes"),
+              std::string::npos) << fonts;
     EXPECT_NE(RunTool("pdfinfo " + ShellQuote(out)).output.find("A kept title"), std::string::npos);
     const auto outline = RunTool("/usr/bin/python3 -c \"import pikepdf, sys; p = pikepdf.open(sys.argv[1]); "
                                  "print([i.title for i in p.open_outline().root], len(p.pages[0].Annots))\" " +

@@ -185,6 +185,47 @@ TEST_F(CliPdfTest, FilesThatCannotBeReadAreNamedWithTheReason) {
     }
 }
 
+// Every way to a PDF sizes a page by its resolution: a Group 4 page passed through, a
+// colour page coded as JPEG, a PDF's page, and a searchable PDF's page. Pages of 6 x 4
+// inches measure 432 x 288 points and pdftoppm at the resolution renders them at their
+// pixel size; a page without a resolution gets a third of its pixels.
+TEST_F(CliPdfTest, EveryPdfPathSizesThePageByItsResolution) {
+    const std::string cli = (StandInProgram() / "pagimo-cli").string();
+    const std::string convert = formats::oracle::kConvert;
+    for (const int dpi : {100, 200, 300, 600, 0}) {
+        SCOPED_TRACE(dpi);
+        const int w = dpi > 0 ? 6 * dpi : 600;
+        const int h = dpi > 0 ? 4 * dpi : 900;
+        const std::string size = std::to_string(w) + "x" + std::to_string(h);
+        const std::string density = dpi > 0 ? " -density " + std::to_string(dpi) + " -units PixelsPerInch" : "";
+        ASSERT_TRUE(Run(convert + " -size " + size + " xc:white -fill black -draw 'rectangle 20,20 90,60'" +
+                        density + " -monochrome -compress group4 " + Q("box_g4.tif")));
+        ASSERT_TRUE(Run(convert + " -size " + size + " gradient:red-blue -type TrueColor" + density +
+                        " -compress lzw " + Q("box_colour.tif")));
+        const std::vector<std::string> steps = {
+            "convert " + Q("box_g4.tif") + " " + Q("box_a.pdf"),
+            "convert " + Q("box_colour.tif") + " " + Q("box_b.pdf"),
+            "convert " + Q("box_a.pdf") + " " + Q("box_c.pdf"),
+            "ocr " + Q("box_g4.tif") + " --pdf " + Q("box_d.pdf"),
+        };
+        for (std::size_t i = 0; i < steps.size(); ++i) {
+            SCOPED_TRACE(steps[i]);
+            const CliResult r = Cli(steps[i], cli);
+            ASSERT_EQ(r.status, 0) << r.err;
+            const std::string out = Path(std::string("box_") + static_cast<char>('a' + i) + ".pdf");
+            EXPECT_EQ(testing::QpdfProblems(out), "");
+            const auto sizes = testing::PdfPageSizes(out);
+            ASSERT_EQ(sizes.size(), 1u);
+            EXPECT_EQ(sizes[0].width, dpi > 0 ? 432 : 200);
+            EXPECT_EQ(sizes[0].height, dpi > 0 ? 288 : 300);
+            if (dpi == 0) continue;
+            const auto pages = testing::RenderedPages(out, dpi, s_dir.string());
+            ASSERT_EQ(pages.size(), 1u);
+            EXPECT_EQ(pages[0].substr(0, pages[0].find('\n', 3)), "P5\n" + std::to_string(w) + " " + std::to_string(h));
+        }
+    }
+}
+
 // A folder of documents made searchable by GNU parallel, four processes at a time, each
 // with its own work folders; run again, every output is up to date and nothing is done.
 TEST_F(CliPdfTest, GnuParallelSpreadsABatchAndARunAgainResumes) {

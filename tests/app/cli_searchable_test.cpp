@@ -119,6 +119,51 @@ TEST_F(CliSearchableTest, PdfHasTheScanImagesAndTheEnginesWordsWhereTheyStand) {
     }
 }
 
+// The text layer's font is embedded, so poppler, MuPDF and Ghostscript read the same
+// text, and still do after Ghostscript has rewritten the file; the information dictionary
+// and the XMP packet name the document alike.
+TEST_F(CliSearchableTest, EveryReaderReadsTheTextAndTheMetadataAgrees) {
+    const std::string pdf = Path("agree.pdf");
+    const CliResult r = Cli("ocr " + ShellQuote(Path("doc.tif")) + " --pdf " + ShellQuote(pdf) + " --jobs 2");
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string fonts = RunTool("pdffonts " + ShellQuote(pdf)).output;
+    EXPECT_NE(fonts.find("GlyphLessFont                        CID TrueType      Identity-H       yes no  yes"),
+              std::string::npos) << fonts;
+
+    const std::string rewritten = Path("agree-gs.pdf");
+    ASSERT_EQ(RunTool("gs -q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=pdfwrite -sOutputFile=" + ShellQuote(rewritten) +
+                      " " + ShellQuote(pdf)).status, 0);
+    const std::string reference = test::foldWhitespace(PageText(pdf, 1));
+    EXPECT_LE(test::characterErrorRate(reference, s_pages[0].text), 0.05) << reference;
+    for (const std::string& file : {pdf, rewritten}) {
+        const std::string q = ShellQuote(file);
+        const std::pair<const char*, std::string> readers[] = {
+            {"pdftotext", "pdftotext -f 1 -l 1 " + q + " -"},
+            // mutool warns on its standard output; its text goes to a file.
+            {"mutool", "mutool draw -F txt -o " + ShellQuote(Path("agree.txt")) + " " + q + " 1 >/dev/null && cat " +
+                           ShellQuote(Path("agree.txt"))},
+            {"txtwrite", "gs -q -dNOPAUSE -dBATCH -dSAFER -dFirstPage=1 -dLastPage=1 -sDEVICE=txtwrite "
+                         "-sOutputFile=- " + q},
+        };
+        for (const auto& [name, command] : readers) {
+            SCOPED_TRACE(file + " through " + name);
+            const std::string text = test::foldWhitespace(RunTool(command).output);
+            EXPECT_EQ(text.find('\0'), std::string::npos);
+            EXPECT_LE(test::characterErrorRate(text, reference), 0.005) << text;
+        }
+    }
+
+    const std::string info = RunTool("pdfinfo " + ShellQuote(pdf)).output;
+    const std::string xmp = RunTool("pdfinfo -meta " + ShellQuote(pdf)).output;
+    for (const char* line : {"Title:           agree\n", "Creator:         pagimo-cli\n",
+                             "Producer:        Pagimo " PAGIMO_VERSION "\n", "Metadata Stream: yes\n"})
+        EXPECT_NE(info.find(line), std::string::npos) << line << info;
+    for (const char* part : {">agree</rdf:li>", "<xmp:CreatorTool>pagimo-cli</xmp:CreatorTool>",
+                             "<pdf:Producer>Pagimo " PAGIMO_VERSION "</pdf:Producer>", "<xmp:CreateDate>"})
+        EXPECT_NE(xmp.find(part), std::string::npos) << part << xmp;
+    EXPECT_EQ(testing::QpdfProblems(pdf), "");
+}
+
 TEST_F(CliSearchableTest, TextHasEveryPageSeparatedByFormFeeds) {
     const CliResult r =
         Cli("ocr " + ShellQuote(Path("doc.tif")) + " --text " + ShellQuote(Path("out.txt")));

@@ -130,10 +130,12 @@ TEST_F(CliTest, ConvertToPdfClassifiesAndSizesEveryPage) {
     EXPECT_EQ(testing::RenderProblems(out, s_dir.string()), "");
     const auto sizes = testing::PdfPageSizes(out);
     ASSERT_EQ(sizes.size(), 3u);
-    EXPECT_EQ(sizes[0].width, 66);
-    EXPECT_EQ(sizes[0].height, 40);
-    EXPECT_EQ(sizes[1].width, 32);
-    EXPECT_EQ(sizes[2].height, 20);
+    // Each page at its own resolution, in whole points: 200 x 120 at 300 dpi, 96 wide at
+    // 150 dpi, 60 high at 200 dpi.
+    EXPECT_EQ(sizes[0].width, 48);
+    EXPECT_EQ(sizes[0].height, 29);
+    EXPECT_EQ(sizes[1].width, 46);
+    EXPECT_EQ(sizes[2].height, 22);
     const auto list = RunTool("pdfimages -list " + ShellQuote(out)).output;
     // Bilevel and neutral grey pages as fax, the coloured page as JPEG.
     EXPECT_TRUE(std::regex_search(list, std::regex(

@@ -51,9 +51,12 @@ protected:
     fs::path m_dir;
 };
 
-// A PDF's bytes without its creation time.
+// A PDF's bytes up to its information dictionary, which with the metadata after it
+// carries the date and the names the file was given: the pages and their tree.
 std::string Undated(const std::string& pdf) {
-    return std::regex_replace(pdf, std::regex("D:\\d{14}"), "D:");
+    std::smatch info;
+    if (!std::regex_search(pdf, info, std::regex("/Info (\\d+) 0 R"))) return pdf;
+    return pdf.substr(0, pdf.find("\n" + info[1].str() + " 0 obj\n"));
 }
 
 TIEBitmap GreyPage(int width, int height) {
@@ -149,7 +152,7 @@ TEST_F(PdfSaveTest, PagesEncodedAheadLandInPageOrder) {
 }
 
 // A scanned document as "Save Scan" writes it: black-and-white pages as fax, a grey page
-// thresholded, a colour page as JPEG quality 80, each page box a third of the pixels.
+// thresholded, a colour page as JPEG quality 80, each page box its size at 300 dpi.
 TEST_F(PdfSaveTest, SaveScanDocumentReadsBackPageByPage) {
     PageList pages;
     pages.InsertImage(testing::MakeBilevelPage(1700, 2200), {});
@@ -163,7 +166,7 @@ TEST_F(PdfSaveTest, SaveScanDocumentReadsBackPageByPage) {
 
     const struct {
         int compression, paperWidth, paperHeight;
-    } expected[] = {{2, 566, 733}, {2, 100, 66}, {2, 40, 30}, {4, 106, 80}};
+    } expected[] = {{2, 408, 528}, {2, 72, 48}, {2, 29, 22}, {4, 77, 58}};
     for (int i = 0; i < 4; ++i) {
         SCOPED_TRACE(i);
         const TIOParamsVals& p = pages.Params(i);
@@ -199,7 +202,8 @@ TEST_F(PdfSaveTest, SaveScanDocumentReadsBackPageByPage) {
         }
     }
     const std::string pdf = Contents(path);
-    EXPECT_TRUE(std::regex_search(pdf, std::regex("/CreationDate \\(D:\\d{14}\\)")));
+    // Local time and its offset from UTC.
+    EXPECT_TRUE(std::regex_search(pdf, std::regex("/CreationDate \\(D:\\d{14}(Z|[-+]\\d\\d'\\d\\d')\\)")));
 }
 
 TEST(SaveScanTest, TinyImagesStillGetAPageBox) {

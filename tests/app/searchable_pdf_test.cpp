@@ -1,5 +1,4 @@
-// Recognising whole documents through the core: page boxes from resolution, words of a
-// non-Latin script through the engine and pdftotext, and cancelling.
+// Recognising whole documents through the core: words of a non-Latin script through the engine and pdftotext, and cancelling.
 #include "app/core/searchable_pdf.h"
 
 #include <gtest/gtest.h>
@@ -23,30 +22,6 @@ namespace {
 namespace fs = std::filesystem;
 using testing::RunTool;
 using testing::ShellQuote;
-
-TEST(PageBoxTest, RealSizeFromResolutionElseTheSaveScanBox) {
-    const struct {
-        int width, height, dpiX, dpiY;
-        int paperWidth, paperHeight;
-    } cases[] = {
-        {2480, 3508, 300, 300, 595, 842},   // A4 at 300 dpi
-        {1700, 2200, 200, 200, 612, 792},   // Letter at 200 dpi
-        {1728, 2200, 204, 196, 610, 808},   // fax resolution, not square
-        {1, 1, 600, 600, 1, 1},             // never below one point
-        {1700, 2200, 0, 300, 566, 733},     // no resolution: the box stays
-        {1700, 2200, 300, 100000, 566, 733},
-    };
-    for (const auto& c : cases) {
-        formats::TIOParamsVals params;
-        params.DpiX = c.dpiX;
-        params.DpiY = c.dpiY;
-        params.PDFPaperWidth = c.width / 3;
-        params.PDFPaperHeight = c.height / 3;
-        SetPageBoxFromResolution(params, c.width, c.height);
-        EXPECT_EQ(params.PDFPaperWidth, c.paperWidth) << c.width << "@" << c.dpiX;
-        EXPECT_EQ(params.PDFPaperHeight, c.paperHeight) << c.height << "@" << c.dpiY;
-    }
-}
 
 class SearchablePdfTest : public ::testing::Test {
 protected:

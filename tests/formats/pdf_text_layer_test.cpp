@@ -20,7 +20,7 @@ namespace fs = std::filesystem;
 using testing::RunTool;
 using testing::ShellQuote;
 
-constexpr PdfDateTime kPinnedDate{2026, 3, 7, 9, 5, 2};
+constexpr PdfDateTime kPinnedDate{2026, 3, 7, 9, 5, 2, {}};
 
 // A 300 dpi A4 page (2480 x 3508 pixels) on a 595 x 842 point page box.
 constexpr int kWidth = 2480;

@@ -23,7 +23,7 @@ namespace fs = std::filesystem;
 using testing::MakeBilevelPage;
 using testing::MakeColourPage;
 
-constexpr PdfDateTime kPinnedDate{2026, 3, 7, 9, 5, 2};
+constexpr PdfDateTime kPinnedDate{2026, 3, 7, 9, 5, 2, {}};
 
 struct InputPage {
     TIEBitmap bitmap;
@@ -189,7 +189,7 @@ TEST(PdfStructureTest, OnePageDocumentNumberingAndKeyOrder) {
     const std::string pdf = WritePdf(pages);
 
     ASSERT_EQ(pdf.rfind("%PDF-1.4\n%\xC8\xD2\xF0\xFE\n", 0), 0u);
-    EXPECT_EQ(ObjectText(pdf, 1), "<< /Type /Catalog\n/Pages 6 0 R\n>>");
+    EXPECT_EQ(ObjectText(pdf, 1), "<< /Type /Catalog\n/Pages 6 0 R\n/Metadata 8 0 R\n>>");
     EXPECT_EQ(ObjectText(pdf, 2),
               "<< /ProcSet [/PDF /ImageB ]\n/XObject << /lm1 3 0 R\n>>\n>>");
     const std::string image = ObjectText(pdf, 3);
@@ -202,8 +202,10 @@ TEST(PdfStructureTest, OnePageDocumentNumberingAndKeyOrder) {
                                   "/Contents 4 0 R\n/Parent 6 0 R\n>>");
     EXPECT_EQ(ObjectText(pdf, 6), "<< /Type /Pages\n/Kids [5 0 R ]\n/Count 1\n>>");
     EXPECT_EQ(ObjectText(pdf, 7), "<< /CreationDate (D:20260307090502)\n>>");
-    EXPECT_EQ(ObjectText(pdf, 8), "");
-    EXPECT_NE(pdf.find("trailer\n<< /Size 8\n/Root 1 0 R\n/Info 7 0 R\n>>\nstartxref\n"),
+    const std::string metadata = ObjectText(pdf, 8);
+    EXPECT_NE(metadata.find("/Type /Metadata\n/Subtype /XML\n>>\nstream\n<?xpacket"), std::string::npos);
+    EXPECT_EQ(ObjectText(pdf, 9), "");
+    EXPECT_NE(pdf.find("trailer\n<< /Size 9\n/Root 1 0 R\n/Info 7 0 R\n>>\nstartxref\n"),
               std::string::npos);
 }
 
@@ -222,7 +224,7 @@ TEST(PdfStructureTest, CrossReferenceEntriesPointAtEachObject) {
     }();
     const std::size_t xref = std::stoul(tail[1]);
     ASSERT_EQ(pdf.substr(xref, 5), "xref\n");
-    const int count = 3 * 3 + 5;
+    const int count = 3 * 3 + 6;
     const std::string header = "xref\n0 " + std::to_string(count) + "\n";
     ASSERT_EQ(pdf.substr(xref, header.size()), header);
     std::size_t entry = xref + header.size();
@@ -253,9 +255,69 @@ TEST(PdfStructureTest, InformationTextsComeFromTheFirstPageInOrder) {
                                    "/Producer (Pagimo)\n/CreationDate (D:20260307090502)\n>>");
 }
 
+// The XMP packet says what the information dictionary says; text beyond ASCII goes to the
+// dictionary as UTF-16 and to the packet as UTF-8, markup characters escaped.
+TEST(PdfStructureTest, MetadataStreamRepeatsTheInformationTexts) {
+    std::vector<InputPage> pages;
+    pages.push_back(Page(MakeBilevelPage(16, 16), 0, 100, 100));
+    pages[0].params.PDFTitle = "Br\xC3\xBC" "cke <A&B>";
+    pages[0].params.PDFCreator = "pagimo-cli";
+    pages[0].params.PDFProducer = "Pagimo 0.1";
+    auto doc = BeginPdfDocument();
+    ASSERT_EQ(AddPdfPage(*doc, pages[0].bitmap, pages[0].params), Status::Ok);
+    MemoryStream out;
+    ASSERT_EQ(EndPdfDocument(std::move(doc), out, pages[0].params, {2026, 3, 7, 9, 5, 2, 60}), Status::Ok);
+    const std::string pdf(out.bytes().begin(), out.bytes().end());
+    static constexpr char kTitle[] = "<< /Title (\xFE\xFF\0B\0r\0\xFC\0c\0k\0e\0 \0<\0A\0&\0B\0>)\n";
+    EXPECT_EQ(ObjectText(pdf, 7), std::string(kTitle, sizeof kTitle - 1) +
+                                      "/Creator (pagimo-cli)\n/Producer (Pagimo 0.1)\n"
+                                      "/CreationDate (D:20260307090502+01'00')\n>>");
+    const std::string xmp = ObjectText(pdf, 8);
+    for (const char* part : {
+             "<dc:title><rdf:Alt><rdf:li xml:lang=\"x-default\">Br\xC3\xBC" "cke &lt;A&amp;B&gt;</rdf:li>",
+             "<xmp:CreatorTool>pagimo-cli</xmp:CreatorTool>",
+             "<pdf:Producer>Pagimo 0.1</pdf:Producer>",
+             "<xmp:CreateDate>2026-03-07T09:05:02+01:00</xmp:CreateDate>",
+         })
+        EXPECT_NE(xmp.find(part), std::string::npos) << part << "\n" << xmp;
+    EXPECT_EQ(xmp.find("dc:creator"), std::string::npos) << "no author, no dc:creator";
+}
+
 TEST(PdfStructureTest, DateTextIsFixedWidth) {
-    EXPECT_EQ(PdfDateText({2026, 12, 31, 23, 59, 58}), "D:20261231235958");
-    EXPECT_EQ(PdfDateText({987, 1, 2, 0, 0, 0}), "D:09870102000000");
+    EXPECT_EQ(PdfDateText({2026, 12, 31, 23, 59, 58, {}}), "D:20261231235958");
+    EXPECT_EQ(PdfDateText({987, 1, 2, 0, 0, 0, {}}), "D:09870102000000");
+    // The offset from UTC where it is known.
+    EXPECT_EQ(PdfDateText({2026, 1, 5, 1, 2, 3, 0}), "D:20260105010203Z");
+    EXPECT_EQ(PdfDateText({2026, 1, 5, 1, 2, 3, 60}), "D:20260105010203+01'00'");
+    EXPECT_EQ(PdfDateText({2026, 1, 5, 1, 2, 3, -570}), "D:20260105010203-09'30'");
+}
+
+TEST(PdfPageBoxTest, RealSizeFromAStatedResolutionElseAThirdOfThePixels) {
+    const struct {
+        int width, height, dpiX, dpiY;
+        bool stated;
+        int paperWidth, paperHeight;
+    } cases[] = {
+        {2480, 3508, 300, 300, true, 595, 842},    // A4 at 300 dpi
+        {1654, 2339, 200, 200, true, 595, 842},    // A4 at 200 dpi
+        {1700, 2200, 200, 200, true, 612, 792},    // Letter at 200 dpi
+        {1728, 2200, 204, 196, true, 610, 808},    // fax resolution, not square
+        {1, 1, 600, 600, true, 1, 1},              // never below one point
+        {2480, 3508, 300, 300, false, 826, 1169},  // no resolution in the file
+        {1700, 2200, 0, 300, true, 566, 733},      // implausible resolutions count as none
+        {1700, 2200, 300, 100000, true, 566, 733},
+        {1700, 2200, 9, 300, true, 566, 733},
+        {2, 2, 0, 0, false, 1, 1},
+    };
+    for (const auto& c : cases) {
+        TIOParamsVals params;
+        params.DpiX = c.dpiX;
+        params.DpiY = c.dpiY;
+        params.DpiStated = c.stated;
+        SetPdfPageBox(params, c.width, c.height);
+        EXPECT_EQ(params.PDFPaperWidth, c.paperWidth) << c.width << "@" << c.dpiX;
+        EXPECT_EQ(params.PDFPaperHeight, c.paperHeight) << c.height << "@" << c.dpiY;
+    }
 }
 
 TEST(PdfStructureTest, PagesAreFittedIntoTheirBoxAtTheTopLeft) {
@@ -342,25 +404,29 @@ TEST(PdfStructureTest, StreamWriteFailureIsReported) {
     EXPECT_EQ(EndPdfDocument(std::move(doc), out, params, kPinnedDate), Status::WriteFailed);
 }
 
-TEST(PdfStructureTest, StreamWriterWritesEachPageAsItComes) {
-    // The stream writer gives the collected document's bytes, and each page's image is in
-    // the stream before the next page is added.
+TEST(PdfStructureTest, StreamWriterWritesThePagesAsTheyCome) {
+    // The stream writer gives the collected document's bytes, and hands them to the stream
+    // in blocks as the pages come: a page larger than a block is in the stream once added.
     std::vector<InputPage> pages;
     pages.push_back(Page(MakeBilevelPage(64, 40), 2));
     pages.push_back(Page(MakeColourPage(50, 30), 4));
+    pages.push_back(Page(MakeBilevelPage(4096, 2400, 5), 0));  // 1.2 MB unencoded
     pages.push_back(Page(MakeBilevelPage(33, 17, 3), 1));
     std::vector<InputPage> collected = pages;
     const std::string expected = WritePdf(collected);
 
     MemoryStream out;
     PdfStreamWriter writer(out, static_cast<int>(pages.size()));
+    std::size_t images = 0;
     for (auto& page : pages) {
         PdfPageImage image;
         ASSERT_EQ(EncodePdfPage(page.bitmap, page.params, image), Status::Ok);
-        const std::size_t before = out.bytes().size() + image.image->data().size();
+        images += image.image->data().size();
         ASSERT_EQ(writer.AddPage(std::move(image), page.params.PDFPaperWidth, page.params.PDFPaperHeight),
                   Status::Ok);
-        EXPECT_GT(out.bytes().size(), before);
+        if (page.bitmap.Width() == 4096) {
+            EXPECT_GT(out.bytes().size(), images);
+        }
     }
     ASSERT_EQ(writer.Finish(pages[0].params, kPinnedDate), Status::Ok);
     EXPECT_EQ(std::string(out.bytes().begin(), out.bytes().end()), expected);

@@ -103,7 +103,9 @@ TEST_F(CliScan, WritesAPdfThatQpdfAccepts) {
     EXPECT_EQ(pagimo::testing::QpdfProblems(Out("a.pdf")), "");
     const auto sizes = pagimo::testing::PdfPageSizes(Out("a.pdf"));
     ASSERT_EQ(sizes.size(), 2u);
-    EXPECT_DOUBLE_EQ(sizes[0].width, 100);  // a third of 300 pixels in points
+    // 300 x 450 pixels at 150 dpi: 2 x 3 inches.
+    EXPECT_DOUBLE_EQ(sizes[0].width, 144);
+    EXPECT_DOUBLE_EQ(sizes[0].height, 216);
     EXPECT_TRUE(std::filesystem::is_empty(Out("state/Tarnvik/pagimo/scans"))) << "the pages' store is gone";
 }
 
