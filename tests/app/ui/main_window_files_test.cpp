@@ -3,9 +3,14 @@
 // changes nothing but the status; every save says what it wrote; the dialogs start at
 // the current document.
 #include <QAction>
+#include <QApplication>
 #include <QDir>
+#include <QFileDialog>
+#include <QHeaderView>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QTimer>
+#include <QTreeView>
 #include <QUrl>
 #include <fstream>
 #include <sys/wait.h>
@@ -237,6 +242,39 @@ TEST_F(FileNameTest, SavesSayWhatTheyWroteAndStartAtTheDocument) {
     answerDialogs({});
     click("SpeedButton4");
     EXPECT_EQ(bytesFromName(m_dialogsShown.back().fileName), path("report.tif"));
+}
+
+// The desktop's own open dialog (Qt's, offscreen) opens wide enough that the size, type
+// and date columns show whole once the folder is read.
+TEST_F(FileNameTest, TheDialogHasRoomForItsColumns) {
+    const std::string name = "Scan 2027-01-05 invoice 4711 page 1.tif";
+    makeTiff(path(name), 1);
+    FileRequest request;
+    request.filter = "Supported Files|*.tif";
+    request.fileName = nameFromBytes(path(name));
+    std::vector<std::string> clipped;
+    int shortOf = -1;
+    QTimer look;
+    look.setInterval(20);
+    int tries = 0;
+    QObject::connect(&look, &QTimer::timeout, [&] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        auto* view = dialog != nullptr ? dialog->findChild<QTreeView*>() : nullptr;
+        if (view == nullptr || (view->model()->rowCount(view->rootIndex()) == 0 && ++tries < 250)) return;
+        look.stop();
+        QCoreApplication::processEvents();
+        // What the rows need, through the public face of the view.
+        const QAbstractItemView* rows = view;
+        for (int column = 1; column < view->header()->count(); ++column)
+            if (view->columnWidth(column) < rows->sizeHintForColumn(column))
+                clipped.push_back(view->model()->headerData(column, Qt::Horizontal).toString().toStdString());
+        shortOf = rows->sizeHintForColumn(0) - view->columnWidth(0);
+        dialog->reject();
+    });
+    look.start();
+    EXPECT_FALSE(Shell::system().fileDialog(nullptr, request));
+    EXPECT_EQ(clipped, std::vector<std::string>{});
+    EXPECT_LE(shortOf, 0) << "the name is cut short";
 }
 
 }  // namespace
