@@ -432,6 +432,34 @@ Das Handbuch liegt unter %1</translation>
         <source>Recognised text</source>
         <translation>Erkannter Text</translation>
     </message>
+    <message>
+        <source>Saved %1 to %2</source>
+        <translation>%1 in %2 gespeichert</translation>
+    </message>
+    <message>
+        <source>1 page</source>
+        <translation>1 Seite</translation>
+    </message>
+    <message>
+        <source>%1 pages</source>
+        <translation>%1 Seiten</translation>
+    </message>
+    <message>
+        <source>Save Searchable PDF cancelled: %1 was not written</source>
+        <translation>Durchsuchbares PDF abgebrochen: %1 wurde nicht geschrieben</translation>
+    </message>
+    <message>
+        <source>1 line</source>
+        <translation>1 Zeile</translation>
+    </message>
+    <message>
+        <source>%1 lines</source>
+        <translation>%1 Zeilen</translation>
+    </message>
+    <message>
+        <source>Exported the text to %1</source>
+        <translation>Text nach %1 exportiert</translation>
+    </message>
 </context>
 <context>
     <name>pagimo::app::TForm2</name>

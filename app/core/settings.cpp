@@ -1,5 +1,6 @@
 #include "app/core/settings.h"
 
+#include <algorithm>
 #include <exception>
 #include <string_view>
 #include <variant>
@@ -39,6 +40,36 @@ void ReadReg(const std::string& name, std::string& value) {
     } catch (const std::exception&) {
         // As for SaveReg: the caller keeps the text it had.
     }
+}
+
+void SaveRegList(const std::string& name, const std::vector<std::string>& items) {
+    std::string joined;
+    for (const std::string& item : items) joined += item + '\0';
+    try {
+        platform::SettingsStore store(platform::SettingsStore::defaultFolder());
+        store.write(name, joined);
+    } catch (const std::exception&) {
+        // As for SaveReg.
+    }
+}
+
+std::optional<std::vector<std::string>> ReadRegList(const std::string& name) {
+    std::optional<platform::SettingValue> stored;
+    try {
+        const platform::SettingsStore store(platform::SettingsStore::defaultFolder());
+        stored = store.read(name);
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+    const auto* joined = stored ? std::get_if<std::string>(&*stored) : nullptr;
+    if (joined == nullptr) return std::nullopt;
+    std::vector<std::string> items;
+    for (std::size_t start = 0; start < joined->size();) {
+        const std::size_t end = std::min(joined->find('\0', start), joined->size());
+        items.push_back(joined->substr(start, end - start));
+        start = end + 1;
+    }
+    return items;
 }
 
 }  // namespace pagimo::app

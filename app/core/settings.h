@@ -2,7 +2,9 @@
 // (platform/settings_store.h), located from the environment at every call.
 #pragma once
 
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace pagimo::app {
 
@@ -17,5 +19,14 @@ void SaveReg(const std::string& name, const std::string& value);
 // created when missing. When the value is not a string or anything fails, value is left
 // exactly as it was.
 void ReadReg(const std::string& name, std::string& value);
+
+// Stores items under name as they are (nothing trimmed), as one string in which a NUL
+// byte ends each item: any file name survives, as no file name holds a NUL. Failures are
+// swallowed as by SaveReg.
+void SaveRegList(const std::string& name, const std::vector<std::string>& items);
+
+// The items stored by SaveRegList under name; nullopt when nothing is stored there (or
+// not a string), or the store cannot be read.
+std::optional<std::vector<std::string>> ReadRegList(const std::string& name);
 
 }  // namespace pagimo::app

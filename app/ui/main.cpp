@@ -3,7 +3,6 @@
 // creates every window once, opens DOCUMENT when one is given (else the sample stays),
 // and runs the event loop until "Exit" or the main window closes.
 #include <QApplication>
-#include <QFileInfo>
 #include <QIcon>
 #include <QLocale>
 #include <QSocketNotifier>
@@ -20,6 +19,7 @@
 #include "app/cli/program_info.h"
 #include "app/core/start_arguments.h"
 #include "app/ui/app_windows.h"
+#include "app/ui/file_names.h"
 #include "app/widgets/translations.h"
 #include "app/widgets/ui_helpers.h"
 #include "platform/stop_signals.h"
@@ -47,12 +47,13 @@ void showSplash() {
 }
 
 // A path or a file:// address (as a desktop may hand over), made absolute against the
-// start folder: the OCR run changes the current folder.
+// start folder: the OCR run changes the current folder. The name keeps the system's
+// bytes, whatever they are (app/ui/file_names.h).
 QString documentPath(const std::string& argument) {
-    const QString text = QString::fromLocal8Bit(argument.c_str());
+    const QString text = pagimo::app::nameFromBytes(argument);
     const QUrl url(text);
-    const QString path = url.isLocalFile() ? url.toLocalFile() : text;
-    return QFileInfo(path).absoluteFilePath();
+    const QString path = url.isLocalFile() ? pagimo::app::localFileName(url) : text;
+    return pagimo::app::absoluteName(path);
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include <unistd.h>
 
 #include "app/core/settings.h"
+#include "app/ui/file_names.h"
 #include "app/ui/icons.h"
 #include "app/widgets/image_view.h"
 #include "app/widgets/ui_helpers.h"
@@ -321,17 +322,16 @@ void TForm1::FormCreate() {
     m_state.ScanTempFolder =
         temp != nullptr ? platform::absoluteFolder(temp) + "/"
                         : (m_workFolder.valid() ? m_workFolder.parentPath() : places.base) + "/";
+    m_state.CurrentPage = 1;
     try {
         const std::string path = m_state.ProgramFolder + "test.tif";
-        setStatusText(QString::fromStdString(path));
-        m_state.CurrentDocumentPath = path;
-        m_state.CurrentPage = 1;
         m_io1.Params().ImageIndex = 0;
-        m_state.PageCount = openedPageCount(m_io1.LoadTiffPage(path));
-        writePageLabel();
+        const int count = openedPageCount(m_io1.LoadTiffPage(path));
         m_io1.LoadImageFile(path);
-    } catch (const std::exception&) {
-        // Start-up shows nothing: without the sample the view stays empty.
+        showOpenedDocument(path, count);
+    } catch (const std::exception& failure) {
+        // Without the sample the view stays empty and no document is current.
+        setStatusText(nameFromBytes(failure.what()));
     }
 }
 
@@ -368,7 +368,8 @@ void TForm1::writePageLabel() {
     m_pageLabel->setText(tr("Page %1 of %2").arg(m_state.CurrentPage).arg(m_state.PageCount));
 }
 
-void TForm1::setStatusText(const QString& text) { m_statusText->setText(text); }
+// One line whatever the text holds: a file name's line break shows as "\n".
+void TForm1::setStatusText(const QString& text) { m_statusText->setText(printableName(text)); }
 
 QString TForm1::statusText() const { return m_statusText->text(); }
 

@@ -86,7 +86,8 @@ public:
     void restoreWindowPlace();
     // The remembered documents, most recent first, without files that are gone.
     QStringList recentDocuments();
-    // The status bar's one panel: the document path or "Scanned Document".
+    // The status bar's one panel: the document path, "Scanned Document", what a save
+    // wrote or why a file did not open; shown on one line (printableName).
     void setStatusText(const QString& text);
     QString statusText() const;
 
@@ -214,6 +215,8 @@ private:
     QString openableDrop(const QMimeData* mime) const;
     bool openDroppedFile(QDropEvent* event);
     void openChosenFile();
+    // Makes path, read and shown at its first page, the current document.
+    void showOpenedDocument(const std::string& path, int pageCount);
     void buildLanguageMenu(QMenu* ocrMenu);
     void fillLanguageMenu();
     std::vector<std::string> languageFolders() const;
@@ -233,6 +236,19 @@ private:
     // has ended.
     bool readyToQuit(const std::function<void()>& retry);
     bool chooseSaveTarget(std::string& target, bool& pdf);
+    // Shows the save dialog until the user cancels, names a new file or agrees to replace
+    // one; target is the name chosen with the ending of its type (".pdf" when the filter
+    // chosen is pdfFilter, else ".tif").
+    bool chooseTarget(FileRequest& request, int pdfFilter, std::string& target);
+    // A document in a folder of the user's: not the sample, nor a scan not saved yet.
+    bool isUsersDocument(const std::string& path) const;
+    // The first time a dialog shows for the current document (aimedAt remembers which),
+    // it starts in that document's folder with its name: whole (ending nullptr) or
+    // without its extension and with ending. Later it keeps the user's last choice.
+    void aimAtDocument(FileRequest& request, std::string& aimedAt, const char* ending);
+    // "Saved 3 pages to report.pdf" in the status bar.
+    void showSaved(const QString& what, const std::string& target);
+    static QString pagesText(int count);
     void runSearchableSave();
     bool chooseSearchableTarget(std::string& target);
     void setFontTag(int size);
@@ -284,9 +300,15 @@ private:
     int m_storedSplitterWidth = -1;
     QTimer* m_timer1 = nullptr;
     FileRequest m_od1;
+    // The open dialog's name of the document shown, which a failed open gives back.
+    QString m_openedName;
     FileRequest m_save1;
     FileRequest m_save2;
     FileRequest m_save3;  // "Save Searchable PDF..."
+    // The documents the save dialogs were last aimed at (aimAtDocument).
+    std::string m_save1AimedAt;
+    std::string m_save2AimedAt;
+    std::string m_save3AimedAt;
     int m_memoTag = 10;
     bool m_saving = false;
     bool m_ocrRunning = false;

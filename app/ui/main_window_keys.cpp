@@ -14,6 +14,7 @@
 #include <QRegularExpression>
 #include <QUrl>
 
+#include "app/ui/file_names.h"
 #include "app/widgets/image_view.h"
 #include "app/widgets/ui_helpers.h"
 
@@ -89,7 +90,7 @@ bool TForm1::textPaneTakesDrop(QObject* watched, QEvent* event) {
 QString TForm1::openableDrop(const QMimeData* mime) const {
     const QList<QUrl> urls = mime->urls();
     if (urls.isEmpty() || !urls.front().isLocalFile()) return {};
-    const QString path = urls.front().toLocalFile();
+    const QString path = localFileName(urls.front());
     return openableName(m_od1.filter, path) ? path : QString();
 }
 

@@ -4,13 +4,18 @@
 
 #include <QAction>
 #include <QDir>
-#include <QFileInfo>
 #include <QGuiApplication>
 #include <QMenu>
 #include <QScreen>
 #include <QSplitter>
 #include <algorithm>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
 
+#include "app/core/settings.h"
+#include "app/ui/file_names.h"
 #include "app/widgets/ui_helpers.h"
 
 namespace pagimo::app {
@@ -20,7 +25,10 @@ constexpr const char* kScreenSetting = "windowScreen";
 constexpr const char* kGeometrySetting = "windowGeometry";
 constexpr const char* kMaximizedSetting = "windowMaximized";
 constexpr const char* kSplitterSetting = "splitter";
-constexpr const char* kRecentSetting = "recentDocuments";
+// The recent documents as the system's bytes, one list item each; older runs kept them
+// in one text joined by line breaks, which is read until the list is first stored.
+constexpr const char* kRecentSetting = "recentFiles";
+constexpr const char* kOldRecentSetting = "recentDocuments";
 constexpr int kRecentCount = 8;
 
 // "a,b,..." as exactly `count` numbers, or nothing.
@@ -120,12 +128,22 @@ void TForm1::buildRecentMenu() {
 }
 
 QStringList TForm1::recentDocuments() {
-    std::string stored;
-    ReadReg(kRecentSetting, stored);
+    std::optional<std::vector<std::string>> stored = ReadRegList(kRecentSetting);
+    if (!stored) {
+        std::string old;
+        ReadReg(kOldRecentSetting, old);
+        stored.emplace();
+        for (const QString& path : QString::fromStdString(old).split('\n', Qt::SkipEmptyParts))
+            stored->push_back(path.toStdString());
+    }
     QStringList documents;
-    for (const QString& path : QString::fromStdString(stored).split('\n', Qt::SkipEmptyParts))
-        if (QFileInfo(path).isFile() && !documents.contains(path) && documents.size() < kRecentCount)
-            documents << path;
+    for (const std::string& path : *stored) {
+        std::error_code failed;
+        const QString name = nameFromBytes(path);
+        if (std::filesystem::is_regular_file(path, failed) && !documents.contains(name) &&
+            documents.size() < kRecentCount)
+            documents << name;
+    }
     return documents;
 }
 
@@ -136,10 +154,10 @@ void TForm1::fillRecentMenu() {
     for (qsizetype i = 0; i < documents.size(); ++i) {
         const QString path = documents[i];
         QAction* item = m_recentMenu->addAction(
-            QString("&%1 %2").arg(i + 1).arg(QFileInfo(path).fileName().replace('&', "&&")));
+            QString("&%1 %2").arg(i + 1).arg(printableName(fileNamePart(path)).replace('&', "&&")));
         item->setObjectName(QString("Recent%1").arg(i + 1));
-        item->setToolTip(QDir::toNativeSeparators(path));
-        item->setStatusTip(QDir::toNativeSeparators(path));
+        item->setToolTip(printableName(QDir::toNativeSeparators(path)));
+        item->setStatusTip(printableName(QDir::toNativeSeparators(path)));
         connect(item, &QAction::triggered, this, [this, path] { openFile(path); });
     }
     m_recentMenu->addSeparator();
@@ -149,16 +167,18 @@ void TForm1::fillRecentMenu() {
 }
 
 void TForm1::addRecentDocument(const QString& path) {
-    const QString absolute = QFileInfo(path).absoluteFilePath();
+    const QString absolute = absoluteName(path);
     QStringList documents = recentDocuments();
     documents.removeAll(absolute);
     documents.prepend(absolute);
-    SaveReg(kRecentSetting, documents.mid(0, kRecentCount).join('\n').toStdString());
+    std::vector<std::string> stored;
+    for (const QString& document : documents.mid(0, kRecentCount)) stored.push_back(bytesFromName(document));
+    SaveRegList(kRecentSetting, stored);
     fillRecentMenu();
 }
 
 void TForm1::ClearRecent1Click() {
-    SaveReg(kRecentSetting, "");
+    SaveRegList(kRecentSetting, {});
     fillRecentMenu();
 }
 

@@ -5,10 +5,10 @@
 
 #include <QAction>
 #include <QCoreApplication>
-#include <QFileInfo>
 #include <QLabel>
 #include <QProgressBar>
 #include <QStandardPaths>
+#include <filesystem>
 
 #include "app/core/page_feed.h"
 #include "app/core/pdf_load.h"
@@ -16,6 +16,7 @@
 #include "app/core/scanner_settings.h"
 #include "app/core/searchable_pdf.h"
 #include "app/ui/aux_windows.h"
+#include "app/ui/file_names.h"
 #include "app/ui/save_guard.h"
 
 namespace pagimo::app {
@@ -31,7 +32,6 @@ void TForm1::SpeedButton5Click() {
     runSaveScan();
 }
 
-// Asks for the target until the user cancels, names a new file or agrees to replace one.
 bool TForm1::chooseSaveTarget(std::string& target, bool& pdf) {
     if (m_save2.filter.isEmpty()) {
         m_save2.save = true;
@@ -40,15 +40,48 @@ bool TForm1::chooseSaveTarget(std::string& target, bool& pdf) {
         m_save2.filterIndex = kPdfFilter;
         m_save2.folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     }
+    aimAtDocument(m_save2, m_save2AimedAt, "");
+    if (!chooseTarget(m_save2, kPdfFilter, target)) return false;
+    pdf = m_save2.filterIndex == kPdfFilter;
+    return true;
+}
+
+bool TForm1::chooseTarget(FileRequest& request, int pdfFilter, std::string& target) {
     for (;;) {
-        if (!m_shell.fileDialog(this, m_save2)) return false;
-        pdf = m_save2.filterIndex == kPdfFilter;
-        target = SaveTargetName(m_save2.fileName.toStdString(), pdf);
-        const QString name = QString::fromStdString(target);
-        if (!QFileInfo::exists(name) ||
-            m_shell.askYesNo(this, tr("File Exists"), tr("%1 already exists, overwrite ?").arg(name)))
+        if (!m_shell.fileDialog(this, request)) return false;
+        target = SaveTargetName(bytesFromName(request.fileName), request.filterIndex == pdfFilter);
+        std::error_code failed;
+        if (!std::filesystem::exists(target, failed) ||
+            m_shell.askYesNo(this, tr("File Exists"),
+                             tr("%1 already exists, overwrite ?").arg(printableName(nameFromBytes(target)))))
             return true;
     }
+}
+
+bool TForm1::isUsersDocument(const std::string& path) const {
+    if (path.empty()) return false;
+    const std::string folder = std::filesystem::path(path).parent_path().string() + "/";
+    return folder != m_state.ProgramFolder && folder != m_state.ScanTempFolder &&
+           folder != m_workFolder.parentPath() + "/";
+}
+
+void TForm1::aimAtDocument(FileRequest& request, std::string& aimedAt, const char* ending) {
+    const std::string& document = m_state.CurrentDocumentPath;
+    if (document == aimedAt) return;
+    aimedAt = document;
+    if (!isUsersDocument(document)) return;
+    const std::filesystem::path path(document);
+    request.folder = nameFromBytes(path.parent_path().string());
+    request.fileName = nameFromBytes(
+        ending == nullptr ? document : (path.parent_path() / path.stem()).string() + ending);
+}
+
+void TForm1::showSaved(const QString& what, const std::string& target) {
+    setStatusText(tr("Saved %1 to %2").arg(what, fileNamePart(nameFromBytes(target))));
+}
+
+QString TForm1::pagesText(int count) {
+    return count == 1 ? tr("1 page") : tr("%1 pages").arg(count);
 }
 
 void TForm1::runSaveScan() {
@@ -91,6 +124,7 @@ void TForm1::runSaveScan() {
             SaveTiffPages(pages.feed(), target);
         }
         progress->close();
+        showSaved(pagesText(count), target);
     } catch (const std::exception& failure) {
         // The atomic write left no partial target; the progress window goes with the failure.
         progress->close();

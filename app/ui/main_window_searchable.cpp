@@ -12,7 +12,6 @@
 
 #include <QAction>
 #include <QCoreApplication>
-#include <QFileInfo>
 #include <QLabel>
 #include <QProgressBar>
 #include <QStandardPaths>
@@ -23,6 +22,7 @@
 #include "app/core/save_scan.h"
 #include "app/core/searchable_pdf.h"
 #include "app/ui/aux_windows.h"
+#include "app/ui/file_names.h"
 #include "app/ui/save_guard.h"
 #include "app/widgets/ui_helpers.h"
 #include "ocr/languages.h"
@@ -53,7 +53,6 @@ void TForm1::SpeedButton31Click() {
 
 void TForm1::SaveSearchablePDF1Click() { command("SaveSearchablePDF1")->trigger(); }
 
-// Asks for the target until the user cancels, names a new file or agrees to replace one.
 bool TForm1::chooseSearchableTarget(std::string& target) {
     if (m_save3.filter.isEmpty()) {
         m_save3.save = true;
@@ -62,14 +61,9 @@ bool TForm1::chooseSearchableTarget(std::string& target) {
         m_save3.filter = tr("Adobe PDF") + "|*.pdf";
         m_save3.folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     }
-    for (;;) {
-        if (!m_shell.fileDialog(this, m_save3)) return false;
-        target = SaveTargetName(m_save3.fileName.toStdString(), true);
-        const QString name = QString::fromStdString(target);
-        if (!QFileInfo::exists(name) ||
-            m_shell.askYesNo(this, tr("File Exists"), tr("%1 already exists, overwrite ?").arg(name)))
-            return true;
-    }
+    aimAtDocument(m_save3, m_save3AimedAt, "");
+    // The one filter is PDF.
+    return chooseTarget(m_save3, 1, target);
 }
 
 void TForm1::runSearchableSave() {
@@ -108,6 +102,7 @@ void TForm1::runSearchableSave() {
         progress->close();
     };
     RecognitionSummary summary;
+    int written = 0;  // the pages of the file written
     std::string kept;
     try {
         // A PDF keeps its pages; the words go over the pages that have none.
@@ -115,10 +110,12 @@ void TForm1::runSearchableSave() {
             const PdfRecognitionSummary pdf =
                 SaveSearchablePdfKeepingPages(m_state.CurrentDocumentPath, target, options, false);
             summary = pdf.recognised;
+            written = pdf.pages;
             kept = KeptPagesText(pdf.keptWithText);
         } else {
             DocumentPages document(m_state.CurrentDocumentPath);
             summary = SaveSearchablePdf(document, target, options);
+            written = summary.pages;
         }
     } catch (const std::exception& failure) {
         // The atomic write left no partial target.
@@ -127,10 +124,15 @@ void TForm1::runSearchableSave() {
         return;
     }
     done();
+    if (summary.cancelled) {
+        setStatusText(tr("Save Searchable PDF cancelled: %1 was not written").arg(fileNamePart(nameFromBytes(target))));
+        return;
+    }
+    showSaved(pagesText(written), target);
     const std::vector<int> noText = summary.pagesWithoutText();
-    if (!summary.cancelled && !noText.empty()) setStatusText(pagesWithoutTextNotice(noText));
-    if (!summary.cancelled && summary.engineFailed()) reportSearchableFailures(target, summary);
-    if (!summary.cancelled && !kept.empty()) m_shell.showMessage(this, QString::fromStdString(kept));
+    if (!noText.empty()) setStatusText(statusText() + ". " + pagesWithoutTextNotice(noText));
+    if (summary.engineFailed()) reportSearchableFailures(target, summary);
+    if (!kept.empty()) m_shell.showMessage(this, QString::fromStdString(kept));
 }
 
 // The closing message of a save in which the engine failed on pages: which, and why.
@@ -139,7 +141,7 @@ void TForm1::reportSearchableFailures(const std::string& target,
     constexpr std::size_t kMostLines = 12;
     const std::vector<std::string> lines = FailureLines(summary);
     QString text = tr("%1 was saved with text on %2 of %3 pages. The engine gave no text for these:\n")
-                       .arg(QString::fromStdString(target))
+                       .arg(printableName(nameFromBytes(target)))
                        .arg(summary.pagesWithText)
                        .arg(summary.pages);
     for (std::size_t i = 0; i < lines.size() && i < kMostLines; ++i)

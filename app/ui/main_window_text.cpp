@@ -2,7 +2,6 @@
 #include "app/ui/main_window.h"
 
 #include <QClipboard>
-#include <QDir>
 #include <QGuiApplication>
 #include <QPlainTextEdit>
 #include <QStandardPaths>
@@ -12,6 +11,7 @@
 #include <vector>
 
 #include "app/core/text_export.h"
+#include "app/ui/file_names.h"
 
 namespace pagimo::app {
 namespace {
@@ -85,9 +85,13 @@ void TForm1::SpeedButton10Click() {
         m_save1.folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
         m_save1.confirmOverwrite = true;
     }
+    aimAtDocument(m_save1, m_save1AimedAt, ".txt");
     if (!m_shell.fileDialog(this, m_save1)) return;
     try {
-        SaveTextFile(m_save1.fileName.toStdString(), paneLines(*m_memo));
+        const std::string target = bytesFromName(m_save1.fileName);
+        const std::vector<std::string> lines = paneLines(*m_memo);
+        SaveTextFile(target, lines);
+        showSaved(lines.size() == 1 ? tr("1 line") : tr("%1 lines").arg(lines.size()), target);
     } catch (const std::exception& failure) {
         showFailure(failure);
     }
@@ -96,11 +100,14 @@ void TForm1::SpeedButton10Click() {
 void TForm1::SpeedButton8Click() {
     if (m_memo->document()->isEmpty()) return;
     try {
-        const QString path = QDir::current().absoluteFilePath("Document.rtf");
-        ExportRtfFile(path.toStdString(), paneLines(*m_memo), m_memoTag);
+        const QString path = absoluteName("Document.rtf");
+        ExportRtfFile(bytesFromName(path), paneLines(*m_memo), m_memoTag);
+        setStatusText(tr("Exported the text to %1").arg(fileNamePart(path)));
         m_shell.openUrl(QUrl::fromLocalFile(path));
-    } catch (const std::exception&) {
-        // An export that cannot be written (the word processor may hold it) shows nothing.
+    } catch (const std::exception& failure) {
+        // An export that cannot be written (the word processor may hold it) is named in
+        // the status bar only.
+        setStatusText(nameFromBytes(failure.what()));
     }
 }
 

@@ -9,6 +9,7 @@
 #include "app/core/document_io.h"
 #include "app/core/pdf_load.h"
 #include "app/ui/aux_windows.h"
+#include "app/ui/file_names.h"
 #include "app/ui/scan_windows.h"
 #include "app/widgets/image_view.h"
 #include "app/widgets/ui_helpers.h"
@@ -35,8 +36,15 @@ int documentPageCount(const std::string& path) {
 
 }  // namespace
 
+// The dialog starts at the document shown, when it is one of the user's; a cancelled
+// dialog leaves the name the OCR run may reload an image from.
 void TForm1::SpeedButton4Click() {
-    if (m_shell.fileDialog(this, m_od1)) openChosenFile();
+    FileRequest request = m_od1;
+    std::string aimedAt;  // every time
+    aimAtDocument(request, aimedAt, nullptr);
+    if (!m_shell.fileDialog(this, request)) return;
+    m_od1 = request;
+    openChosenFile();
 }
 
 // As if the open dialog had chosen path: the dialog keeps it, as the OCR run expects.
@@ -45,38 +53,44 @@ void TForm1::openFile(const QString& path) {
     openChosenFile();
 }
 
+// The file is read first; only once it shows does it become the current document. A file
+// that cannot be read leaves the page shown and the current document as they were (the
+// dialog's name too, which the OCR run reloads an image from), and the status names the
+// failure.
 void TForm1::openChosenFile() {
-    m_view->Fit();
-    m_view->SetAutoFit(true);
     const QString name = m_od1.fileName;
-    const std::string path = name.toStdString();
+    const std::string path = bytesFromName(name);
+    const int shownIndex = m_io1.Params().ImageIndex;
     try {
-        // A PDF document is paged through as a TIFF document is.
-        if (namesTiff(name) || IsPdfName(path)) {
-            setStatusText(name);
-            m_state.CurrentDocumentPath = path;
-            m_state.CurrentPage = 1;
-            m_io1.Params().ImageIndex = 0;
-            m_state.PageCount = openedPageCount(m_io1.LoadTiffPage(path));
-            m_view->Deselect();
-            writePageLabel();
-            addRecentDocument(name);
-            return;
-        }
-        m_state.CurrentDocumentPath = path;
-        setStatusText(name);
-        // A new document opens at its first page, also a multi-page file read here (a
-        // TIFF whose extension is in capitals), whatever page the last document showed.
+        // A new document opens at its first page, also a multi-page file read by the
+        // general loader (a TIFF whose extension is in capitals), whatever page the last
+        // document showed. A PDF document is paged through as a TIFF document is.
         m_io1.Params().ImageIndex = 0;
-        if (!m_io1.LoadImageFile(path)) throw Error(cannotOpenText(path, "Unknown file format."));
-        m_view->Deselect();
-        m_state.CurrentPage = 1;
-        m_state.PageCount = 1;
-        writePageLabel();
+        int count = 1;
+        if (namesTiff(name) || IsPdfName(path))
+            count = openedPageCount(m_io1.LoadTiffPage(path));
+        else if (!m_io1.LoadImageFile(path))
+            throw Error(cannotOpenText(path, "Unknown file format."));
+        m_view->Fit();
+        m_view->SetAutoFit(true);
+        showOpenedDocument(path, count);
+        m_openedName = name;
         addRecentDocument(name);
     } catch (const std::exception& failure) {
+        m_io1.Params().ImageIndex = shownIndex;
+        m_od1.fileName = m_openedName;
+        setStatusText(nameFromBytes(failure.what()));
         showFailure(failure);
     }
+}
+
+void TForm1::showOpenedDocument(const std::string& path, int pageCount) {
+    m_state.CurrentDocumentPath = path;
+    m_state.CurrentPage = 1;
+    m_state.PageCount = pageCount;
+    m_view->Deselect();
+    writePageLabel();
+    setStatusText(nameFromBytes(path));
 }
 
 void TForm1::SpeedButton1Click() {
@@ -98,13 +112,15 @@ void TForm1::LastPage1Click() {
 // Reads the page from the file again, with the file's page count as it is now. A
 // selection belongs to the page it was drawn on and goes with it.
 void TForm1::showPage(int page) {
+    const int shownIndex = m_io1.Params().ImageIndex;
     try {
-        m_state.CurrentPage = page;
         m_io1.Params().ImageIndex = page - 1;
         m_state.PageCount = m_io1.LoadTiffPage(m_state.CurrentDocumentPath);
+        m_state.CurrentPage = page;
         m_view->Deselect();
         writePageLabel();
     } catch (const std::exception&) {
+        m_io1.Params().ImageIndex = shownIndex;
         // A page that cannot be read leaves the view as it was, unless another program
         // (the page tools) shortened the document below it: then its last page shows.
         const int count = documentPageCount(m_state.CurrentDocumentPath);
@@ -158,8 +174,8 @@ void TForm1::SpeedButton3Click() {
 }
 
 void TForm1::SpeedButton11Click() {
-    m_shell.startDetached(QString::fromStdString(m_state.ProgramFolder + "plix"),
-                          {QString::fromStdString(m_state.CurrentDocumentPath)});
+    m_shell.startDetached(nameFromBytes(m_state.ProgramFolder + "plix"),
+                          {nameFromBytes(m_state.CurrentDocumentPath)});
 }
 
 // Without a program for PDF documents the desktop refuses the request; the user is then

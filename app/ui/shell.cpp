@@ -3,12 +3,41 @@
 #include <QApplication>
 #include <QDesktopServices>
 #include <QFileDialog>
+#include <QFileSystemModel>
+#include <QGuiApplication>
+#include <QHeaderView>
 #include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
+#include <QScreen>
+#include <QTreeView>
+#include <algorithm>
 
 namespace pagimo::app {
 namespace {
+
+// Room for a long name beside its size, type and date, within the screen; the size,
+// type and date columns take the width of what they show once the folder is read, the
+// name the rest. (A desktop's own dialog, where the platform offers one, keeps its own
+// size.)
+void makeRoomForColumns(QFileDialog& dialog, QWidget* parent) {
+    const QFontMetrics metrics(dialog.font());
+    const QScreen* screen = parent != nullptr ? parent->screen() : QGuiApplication::primaryScreen();
+    const QSize room(metrics.averageCharWidth() * 150, metrics.height() * 34);
+    dialog.resize(room.boundedTo(screen->availableSize() * 0.9));
+    auto* view = dialog.findChild<QTreeView*>();
+    auto* model = dialog.findChild<QFileSystemModel*>();
+    if (view == nullptr || model == nullptr) return;
+    QObject::connect(model, &QFileSystemModel::directoryLoaded, view, [view] {
+        int others = 0;
+        for (int column = 1; column < view->header()->count(); ++column) {
+            view->resizeColumnToContents(column);
+            others += view->columnWidth(column);
+        }
+        // The name has the rest.
+        view->setColumnWidth(0, std::max(view->columnWidth(0), view->viewport()->width() - others));
+    });
+}
 
 bool runFileDialog(QWidget* parent, FileRequest& request) {
     QFileDialog dialog(parent, request.title, request.folder);
@@ -22,6 +51,7 @@ bool runFileDialog(QWidget* parent, FileRequest& request) {
         dialog.selectNameFilter(lines.at(request.filterIndex - 1));
     if (!request.defaultSuffix.isEmpty()) dialog.setDefaultSuffix(request.defaultSuffix);
     if (!request.fileName.isEmpty()) dialog.selectFile(request.fileName);
+    makeRoomForColumns(dialog, parent);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
     request.fileName = dialog.selectedFiles().constFirst();
     request.filterIndex = static_cast<int>(lines.indexOf(dialog.selectedNameFilter())) + 1;

@@ -109,7 +109,7 @@ for start in "nosplash|first scan.tif|$work/first scan.tif" "|file://$work/secon
   IFS='|' read -r splash argument opened <<<"$start"
   QT_QPA_PLATFORM=offscreen PAGIMO_EXIT_AFTER_SHOW=1 "$prefix/bin/pagimo" $splash "$argument" ||
     fail "pagimo $splash $argument did not start"
-  grep -q "^recentDocuments=string:${opened//\/\\}" "$settings" ||
+  grep -q "^recentFiles=string:${opened//\/\\}" "$settings" ||
     fail "pagimo $splash $argument did not open $opened: $(grep recent "$settings")"
 done
 # The system's engine, with the system's English and German data.

@@ -114,14 +114,6 @@ protected:
         QApplication::sendEvent(target, &dropped);
         return dropped.isAccepted();
     }
-    QStringList recentMenuTexts() const {
-        auto* menu = m_form1->findChild<QMenu*>("OpenRecent1");
-        emit menu->aboutToShow();
-        QStringList texts;
-        for (QAction* item : menu->actions())
-            if (!item->isSeparator()) texts << item->text();
-        return texts;
-    }
 };
 
 TEST_F(DesktopTest, EachKeyDoesItsJobAndShowsInItsMenuEntry) {

@@ -2,6 +2,7 @@
 
 #include <QComboBox>
 #include <QLabel>
+#include <QMenu>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -133,5 +134,14 @@ void GuiTest::open(const fs::path& path) {
 }
 
 QString GuiTest::pageLabel() const { return m_form1->findChild<QLabel*>("Label1")->text(); }
+
+QStringList GuiTest::recentMenuTexts() const {
+    auto* menu = m_form1->findChild<QMenu*>("OpenRecent1");
+    emit menu->aboutToShow();
+    QStringList texts;
+    for (QAction* item : menu->actions())
+        if (!item->isSeparator()) texts << item->text();
+    return texts;
+}
 
 }  // namespace pagimo::app::testing

@@ -49,6 +49,8 @@ protected:
     // Clicks "Open" with the dialog answering path.
     void open(const fs::path& path);
     QString pageLabel() const;
+    // The entries of "Open Recent" as the menu shows them when it opens.
+    QStringList recentMenuTexts() const;
     TImageEnView* view() const { return m_windows->Form1->EnView1(); }
 
     fs::path m_root;

@@ -69,7 +69,10 @@ TEST_F(GuiTest, ARelativeTempIsTakenFromTheStartFolder) {
 
 TEST_F(GuiTest, StartsEmptyWithoutTheSample) {
     start(false);
-    EXPECT_EQ(m_form1->statusText().toStdString(), m_programFolder.string() + "/test.tif");
+    // Nothing shows, so no document is current, and the status says why.
+    EXPECT_EQ(m_form1->statusText().toStdString(),
+              "Cannot open file \"" + m_programFolder.string() + "/test.tif\". No such file or directory");
+    EXPECT_EQ(m_state.CurrentDocumentPath, "");
     EXPECT_EQ(pageLabel(), "Page 1 of 1");
     EXPECT_EQ(m_state.PageCount, 0);
     EXPECT_TRUE(view()->Bitmap().Empty());
@@ -158,9 +161,13 @@ TEST_F(GuiTest, OpenOfAMissingOrDamagedFileReportsItAndTheWindowCarriesOn) {
         ASSERT_EQ(m_errors.size(), 1u);
         EXPECT_TRUE(m_errors[0].startsWith("Cannot open file \"" + QString::fromStdString(path.string()) + "\". "))
             << m_errors[0].toStdString();
-        EXPECT_EQ(m_form1->statusText().toStdString(), path.string());
+        // The sample stays shown and current; the status names the failure.
+        EXPECT_EQ(m_form1->statusText(), m_errors[0]);
+        EXPECT_EQ(m_state.CurrentDocumentPath, m_programFolder.string() + "/test.tif");
         EXPECT_EQ(pageLabel(), "Page 1 of 3");
         EXPECT_EQ(m_state.PageCount, 3);
+        EXPECT_EQ(view()->Bitmap().Width(), pageWidth(1));
+        EXPECT_TRUE(m_form1->od1FileName().isEmpty()) << "the name of the document shown";
     }
     makeTiff(m_root / "good.tif", 2);
     m_errors.clear();

@@ -85,7 +85,10 @@ TEST_F(SearchableSaveTest, RecognisesEveryPageIntoASearchablePdf) {
     EXPECT_EQ(m_form1->Memo1()->toPlainText(), "kept text") << "the text pane is not touched";
     ASSERT_EQ(m_dialogsShown.size(), 2u) << "Open, then the save";
     EXPECT_EQ(m_dialogsShown[1].filter, "Adobe PDF|*.pdf");
-    EXPECT_EQ(m_dialogsShown[1].fileName, "document");
+    // In the document's folder, with its name.
+    EXPECT_EQ(m_dialogsShown[1].fileName.toStdString(), (m_root / "text").string());
+    EXPECT_EQ(m_dialogsShown[1].folder.toStdString(), m_root.string());
+    EXPECT_EQ(m_form1->statusText().toStdString(), "Saved 2 pages to searchable.pdf");
     EXPECT_TRUE(button("SpeedButton31")->isEnabled());
 }
 
@@ -181,8 +184,9 @@ TEST_F(SearchableSaveTest, PagesWithInkButNoTextAreNamed) {
     std::fill(blank.Pixels().begin(), blank.Pixels().end(), std::uint8_t{0xFF});
     const formats::TIEBitmap inked = assets::toBilevel(test::renderSampleGreyPage(1));
     for (const auto& [pages, notice] :
-         {std::pair{std::vector<formats::TIEBitmap>{blank, inked}, "Page 2: No text was recognised on this page."},
-          {{inked, blank, inked}, "Pages 1, 3: No text was recognised on these pages."}}) {
+         {std::pair{std::vector<formats::TIEBitmap>{blank, inked},
+                    "Saved 2 pages to ink.pdf. Page 2: No text was recognised on this page."},
+          {{inked, blank, inked}, "Saved 3 pages to ink.pdf. Pages 1, 3: No text was recognised on these pages."}}) {
         PageList list;
         for (const formats::TIEBitmap& page : pages) list.InsertImage(page, {});
         SaveTiffDocument(list, (m_root / "ink.tif").string());
@@ -190,7 +194,7 @@ TEST_F(SearchableSaveTest, PagesWithInkButNoTextAreNamed) {
         m_questionAnswers = {true};
         m_dialogAnswers.push_back({(m_root / "ink").string(), 1});
         click("SpeedButton31");
-        EXPECT_EQ(m_form1->statusText(), notice);
+        EXPECT_EQ(m_form1->statusText().toStdString(), notice);
     }
     EXPECT_TRUE(m_errors.empty());
 }
@@ -216,6 +220,7 @@ TEST_F(SearchableSaveTest, CancelAndEscapeLeaveTheTargetAsItWas) {
         EXPECT_EQ(readFile(target), "old content");
         EXPECT_FALSE(m_progress->isVisible());
         EXPECT_EQ(m_steps.back(), "Recognising page 1 of 3");
+        EXPECT_EQ(m_form1->statusText().toStdString(), "Save Searchable PDF cancelled: old.pdf was not written");
         EXPECT_TRUE(m_errors.empty());
     }
 }
