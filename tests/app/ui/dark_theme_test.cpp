@@ -1,5 +1,5 @@
-// The main window under a light and a dark palette: the colours the window fixes stay,
-// and every text on them stays readable.
+// The main window and the About window under a light and a dark palette: the colours
+// they fix stay, and every text on them stays readable.
 #include <QApplication>
 #include <QImage>
 #include <QLabel>
@@ -55,6 +55,9 @@ TEST_P(ThemeTest, FixedColoursStayAndTheirTextReads) {
     memo->setPlainText("MMMMMMMM\nWWWWWWWW");
     memo->resize(300, 120);
     EXPECT_LT(darkestLightness(memo->viewport()), 80);
+    // The About window's texts on its white card.
+    for (const char* name : {"Label1", "Label2"})
+        EXPECT_LT(darkestLightness(m_windows->Form2->findChild<QLabel*>(name)), 80) << name;
 }
 
 INSTANTIATE_TEST_SUITE_P(LightAndDark, ThemeTest, ::testing::Bool(),
