@@ -267,6 +267,7 @@ void TForm1::buildTextPane() {
     m_memo->setFont(font);
     QPalette palette = m_memo->palette();
     palette.setColor(QPalette::Base, kTextColour);
+    palette.setColor(QPalette::Text, readableOn(kTextColour, palette.color(QPalette::Text)));
     // The selection stays visible while the pane has no focus.
     for (const auto role : {QPalette::Highlight, QPalette::HighlightedText})
         palette.setColor(QPalette::Inactive, role, palette.color(QPalette::Active, role));

@@ -6,6 +6,7 @@
 #include <QPalette>
 #include <QScreen>
 #include <QWidget>
+#include <cstdlib>
 
 namespace pagimo::app {
 
@@ -28,11 +29,22 @@ T* requireChild(const QObject* parent, const char* name) {
     return child;
 }
 
-// Fills the widget's background with colour.
+// The palette's text colour when it reads well on `background`, else black or white: a
+// fixed light colour under a dark theme needs dark text.
+inline QColor readableOn(const QColor& background, const QColor& text) {
+    constexpr int kMinimumContrast = 110;
+    if (std::abs(text.lightness() - background.lightness()) >= kMinimumContrast) return text;
+    return background.lightness() >= 128 ? QColor(Qt::black) : QColor(Qt::white);
+}
+
+// Fills the widget's background with colour, with text that reads on it.
 inline void setBackground(QWidget* widget, const QColor& colour) {
     QPalette palette = widget->palette();
     palette.setColor(QPalette::Window, colour);
     palette.setColor(QPalette::Base, colour);
+    for (const auto role : {QPalette::WindowText, QPalette::Text})
+        for (const auto group : {QPalette::Active, QPalette::Inactive})
+            palette.setColor(group, role, readableOn(colour, palette.color(group, role)));
     widget->setPalette(palette);
     widget->setAutoFillBackground(true);
 }

@@ -35,10 +35,11 @@ std::string ownFolder() {
     return {};
 }
 
-// The dialog plugin, opened on first use and kept for the rest of the run.
+// The dialog plugin, opened on first use and kept for the rest of the run, past this
+// library's own unloading: it brings Qt into a host that has none, and Qt does not
+// support being unloaded (what its libraries set up at load time would be lost).
 class DialogPlugin {
 public:
-    ~DialogPlugin() { CloseTrustedLibrary(m_plugin); }
     void* symbol(const char* name) {
         if (m_plugin.handle == nullptr && !m_tried) {
             m_tried = true;

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QMouseEvent>
 #include <QEventLoop>
+#include <QFrame>
 #include <QProgressBar>
 #include <QTimer>
 #include <cstdlib>
@@ -12,6 +13,7 @@
 #include <sys/resource.h>
 
 #include "ocr/rotation.h"
+#include "tests/app/ui/dark_palette.h"
 #include "tests/ocr/bitmap_art.h"
 #include "tests/tools/pages.h"
 #include "tests/tools/plix_fixture.h"
@@ -108,6 +110,22 @@ TEST_F(PlixTest, TheWindowAndItsControls) {
             EXPECT_FALSE(placed[i].second.intersects(placed[j].second))
                 << placed[i].first.toStdString() << " and " << placed[j].first.toStdString();
     EXPECT_EQ(placeOf("Button8").size(), QSize(123, 25));
+}
+
+// The tool bar takes the desktop's colours: light on a light desktop, dark on a dark one,
+// its text readable on it either way.
+TEST_F(PlixTest, TheToolBarFollowsThePalette) {
+    const QPalette saved = QApplication::palette();
+    for (const bool dark : {false, true}) {
+        QApplication::setPalette(dark ? app::testing::darkPalette() : saved);
+        m_form = std::make_unique<PlixWindow>("", Prompts{});
+        const QPalette bar = m_form->findChild<QFrame*>("Shape1")->palette();
+        const QColor colour = bar.color(QPalette::Window);
+        EXPECT_EQ(colour.lightness() < 128, dark) << colour.name().toStdString();
+        EXPECT_NE(colour, QApplication::palette().color(QPalette::Window));
+        EXPECT_GE(std::abs(bar.color(QPalette::WindowText).lightness() - colour.lightness()), 110);
+    }
+    QApplication::setPalette(saved);
 }
 
 TEST_F(PlixTest, TheTimersFirstTickLoadsTheDocument) {

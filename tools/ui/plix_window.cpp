@@ -49,8 +49,15 @@ constexpr int kDesignHeight = 420;
 constexpr int kMinimumStripHeight = 100;
 // The window's size when the preview is first shown, where the screen allows.
 constexpr QSize kPreviewWindow(900, 860);
-// The tool bar's background: the desktop's inactive caption colour.
-const QColor kToolBarColour(191, 205, 219);
+// The tool bar's background, the desktop's inactive caption colour: the window colour
+// tinted a quarter of the way to the selection colour (191, 205, 219 on a light desktop).
+QColor toolBarColour(const QPalette& palette) {
+    const QColor window = palette.color(QPalette::Window);
+    const QColor tint = palette.color(QPalette::Inactive, QPalette::Highlight);
+    const auto mix = [](int base, int other) { return (3 * base + other) / 4; };
+    return QColor(mix(window.red(), tint.red()), mix(window.green(), tint.green()),
+                  mix(window.blue(), tint.blue()));
+}
 
 }  // namespace
 
@@ -146,7 +153,7 @@ QPushButton* PlixWindow::button(const char* name, const QString& caption, QSize 
 
 QWidget* PlixWindow::toolBar() {
     auto* shape = app::named(new QFrame(this), "Shape1");
-    app::setBackground(shape, kToolBarColour);
+    app::setBackground(shape, toolBarColour(palette()));
     shape->setFixedHeight(93);
     auto* rows = new QVBoxLayout(shape);
     rows->setContentsMargins(12, 12, 10, 12);
