@@ -15,6 +15,7 @@
 
 #include "ocr/angle_rotation.h"
 #include "ocr/skew.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
@@ -45,9 +46,8 @@ std::string pageText() {
 // its middle on white paper (its SRT distortion turns clockwise for positive angles)
 // and thresholded.
 Page renderTurnedPage(double degrees) {
-    const fs::path dir = fs::temp_directory_path() / ("pagimo_deskew_bench_" + std::to_string(::getpid()));
-    fs::create_directories(dir);
-    const std::string pbm = (dir / "page.pbm").string();
+    const pagimo::test::TempFolder folder("pagimo_deskew_bench");
+    const std::string pbm = folder.file("page.pbm");
     char angle[32];
     std::snprintf(angle, sizeof angle, "%.3f", -degrees);
     const std::string render =
@@ -60,7 +60,6 @@ Page renderTurnedPage(double degrees) {
     }
     Page page;
     PIX* bits = pixRead(pbm.c_str());
-    fs::remove_all(dir);
     if (!bits) std::exit(1);
     page.lept = pixConvertTo1(bits, 128);
     pixDestroy(&bits);

@@ -34,7 +34,8 @@
 
 #include "app/core/document_io.h"
 #include "app/widgets/image_display.h"
-#include "tests/tools/scanned_document.h"
+#include "tests/support/scanned_document.h"
+#include "tests/support/temp_folder.h"
 #include "tools/core/coverage.h"
 #include "tools/core/document_reader.h"
 #include "tools/core/page_operations.h"
@@ -54,8 +55,10 @@ constexpr int kDragged = 10;
 
 std::string g_document;
 
+// A file in the run's private folder, removed at exit.
 std::string benchPath(const std::string& name) {
-    return (fs::temp_directory_path() / ("plix-bench-" + std::to_string(::getpid()) + "-" + name)).string();
+    static const pagimo::test::TempFolder folder("plix-bench");
+    return folder.file(name);
 }
 
 // Writes the bilevel benchmark document into the system's temporary folder.

@@ -14,6 +14,7 @@
 #include "formats/bitmap.h"
 #include "formats/tiff_writer.h"
 #include "platform/file_stream.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
@@ -55,13 +56,6 @@ formats::TIOParamsVals group4() {
     return params;
 }
 
-// A private folder for the run's file.
-std::string scratchFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "pagimo_save_bench_XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) std::abort();
-    return pattern;
-}
-
 double systemSeconds() {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
@@ -70,7 +64,8 @@ double systemSeconds() {
 
 template <class WritePage>
 void writeDocument(benchmark::State& state, WritePage writePage) {
-    const std::string folder = scratchFolder();
+    const pagimo::test::TempFolder scratch("pagimo_save_bench");
+    const std::string folder = scratch.path().string();
     textPage();
     for (auto _ : state) {
         const double systemBefore = systemSeconds();
@@ -85,7 +80,6 @@ void writeDocument(benchmark::State& state, WritePage writePage) {
         state.counters["bytes"] = static_cast<double>(file.stream().size());
         state.counters["system_s"] = systemSeconds() - systemBefore;
     }
-    std::filesystem::remove_all(folder);
 }
 
 void SaveBilevel1000_chainWalk(benchmark::State& state) {

@@ -15,6 +15,7 @@
 
 #include "app/core/scan_store.h"
 #include "scan/twain_io.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
@@ -32,11 +33,8 @@ double peakMegabytes() {
 }
 
 void StoreColourBatch(benchmark::State& state) {
-    std::string dir = (std::filesystem::temp_directory_path() / "pagimo-store-bench-XXXXXX").string();
-    if (mkdtemp(dir.data()) == nullptr) {
-        state.SkipWithError("no scratch folder");
-        return;
-    }
+    const pagimo::test::TempFolder folder("pagimo-store-bench");
+    const std::string dir = folder.path().string();
     const char* picture = std::getenv("PAGIMO_BENCH_PAGE");
     const std::string content = picture != nullptr ? std::string("image ") + picture : "colour";
     const std::string script = dir + "/script.txt";
@@ -74,7 +72,6 @@ void StoreColourBatch(benchmark::State& state) {
     state.counters["file_mb"] = static_cast<double>(std::filesystem::file_size(dir + "/batch.tif")) / 1e6;
     state.counters["peak_rss_mb"] = peakMegabytes();
     unsetenv("PAGIMO_SCAN_SCRIPT");
-    std::filesystem::remove_all(dir);
 }
 
 BENCHMARK(StoreColourBatch)->Iterations(1)->Unit(benchmark::kSecond);

@@ -21,7 +21,8 @@
 #include "app/core/save_scan.h"
 #include "app/ui/app_windows.h"
 #include "app/widgets/image_mview.h"
-#include "tests/tools/scanned_document.h"
+#include "tests/support/scanned_document.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
@@ -145,8 +146,8 @@ BENCHMARK(Save)->Arg(0)->Arg(1)->Iterations(9)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
     if (std::getenv("QT_QPA_PLATFORM") == nullptr) ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    std::string folder = (fs::temp_directory_path() / "scan-window-bench-XXXXXX").string();
-    if (::mkdtemp(folder.data()) == nullptr) return 1;
+    const pagimo::test::TempFolder scratch("scan-window-bench");
+    const std::string folder = scratch.path().string();
     g_folder = folder;
     // The windows' scanned document and work folders go to this private folder.
     ::setenv("TEMP", folder.c_str(), 1);
@@ -154,6 +155,5 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    fs::remove_all(folder);
     return 0;
 }

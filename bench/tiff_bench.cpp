@@ -35,7 +35,8 @@
 #include "formats/pdf_writer.h"
 #include "formats/predictor.h"
 #include "formats/tiff_reader.h"
-#include "tests/formats/tiff_test_files.h"
+#include "tests/support/temp_folder.h"
+#include "tests/support/tiff_test_files.h"
 
 namespace {
 
@@ -362,11 +363,15 @@ const MemoryFile& document() {
     return file;
 }
 
+// The run's private folder for the files both sides read, removed at exit.
+const pagimo::test::TempFolder& scratch() {
+    static const pagimo::test::TempFolder folder("pagimo_bench");
+    return folder;
+}
+
 const std::string& documentPath() {
     static const std::string path = [] {
-        const std::string p = (std::filesystem::temp_directory_path() /
-                               ("pagimo_bench_" + std::to_string(::getpid()) + ".tif"))
-                                  .string();
+        const std::string p = scratch().file("document.tif");
         std::ofstream(p, std::ios::binary)
             .write(reinterpret_cast<const char*>(document().data.data()),
                    static_cast<std::streamsize>(document().data.size()));
@@ -422,9 +427,7 @@ void LoadDocument_libtiff(benchmark::State& state) {
 // --- Documents of many small pages, and one page of a large colour document -------------
 
 std::string benchFile(const std::string& name, const std::vector<std::uint8_t>& bytes) {
-    const std::string p = (std::filesystem::temp_directory_path() /
-                           ("pagimo_bench_" + std::to_string(::getpid()) + "_" + name))
-                              .string();
+    const std::string p = scratch().file(name);
     std::ofstream(p, std::ios::binary)
         .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     return p;
@@ -539,8 +542,5 @@ int main(int argc, char** argv) {
     gPages = *files;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    std::filesystem::remove(
-        std::filesystem::temp_directory_path() /
-        ("pagimo_bench_" + std::to_string(::getpid()) + ".tif"));
     return 0;
 }

@@ -19,7 +19,7 @@
 #include "app/core/bitmap_transform.h"
 #include "app/core/document_io.h"
 #include "tests/app/cli_run.h"
-#include "tests/formats/pdf_oracle.h"
+#include "tests/support/pdf_oracle.h"
 #include "tests/ocr/scan_like_pages.h"
 #include "tests/ocr/text_page.h"
 #include "tests/app/turned_document.h"
@@ -27,6 +27,7 @@
 #include "tests/support/other_user.h"
 #include "tests/support/processes.h"
 #include "tests/support/text_metrics.h"
+#include "tests/support/temp_folder.h"
 
 namespace pagimo::app {
 namespace {
@@ -39,8 +40,8 @@ class CliOcrTest : public ::testing::Test {
 protected:
     // doc.tif: page 1 a small white page, page 2 a rendered page of text.
     static void SetUpTestSuite() {
-        s_dir = fs::temp_directory_path() / ("pagimo_cli_ocr_" + std::to_string(::getpid()));
-        fs::remove_all(s_dir);
+        s_temp.emplace("pagimo_cli_ocr");
+        s_dir = s_temp->path();
         fs::create_directories(s_dir / "temp");
         s_text = test::renderSampleTextPage(1);
         formats::TIEBitmap blank;
@@ -56,7 +57,7 @@ protected:
         pages.InsertImage(s_text.page, params);
         SaveTiffDocument(pages, Path("doc.tif"));
     }
-    static void TearDownTestSuite() { fs::remove_all(s_dir); }
+    static void TearDownTestSuite() { s_temp.reset(); }
 
     static std::string Path(const std::string& name) { return (s_dir / name).string(); }
 
@@ -66,6 +67,7 @@ protected:
         return RunCli(cli, arguments, Path("stderr.txt"), "TEMP=" + ShellQuote(temp));
     }
 
+    static inline std::optional<pagimo::test::TempFolder> s_temp;
     static inline fs::path s_dir;
     static inline test::TextPage s_text;
 };

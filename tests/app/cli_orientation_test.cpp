@@ -13,6 +13,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <optional>
 #include <regex>
 #include <string>
 #include <vector>
@@ -23,8 +24,9 @@
 #include "ocr/rotation.h"
 #include "tests/app/cli_run.h"
 #include "tests/app/searchable_oracle.h"
-#include "tests/formats/pdf_oracle.h"
 #include "tests/ocr/turned_page.h"
+#include "tests/support/pdf_oracle.h"
+#include "tests/support/temp_folder.h"
 #include "tests/support/text_metrics.h"
 
 namespace pagimo::app {
@@ -68,11 +70,11 @@ formats::TIEBitmap ScannedPage(std::size_t index, int quarterTurns, double degre
 class CliOrientationTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        s_dir = fs::temp_directory_path() / ("pagimo_cli_orient_" + std::to_string(::getpid()));
-        fs::remove_all(s_dir);
+        s_temp.emplace("pagimo_cli_orient");
+        s_dir = s_temp->path();
         fs::create_directories(s_dir / "temp");
     }
-    static void TearDownTestSuite() { fs::remove_all(s_dir); }
+    static void TearDownTestSuite() { s_temp.reset(); }
 
     static std::string Path(const std::string& name) { return (s_dir / name).string(); }
 
@@ -95,6 +97,7 @@ protected:
         return EngineOwnReading(page, Path("own")).second;
     }
 
+    static inline std::optional<pagimo::test::TempFolder> s_temp;
     static inline fs::path s_dir;
 };
 

@@ -7,15 +7,17 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "formats/pixel_convert.h"
 #include "tests/app/cli_run.h"
 #include "tests/formats/mini_pdf.h"
-#include "tests/formats/pdf_oracle.h"
-#include "tests/formats/tool_oracle.h"
+#include "tests/support/pdf_oracle.h"
+#include "tests/support/temp_folder.h"
 #include "tests/support/text_metrics.h"
+#include "tests/support/tool_oracle.h"
 
 namespace pagimo::app {
 namespace {
@@ -56,8 +58,8 @@ protected:
     // g4.pdf (img2pdf of a Group 4 page at 300 dpi), jpeg.pdf (img2pdf of a JPEG at 150
     // dpi), vector.pdf (Ghostscript's text) and mixed.pdf, the three after one another.
     static void SetUpTestSuite() {
-        s_dir = fs::temp_directory_path() / ("pagimo_cli_pdf_" + std::to_string(::getpid()));
-        fs::remove_all(s_dir);
+        s_temp.emplace("pagimo_cli_pdf");
+        s_dir = s_temp->path();
         fs::create_directories(s_dir / "temp");
         formats::oracle::writeNetpbm(testing::MakeBilevelPage(1700, 2200, 3), Path("bilevel.pgm"));
         formats::oracle::writeNetpbm(testing::MakeColourPage(1200, 900), Path("colour.ppm"));
@@ -76,7 +78,7 @@ protected:
                         " -- " + Q("mixed.pdf")));
         ASSERT_TRUE(Run("mkdir -p " + Q("raw") + " && pdfimages -all " + Q("mixed.pdf") + " " + Q("raw/in")));
     }
-    static void TearDownTestSuite() { fs::remove_all(s_dir); }
+    static void TearDownTestSuite() { s_temp.reset(); }
 
     static std::string Path(const std::string& name) { return (s_dir / name).string(); }
     static std::string Q(const std::string& name) { return ShellQuote(Path(name)); }
@@ -104,6 +106,7 @@ protected:
         return program;
     }
 
+    static inline std::optional<pagimo::test::TempFolder> s_temp;
     static inline fs::path s_dir;
 };
 

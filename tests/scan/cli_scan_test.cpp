@@ -10,8 +10,8 @@
 
 #include "app/core/document_io.h"
 #include "tests/app/cli_run.h"
-#include "tests/formats/pdf_oracle.h"
 #include "tests/scan/scan_run.h"
+#include "tests/support/pdf_oracle.h"
 
 namespace pagimo::scan {
 namespace {

@@ -11,7 +11,7 @@
 
 #include "app/core/document_io.h"
 #include "tests/app/cli_run.h"
-#include "tests/scan/sane_rig.h"
+#include "tests/support/sane_rig.h"
 
 namespace pagimo::scan {
 namespace {

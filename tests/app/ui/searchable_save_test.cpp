@@ -19,7 +19,7 @@
 #include "tests/support/text_metrics.h"
 #include "tests/app/turned_document.h"
 #include "tests/app/ui/gui_fixture.h"
-#include "tests/formats/pdf_oracle.h"
+#include "tests/support/pdf_oracle.h"
 
 namespace pagimo::app::testing {
 namespace {
