@@ -34,6 +34,7 @@
 
 #include "app/core/document_io.h"
 #include "app/widgets/image_display.h"
+#include "bench/smoke.h"
 #include "tests/support/scanned_document.h"
 #include "tests/support/temp_folder.h"
 #include "tools/core/coverage.h"
@@ -47,11 +48,11 @@ namespace {
 using namespace pagimo;
 namespace fs = std::filesystem;
 
-constexpr int kPages = 200;
-constexpr int kColourPages = 40;
-constexpr int kDistinctTexts = 12;
+const int kPages = bench::Scaled(200, 20);
+const int kColourPages = bench::Scaled(40, 2);
+const int kDistinctTexts = bench::Scaled(12, 2);
 constexpr int kBlankEvery = 10;
-constexpr int kDragged = 10;
+const int kDragged = bench::Scaled(10, 3);
 
 std::string g_document;
 

@@ -11,6 +11,7 @@
 #include <random>
 #include <string>
 
+#include "bench/smoke.h"
 #include "formats/bitmap.h"
 #include "formats/tiff_writer.h"
 #include "platform/file_stream.h"
@@ -20,7 +21,7 @@ namespace {
 
 using namespace pagimo;
 
-constexpr int kPages = 1000;
+const int kPages = bench::Scaled(1000, 5);
 
 const formats::TIEBitmap& textPage() {
     static const formats::TIEBitmap page = [] {

@@ -22,6 +22,7 @@
 
 #include "app/core/page_list.h"
 #include "app/core/page_list_sink.h"
+#include "bench/smoke.h"
 #include "scan/twain_io.h"
 #include "scan/twain_session.h"
 #include "tests/support/temp_folder.h"
@@ -31,7 +32,7 @@ namespace {
 using namespace pagimo;
 using Clock = std::chrono::steady_clock;
 
-constexpr int kPages = 50;
+const int kPages = bench::Scaled(50, 2);
 
 double seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
 

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "app/core/scan_store.h"
+#include "bench/smoke.h"
 #include "scan/twain_io.h"
 #include "tests/support/temp_folder.h"
 
@@ -22,7 +23,7 @@ namespace {
 using namespace pagimo;
 using Clock = std::chrono::steady_clock;
 
-constexpr int kPages = 200;
+const int kPages = bench::Scaled(200, 3);
 
 double seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
 
