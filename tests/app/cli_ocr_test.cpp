@@ -28,6 +28,7 @@
 #include "tests/support/processes.h"
 #include "tests/support/text_metrics.h"
 #include "tests/support/temp_folder.h"
+#include "tests/support/fake_engine.h"
 
 namespace pagimo::app {
 namespace {
@@ -378,9 +379,8 @@ TEST_F(CliOcrTest, LanguagesReachTheEngine) {
     fs::create_directories(root / "program/ocr/tessdata");
     fs::create_directories(root / "temp");
     fs::copy_file(PAGIMO_CLI_PATH, root / "program/pagimo-cli");
-    std::ofstream(root / "program/ocr/tesseract")
-        << "#!/bin/sh\nprintf '%s|' \"$@\" > output.txt; echo \"$TESSDATA_PREFIX\" >> output.txt\n";
-    fs::permissions(root / "program/ocr/tesseract", fs::perms::owner_all);
+    pagimo::test::WriteFakeEngine(root / "program/ocr/tesseract",
+                                  "printf '%s|' \"$@\" > output.txt; echo \"$TESSDATA_PREFIX\" >> output.txt");
     const std::string own = (root / "program/ocr/tessdata").string();
     const std::pair<const char*, std::string> cases[] = {
         {"", "input.bmp|output|" + own + "\n"},
@@ -412,8 +412,7 @@ TEST_F(CliOcrTest, FolderPlantedByAnotherUserIsNeverUsed) {
     for (const fs::path& folder : {s_dir, root}) ::chmod(folder.c_str(), 0755);
     ::chmod((root / "shared").c_str(), 01777);
     fs::copy_file(PAGIMO_CLI_PATH, root / "program/pagimo-cli");
-    std::ofstream(root / "program/ocr/tesseract") << "#!/bin/sh\nprintf 'genuine text\\n' > output.txt\n";
-    fs::permissions(root / "program/ocr/tesseract", fs::perms::owner_all);
+    pagimo::test::WriteFakeEngine(root / "program/ocr/tesseract", "printf 'genuine text\\n' > output.txt");
     const fs::path planted = root / "shared/Tarnvik/PGOCR";
     ASSERT_TRUE(test::runAs(*other,
         "mkdir -m 777 -p " + ShellQuote(planted.string()) + " && cd " + ShellQuote(planted.string()) +

@@ -25,6 +25,7 @@
 #include "tests/app/cli_run.h"
 #include "tests/app/searchable_oracle.h"
 #include "tests/ocr/turned_page.h"
+#include "tests/support/fake_engine.h"
 #include "tests/support/pdf_oracle.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/text_metrics.h"
@@ -235,10 +236,10 @@ TEST_F(CliOrientationTest, InkWithoutTextIsSaid) {
     fs::create_directories(root / "program/ocr/tessdata");
     fs::create_directories(root / "temp");
     fs::copy_file(PAGIMO_CLI_PATH, root / "program/pagimo-cli", fs::copy_options::overwrite_existing);
-    std::ofstream(root / "program/ocr/tesseract") << "#!/bin/sh\nprintf ' \\n\\f' > output.txt\n"
-                                                     "printf 'level\\tpage_num\\tblock_num\\tpar_num\\tline_num\\t"
-                                                     "word_num\\tleft\\ttop\\twidth\\theight\\tconf\\ttext\\n' > output.tsv\n";
-    fs::permissions(root / "program/ocr/tesseract", fs::perms::owner_all);
+    pagimo::test::WriteFakeEngine(root / "program/ocr/tesseract",
+                                  "printf ' \\n\\f' > output.txt\n"
+                                  "printf 'level\\tpage_num\\tblock_num\\tpar_num\\tline_num\\t"
+                                  "word_num\\tleft\\ttop\\twidth\\theight\\tconf\\ttext\\n' > output.tsv");
     const std::string cli = (root / "program/pagimo-cli").string();
     const std::string temp = (root / "temp").string();
     const std::string doc = "ocr " + ShellQuote(Path("ink.tif"));

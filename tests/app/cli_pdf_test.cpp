@@ -14,6 +14,7 @@
 #include "formats/pixel_convert.h"
 #include "tests/app/cli_run.h"
 #include "tests/formats/mini_pdf.h"
+#include "tests/support/fake_engine.h"
 #include "tests/support/pdf_oracle.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/text_metrics.h"
@@ -97,12 +98,12 @@ protected:
         fs::copy_file(PAGIMO_CLI_PATH, program / "pagimo-cli", fs::copy_options::overwrite_existing);
         fs::copy_file(fs::path(PAGIMO_CLI_PATH).parent_path() / "pagimo-pdf.so", program / "pagimo-pdf.so",
                       fs::copy_options::overwrite_existing);
-        std::ofstream(program / "ocr/tesseract")
-            << "#!/bin/sh\nprintf 'batch\\n' > output.txt\n"
-               "printf 'level\\tpage_num\\tblock_num\\tpar_num\\tline_num\\tword_num\\tleft\\ttop\\twidth\\theight\\t"
-               "conf\\ttext\\n4\\t1\\t1\\t1\\t1\\t0\\t100\\t100\\t400\\t80\\t-1\\t\\n5\\t1\\t1\\t1\\t1\\t1\\t100\\t100\\t400\\t80\\t"
-               "96\\tbatch\\n' > output.tsv\n";
-        fs::permissions(program / "ocr/tesseract", fs::perms::owner_all);
+        pagimo::test::WriteFakeEngine(
+            program / "ocr/tesseract",
+            "printf 'batch\\n' > output.txt\n"
+            "printf 'level\\tpage_num\\tblock_num\\tpar_num\\tline_num\\tword_num\\tleft\\ttop\\twidth\\theight\\t"
+            "conf\\ttext\\n4\\t1\\t1\\t1\\t1\\t0\\t100\\t100\\t400\\t80\\t-1\\t\\n5\\t1\\t1\\t1\\t1\\t1\\t100\\t100\\t400\\t80\\t"
+            "96\\tbatch\\n' > output.tsv");
         return program;
     }
 

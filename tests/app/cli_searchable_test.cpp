@@ -18,6 +18,7 @@
 #include "tests/app/cli_run.h"
 #include "tests/app/searchable_oracle.h"
 #include "tests/app/turned_document.h"
+#include "tests/support/fake_engine.h"
 #include "tests/support/pdf_oracle.h"
 #include "tests/support/processes.h"
 #include "tests/support/temp_folder.h"
@@ -290,11 +291,10 @@ TEST_F(CliSearchableTest, EngineIsGivenTheLanguagesAndAskedForWords) {
     fs::create_directories(root / "temp");
     fs::copy_file(PAGIMO_CLI_PATH, root / "program/pagimo-cli");
     const std::string log = (root / "arguments.txt").string();
-    std::ofstream(root / "program/ocr/tesseract")
-        << "#!/bin/sh\nprintf '%s|' \"$@\" >> " << ShellQuote(log)
-        << "\necho \"$TESSDATA_PREFIX $OMP_THREAD_LIMIT\" >> " << ShellQuote(log) << "\n"
-        << kPartialWords << "\n";
-    fs::permissions(root / "program/ocr/tesseract", fs::perms::owner_all);
+    pagimo::test::WriteFakeEngine(root / "program/ocr/tesseract",
+                                  "printf '%s|' \"$@\" >> " + ShellQuote(log) +
+                                      "\necho \"$TESSDATA_PREFIX $OMP_THREAD_LIMIT\" >> " + ShellQuote(log) + "\n" +
+                                      kPartialWords);
     const CliResult r = Cli("ocr " + ShellQuote(Path("doc.tif")) + " --pdf " +
                                 ShellQuote((root / "out.pdf").string()) +
                                 " --lang deu+eng --deskew --jobs 1",
