@@ -62,9 +62,8 @@ std::string benchPath(const std::string& name) {
     return folder.file(name);
 }
 
-// Writes the bilevel benchmark document into the system's temporary folder.
-std::string makeDocument() {
-    const std::string path = benchPath("bilevel.tif");
+// Writes the bilevel benchmark document to path.
+std::string makeDocument(const std::string& path) {
     std::vector<formats::TIEBitmap> texts;
     for (int i = 0; i < kDistinctTexts; ++i) texts.push_back(tools::test::textPage(i));
     std::mt19937 rng(3);
@@ -111,8 +110,7 @@ formats::TIEBitmap colourPage(const formats::TIEBitmap& text, int index, std::mt
     return page;
 }
 
-std::string makeColourDocument(bool jpeg) {
-    const std::string path = benchPath(jpeg ? "colour-jpeg.tif" : "colour-lzw.tif");
+std::string makeColourDocument(bool jpeg, const std::string& path) {
     std::vector<formats::TIEBitmap> texts;
     for (int i = 0; i < 4; ++i) texts.push_back(tools::test::textPage(i));
     std::mt19937 rng(5);
@@ -302,15 +300,16 @@ int main(int argc, char** argv) {
     if (std::getenv("QT_QPA_PLATFORM") == nullptr) ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
     QApplication app(argc, argv);
     if (argc == 3 && std::strcmp(argv[1], "--memory") == 0) return measureMemory(argv[2]);
-    if (argc == 2 && std::strcmp(argv[1], "--write-document") == 0) {
-        std::printf("%s\n", makeDocument().c_str());
+    // The documents for bench/plix_report.py's memory runs, written where it says.
+    if (argc == 3 && std::strcmp(argv[1], "--write-document") == 0) {
+        std::printf("%s\n", makeDocument(argv[2]).c_str());
         return 0;
     }
-    if (argc == 3 && std::strcmp(argv[1], "--write-colour-document") == 0) {
-        std::printf("%s\n", makeColourDocument(std::strcmp(argv[2], "jpeg") == 0).c_str());
+    if (argc == 4 && std::strcmp(argv[1], "--write-colour-document") == 0) {
+        std::printf("%s\n", makeColourDocument(std::strcmp(argv[2], "jpeg") == 0, argv[3]).c_str());
         return 0;
     }
-    g_document = makeDocument();
+    g_document = makeDocument(benchPath("bilevel.tif"));
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
