@@ -7,7 +7,7 @@
 
 #include <random>
 
-#include "tests/tools/blank_pages.h"
+#include "tests/support/blank_pages.h"
 #include "tools/core/coverage.h"
 
 namespace {

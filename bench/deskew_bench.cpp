@@ -13,8 +13,10 @@
 #include <random>
 #include <string>
 
+#include "bench/smoke.h"
 #include "ocr/angle_rotation.h"
 #include "ocr/skew.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
@@ -45,14 +47,16 @@ std::string pageText() {
 // its middle on white paper (its SRT distortion turns clockwise for positive angles)
 // and thresholded.
 Page renderTurnedPage(double degrees) {
-    const fs::path dir = fs::temp_directory_path() / ("pagimo_deskew_bench_" + std::to_string(::getpid()));
-    fs::create_directories(dir);
-    const std::string pbm = (dir / "page.pbm").string();
+    const pagimo::test::TempFolder folder("pagimo_deskew_bench");
+    const std::string pbm = folder.file("page.pbm");
     char angle[32];
     std::snprintf(angle, sizeof angle, "%.3f", -degrees);
+    // A smoke run's page is a quarter of the size (A4 at 75 dpi).
+    const bool small = pagimo::bench::SmokeRun();
     const std::string render =
-        "/usr/bin/convert -size 2480x3508 xc:white -font DejaVu-Serif -pointsize 36 -fill black "
-        "-annotate +250+300 '" + pageText() + "' -virtual-pixel white -distort SRT " + angle +
+        std::string("/usr/bin/convert -size ") + (small ? "620x877" : "2480x3508") +
+        " xc:white -font DejaVu-Serif -pointsize " + (small ? "9" : "36") + " -fill black -annotate +" +
+        (small ? "62+75" : "250+300") + " '" + pageText() + "' -virtual-pixel white -distort SRT " + angle +
         " -colorspace gray -threshold 50% pbm:" + pbm;
     if (std::system(render.c_str()) != 0) {
         std::fprintf(stderr, "rendering the page with ImageMagick failed\n");
@@ -60,7 +64,6 @@ Page renderTurnedPage(double degrees) {
     }
     Page page;
     PIX* bits = pixRead(pbm.c_str());
-    fs::remove_all(dir);
     if (!bits) std::exit(1);
     page.lept = pixConvertTo1(bits, 128);
     pixDestroy(&bits);

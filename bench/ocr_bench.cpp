@@ -4,11 +4,13 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "app/core/document_io.h"
+#include "bench/smoke.h"
 #include "ocr/ocr_run.h"
 #include "platform/work_folders.h"
 
@@ -16,6 +18,16 @@ namespace {
 
 using namespace pagimo;
 namespace fs = std::filesystem;
+
+// Cuts the page down to its top rows (a smoke run's small page).
+void keepTopRows(formats::TIEBitmap& page, int rows) {
+    formats::TIEBitmap top;
+    if (rows >= page.Height() || !top.Allocate(page.Width(), rows, page.PixelFormat())) return;
+    const std::size_t rowBytes =
+        (static_cast<std::size_t>(page.Width()) * static_cast<std::size_t>(page.BitsPerPixel()) + 7) / 8;
+    for (int y = 0; y < rows; ++y) std::memcpy(top.Row(y), page.Row(y), rowBytes);
+    page = std::move(top);
+}
 
 struct Fixture {
     formats::TIEBitmap page;
@@ -27,6 +39,7 @@ struct Fixture {
     Fixture() {
         const std::string bin = PAGIMO_BIN_DIR;
         app::LoadTiffPage(bin + "/test.tif", page, params);
+        if (bench::SmokeRun()) keepTopRows(page, 300);
         workFolder = platform::WorkFolder::forOneRun({fs::temp_directory_path().string(), ""}, ::getuid());
         engineFolder = bin + "/ocr";
         ocr::OcrSettings settings;

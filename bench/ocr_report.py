@@ -15,6 +15,7 @@ Usage: bench/ocr_report.py [--rounds N]
 import argparse
 import json
 import os
+import shlex
 import shutil
 import statistics
 import subprocess
@@ -42,19 +43,37 @@ def engine_seconds(folder, image):
     return time.perf_counter() - start
 
 
+def stand_in_program(temp, keep):
+    """A copy of pagimo-cli in temp/program whose engine is a script that keeps a copy of
+    the engine input at `keep` and then runs the real engine on it: the run removes its
+    work folder when it ends. The copy's path."""
+    program = os.path.join(temp, "program")
+    shutil.copytree(os.path.join(build.BIN, "ocr", "tessdata"), os.path.join(program, "ocr", "tessdata"))
+    cli = os.path.join(program, "pagimo-cli")
+    shutil.copy2(os.path.join(build.BIN, "pagimo-cli"), cli)
+    engine = os.path.join(program, "ocr", "tesseract")
+    with open(engine, "w") as script:
+        script.write("#!/bin/sh\n/bin/cp input.bmp %s || exit 1\nexec %s \"$@\"\n"
+                     % (shlex.quote(keep), shlex.quote(os.path.join(build.BIN, "ocr", "tesseract"))))
+    os.chmod(engine, 0o700)
+    return cli
+
+
 def engine_on_inputs(rounds):
     """Median engine ms on our engine input, on the original page, on its pixels as BMP."""
     temp = tempfile.mkdtemp(prefix="pagimo_ocr_report_")
     try:
         sample = os.path.join(build.BIN, "test.tif")
         cli = os.path.join(build.BIN, "pagimo-cli")
-        subprocess.run([cli, "ocr", sample], check=True, stdout=subprocess.DEVNULL,
-                       env=dict(ENV, TEMP=temp))
-        inputs = [os.path.join(root, "input.bmp") for root, _, files in os.walk(temp)
-                  if "input.bmp" in files]
-        if len(inputs) != 1:
-            sys.exit("ocr_report: the OCR run left no engine input")
-        folder = os.path.dirname(inputs[0])
+        folder = os.path.join(temp, "engine")
+        os.mkdir(folder)
+        os.symlink(os.path.join(build.BIN, "ocr", "tessdata"), os.path.join(folder, "tessdata"))
+        shutil.copy2(os.path.join(build.BIN, "ocr", "tesseract"), folder)
+        kept = os.path.join(folder, "input.bmp")
+        run = subprocess.run([stand_in_program(temp, kept), "ocr", sample], stdout=subprocess.DEVNULL,
+                             env=dict(ENV, TEMP=temp))
+        if run.returncode != 0 or not os.path.isfile(kept):
+            sys.exit("ocr_report: the OCR run gave its engine no input (exit %d)" % run.returncode)
         subprocess.run(["tiffcp", sample + ",0", os.path.join(folder, "original.tif")],
                        check=True, stderr=subprocess.DEVNULL)
         subprocess.run([cli, "convert", sample, os.path.join(folder, "pixels.bmp"), "--page",

@@ -34,7 +34,9 @@
 
 #include "app/core/document_io.h"
 #include "app/widgets/image_display.h"
-#include "tests/tools/scanned_document.h"
+#include "bench/smoke.h"
+#include "tests/support/scanned_document.h"
+#include "tests/support/temp_folder.h"
 #include "tools/core/coverage.h"
 #include "tools/core/document_reader.h"
 #include "tools/core/page_operations.h"
@@ -46,21 +48,22 @@ namespace {
 using namespace pagimo;
 namespace fs = std::filesystem;
 
-constexpr int kPages = 200;
-constexpr int kColourPages = 40;
-constexpr int kDistinctTexts = 12;
+const int kPages = bench::Scaled(200, 20);
+const int kColourPages = bench::Scaled(40, 2);
+const int kDistinctTexts = bench::Scaled(12, 2);
 constexpr int kBlankEvery = 10;
-constexpr int kDragged = 10;
+const int kDragged = bench::Scaled(10, 3);
 
 std::string g_document;
 
+// A file in the run's private folder, removed at exit.
 std::string benchPath(const std::string& name) {
-    return (fs::temp_directory_path() / ("plix-bench-" + std::to_string(::getpid()) + "-" + name)).string();
+    static const pagimo::test::TempFolder folder("plix-bench");
+    return folder.file(name);
 }
 
-// Writes the bilevel benchmark document into the system's temporary folder.
-std::string makeDocument() {
-    const std::string path = benchPath("bilevel.tif");
+// Writes the bilevel benchmark document to path.
+std::string makeDocument(const std::string& path) {
     std::vector<formats::TIEBitmap> texts;
     for (int i = 0; i < kDistinctTexts; ++i) texts.push_back(tools::test::textPage(i));
     std::mt19937 rng(3);
@@ -107,8 +110,7 @@ formats::TIEBitmap colourPage(const formats::TIEBitmap& text, int index, std::mt
     return page;
 }
 
-std::string makeColourDocument(bool jpeg) {
-    const std::string path = benchPath(jpeg ? "colour-jpeg.tif" : "colour-lzw.tif");
+std::string makeColourDocument(bool jpeg, const std::string& path) {
     std::vector<formats::TIEBitmap> texts;
     for (int i = 0; i < 4; ++i) texts.push_back(tools::test::textPage(i));
     std::mt19937 rng(5);
@@ -298,15 +300,16 @@ int main(int argc, char** argv) {
     if (std::getenv("QT_QPA_PLATFORM") == nullptr) ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
     QApplication app(argc, argv);
     if (argc == 3 && std::strcmp(argv[1], "--memory") == 0) return measureMemory(argv[2]);
-    if (argc == 2 && std::strcmp(argv[1], "--write-document") == 0) {
-        std::printf("%s\n", makeDocument().c_str());
+    // The documents for bench/plix_report.py's memory runs, written where it says.
+    if (argc == 3 && std::strcmp(argv[1], "--write-document") == 0) {
+        std::printf("%s\n", makeDocument(argv[2]).c_str());
         return 0;
     }
-    if (argc == 3 && std::strcmp(argv[1], "--write-colour-document") == 0) {
-        std::printf("%s\n", makeColourDocument(std::strcmp(argv[2], "jpeg") == 0).c_str());
+    if (argc == 4 && std::strcmp(argv[1], "--write-colour-document") == 0) {
+        std::printf("%s\n", makeColourDocument(std::strcmp(argv[2], "jpeg") == 0, argv[3]).c_str());
         return 0;
     }
-    g_document = makeDocument();
+    g_document = makeDocument(benchPath("bilevel.tif"));
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

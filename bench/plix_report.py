@@ -3,7 +3,7 @@
 and on 40 colour A4 pages.
 
 Usage: bench/plix_report.py [path/to/plix_bench] [extra benchmark arguments...]
-The default binary is build/bench/bin/plix_bench (configure with --preset bench).
+The default binary is build/bench/bin/plix_bench (built there first).
 Times are wall-clock medians of five runs of five iterations (the window's loops wait for
 events, which CPU time would not count).
 Goals: blank removal at most 1 ms per page; loading at most libtiff's decoding time plus
@@ -13,8 +13,12 @@ the document's decoded pages + 20 %; 40 colour A4 pages under 400 MB at their pe
 """
 import json
 import os
+import shutil
 import subprocess
 import sys
+import tempfile
+
+import build
 
 
 def run_json(binary, *args):
@@ -22,11 +26,42 @@ def run_json(binary, *args):
     return json.loads(out)
 
 
+def written(binary, *args):
+    """Runs the benchmark program to write a document; the path it wrote."""
+    return subprocess.run([binary, *args], check=True, stdout=subprocess.PIPE,
+                          text=True).stdout.strip()
+
+
+def memory(binary, empty, scratch, misses):
+    """Peak memory of the window on the bilevel document and the colour ones, written to
+    scratch."""
+    document = written(binary, "--write-document", os.path.join(scratch, "bilevel.tif"))
+    loaded = run_json(binary, "--memory", document)
+    added = loaded["peak_kb"] - empty["peak_kb"]
+    print(f"{'decoded pages at 1 bit per pixel (MB)':52} {loaded['page_kb'] / 1024:10.1f}")
+    print(f"{'peak memory, bilevel session (MB)':52} {loaded['peak_kb'] / 1024:10.1f}")
+    print(f"{'  added by the document, to its decoded pages':52} {added / loaded['page_kb']:10.2f}  <= 1.20")
+    if added > 1.2 * loaded["page_kb"]:
+        misses.append("memory")
+    for coding in ("jpeg", "lzw"):
+        colour = written(binary, "--write-colour-document", coding, os.path.join(scratch, coding + ".tif"))
+        size = os.path.getsize(colour)
+        used = run_json(binary, "--memory", colour)
+        os.remove(colour)
+        label = f"40 colour pages, {coding.upper()} ({size / 2**20:.0f} MB file; decoded"
+        print(f"{label + ' ' + str(used['page_kb'] // 1024) + ' MB), peak (MB)':52} "
+              f"{used['peak_kb'] / 1024:10.1f}  <= 400")
+        if used["peak_kb"] > 400 * 1024:
+            misses.append(f"colour {coding} memory")
+
+
 def main():
-    root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
     args = sys.argv[1:]
-    binary = args.pop(0) if args and not args[0].startswith("-") else os.path.join(
-        root, "build", "bench", "bin", "plix_bench")
+    if args and not args[0].startswith("-"):
+        binary = args.pop(0)
+    else:
+        build.ensure("plix_bench")
+        binary = os.path.join(build.BIN, "plix_bench")
     results = {b["run_name"].split("/")[0]: b for b in run_json(
         binary, "--benchmark_format=json", "--benchmark_repetitions=5",
         "--benchmark_report_aggregates_only=true", *args)["benchmarks"]
@@ -56,35 +91,14 @@ def main():
     if ours > libtiff:
         misses.append("loading")
 
-    def written(*args):
-        return subprocess.run([binary, *args], check=True, stdout=subprocess.PIPE,
-                              text=True).stdout.strip()
-
     empty = run_json(binary, "--memory", "")
     print(f"{'peak memory, window empty (MB)':52} {empty['peak_kb'] / 1024:10.1f}")
-    document = written("--write-document")
+    # The documents are written into a folder of the report's own and go with it.
+    scratch = tempfile.mkdtemp(prefix="pagimo_plix_report_")
     try:
-        loaded = run_json(binary, "--memory", document)
+        memory(binary, empty, scratch, misses)
     finally:
-        os.remove(document)
-    added = loaded["peak_kb"] - empty["peak_kb"]
-    print(f"{'decoded pages at 1 bit per pixel (MB)':52} {loaded['page_kb'] / 1024:10.1f}")
-    print(f"{'peak memory, bilevel session (MB)':52} {loaded['peak_kb'] / 1024:10.1f}")
-    print(f"{'  added by the document, to its decoded pages':52} {added / loaded['page_kb']:10.2f}  <= 1.20")
-    if added > 1.2 * loaded["page_kb"]:
-        misses.append("memory")
-    for coding in ("jpeg", "lzw"):
-        colour = written("--write-colour-document", coding)
-        try:
-            size = os.path.getsize(colour)
-            used = run_json(binary, "--memory", colour)
-        finally:
-            os.remove(colour)
-        label = f"40 colour pages, {coding.upper()} ({size / 2**20:.0f} MB file; decoded"
-        print(f"{label + ' ' + str(used['page_kb'] // 1024) + ' MB), peak (MB)':52} "
-              f"{used['peak_kb'] / 1024:10.1f}  <= 400")
-        if used["peak_kb"] > 400 * 1024:
-            misses.append(f"colour {coding} memory")
+        shutil.rmtree(scratch)
     print()
     print("goals met" if not misses else "goals missed: " + "; ".join(misses))
 

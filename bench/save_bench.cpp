@@ -11,15 +11,17 @@
 #include <random>
 #include <string>
 
+#include "bench/smoke.h"
 #include "formats/bitmap.h"
 #include "formats/tiff_writer.h"
 #include "platform/file_stream.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
 using namespace pagimo;
 
-constexpr int kPages = 1000;
+const int kPages = bench::Scaled(1000, 5);
 
 const formats::TIEBitmap& textPage() {
     static const formats::TIEBitmap page = [] {
@@ -55,13 +57,6 @@ formats::TIOParamsVals group4() {
     return params;
 }
 
-// A private folder for the run's file.
-std::string scratchFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "pagimo_save_bench_XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) std::abort();
-    return pattern;
-}
-
 double systemSeconds() {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
@@ -70,7 +65,8 @@ double systemSeconds() {
 
 template <class WritePage>
 void writeDocument(benchmark::State& state, WritePage writePage) {
-    const std::string folder = scratchFolder();
+    const pagimo::test::TempFolder scratch("pagimo_save_bench");
+    const std::string folder = scratch.path().string();
     textPage();
     for (auto _ : state) {
         const double systemBefore = systemSeconds();
@@ -85,7 +81,6 @@ void writeDocument(benchmark::State& state, WritePage writePage) {
         state.counters["bytes"] = static_cast<double>(file.stream().size());
         state.counters["system_s"] = systemSeconds() - systemBefore;
     }
-    std::filesystem::remove_all(folder);
 }
 
 void SaveBilevel1000_chainWalk(benchmark::State& state) {

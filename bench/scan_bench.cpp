@@ -22,15 +22,17 @@
 
 #include "app/core/page_list.h"
 #include "app/core/page_list_sink.h"
+#include "bench/smoke.h"
 #include "scan/twain_io.h"
 #include "scan/twain_session.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
 using namespace pagimo;
 using Clock = std::chrono::steady_clock;
 
-constexpr int kPages = 50;
+const int kPages = bench::Scaled(50, 2);
 
 double seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
 
@@ -40,11 +42,8 @@ long long sourceNanoseconds(scan::TIETWainParams& params) {
 }
 
 void Acquire(benchmark::State& state, bool colour, scan::TransferMode mode) {
-    std::string dir = (std::filesystem::temp_directory_path() / "pagimo-scan-bench-XXXXXX").string();
-    if (mkdtemp(dir.data()) == nullptr) {
-        state.SkipWithError("no scratch folder");
-        return;
-    }
+    const pagimo::test::TempFolder folder("pagimo-scan-bench");
+    const std::string dir = folder.path().string();
     const std::string script = dir + "/script.txt";
     std::ofstream(script) << "[source]\nname = Bench\nstrip-rows = 256\nrepeat = " << kPages
                           << "\n[page]\nsize = 8.27 11.69\ncontent = " << (colour ? "colour" : "checker 24")
@@ -95,7 +94,6 @@ void Acquire(benchmark::State& state, bool colour, scan::TransferMode mode) {
     state.counters["copy_ms"] = 1000 * copy / n;
     state.counters["page_bytes"] = static_cast<double>(pageBytes);
     unsetenv("PAGIMO_SCAN_SCRIPT");
-    std::filesystem::remove_all(dir);
 }
 
 void BilevelNative(benchmark::State& s) { Acquire(s, false, scan::TransferMode::Native); }

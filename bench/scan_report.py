@@ -3,13 +3,15 @@
 source's own beside a plain copy of the page's bytes, and their ratio.
 
 Usage: bench/scan_report.py [path/to/scan_bench] [extra benchmark arguments...]
-The default binary is build/bench/bin/scan_bench (configure with -DPAGIMO_BENCH=ON).
+The default binary is build/bench/bin/scan_bench (built there first).
 Goal: ours / copy <= 2.0 for every row.
 """
 import json
 import os
 import subprocess
 import sys
+
+import build
 
 ROWS = [
     ("BilevelNative", "bilevel, native"),
@@ -20,10 +22,12 @@ ROWS = [
 
 
 def main():
-    root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
     args = sys.argv[1:]
-    binary = args.pop(0) if args and not args[0].startswith("-") else os.path.join(
-        root, "build", "bench", "bin", "scan_bench")
+    if args and not args[0].startswith("-"):
+        binary = args.pop(0)
+    else:
+        build.ensure("scan_bench")
+        binary = os.path.join(build.BIN, "scan_bench")
     out = subprocess.run([binary, "--benchmark_format=json", *args], check=True,
                          capture_output=True, text=True).stdout
     results = {b["name"].split("/")[0]: b for b in json.loads(out)["benchmarks"]}

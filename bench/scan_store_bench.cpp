@@ -14,14 +14,16 @@
 #include <string>
 
 #include "app/core/scan_store.h"
+#include "bench/smoke.h"
 #include "scan/twain_io.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
 using namespace pagimo;
 using Clock = std::chrono::steady_clock;
 
-constexpr int kPages = 200;
+const int kPages = bench::Scaled(200, 3);
 
 double seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
 
@@ -32,11 +34,8 @@ double peakMegabytes() {
 }
 
 void StoreColourBatch(benchmark::State& state) {
-    std::string dir = (std::filesystem::temp_directory_path() / "pagimo-store-bench-XXXXXX").string();
-    if (mkdtemp(dir.data()) == nullptr) {
-        state.SkipWithError("no scratch folder");
-        return;
-    }
+    const pagimo::test::TempFolder folder("pagimo-store-bench");
+    const std::string dir = folder.path().string();
     const char* picture = std::getenv("PAGIMO_BENCH_PAGE");
     const std::string content = picture != nullptr ? std::string("image ") + picture : "colour";
     const std::string script = dir + "/script.txt";
@@ -74,7 +73,6 @@ void StoreColourBatch(benchmark::State& state) {
     state.counters["file_mb"] = static_cast<double>(std::filesystem::file_size(dir + "/batch.tif")) / 1e6;
     state.counters["peak_rss_mb"] = peakMegabytes();
     unsetenv("PAGIMO_SCAN_SCRIPT");
-    std::filesystem::remove_all(dir);
 }
 
 BENCHMARK(StoreColourBatch)->Iterations(1)->Unit(benchmark::kSecond);

@@ -21,23 +21,25 @@
 #include "app/core/save_scan.h"
 #include "app/ui/app_windows.h"
 #include "app/widgets/image_mview.h"
-#include "tests/tools/scanned_document.h"
+#include "bench/smoke.h"
+#include "tests/support/scanned_document.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
 using namespace pagimo;
 namespace fs = std::filesystem;
 
-constexpr int kA4Width = 2480;
-constexpr int kA4Height = 3508;
+const int kA4Width = bench::Scaled(2480, 620);
+const int kA4Height = bench::Scaled(3508, 877);
 
 std::string g_folder;
 
 std::vector<app::Page> bilevelPages() {
     std::vector<formats::TIEBitmap> texts;
-    for (int i = 0; i < 10; ++i) texts.push_back(tools::test::textPage(i));
+    for (int i = 0; i < bench::Scaled(10, 1); ++i) texts.push_back(tools::test::textPage(i));
     std::mt19937 rng(7);
-    std::vector<app::Page> pages(50);
+    std::vector<app::Page> pages(static_cast<std::size_t>(bench::Scaled(50, 3)));
     for (std::size_t i = 0; i < pages.size(); ++i) {
         pages[i].bitmap = tools::test::scannedTextPage(texts[i % texts.size()], static_cast<int>(i), rng);
         pages[i].params.DpiX = pages[i].params.DpiY = 300;
@@ -49,7 +51,7 @@ std::vector<app::Page> bilevelPages() {
 std::vector<app::Page> colourPages() {
     std::mt19937 rng(11);
     std::normal_distribution<double> noise(0.0, 3.0);
-    std::vector<app::Page> pages(10);
+    std::vector<app::Page> pages(static_cast<std::size_t>(bench::Scaled(10, 1)));
     for (std::size_t i = 0; i < pages.size(); ++i) {
         formats::TIEBitmap& page = pages[i].bitmap;
         if (!page.Allocate(kA4Width, kA4Height, formats::TIEPixelFormat::ie24RGB)) std::abort();
@@ -116,7 +118,9 @@ void Save(benchmark::State& state) {
         app::SaveTiffDocument(list, corePath);
         core.push_back(wallMs() - start);
 
-        fill(scan.EN1()->Pages(), pages);
+        // The pages arrive as from a scan: each stored coded, its preview in the strip.
+        for (const app::Page& page : pages) scan.Strip().AddPage(formats::TIEBitmap(page.bitmap), page.params);
+        scan.Strip().Flush();
         // The strip is on screen, as after the scans, before "Save" is pressed.
         scan.show();
         scan.activateWindow();
@@ -139,14 +143,14 @@ void Save(benchmark::State& state) {
 }
 
 // Argument 0: the 50 bilevel pages; 1: the 10 colour pages.
-BENCHMARK(Save)->Arg(0)->Arg(1)->Iterations(9)->Unit(benchmark::kMillisecond);
+BENCHMARK(Save)->Arg(0)->Arg(1)->Iterations(bench::Scaled(9, 1))->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
 int main(int argc, char** argv) {
     if (std::getenv("QT_QPA_PLATFORM") == nullptr) ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    std::string folder = (fs::temp_directory_path() / "scan-window-bench-XXXXXX").string();
-    if (::mkdtemp(folder.data()) == nullptr) return 1;
+    const pagimo::test::TempFolder scratch("scan-window-bench");
+    const std::string folder = scratch.path().string();
     g_folder = folder;
     // The windows' scanned document and work folders go to this private folder.
     ::setenv("TEMP", folder.c_str(), 1);
@@ -154,6 +158,5 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    fs::remove_all(folder);
     return 0;
 }

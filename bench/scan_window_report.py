@@ -3,7 +3,7 @@
 in ms per page, on 50 bilevel A4 pages (Group 4) and 10 colour A4 pages (LZW).
 
 Usage: bench/scan_window_report.py [path/to/scan_window_bench] [extra benchmark arguments...]
-The default binary is build/bench/bin/scan_window_bench (configure with --preset bench).
+The default binary is build/bench/bin/scan_window_bench (built there first).
 Each of nine iterations saves the pages three ways one after the other (SaveTiffDocument
 alone, the window's Save, the main window showing page 1 of the result); the figures are
 the medians of wall time (the writer codes a page's strips on worker threads).
@@ -16,12 +16,16 @@ import os
 import subprocess
 import sys
 
+import build
+
 
 def main():
-    root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
     args = sys.argv[1:]
-    binary = args.pop(0) if args and not args[0].startswith("-") else os.path.join(
-        root, "build", "bench", "bin", "scan_window_bench")
+    if args and not args[0].startswith("-"):
+        binary = args.pop(0)
+    else:
+        build.ensure("scan_window_bench")
+        binary = os.path.join(build.BIN, "scan_window_bench")
     out = subprocess.run([binary, "--benchmark_format=json", *args],
                          check=True, stdout=subprocess.PIPE).stdout
     runs = {b["run_name"]: b for b in json.loads(out)["benchmarks"]}

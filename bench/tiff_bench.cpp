@@ -27,6 +27,7 @@
 #include "app/core/document_io.h"
 #include "app/core/page_list.h"
 #include "bench/page_files.h"
+#include "bench/smoke.h"
 #include "formats/ccitt_decoder.h"
 #include "formats/ccitt_encoder.h"
 #include "formats/lzw_decoder.h"
@@ -35,15 +36,19 @@
 #include "formats/pdf_writer.h"
 #include "formats/predictor.h"
 #include "formats/tiff_reader.h"
-#include "tests/formats/tiff_test_files.h"
+#include "tests/support/temp_folder.h"
+#include "tests/support/tiff_test_files.h"
 
 namespace {
 
 using namespace pagimo;
 
-constexpr std::uint32_t kPageHeight = 3508;
 constexpr std::uint32_t kColourRowsPerStrip = 71;  // strips of about 512 KB
-constexpr int kDocumentPages = 100;
+const int kDocumentPages = bench::Scaled(100, 3);
+const int kOnePixelPages = bench::Scaled(65536, 16);
+// The pages of the 522 MB document (a few kilobytes in a smoke run).
+const std::uint32_t kColourWidth = static_cast<std::uint32_t>(bench::Scaled(2480, 40));
+const std::uint32_t kColourHeight = static_cast<std::uint32_t>(bench::Scaled(3508, 50));
 
 struct Page {
     std::uint32_t width = 0, height = 0, samples = 0;
@@ -362,11 +367,15 @@ const MemoryFile& document() {
     return file;
 }
 
+// The run's private folder for the files both sides read, removed at exit.
+const pagimo::test::TempFolder& scratch() {
+    static const pagimo::test::TempFolder folder("pagimo_bench");
+    return folder;
+}
+
 const std::string& documentPath() {
     static const std::string path = [] {
-        const std::string p = (std::filesystem::temp_directory_path() /
-                               ("pagimo_bench_" + std::to_string(::getpid()) + ".tif"))
-                                  .string();
+        const std::string p = scratch().file("document.tif");
         std::ofstream(p, std::ios::binary)
             .write(reinterpret_cast<const char*>(document().data.data()),
                    static_cast<std::streamsize>(document().data.size()));
@@ -382,7 +391,7 @@ void ReadPage100_ours(benchmark::State& state) {
         formats::TIOParamsVals params;
         params.ImageIndex = kDocumentPages - 1;
         const int pages = formats::ReadTiffPage(bitmap, file.data, &params, {});
-        if (pages != kDocumentPages || bitmap.Height() != static_cast<int>(kPageHeight))
+        if (pages != kDocumentPages || bitmap.Height() != static_cast<int>(textPage().height))
             state.SkipWithError("page 100 not read");
     }
 }
@@ -392,7 +401,7 @@ void ReadPage100_libtiff(benchmark::State& state) {
     std::vector<std::uint8_t> out;
     for (auto _ : state) {
         TIFF* tif = openMemory(file, "rm");
-        TIFFSetDirectory(tif, kDocumentPages - 1);
+        TIFFSetDirectory(tif, static_cast<tdir_t>(kDocumentPages - 1));
         libtiffReadStrips(tif, out);
         TIFFClose(tif);
     }
@@ -422,9 +431,7 @@ void LoadDocument_libtiff(benchmark::State& state) {
 // --- Documents of many small pages, and one page of a large colour document -------------
 
 std::string benchFile(const std::string& name, const std::vector<std::uint8_t>& bytes) {
-    const std::string p = (std::filesystem::temp_directory_path() /
-                           ("pagimo_bench_" + std::to_string(::getpid()) + "_" + name))
-                              .string();
+    const std::string p = scratch().file(name);
     std::ofstream(p, std::ios::binary)
         .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     return p;
@@ -432,11 +439,12 @@ std::string benchFile(const std::string& name, const std::vector<std::uint8_t>& 
 
 // 65536 one-pixel pages, each directory read once per load.
 void LoadOnePixelPages_ours(benchmark::State& state) {
-    static const std::string path = benchFile("pages.tif", formats::test::OnePixelPages(65536));
+    static const std::string path =
+        benchFile("pages.tif", formats::test::OnePixelPages(static_cast<std::uint32_t>(kOnePixelPages)));
     for (auto _ : state) {
         app::PageList pages;
         app::LoadDocument(pages, path);
-        if (pages.ImageCount() != 65536) state.SkipWithError("document not loaded");
+        if (pages.ImageCount() != kOnePixelPages) state.SkipWithError("document not loaded");
     }
 }
 
@@ -445,11 +453,12 @@ void LoadOnePixelPages_ours(benchmark::State& state) {
 void PageChange522MB_ours(benchmark::State& state) {
     static const std::string path = [] {
         formats::test::FileBuilder b;
-        const std::vector<std::uint8_t> strip(std::size_t{2480} * 3508 * 3, 0x80);
+        const std::vector<std::uint8_t> strip(std::size_t{kColourWidth} * kColourHeight * 3, 0x80);
         std::uint32_t previous = 0;
         for (int i = 0; i < 20; ++i) {
             const std::uint32_t at = b.data(strip);
-            auto entries = formats::test::PageEntries(2480, 3508, 8, at, static_cast<std::uint32_t>(strip.size()));
+            auto entries = formats::test::PageEntries(kColourWidth, kColourHeight, 8, at,
+                                                      static_cast<std::uint32_t>(strip.size()));
             entries[2].values = {8, 8, 8};
             entries[4].values = {PHOTOMETRIC_RGB};
             entries[6].values = {3};
@@ -539,8 +548,5 @@ int main(int argc, char** argv) {
     gPages = *files;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    std::filesystem::remove(
-        std::filesystem::temp_directory_path() /
-        ("pagimo_bench_" + std::to_string(::getpid()) + ".tif"));
     return 0;
 }

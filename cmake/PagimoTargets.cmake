@@ -45,7 +45,8 @@ function(pagimo_test name)
   add_executable(${name} ${ARG_SOURCES})
   # Test binaries stay out of bin/, which holds the installation's layout.
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
-  target_link_libraries(${name} PRIVATE ${ARG_LINKS} GTest::gtest_main GTest::gmock pagimo_warnings)
+  target_link_libraries(${name} PRIVATE ${ARG_LINKS} pagimo_test_support GTest::gtest_main GTest::gmock
+    pagimo_warnings)
   target_compile_definitions(${name} PRIVATE PAGIMO_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")

@@ -19,7 +19,7 @@
 #include "app/core/bitmap_transform.h"
 #include "app/core/document_io.h"
 #include "tests/app/cli_run.h"
-#include "tests/formats/pdf_oracle.h"
+#include "tests/support/pdf_oracle.h"
 #include "tests/ocr/scan_like_pages.h"
 #include "tests/ocr/text_page.h"
 #include "tests/app/turned_document.h"
@@ -27,6 +27,8 @@
 #include "tests/support/other_user.h"
 #include "tests/support/processes.h"
 #include "tests/support/text_metrics.h"
+#include "tests/support/temp_folder.h"
+#include "tests/support/fake_engine.h"
 
 namespace pagimo::app {
 namespace {
@@ -39,8 +41,8 @@ class CliOcrTest : public ::testing::Test {
 protected:
     // doc.tif: page 1 a small white page, page 2 a rendered page of text.
     static void SetUpTestSuite() {
-        s_dir = fs::temp_directory_path() / ("pagimo_cli_ocr_" + std::to_string(::getpid()));
-        fs::remove_all(s_dir);
+        s_temp.emplace("pagimo_cli_ocr");
+        s_dir = s_temp->path();
         fs::create_directories(s_dir / "temp");
         s_text = test::renderSampleTextPage(1);
         formats::TIEBitmap blank;
@@ -56,7 +58,7 @@ protected:
         pages.InsertImage(s_text.page, params);
         SaveTiffDocument(pages, Path("doc.tif"));
     }
-    static void TearDownTestSuite() { fs::remove_all(s_dir); }
+    static void TearDownTestSuite() { s_temp.reset(); }
 
     static std::string Path(const std::string& name) { return (s_dir / name).string(); }
 
@@ -66,6 +68,7 @@ protected:
         return RunCli(cli, arguments, Path("stderr.txt"), "TEMP=" + ShellQuote(temp));
     }
 
+    static inline std::optional<pagimo::test::TempFolder> s_temp;
     static inline fs::path s_dir;
     static inline test::TextPage s_text;
 };
@@ -376,9 +379,8 @@ TEST_F(CliOcrTest, LanguagesReachTheEngine) {
     fs::create_directories(root / "program/ocr/tessdata");
     fs::create_directories(root / "temp");
     fs::copy_file(PAGIMO_CLI_PATH, root / "program/pagimo-cli");
-    std::ofstream(root / "program/ocr/tesseract")
-        << "#!/bin/sh\nprintf '%s|' \"$@\" > output.txt; echo \"$TESSDATA_PREFIX\" >> output.txt\n";
-    fs::permissions(root / "program/ocr/tesseract", fs::perms::owner_all);
+    pagimo::test::WriteFakeEngine(root / "program/ocr/tesseract",
+                                  "printf '%s|' \"$@\" > output.txt; echo \"$TESSDATA_PREFIX\" >> output.txt");
     const std::string own = (root / "program/ocr/tessdata").string();
     const std::pair<const char*, std::string> cases[] = {
         {"", "input.bmp|output|" + own + "\n"},
@@ -410,8 +412,7 @@ TEST_F(CliOcrTest, FolderPlantedByAnotherUserIsNeverUsed) {
     for (const fs::path& folder : {s_dir, root}) ::chmod(folder.c_str(), 0755);
     ::chmod((root / "shared").c_str(), 01777);
     fs::copy_file(PAGIMO_CLI_PATH, root / "program/pagimo-cli");
-    std::ofstream(root / "program/ocr/tesseract") << "#!/bin/sh\nprintf 'genuine text\\n' > output.txt\n";
-    fs::permissions(root / "program/ocr/tesseract", fs::perms::owner_all);
+    pagimo::test::WriteFakeEngine(root / "program/ocr/tesseract", "printf 'genuine text\\n' > output.txt");
     const fs::path planted = root / "shared/Tarnvik/PGOCR";
     ASSERT_TRUE(test::runAs(*other,
         "mkdir -m 777 -p " + ShellQuote(planted.string()) + " && cd " + ShellQuote(planted.string()) +

@@ -6,12 +6,14 @@
 #include <array>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <regex>
 #include <set>
 
 #include "app/cli/option_table.h"
 #include "tests/app/cli_run.h"
-#include "tests/formats/pdf_oracle.h"
+#include "tests/support/pdf_oracle.h"
+#include "tests/support/temp_folder.h"
 
 namespace pagimo::app {
 namespace {
@@ -87,18 +89,17 @@ TEST(OptionTable, HelpStopsTheWalkWhereItStands) {
 class CliOptionsTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        s_dir = fs::temp_directory_path() / ("pagimo_cli_options_" + std::to_string(::getpid()));
-        fs::remove_all(s_dir);
-        fs::create_directories(s_dir / "temp");
+        s_dir = std::make_unique<test::TempFolder>("pagimo-cli-options");
+        fs::create_directories(s_dir->path() / "temp");
         const auto r = RunTool("/usr/bin/convert -size 120x80 xc:white -fill black -draw 'rectangle 10,10 60,40' "
                                "-monochrome -density 200 -units PixelsPerInch -compress Group4 " +
                                ShellQuote(Path("p.tif")) + " && tiffcp " + ShellQuote(Path("p.tif")) + " " +
                                ShellQuote(Path("p.tif")) + " " + ShellQuote(Path("doc.tif")));
         ASSERT_EQ(r.status, 0) << r.output;
     }
-    static void TearDownTestSuite() { fs::remove_all(s_dir); }
+    static void TearDownTestSuite() { s_dir.reset(); }
 
-    static std::string Path(const std::string& name) { return (s_dir / name).string(); }
+    static std::string Path(const std::string& name) { return s_dir->file(name); }
 
     // pagimo-cli with a TEMP of the suite's own, so that what a run leaves there shows.
     static CliResult Cli(const std::string& arguments, const std::string& environment = {}) {
@@ -106,7 +107,7 @@ protected:
                       "TEMP=" + ShellQuote(Path("temp")) + " " + environment);
     }
 
-    static inline fs::path s_dir;
+    static inline std::unique_ptr<test::TempFolder> s_dir;
 };
 
 // Whether the runs removed the private folders they made in the temporary folder.
@@ -177,7 +178,7 @@ TEST_F(CliOptionsTest, DashDashEndsTheOptionsAndDotSlashIsAFileNamedDash) {
                                  "\". No image could be read from it.\n");
     }
     const CliResult dotSlash = RunCli(PAGIMO_CLI_PATH, "info ./- < " + ShellQuote(Path("doc.tif")),
-                                      Path("stderr.txt"), "cd " + ShellQuote(s_dir.string()) + " &&");
+                                      Path("stderr.txt"), "cd " + ShellQuote(s_dir->path().string()) + " &&");
     EXPECT_EQ(dotSlash.status, 1);
     EXPECT_EQ(dotSlash.err, "pagimo-cli: Cannot open file \"./-\". No image could be read from it.\n");
 }
@@ -226,7 +227,7 @@ TEST_F(CliOptionsTest, DashAsInputReadsStandardInput) {
 }
 
 TEST_F(CliOptionsTest, OcrReadsStandardInputAndWritesItsTextToStandardOutput) {
-    const fs::path root = s_dir / "stand-in";
+    const fs::path root = s_dir->path() / "stand-in";
     const std::string cli = StandInProgram(PAGIMO_CLI_PATH, root, "printf 'page text\\n' > output.txt");
     const std::string env = "TEMP=" + ShellQuote((root / "temp").string()) + " ";
     const CliResult r =
@@ -286,7 +287,8 @@ TEST_F(CliOptionsTest, MessagesReadInTheUsersLanguage) {
 // the sources as a translator makes it, compared with the catalogue.
 TEST(CliCatalogue, GermanHasEveryMessage) {
     const std::string source = PAGIMO_SOURCE_DIR;
-    const std::string pot = (fs::temp_directory_path() / ("pagimo-cli-" + std::to_string(::getpid()) + ".pot")).string();
+    const test::TempFolder folder("pagimo-cli-catalogue");
+    const std::string pot = folder.file("pagimo-cli.pot");
     const std::string keywords = "--keyword=Tr --keyword=N_ --keyword=TrPlural:1,2 "
                                  "--keyword=cannotOpenText:2 --keyword=cannotCreateText:2";
     const auto made = RunTool("cd " + ShellQuote(source) + " && xgettext --language=C++ --from-code=UTF-8 " +
@@ -294,7 +296,6 @@ TEST(CliCatalogue, GermanHasEveryMessage) {
     ASSERT_EQ(made.status, 0) << made.output;
     const auto compared = RunTool("msgcmp " + ShellQuote(source + "/app/cli/po/de.po") + " " + ShellQuote(pot) + " 2>&1");
     EXPECT_EQ(compared.status, 0) << compared.output;
-    fs::remove(pot);
 }
 
 }  // namespace

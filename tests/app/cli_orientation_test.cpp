@@ -13,6 +13,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <optional>
 #include <regex>
 #include <string>
 #include <vector>
@@ -23,8 +24,10 @@
 #include "ocr/rotation.h"
 #include "tests/app/cli_run.h"
 #include "tests/app/searchable_oracle.h"
-#include "tests/formats/pdf_oracle.h"
 #include "tests/ocr/turned_page.h"
+#include "tests/support/fake_engine.h"
+#include "tests/support/pdf_oracle.h"
+#include "tests/support/temp_folder.h"
 #include "tests/support/text_metrics.h"
 
 namespace pagimo::app {
@@ -68,11 +71,11 @@ formats::TIEBitmap ScannedPage(std::size_t index, int quarterTurns, double degre
 class CliOrientationTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        s_dir = fs::temp_directory_path() / ("pagimo_cli_orient_" + std::to_string(::getpid()));
-        fs::remove_all(s_dir);
+        s_temp.emplace("pagimo_cli_orient");
+        s_dir = s_temp->path();
         fs::create_directories(s_dir / "temp");
     }
-    static void TearDownTestSuite() { fs::remove_all(s_dir); }
+    static void TearDownTestSuite() { s_temp.reset(); }
 
     static std::string Path(const std::string& name) { return (s_dir / name).string(); }
 
@@ -95,6 +98,7 @@ protected:
         return EngineOwnReading(page, Path("own")).second;
     }
 
+    static inline std::optional<pagimo::test::TempFolder> s_temp;
     static inline fs::path s_dir;
 };
 
@@ -232,10 +236,10 @@ TEST_F(CliOrientationTest, InkWithoutTextIsSaid) {
     fs::create_directories(root / "program/ocr/tessdata");
     fs::create_directories(root / "temp");
     fs::copy_file(PAGIMO_CLI_PATH, root / "program/pagimo-cli", fs::copy_options::overwrite_existing);
-    std::ofstream(root / "program/ocr/tesseract") << "#!/bin/sh\nprintf ' \\n\\f' > output.txt\n"
-                                                     "printf 'level\\tpage_num\\tblock_num\\tpar_num\\tline_num\\t"
-                                                     "word_num\\tleft\\ttop\\twidth\\theight\\tconf\\ttext\\n' > output.tsv\n";
-    fs::permissions(root / "program/ocr/tesseract", fs::perms::owner_all);
+    pagimo::test::WriteFakeEngine(root / "program/ocr/tesseract",
+                                  "printf ' \\n\\f' > output.txt\n"
+                                  "printf 'level\\tpage_num\\tblock_num\\tpar_num\\tline_num\\t"
+                                  "word_num\\tleft\\ttop\\twidth\\theight\\tconf\\ttext\\n' > output.tsv");
     const std::string cli = (root / "program/pagimo-cli").string();
     const std::string temp = (root / "temp").string();
     const std::string doc = "ocr " + ShellQuote(Path("ink.tif"));

@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <regex>
 #include <string>
 #include <vector>
@@ -15,9 +16,10 @@
 #include "app/assets/text_render.h"
 #include "app/core/document_io.h"
 #include "tests/app/cli_run.h"
-#include "tests/formats/pdf_oracle.h"
-#include "tests/formats/tool_oracle.h"
+#include "tests/support/pdf_oracle.h"
+#include "tests/support/temp_folder.h"
 #include "tests/support/text_metrics.h"
+#include "tests/support/tool_oracle.h"
 
 namespace pagimo::app {
 namespace {
@@ -59,8 +61,8 @@ protected:
     // doc.pdf: sample page 0 scanned (Group 4), the same page made searchable by ocrmypdf,
     // sample page 2 as a JPEG; with a title, an outline entry and a link on page 1.
     static void SetUpTestSuite() {
-        s_dir = fs::temp_directory_path() / ("pagimo_cli_pdf_ocr_" + std::to_string(::getpid()));
-        fs::remove_all(s_dir);
+        s_temp.emplace("pagimo_cli_pdf_ocr");
+        s_dir = s_temp->path();
         fs::create_directories(s_dir / "temp");
         PageList pages;
         formats::TIOParamsVals params;
@@ -91,7 +93,7 @@ protected:
                "pdf.save(sys.argv[2])\n";
         ASSERT_TRUE(Run("/usr/bin/python3 " + Q("extras.py") + " " + Q("plain.pdf") + " " + Q("doc.pdf")));
     }
-    static void TearDownTestSuite() { fs::remove_all(s_dir); }
+    static void TearDownTestSuite() { s_temp.reset(); }
 
     static std::string Path(const std::string& name) { return (s_dir / name).string(); }
     static std::string Q(const std::string& name) { return ShellQuote(Path(name)); }
@@ -100,6 +102,7 @@ protected:
         return RunCli(PAGIMO_CLI_PATH, arguments, Path("stderr.txt"), "TEMP=" + Q("temp"));
     }
 
+    static inline std::optional<pagimo::test::TempFolder> s_temp;
     static inline fs::path s_dir;
 };
 

@@ -7,15 +7,18 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "formats/pixel_convert.h"
 #include "tests/app/cli_run.h"
 #include "tests/formats/mini_pdf.h"
-#include "tests/formats/pdf_oracle.h"
-#include "tests/formats/tool_oracle.h"
+#include "tests/support/fake_engine.h"
+#include "tests/support/pdf_oracle.h"
+#include "tests/support/temp_folder.h"
 #include "tests/support/text_metrics.h"
+#include "tests/support/tool_oracle.h"
 
 namespace pagimo::app {
 namespace {
@@ -56,8 +59,8 @@ protected:
     // g4.pdf (img2pdf of a Group 4 page at 300 dpi), jpeg.pdf (img2pdf of a JPEG at 150
     // dpi), vector.pdf (Ghostscript's text) and mixed.pdf, the three after one another.
     static void SetUpTestSuite() {
-        s_dir = fs::temp_directory_path() / ("pagimo_cli_pdf_" + std::to_string(::getpid()));
-        fs::remove_all(s_dir);
+        s_temp.emplace("pagimo_cli_pdf");
+        s_dir = s_temp->path();
         fs::create_directories(s_dir / "temp");
         formats::oracle::writeNetpbm(testing::MakeBilevelPage(1700, 2200, 3), Path("bilevel.pgm"));
         formats::oracle::writeNetpbm(testing::MakeColourPage(1200, 900), Path("colour.ppm"));
@@ -76,7 +79,7 @@ protected:
                         " -- " + Q("mixed.pdf")));
         ASSERT_TRUE(Run("mkdir -p " + Q("raw") + " && pdfimages -all " + Q("mixed.pdf") + " " + Q("raw/in")));
     }
-    static void TearDownTestSuite() { fs::remove_all(s_dir); }
+    static void TearDownTestSuite() { s_temp.reset(); }
 
     static std::string Path(const std::string& name) { return (s_dir / name).string(); }
     static std::string Q(const std::string& name) { return ShellQuote(Path(name)); }
@@ -95,15 +98,16 @@ protected:
         fs::copy_file(PAGIMO_CLI_PATH, program / "pagimo-cli", fs::copy_options::overwrite_existing);
         fs::copy_file(fs::path(PAGIMO_CLI_PATH).parent_path() / "pagimo-pdf.so", program / "pagimo-pdf.so",
                       fs::copy_options::overwrite_existing);
-        std::ofstream(program / "ocr/tesseract")
-            << "#!/bin/sh\nprintf 'batch\\n' > output.txt\n"
-               "printf 'level\\tpage_num\\tblock_num\\tpar_num\\tline_num\\tword_num\\tleft\\ttop\\twidth\\theight\\t"
-               "conf\\ttext\\n4\\t1\\t1\\t1\\t1\\t0\\t100\\t100\\t400\\t80\\t-1\\t\\n5\\t1\\t1\\t1\\t1\\t1\\t100\\t100\\t400\\t80\\t"
-               "96\\tbatch\\n' > output.tsv\n";
-        fs::permissions(program / "ocr/tesseract", fs::perms::owner_all);
+        pagimo::test::WriteFakeEngine(
+            program / "ocr/tesseract",
+            "printf 'batch\\n' > output.txt\n"
+            "printf 'level\\tpage_num\\tblock_num\\tpar_num\\tline_num\\tword_num\\tleft\\ttop\\twidth\\theight\\t"
+            "conf\\ttext\\n4\\t1\\t1\\t1\\t1\\t0\\t100\\t100\\t400\\t80\\t-1\\t\\n5\\t1\\t1\\t1\\t1\\t1\\t100\\t100\\t400\\t80\\t"
+            "96\\tbatch\\n' > output.tsv");
         return program;
     }
 
+    static inline std::optional<pagimo::test::TempFolder> s_temp;
     static inline fs::path s_dir;
 };
 

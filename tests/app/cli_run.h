@@ -7,7 +7,8 @@
 #include <iterator>
 #include <string>
 
-#include "tests/formats/pdf_oracle.h"
+#include "tests/support/fake_engine.h"
+#include "tests/support/pdf_oracle.h"
 
 namespace pagimo::app {
 
@@ -38,8 +39,7 @@ inline std::string StandInProgram(const std::string& cli, const std::filesystem:
     fs::create_directories(root / "temp");
     fs::copy_file(cli, root / "program/pagimo-cli");
     if (script != nullptr) {
-        std::ofstream(root / "program/ocr/tesseract") << "#!/bin/sh\n" << script << "\n";
-        fs::permissions(root / "program/ocr/tesseract", fs::perms::owner_all);
+        pagimo::test::WriteFakeEngine(root / "program/ocr/tesseract", script);
     }
     return (root / "program/pagimo-cli").string();
 }

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,9 +17,11 @@
 #include "ocr/skew.h"
 #include "tests/app/cli_run.h"
 #include "tests/app/searchable_oracle.h"
-#include "tests/formats/pdf_oracle.h"
 #include "tests/app/turned_document.h"
+#include "tests/support/fake_engine.h"
+#include "tests/support/pdf_oracle.h"
 #include "tests/support/processes.h"
+#include "tests/support/temp_folder.h"
 #include "tests/support/text_metrics.h"
 
 namespace pagimo::app {
@@ -49,8 +52,8 @@ class CliSearchableTest : public ::testing::Test {
 protected:
     // doc.tif: two rendered A4 pages of text at 300 dpi around a white page.
     static void SetUpTestSuite() {
-        s_dir = fs::temp_directory_path() / ("pagimo_cli_spdf_" + std::to_string(::getpid()));
-        fs::remove_all(s_dir);
+        s_temp.emplace("pagimo_cli_spdf");
+        s_dir = s_temp->path();
         fs::create_directories(s_dir / "temp");
         s_pages = {SamplePage(0), {}, SamplePage(2)};
         ASSERT_TRUE(s_pages[1].page.Allocate(2480, 3508, formats::TIEPixelFormat::ie1g));
@@ -63,7 +66,7 @@ protected:
         for (const auto& p : s_pages) pages.InsertImage(p.page, params);
         SaveTiffDocument(pages, Path("doc.tif"));
     }
-    static void TearDownTestSuite() { fs::remove_all(s_dir); }
+    static void TearDownTestSuite() { s_temp.reset(); }
 
     static std::string Path(const std::string& name) { return (s_dir / name).string(); }
 
@@ -77,6 +80,7 @@ protected:
         return EngineOwnReading(page, Path("own"));
     }
 
+    static inline std::optional<pagimo::test::TempFolder> s_temp;
     static inline fs::path s_dir;
     static inline std::vector<RenderedPage> s_pages;
 };
@@ -332,11 +336,10 @@ TEST_F(CliSearchableTest, EngineIsGivenTheLanguagesAndAskedForWords) {
     fs::create_directories(root / "temp");
     fs::copy_file(PAGIMO_CLI_PATH, root / "program/pagimo-cli");
     const std::string log = (root / "arguments.txt").string();
-    std::ofstream(root / "program/ocr/tesseract")
-        << "#!/bin/sh\nprintf '%s|' \"$@\" >> " << ShellQuote(log)
-        << "\necho \"$TESSDATA_PREFIX $OMP_THREAD_LIMIT\" >> " << ShellQuote(log) << "\n"
-        << kPartialWords << "\n";
-    fs::permissions(root / "program/ocr/tesseract", fs::perms::owner_all);
+    pagimo::test::WriteFakeEngine(root / "program/ocr/tesseract",
+                                  "printf '%s|' \"$@\" >> " + ShellQuote(log) +
+                                      "\necho \"$TESSDATA_PREFIX $OMP_THREAD_LIMIT\" >> " + ShellQuote(log) + "\n" +
+                                      kPartialWords);
     const CliResult r = Cli("ocr " + ShellQuote(Path("doc.tif")) + " --pdf " +
                                 ShellQuote((root / "out.pdf").string()) +
                                 " --lang deu+eng --deskew --jobs 1",

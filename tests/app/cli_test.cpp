@@ -8,6 +8,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <optional>
 #include <random>
 #include <regex>
 #include <sstream>
@@ -17,8 +18,9 @@
 #include "app/core/page_list.h"
 #include "ocr/skew.h"
 #include "tests/app/cli_run.h"
-#include "tests/formats/pdf_oracle.h"
-#include "tests/formats/tiff_test_files.h"
+#include "tests/support/pdf_oracle.h"
+#include "tests/support/temp_folder.h"
+#include "tests/support/tiff_test_files.h"
 
 namespace pagimo::app {
 namespace {
@@ -30,9 +32,8 @@ using testing::ShellQuote;
 class CliTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        s_dir = fs::temp_directory_path() / ("pagimo_cli_" + std::to_string(::getpid()));
-        fs::remove_all(s_dir);
-        fs::create_directories(s_dir);
+        s_temp.emplace("pagimo_cli");
+        s_dir = s_temp->path();
         // Page 1: bilevel text-like strokes, Group 4, 300 dpi. Page 2: a colour gradient,
         // LZW, 150 dpi. Page 3: a neutral grey RGB page, LZW.
         const std::string page1 = Path("p1.tif");
@@ -49,7 +50,7 @@ protected:
                 " " + ShellQuote(Path("doc.tif")));
         MustRun("/usr/bin/convert -size 80x40 gradient:yellow-green " + ShellQuote(Path("photo.png")));
     }
-    static void TearDownTestSuite() { fs::remove_all(s_dir); }
+    static void TearDownTestSuite() { s_temp.reset(); }
 
     static std::string Path(const std::string& name) { return (s_dir / name).string(); }
 
@@ -74,6 +75,7 @@ protected:
         return values;
     }
 
+    static inline std::optional<pagimo::test::TempFolder> s_temp;
     static fs::path s_dir;
 };
 
@@ -222,9 +224,8 @@ TEST_F(CliTest, ConvertToBmpWritesTheChosenPageAsOneBit) {
 }
 
 // A page of text drawn by ImageMagick and turned clockwise by 3 degrees on white paper,
-// then made bilevel.
-std::string TurnedTextPage(const std::string& name) {
-    const std::string path = (fs::temp_directory_path() / ("pagimo_cli_" + std::to_string(::getpid())) / name).string();
+// then made bilevel, written to path.
+std::string TurnedTextPage(const std::string& path) {
     std::string text;
     for (int line = 0; line < 24; ++line) text += "Paper runs through the feeder a little crooked\\n";
     const auto r = RunTool("/usr/bin/convert -size 1275x1650 xc:white -font DejaVu-Serif -pointsize 30 "
@@ -245,7 +246,7 @@ double SkewOfFirstPage(const std::string& path) {
 }
 
 TEST_F(CliTest, ConvertWithDeskewTurnsEveryPageLevel) {
-    const std::string turned = TurnedTextPage("turned.tif");
+    const std::string turned = TurnedTextPage(Path("turned.tif"));
     ASSERT_NEAR(SkewOfFirstPage(turned), -3.0, 0.1);
     for (const char* out : {"level.tif", "level.pdf", "level.bmp"}) {
         SCOPED_TRACE(out);

@@ -21,10 +21,11 @@
 #include "app/core/text_export.h"
 #include "platform/error.h"
 #include "tests/app/cli_run.h"
-#include "tests/formats/pdf_oracle.h"
 #include "tests/support/child_run.h"
 #include "tests/support/folder_contents.h"
+#include "tests/support/pdf_oracle.h"
 #include "tests/support/scoped_env.h"
+#include "tests/support/temp_folder.h"
 
 namespace fs = std::filesystem;
 
@@ -67,9 +68,6 @@ void saveScan(const std::string& path, bool pdf, bool colour) {
 class FileKeepingTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "file-keeping-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        m_base = pattern;
         m_config.emplace("XDG_CONFIG_HOME", (m_base / "config").c_str());
         m_input = (m_base / "input.tif").string();
         PageList pages = onePage(false);
@@ -77,7 +75,6 @@ protected:
     }
     void TearDown() override {
         m_config.reset();
-        fs::remove_all(m_base);
     }
 
     void convert(const std::string& out) const {
@@ -86,7 +83,8 @@ protected:
         EXPECT_EQ(r.status, 0) << r.err;
     }
 
-    fs::path m_base;
+    pagimo::test::TempFolder m_temp{"file-keeping"};
+    fs::path m_base = m_temp.path();
     std::string m_input;
     std::optional<test::ScopedEnv> m_config;
 };

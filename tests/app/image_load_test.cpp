@@ -8,7 +8,8 @@
 #include <string>
 
 #include "platform/error.h"
-#include "tests/formats/tool_oracle.h"
+#include "tests/support/temp_folder.h"
+#include "tests/support/tool_oracle.h"
 
 namespace pagimo::app {
 namespace {
@@ -49,7 +50,7 @@ protected:
         }
         return "";
     }
-    oracle::TempFolder m_temp;
+    pagimo::test::TempFolder m_temp;
 };
 
 struct Extension { const char* name; const char* coder; };

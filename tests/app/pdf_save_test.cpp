@@ -18,7 +18,8 @@
 #include "formats/tiff_reader.h"
 #include "ocr/image_proc.h"
 #include "platform/error.h"
-#include "tests/formats/pdf_oracle.h"
+#include "tests/support/pdf_oracle.h"
+#include "tests/support/temp_folder.h"
 
 namespace pagimo::app {
 namespace {
@@ -30,15 +31,6 @@ using formats::TIOParamsVals;
 
 class PdfSaveTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        m_dir = fs::temp_directory_path() /
-                ("pagimo_pdfsave_" + std::to_string(::getpid()) + "_" +
-                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(m_dir);
-        fs::create_directories(m_dir);
-    }
-    void TearDown() override { fs::remove_all(m_dir); }
-
     std::string Path(const std::string& name) const { return (m_dir / name).string(); }
     std::size_t Entries() const {
         return static_cast<std::size_t>(std::distance(fs::directory_iterator(m_dir), {}));
@@ -48,7 +40,8 @@ protected:
         return {std::istreambuf_iterator<char>(in), {}};
     }
 
-    fs::path m_dir;
+    pagimo::test::TempFolder m_temp{"pagimo_pdfsave"};
+    fs::path m_dir = m_temp.path();
 };
 
 // A PDF's bytes up to its information dictionary, which with the metadata after it

@@ -11,6 +11,7 @@
 #include "app/core/document_io.h"
 #include "app/core/scan_document.h"
 #include "platform/error.h"
+#include "tests/support/temp_folder.h"
 
 namespace pagimo::app {
 namespace {
@@ -20,19 +21,16 @@ namespace fs = std::filesystem;
 class ScanDocumentTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "scan-document-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        m_root = pattern;
         fs::create_directories(m_root / "temp/Tarnvik");
         fs::permissions(m_root / "temp/Tarnvik", fs::perms::owner_all);
     }
-    void TearDown() override { fs::remove_all(m_root); }
 
     ScanPlaces places(bool first) const {
         return {(m_root / "temp").string() + "/", (m_root / "temp/Tarnvik").string(), first, ::geteuid()};
     }
 
-    fs::path m_root;
+    pagimo::test::TempFolder m_temp{"scan-document"};
+    fs::path m_root = m_temp.path();
 };
 
 TEST_F(ScanDocumentTest, FirstInstanceWritesTessScanAndAnotherReservesItsOwnName) {

@@ -18,7 +18,8 @@
 #include "formats/pixel_convert.h"
 #include "platform/error.h"
 #include "tests/app/scan_pages.h"
-#include "tests/formats/pdf_oracle.h"
+#include "tests/support/pdf_oracle.h"
+#include "tests/support/temp_folder.h"
 
 namespace pagimo::app {
 namespace {
@@ -32,12 +33,8 @@ const std::vector<PageKind> kKinds = {PageKind::Grey, PageKind::Colour, PageKind
 class ScanFileTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "scan-file-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        m_root = pattern;
         fs::create_directory(m_root / "stores", m_root);
     }
-    void TearDown() override { fs::remove_all(m_root); }
     std::string path(const std::string& name) const { return (m_root / name).string(); }
     std::string stores() const { return path("stores"); }
 
@@ -57,7 +54,8 @@ protected:
         }
     }
 
-    fs::path m_root;
+    pagimo::test::TempFolder m_temp{"scan-file"};
+    fs::path m_root = m_temp.path();
 };
 
 TEST_F(ScanFileTest, TiffEqualsTheSaveOfTheWholeListAndReplacesTheTargetOnlyAtTheEnd) {

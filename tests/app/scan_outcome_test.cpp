@@ -6,6 +6,7 @@
 
 #include "app/core/scan_outcome.h"
 #include "app/core/scanner_settings.h"
+#include "tests/support/temp_folder.h"
 
 namespace pagimo::app {
 namespace {
@@ -25,9 +26,8 @@ TEST(ScanOutcome, TheScannerListIsReadAgainAfterADeviceFaultOrNoScanner) {
 }
 
 TEST(ScannerSettings, AChoiceIsKeptPerScannerAndDamagedTextIsNone) {
-    char pattern[] = "/tmp/scanner-settings-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    ::setenv("XDG_CONFIG_HOME", pattern, 1);
+    const pagimo::test::TempFolder folder("scanner-settings");
+    ::setenv("XDG_CONFIG_HOME", folder.path().c_str(), 1);
     scan::ScannerChoice feeder;
     feeder.pixelType = 2;
     feeder.resolution = 150.5;
@@ -49,7 +49,6 @@ TEST(ScannerSettings, AChoiceIsKeptPerScannerAndDamagedTextIsNone) {
     EXPECT_EQ(ReadSelectedScanner(), "Flatbed");
     for (const char* damaged : {"", "2 300", "2 300 1 0 1 0 0 1 1 extra", "2 300 1 0 7 0 0 1 1", "a b c d e f g h i"})
         EXPECT_FALSE(ParseScannerChoice(damaged).has_value()) << damaged;
-    fs::remove_all(pattern);
     ::unsetenv("XDG_CONFIG_HOME");
 }
 

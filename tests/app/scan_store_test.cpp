@@ -16,7 +16,8 @@
 #include "app/core/scan_store.h"
 #include "platform/error.h"
 #include "tests/app/scan_pages.h"
-#include "tests/formats/pdf_oracle.h"
+#include "tests/support/pdf_oracle.h"
+#include "tests/support/temp_folder.h"
 
 namespace pagimo::app {
 namespace {
@@ -27,19 +28,14 @@ using test::scannedPage;
 
 class ScanStoreTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "scan-store-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        m_root = pattern;
-    }
     void TearDown() override {
         std::error_code ignored;
         fs::permissions(m_root, fs::perms::owner_all, ignored);
-        fs::remove_all(m_root);
     }
     std::string root() const { return m_root.string(); }
 
-    fs::path m_root;
+    pagimo::test::TempFolder m_temp{"scan-store"};
+    fs::path m_root = m_temp.path();
 };
 
 mode_t modeOf(const fs::path& path) {

@@ -12,8 +12,9 @@
 
 #include "app/core/document_io.h"
 #include "app/core/searchable_pdf.h"
-#include "tests/formats/pdf_oracle.h"
+#include "tests/support/pdf_oracle.h"
 #include "tests/support/processes.h"
+#include "tests/support/temp_folder.h"
 
 namespace pagimo::app {
 namespace {
@@ -39,10 +40,6 @@ printf '5\t1\t1\t1\t1\t2\t100\t10\t110\t40\t90\t%s\n' "$w" >> output.tsv
 class SearchableEngineTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        m_dir = fs::temp_directory_path() /
-                ("pagimo_spdf_engine_" + std::to_string(::getpid()) + "_" +
-                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(m_dir);
         fs::create_directories(m_dir / "temp");
         fs::create_directories(m_dir / "ocr/tessdata");
         std::ofstream(m_dir / "ocr/tesseract") << kPageWidth << kPageWords;
@@ -66,11 +63,11 @@ protected:
     }
     void TearDown() override {
         unsetenv("TEMP");
-        fs::remove_all(m_dir);
     }
 
     static constexpr int kPages = 7;
-    fs::path m_dir;
+    pagimo::test::TempFolder m_temp{"pagimo_spdf_engine"};
+    fs::path m_dir = m_temp.path();
     RecogniseOptions m_options;
 };
 

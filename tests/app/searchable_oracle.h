@@ -16,7 +16,7 @@
 #include "formats/stream.h"
 #include "ocr/bmp_writer.h"
 #include "ocr/word_boxes.h"
-#include "tests/formats/pdf_oracle.h"
+#include "tests/support/pdf_oracle.h"
 
 namespace pagimo::app {
 

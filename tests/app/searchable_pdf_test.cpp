@@ -13,7 +13,8 @@
 #include "app/assets/text_render.h"
 #include "app/core/document_io.h"
 #include "ocr/languages.h"
-#include "tests/formats/pdf_oracle.h"
+#include "tests/support/pdf_oracle.h"
+#include "tests/support/temp_folder.h"
 #include "tests/support/text_metrics.h"
 
 namespace pagimo::app {
@@ -26,16 +27,11 @@ using testing::ShellQuote;
 class SearchablePdfTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        m_dir = fs::temp_directory_path() /
-                ("pagimo_spdf_" + std::to_string(::getpid()) + "_" +
-                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(m_dir);
         fs::create_directories(m_dir / "temp");
         setenv("TEMP", (m_dir / "temp").c_str(), 1);
     }
     void TearDown() override {
         unsetenv("TEMP");
-        fs::remove_all(m_dir);
     }
 
     // A document of `count` copies of a rendered page of heading and body.
@@ -53,7 +49,8 @@ protected:
         return path;
     }
 
-    fs::path m_dir;
+    pagimo::test::TempFolder m_temp{"pagimo_spdf"};
+    fs::path m_dir = m_temp.path();
 };
 
 // Greek words recognised by the engine with its Greek language data come back from

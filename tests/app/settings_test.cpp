@@ -8,6 +8,8 @@
 #include <optional>
 #include <string>
 
+#include "tests/support/temp_folder.h"
+
 namespace fs = std::filesystem;
 
 namespace pagimo::app {
@@ -17,9 +19,6 @@ namespace {
 class SettingsTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "reg-test-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        m_base = pattern;
         if (const char* old = std::getenv("XDG_CONFIG_HOME")) m_oldConfig = old;
         ::setenv("XDG_CONFIG_HOME", m_base.c_str(), 1);
     }
@@ -29,7 +28,6 @@ protected:
         } else {
             ::unsetenv("XDG_CONFIG_HOME");
         }
-        fs::remove_all(m_base);
     }
 
     fs::path file() const { return m_base / "Tarnvik" / "pagimo" / "settings.conf"; }
@@ -42,7 +40,8 @@ protected:
         return value;
     }
 
-    fs::path m_base;
+    pagimo::test::TempFolder m_temp{"reg-test"};
+    fs::path m_base = m_temp.path();
     std::optional<std::string> m_oldConfig;
 };
 

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/error.h"
+#include "tests/support/temp_folder.h"
 
 namespace fs = std::filesystem;
 
@@ -22,13 +23,6 @@ using Lines = std::vector<std::string>;
 
 class TextExportTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "text-export-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        m_base = pattern;
-    }
-    void TearDown() override { fs::remove_all(m_base); }
-
     static std::string readFile(const fs::path& path) {
         std::ifstream in(path, std::ios::binary);
         return {std::istreambuf_iterator<char>(in), {}};
@@ -98,7 +92,8 @@ protected:
         return out;
     }
 
-    fs::path m_base;
+    pagimo::test::TempFolder m_temp{"text-export"};
+    fs::path m_base = m_temp.path();
 };
 
 TEST(PlainTextFile, CrLfBetweenLines) {

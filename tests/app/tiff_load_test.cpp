@@ -10,7 +10,8 @@
 #include "app/core/document_io.h"
 #include "app/core/read_guard.h"
 #include "platform/error.h"
-#include "tests/formats/tiff_test_files.h"
+#include "tests/support/temp_folder.h"
+#include "tests/support/tiff_test_files.h"
 
 namespace pagimo::app {
 namespace {
@@ -20,14 +21,14 @@ namespace test = formats::test;
 constexpr test::Source kPage{40, 30, 1, 1, PHOTOMETRIC_MINISWHITE};
 
 // A three-page G4 document whose pages differ in width.
-std::string threePages(const test::TempFolder& folder, const std::string& name) {
+std::string threePages(const pagimo::test::TempFolder& folder, const std::string& name) {
     std::string sources;
     for (std::uint32_t i = 0; i < 3; ++i) {
-        const std::string source = folder.path("page" + std::to_string(i) + ".tif");
+        const std::string source = folder.file("page" + std::to_string(i) + ".tif");
         test::WriteSource(source, {kPage.width + i, kPage.height, 1, 1, PHOTOMETRIC_MINISWHITE});
         sources += " " + source;
     }
-    const std::string path = folder.path(name);
+    const std::string path = folder.file(name);
     EXPECT_EQ(test::Run("tiffcp -c g4" + sources + " " + path), 0);
     return path;
 }
@@ -42,7 +43,7 @@ std::string errorText(const std::function<void()>& f) {
 }
 
 TEST(TiffLoad, LoadDocumentAddsEveryPageInFileOrder) {
-    test::TempFolder folder;
+    pagimo::test::TempFolder folder;
     for (const char* name : {"doc.tif", "doc.TIFF", "doc.fax", "doc.g3f", "doc.g3n", "doc.xif"}) {
         SCOPED_TRACE(name);
         const std::string path = threePages(folder, name);
@@ -59,7 +60,7 @@ TEST(TiffLoad, LoadDocumentAddsEveryPageInFileOrder) {
 }
 
 TEST(TiffLoad, LoadDocumentInsertsAtTheSelectedPage) {
-    test::TempFolder folder;
+    pagimo::test::TempFolder folder;
     const std::string path = threePages(folder, "doc.tif");
     PageList pages;
     for (int w : {5, 6}) {
@@ -78,7 +79,7 @@ TEST(TiffLoad, LoadDocumentInsertsAtTheSelectedPage) {
 }
 
 TEST(TiffLoad, LoadTiffPageReadsTheIndexedPageAndCountsPages) {
-    test::TempFolder folder;
+    pagimo::test::TempFolder folder;
     const std::string path = threePages(folder, "doc.tif");
     formats::TIEBitmap bitmap;
     formats::TIOParamsVals params;
@@ -91,11 +92,11 @@ TEST(TiffLoad, LoadTiffPageReadsTheIndexedPageAndCountsPages) {
 }
 
 TEST(TiffLoad, FailuresNameTheFileAndTheReason) {
-    test::TempFolder folder;
-    const std::string missing = folder.path("missing.tif");
-    const std::string notTiff = folder.path("x.tif");
+    pagimo::test::TempFolder folder;
+    const std::string missing = folder.file("missing.tif");
+    const std::string notTiff = folder.file("x.tif");
     test::WriteBytes(notTiff, {'P', '4', '\n', '1', ' ', '1', '\n', 0});
-    const std::string damaged = folder.path("damaged.tif");
+    const std::string damaged = folder.file("damaged.tif");
     test::FileBuilder b;
     const std::uint32_t strip = b.data({0xFF, 0xFF, 0xFF, 0xFF});
     b.directory(test::PageEntries(8, 4, 8, strip, 4, 5));
@@ -129,9 +130,9 @@ TEST(TiffLoad, FailuresNameTheFileAndTheReason) {
 namespace pagimo::app {
 namespace {
 
-std::string writeFile(const test::TempFolder& folder, const std::string& name,
+std::string writeFile(const pagimo::test::TempFolder& folder, const std::string& name,
                       const std::vector<std::uint8_t>& bytes) {
-    const std::string path = folder.path(name);
+    const std::string path = folder.file(name);
     test::WriteBytes(path, bytes);
     return path;
 }
@@ -149,7 +150,7 @@ std::uint64_t metadataBytes(const PageList& pages) {
 // Documents whose pages once cost far more than the file: each is read or refused
 // within 512 MB.
 TEST(TiffLoadCost, DocumentsAreReadOrRefusedWithinTheirMeans) {
-    test::TempFolder folder;
+    pagimo::test::TempFolder folder;
     const std::string shared = writeFile(folder, "metadata.tif", test::PagesSharingMetadata());
     EXPECT_TRUE(test::WithinMemory([&] {
         PageList pages;
@@ -183,7 +184,7 @@ TEST(TiffLoadCost, ADocumentBeyondTheMemoryBudgetIsRefusedWithAMessage) {
 #endif
     // 40 Group 4 pages of 16 MB each, each with its own strip; 512 MB of address space
     // gives a budget of 256 MB.
-    test::TempFolder folder;
+    pagimo::test::TempFolder folder;
     test::FileBuilder b;
     std::uint32_t previous = 0;
     for (int i = 0; i < 40; ++i) {
@@ -201,7 +202,7 @@ TEST(TiffLoadCost, ADocumentBeyondTheMemoryBudgetIsRefusedWithAMessage) {
 }
 
 TEST(TiffLoadCost, SixtyFiveThousandOnePixelPagesLoad) {
-    test::TempFolder folder;
+    pagimo::test::TempFolder folder;
     const std::string path = writeFile(folder, "pages.tif", test::OnePixelPages(65536));
     PageList pages;
     LoadDocument(pages, path);
@@ -218,7 +219,7 @@ TEST(TiffLoadCost, SixtyFiveThousandOnePixelPagesLoad) {
 }
 
 TEST(TiffLoad, HeadersOtherThanClassicTiffAreRefused) {
-    test::TempFolder folder;
+    pagimo::test::TempFolder folder;
     auto bytes = test::OnePixelPages(1);
     const struct {
         std::uint8_t version;
@@ -242,7 +243,7 @@ TEST(TiffLoad, HeadersOtherThanClassicTiffAreRefused) {
 // The document is read in parts while it is open: a file cut short meanwhile reads as
 // damaged, and does not bring the program down.
 TEST(TiffLoad, AFileCutShortWhileOpenFailsCleanly) {
-    test::TempFolder folder;
+    pagimo::test::TempFolder folder;
     // Three uncompressed pages of 100 KB, each directory after its strip.
     test::FileBuilder b;
     std::uint32_t previous = 0;
@@ -270,12 +271,12 @@ TEST(TiffLoad, AFileCutShortWhileOpenFailsCleanly) {
 }
 
 TEST(TiffLoad, AFailedAllocationIsReportedAsTooLarge) {
-    test::TempFolder folder;
-    const std::string path = folder.path("x.tif");
+    pagimo::test::TempFolder folder;
+    const std::string path = folder.file("x.tif");
     EXPECT_EQ(errorText([&] { GuardedRead(path, []() -> int { throw std::bad_alloc(); }); }),
               cannotOpenText(path, "The image is too large."));
     // A PNG declaring 16000 x 16000 RGB (768 MB for the bitmap) with one short IDAT.
-    const std::string png = folder.path("big.png");
+    const std::string png = folder.file("big.png");
     std::vector<std::uint8_t> bytes = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
     const auto chunk = [&bytes](const std::string& type, std::vector<std::uint8_t> data) {
         const auto put32 = [&bytes](std::uint32_t v) {
@@ -312,7 +313,7 @@ namespace {
 // The parameters-only read announces the pixel format, width and height the decoded
 // page has, for files of every kind ImageMagick and tiffcp write.
 TEST(TiffLoad, ParametersOnlyReadsAnnounceTheDecodedFormat) {
-    test::TempFolder folder;
+    pagimo::test::TempFolder folder;
     const struct {
         const char* name;
         const char* command;
@@ -332,7 +333,7 @@ TEST(TiffLoad, ParametersOnlyReadsAnnounceTheDecodedFormat) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::string path = folder.path(c.name);
+        const std::string path = folder.file(c.name);
         ASSERT_EQ(test::Run(std::string("/usr/bin/") + c.command + " " + path), 0);
         PageList pages;
         LoadDocument(pages, path);

@@ -10,8 +10,9 @@
 #include "app/core/document_io.h"
 #include "formats/pixel_convert.h"
 #include "platform/error.h"
-#include "tests/formats/tiff_test_files.h"
-#include "tests/formats/tool_oracle.h"
+#include "tests/support/temp_folder.h"
+#include "tests/support/tiff_test_files.h"
+#include "tests/support/tool_oracle.h"
 
 namespace pagimo::app {
 namespace {
@@ -61,7 +62,7 @@ std::string tiffinfoProblems(const std::string& path) {
 }
 
 TEST(SaveTiffDocument, EmptyListGivesAnEmptyFileInPlaceOfTheOld) {
-    formats::oracle::TempFolder dir;
+    pagimo::test::TempFolder dir;
     const std::string path = dir.file("doc.tif");
     formats::oracle::writeBytes(path, std::vector<std::uint8_t>(100, 1));
     PageList pages;
@@ -71,7 +72,7 @@ TEST(SaveTiffDocument, EmptyListGivesAnEmptyFileInPlaceOfTheOld) {
 }
 
 TEST(SaveTiffDocument, ThreePagesInOrderReadByLibtiff) {
-    formats::oracle::TempFolder dir;
+    pagimo::test::TempFolder dir;
     const std::string path = dir.file("doc.tif");
     PageList pages;
     addPage(pages, pattern(F::ie1g, 120, 50), 1, 1, 4);
@@ -106,7 +107,7 @@ TEST(SaveTiffDocument, ThreePagesInOrderReadByLibtiff) {
 // libtiff reads the same colours and the same transparency, associated or not.
 TEST(SaveTiffDocument, PagesKeepTheirAlphaWrittenBack) {
     if (!formats::oracle::toolAvailable(formats::oracle::kConvert)) GTEST_SKIP() << "no ImageMagick";
-    const formats::test::TempFolder dir;
+    const pagimo::test::TempFolder dir;
     const std::string made =
         std::string(formats::oracle::kConvert) +
         " -size 40x30 gradient:red-blue -depth 8 -alpha set -channel A -fx 'i/w' +channel ";
@@ -123,8 +124,8 @@ TEST(SaveTiffDocument, PagesKeepTheirAlphaWrittenBack) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::string source = dir.path("alpha.tif");
-        const std::string written = dir.path("written.tif");
+        const std::string source = dir.file("alpha.tif");
+        const std::string written = dir.file("written.tif");
         std::string command = c.command;
         for (std::size_t at; (at = command.find('%')) != std::string::npos;) command.replace(at, 1, source);
         ASSERT_EQ(formats::test::Run(command), 0) << command;
@@ -139,7 +140,7 @@ TEST(SaveTiffDocument, PagesKeepTheirAlphaWrittenBack) {
 }
 
 TEST(SaveTiffDocument, FailuresLeaveTheOldFileAndNoPartialFile) {
-    formats::oracle::TempFolder dir;
+    pagimo::test::TempFolder dir;
     PageList pages;
     addPage(pages, pattern(F::ie24RGB, 10, 10), 8, 3, 5);
     const std::string missing = dir.file("no-such-folder/doc.tif");

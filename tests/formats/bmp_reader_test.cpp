@@ -9,7 +9,7 @@
 
 #include <vector>
 
-#include "tests/formats/tool_oracle.h"
+#include "tests/support/tool_oracle.h"
 
 namespace pagimo::formats {
 namespace {

@@ -16,6 +16,7 @@
 #include "formats/ccitt_decoder.h"
 #include "formats/ccitt_encoder.h"
 #include "formats/ccitt_tables.h"
+#include "tests/support/temp_folder.h"
 
 namespace pagimo::formats {
 namespace {
@@ -575,16 +576,10 @@ const std::uint16_t kFillOrders[] = {FILLORDER_MSB2LSB, FILLORDER_LSB2MSB};
 
 class TempTiff {
 public:
-    TempTiff()
-        : m_path(std::filesystem::temp_directory_path() /
-                 ("pagimo_fax_" + std::to_string(::getpid()) + "_" + std::to_string(s_next++) +
-                  ".tif")) {}
-    ~TempTiff() { std::filesystem::remove(m_path); }
-    std::string path() const { return m_path.string(); }
+    std::string path() const { return m_folder.file("fax.tif"); }
 
 private:
-    static inline int s_next = 0;
-    std::filesystem::path m_path;
+    pagimo::test::TempFolder m_folder{"pagimo_fax"};
 };
 
 // Writes a one-strip WhiteIsZero TIFF with libtiff: the coded strip `raw` as it is, or,
@@ -719,9 +714,8 @@ bool readPbm(const std::string& path, Image& image) {
 
 TEST_F(LibtiffOracleTest, Group4OfATextPageIsNoLargerThanLibtiffs) {
     if (!std::filesystem::exists("/usr/bin/convert")) GTEST_SKIP() << "no ImageMagick";
-    const std::string pbm = (std::filesystem::temp_directory_path() /
-                             ("pagimo_fax_text_" + std::to_string(::getpid()) + ".pbm"))
-                                .string();
+    const pagimo::test::TempFolder folder("pagimo_fax_text");
+    const std::string pbm = folder.file("page.pbm");
     ASSERT_TRUE(renderTextPage(pbm, 1240, 900));
     Image page{"text page", 0, 0, {}};
     ASSERT_TRUE(readPbm(pbm, page));

@@ -12,6 +12,7 @@
 #include "formats/lzw_encoder.h"
 #include "formats/packbits.h"
 #include "formats/predictor.h"
+#include "tests/support/temp_folder.h"
 
 namespace pagimo::formats {
 namespace {
@@ -169,8 +170,8 @@ TEST(Lzw, TableOverflowIsBadCode) {
 // decode it; returns the decoded strip.
 Bytes libtiffDecode(const Bytes& raw, std::uint16_t compression, std::uint32_t width,
                     std::uint32_t height, std::uint16_t predictor = 1, std::uint16_t spp = 1) {
-    const std::string path =
-        (std::filesystem::temp_directory_path() / ("pagimo_codec_" + std::to_string(::getpid()) + ".tif")).string();
+    const pagimo::test::TempFolder folder("pagimo_codec");
+    const std::string path = folder.file("strip.tif");
     TIFF* t = TIFFOpen(path.c_str(), "w");
     EXPECT_NE(t, nullptr);
     TIFFSetField(t, TIFFTAG_IMAGEWIDTH, width);
@@ -189,7 +190,6 @@ Bytes libtiffDecode(const Bytes& raw, std::uint16_t compression, std::uint32_t w
     Bytes out(static_cast<std::size_t>(width) * height * spp);
     const tmsize_t n = TIFFReadEncodedStrip(t, 0, out.data(), static_cast<tmsize_t>(out.size()));
     TIFFClose(t);
-    std::filesystem::remove(path);
     EXPECT_EQ(n, static_cast<tmsize_t>(out.size()));
     return out;
 }
@@ -197,8 +197,8 @@ Bytes libtiffDecode(const Bytes& raw, std::uint16_t compression, std::uint32_t w
 // libtiff codes the image and we read back its raw strip.
 Bytes libtiffEncode(const Bytes& pixels, std::uint16_t compression, std::uint32_t width,
                     std::uint32_t height) {
-    const std::string path =
-        (std::filesystem::temp_directory_path() / ("pagimo_codec_enc_" + std::to_string(::getpid()) + ".tif")).string();
+    const pagimo::test::TempFolder folder("pagimo_codec_enc");
+    const std::string path = folder.file("strip.tif");
     TIFF* t = TIFFOpen(path.c_str(), "w");
     TIFFSetField(t, TIFFTAG_IMAGEWIDTH, width);
     TIFFSetField(t, TIFFTAG_IMAGELENGTH, height);

@@ -14,7 +14,8 @@
 #include "formats/image_reader.h"
 #include "formats/png_reader.h"
 #include "formats/pnm_reader.h"
-#include "tests/formats/tool_oracle.h"
+#include "tests/support/temp_folder.h"
+#include "tests/support/tool_oracle.h"
 
 namespace pagimo::formats {
 namespace {
@@ -52,7 +53,7 @@ protected:
             GTEST_SKIP() << "ImageMagick not installed";
         }
     }
-    oracle::TempFolder m_temp;
+    pagimo::test::TempFolder m_temp;
 };
 
 // The image as Qt decodes it, with straight (not premultiplied) alpha.

@@ -14,7 +14,8 @@
 #include "formats/pnm_reader.h"
 #include "formats/tga_reader.h"
 #include "formats/wbmp_reader.h"
-#include "tests/formats/tool_oracle.h"
+#include "tests/support/temp_folder.h"
+#include "tests/support/tool_oracle.h"
 
 namespace pagimo::formats {
 namespace {
@@ -176,7 +177,7 @@ protected:
                oracle::run(std::string(kOpjDecompress) + " -i " + file + " -o " + reference);
     }
 
-    oracle::TempFolder m_temp;
+    pagimo::test::TempFolder m_temp;
 };
 
 TEST_P(ToolFiles, ReaderGivesTheToolsPixels) {

@@ -5,12 +5,13 @@
 #include <random>
 
 #include "formats/pixel_convert.h"
-#include "tests/formats/tool_oracle.h"
+#include "tests/support/temp_folder.h"
+#include "tests/support/tool_oracle.h"
 
 namespace pagimo::formats {
 namespace {
 
-using oracle::TempFolder;
+using pagimo::test::TempFolder;
 
 // A smooth colour pattern: JPEG keeps it within a few levels at high quality.
 TIEBitmap pattern(int width, int height, TIEPixelFormat format) {

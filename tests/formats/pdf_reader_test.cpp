@@ -16,13 +16,14 @@
 #include "formats/stored_image.h"
 #include "formats/pdf_text_layer.h"
 #include "tests/formats/mini_pdf.h"
-#include "tests/formats/pdf_oracle.h"
-#include "tests/formats/tool_oracle.h"
+#include "tests/support/pdf_oracle.h"
+#include "tests/support/temp_folder.h"
+#include "tests/support/tool_oracle.h"
 
 namespace pagimo::formats {
 namespace {
 
-using oracle::TempFolder;
+using pagimo::test::TempFolder;
 using testing::ShellQuote;
 
 struct Read {

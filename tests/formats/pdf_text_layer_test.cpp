@@ -11,7 +11,8 @@
 
 #include "formats/pdf_writer.h"
 #include "formats/utf8.h"
-#include "tests/formats/pdf_oracle.h"
+#include "tests/support/pdf_oracle.h"
+#include "tests/support/temp_folder.h"
 
 namespace pagimo::formats {
 namespace {
@@ -30,14 +31,6 @@ constexpr int kPaperHeight = 842;
 
 class TextLayerTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        m_dir = fs::temp_directory_path() /
-                ("pagimo-textlayer-" + std::to_string(::getpid()) + "-" +
-                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::create_directories(m_dir);
-    }
-    void TearDown() override { fs::remove_all(m_dir); }
-
     // Writes one white page per entry of pages, each with its lines as the text layer,
     // measured in frames[i] (default: the image itself) and shown turned by rotations[i].
     std::string WriteDocument(const std::vector<std::vector<TextLine>>& pages,
@@ -69,7 +62,8 @@ protected:
         return path;
     }
 
-    fs::path m_dir;
+    pagimo::test::TempFolder m_temp{"pagimo-textlayer"};
+    fs::path m_dir = m_temp.path();
 };
 
 // A line of words laid out left to right from x, each word 40 pixels per character wide

@@ -14,7 +14,8 @@
 #include "formats/fax_source.h"
 #include "formats/pdf_objects.h"
 #include "formats/pixel_convert.h"
-#include "tests/formats/pdf_oracle.h"
+#include "tests/support/pdf_oracle.h"
+#include "tests/support/temp_folder.h"
 
 namespace pagimo::formats {
 namespace {
@@ -66,16 +67,6 @@ std::string ObjectText(const std::string& pdf, int number) {
 
 class PdfFileTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        std::replace(name.begin(), name.end(), '/', '_');
-        m_dir = fs::temp_directory_path() /
-                ("pagimo_pdf_" + std::to_string(::getpid()) + "_" + name);
-        fs::remove_all(m_dir);
-        fs::create_directories(m_dir);
-    }
-    void TearDown() override { fs::remove_all(m_dir); }
-
     std::string Store(const std::string& bytes) {
         const std::string path = (m_dir / "doc.pdf").string();
         std::ofstream(path, std::ios::binary) << bytes;
@@ -116,7 +107,8 @@ protected:
         }
     }
 
-    fs::path m_dir;
+    pagimo::test::TempFolder m_temp{"pagimo_pdf"};
+    fs::path m_dir = m_temp.path();
 };
 
 TEST(PdfObjectTest, NumbersUseTheShortestLocaleFreeForm) {

@@ -15,6 +15,8 @@
 #include <utility>
 #include <vector>
 
+#include "tests/support/temp_folder.h"
+
 namespace pagimo::formats {
 namespace {
 
@@ -240,8 +242,8 @@ std::pair<double, int> colourError(const TIEBitmap& a, const TIEBitmap& b) {
 
 // The page quantised by ImageMagick to 256 colours without dithering, as a reference.
 TIEBitmap imageMagickQuantised(const TIEBitmap& page) {
-    const fs::path dir = fs::temp_directory_path() / ("pagimo-quant-" + std::to_string(::getpid()));
-    fs::create_directories(dir);
+    const pagimo::test::TempFolder folder("pagimo-quant");
+    const fs::path& dir = folder.path();
     {
         std::ofstream out(dir / "in.ppm", std::ios::binary);
         out << "P6\n" << page.Width() << " " << page.Height() << "\n255\n";
@@ -267,7 +269,6 @@ TIEBitmap imageMagickQuantised(const TIEBitmap& page) {
             const int r = in.get(), g = in.get(), b = in.get();
             row.push_back({r, g, b});
         }
-    fs::remove_all(dir);
     return rgbPage(width, rows);
 }
 

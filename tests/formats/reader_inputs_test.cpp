@@ -16,7 +16,8 @@
 #include "formats/pnm_reader.h"
 #include "formats/tga_reader.h"
 #include "formats/wbmp_reader.h"
-#include "tests/formats/tool_oracle.h"
+#include "tests/support/temp_folder.h"
+#include "tests/support/tool_oracle.h"
 
 namespace pagimo::formats {
 namespace {
@@ -331,7 +332,7 @@ TEST(Readers, HugeDeclaredPngIsRefusedBeforeAllocation) {
     if (!oracle::toolAvailable(oracle::kConvert)) {
         GTEST_SKIP() << "ImageMagick not installed";
     }
-    oracle::TempFolder temp;
+    pagimo::test::TempFolder temp;
     const std::string small = temp.file("s.png");
     ASSERT_TRUE(
         oracle::run(std::string(oracle::kConvert) + " -size 1x1 xc:white -depth 8 PNG24:" + small));

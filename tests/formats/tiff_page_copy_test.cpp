@@ -13,7 +13,8 @@
 #include "formats/tiff_reader.h"
 #include "formats/tiff_tags.h"
 #include "formats/tiff_writer.h"
-#include "tests/formats/tiff_test_files.h"
+#include "tests/support/temp_folder.h"
+#include "tests/support/tiff_test_files.h"
 
 namespace pagimo::formats {
 namespace {
@@ -33,9 +34,9 @@ TIEBitmap decode(const std::vector<std::uint8_t>& file, int index) {
 }
 
 TEST(TiffPageCopy, EveryCodingAndByteOrderCopiesAsStored) {
-    test::TempFolder folder;
-    const std::string colour = folder.path("colour.tif"), grey = folder.path("grey.tif"),
-                      bilevel = folder.path("bilevel.tif");
+    pagimo::test::TempFolder folder;
+    const std::string colour = folder.file("colour.tif"), grey = folder.file("grey.tif"),
+                      bilevel = folder.file("bilevel.tif");
     test::WriteSource(colour, {300, 200, 3, 8, 2});
     test::WriteSource(grey, {301, 97, 1, 8, 1});
     test::WriteSource(bilevel, {1701, 220, 1, 1, 0});
@@ -49,7 +50,7 @@ TEST(TiffPageCopy, EveryCodingAndByteOrderCopiesAsStored) {
                  {"-c lzw -r 40", all}, {"-B -c zip", all}, {"-c packbits", all}, {"-B -c none -r 7", all}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.options);
-        const std::string path = folder.path("document.tif");
+        const std::string path = folder.file("document.tif");
         ASSERT_EQ(test::Run("tiffcp " + std::string(c.options) + " " + c.pages + " " + path), 0);
         const std::vector<std::uint8_t> file = test::ReadBytes(path);
         const auto chain = ReadTiffChain(TiffBytes(file));
@@ -64,7 +65,7 @@ TEST(TiffPageCopy, EveryCodingAndByteOrderCopiesAsStored) {
             const auto copy = CopyTiffPage(TiffBytes(file), chain->header.littleEndian,
                                            chain->directories[static_cast<std::size_t>(i)]);
             ASSERT_TRUE(copy.has_value());
-            const std::string single = folder.path("page.tif");
+            const std::string single = folder.file("page.tif");
             test::WriteBytes(single, *copy);
             EXPECT_EQ(test::LibtiffRawStrips(single).at(0), strips[static_cast<std::size_t>(i)]);
             const TIEBitmap decoded = decode(file, i);
@@ -73,7 +74,7 @@ TEST(TiffPageCopy, EveryCodingAndByteOrderCopiesAsStored) {
             EXPECT_TRUE(writer.AddWrittenPage(*copy));
         }
         // The pages placed one after the other make a document libtiff reads as the original.
-        const std::string rebuilt = folder.path("rebuilt.tif");
+        const std::string rebuilt = folder.file("rebuilt.tif");
         test::WriteBytes(rebuilt, joined.bytes());
         EXPECT_EQ(test::LibtiffRawStrips(rebuilt), strips);
         for (int i = 0; i < count; ++i) {

@@ -14,7 +14,8 @@
 #include "formats/fax_source.h"
 #include "formats/jpeg_codec.h"
 #include "formats/pixel_convert.h"
-#include "tests/formats/tiff_test_files.h"
+#include "tests/support/temp_folder.h"
+#include "tests/support/tiff_test_files.h"
 
 namespace pagimo::formats {
 namespace {
@@ -149,12 +150,12 @@ class ToolFiles : public ::testing::TestWithParam<ToolCase> {};
 
 TEST_P(ToolFiles, ReadsAsLibtiffDoes) {
     const ToolCase& c = GetParam();
-    test::TempFolder folder;
-    const std::string source = folder.path("source.tif");
+    pagimo::test::TempFolder folder;
+    const std::string source = folder.file("source.tif");
     test::WriteSource(source, c.source);
     std::string file = source;
     if (*c.tiffcpArgs != '\0') {
-        file = folder.path("converted.tif");
+        file = folder.file("converted.tif");
         ASSERT_EQ(test::Run(std::string("tiffcp ") + c.tiffcpArgs + " " + source + " " + file), 0);
     }
     const auto bytes = test::ReadBytes(file);
@@ -190,8 +191,8 @@ INSTANTIATE_TEST_SUITE_P(Tiffcp, ToolFiles, ::testing::ValuesIn(kToolCases),
 
 // libtiff writes modified Huffman (Compression 2), which tiffcp cannot produce.
 TEST(TiffReader, ReadsModifiedHuffman) {
-    test::TempFolder folder;
-    const std::string file = folder.path("mh.tif");
+    pagimo::test::TempFolder folder;
+    const std::string file = folder.file("mh.tif");
     test::WriteSource(file, kBilevelWhite, COMPRESSION_CCITTRLE);
     const Decoded d = readPage(test::ReadBytes(file));
     ASSERT_FALSE(d.aborted) << statusText(d.status);
@@ -202,8 +203,8 @@ TEST(TiffReader, ReadsModifiedHuffman) {
 // libtiff shows CIE L*a*b* against a D50 white without adaptation, so it is no oracle
 // here: neutral samples (a* = b* = 0) must read as greys that grow with L*.
 TEST(TiffReader, ReadsCieLabNeutralsAsGrey) {
-    test::TempFolder folder;
-    const std::string file = folder.path("lab.tif");
+    pagimo::test::TempFolder folder;
+    const std::string file = folder.file("lab.tif");
     test::WriteSource(file, kLab8);
     const Decoded d = readPage(test::ReadBytes(file));
     ASSERT_FALSE(d.aborted) << statusText(d.status);
@@ -234,10 +235,10 @@ TEST(TiffReader, NativePixelFormatKeepsSamples) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        test::TempFolder folder;
-        const std::string file = folder.path("native.tif");
+        pagimo::test::TempFolder folder;
+        const std::string file = folder.file("native.tif");
         test::WriteSource(file, c.source);
-        const std::string big = folder.path("big.tif");
+        const std::string big = folder.file("big.tif");
         ASSERT_EQ(test::Run("tiffcp -B -c lzw " + file + " " + big), 0);
         for (const std::string& path : {file, big}) {
             const Decoded d = readPage(test::ReadBytes(path), 0, true);
@@ -420,8 +421,8 @@ TEST(TiffReader, PagesOfALoopAreReadOnceEach) {
 
 // A strip cut short keeps the rows decoded before the cut, with the abort flag set.
 TEST(TiffReader, TruncatedStripGivesThePartialPage) {
-    test::TempFolder folder;
-    const std::string file = folder.path("lzw.tif");
+    pagimo::test::TempFolder folder;
+    const std::string file = folder.file("lzw.tif");
     test::WriteSource(file, kGrey8, COMPRESSION_LZW);
     TIFFSetWarningHandler(nullptr);
     TIFF* tif = TIFFOpen(file.c_str(), "r");
@@ -473,9 +474,9 @@ TEST(TiffReader, EveryPrefixOfAGoodFileFailsCleanly) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        test::TempFolder folder;
-        const std::string source = folder.path("source.tif");
-        const std::string file = folder.path("file.tif");
+        pagimo::test::TempFolder folder;
+        const std::string source = folder.file("source.tif");
+        const std::string file = folder.file("file.tif");
         test::WriteSource(source, c.source);
         ASSERT_EQ(test::Run(std::string("tiffcp ") + c.args + " " + source + " " + file), 0);
         const auto bytes = test::ReadBytes(file);
@@ -497,8 +498,8 @@ namespace pagimo::formats {
 namespace {
 
 TEST(TiffReader, SetsPageParameters) {
-    test::TempFolder folder;
-    const std::string file = folder.path("page.tif");
+    pagimo::test::TempFolder folder;
+    const std::string file = folder.file("page.tif");
     test::WriteSource(file, kBilevelWhite, COMPRESSION_CCITTFAX3, true);
     const Decoded d = readPage(test::ReadBytes(file));
     ASSERT_FALSE(d.aborted);
@@ -514,8 +515,8 @@ TEST(TiffReader, SetsPageParameters) {
     EXPECT_EQ(d.params.TIFFPageCount, 0);
     EXPECT_TRUE(d.params.LittleEndian);
 
-    const std::string pages = folder.path("pages.tif");
-    const std::string big = folder.path("big.tif");
+    const std::string pages = folder.file("pages.tif");
+    const std::string big = folder.file("big.tif");
     ASSERT_EQ(test::Run("tiffcp -c g3:2d -B " + file + " " + file + " " + file + " " + big), 0);
     ASSERT_EQ(test::Run("tiffcp -c lzw " + big + " " + pages), 0);
     for (const std::string& path : {big, pages}) {
@@ -533,8 +534,8 @@ TEST(TiffReader, SetsPageParameters) {
 
 // Tags written with libtiff come back in the page parameters.
 TEST(TiffReader, ReadsTextsPositionsAndMetadataBlocks) {
-    test::TempFolder folder;
-    const std::string file = folder.path("tags.tif");
+    pagimo::test::TempFolder folder;
+    const std::string file = folder.file("tags.tif");
     const std::vector<std::uint8_t> icc(300, 0x5A);
     const std::string xmp = "<x:xmpmeta>page</x:xmpmeta>";
     for (bool bigEndian : {false, true}) {
@@ -598,8 +599,8 @@ TEST(TiffReader, ReadsTextsPositionsAndMetadataBlocks) {
 }
 
 TEST(TiffReader, ReportsProgressAndStopsWhenTheCallerAborts) {
-    test::TempFolder folder;
-    const std::string file = folder.path("rows.tif");
+    pagimo::test::TempFolder folder;
+    const std::string file = folder.file("rows.tif");
     test::WriteSource(file, kGrey8);
     const auto bytes = test::ReadBytes(file);
     std::vector<int> seen;
@@ -665,8 +666,8 @@ TEST(TiffReader, RowsAfterTheCallersAbortAreZero) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        test::TempFolder folder;
-        const std::string file = folder.path("rows.tif");
+        pagimo::test::TempFolder folder;
+        const std::string file = folder.file("rows.tif");
         test::WriteSource(file, c.source, c.compression);
         const auto bytes = test::ReadBytes(file);
         const Decoded whole = readPage(bytes);

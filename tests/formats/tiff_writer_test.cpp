@@ -15,7 +15,8 @@
 #include "formats/pixel_convert.h"
 #include "formats/tiff_reader.h"
 #include "formats/tiff_tags.h"
-#include "tool_oracle.h"
+#include "tests/support/temp_folder.h"
+#include "tests/support/tool_oracle.h"
 
 namespace pagimo::formats {
 namespace {
@@ -223,7 +224,7 @@ protected:
         oracle::writeBytes(path, bytes);
         return path;
     }
-    oracle::TempFolder m_dir;
+    pagimo::test::TempFolder m_dir;
 };
 
 // Largest difference of any channel between libtiff's pixels and the expected RGB.

@@ -9,6 +9,7 @@
 #include "formats/pixel_convert.h"
 #include "platform/error.h"
 #include "tests/ocr/bitmap_art.h"
+#include "tests/support/temp_folder.h"
 
 namespace pagimo::ocr {
 namespace {
@@ -245,9 +246,8 @@ TEST(BmpWriter, ShortWriteSetsTheAbortFlagAndLeavesZeroSizes) {
 }
 
 TEST(BmpWriter, SaveBmpFile) {
-    const auto dir = std::filesystem::temp_directory_path() /
-                     ("pagimo_bmp_" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir);
+    const pagimo::test::TempFolder folder("pagimo_bmp");
+    const std::filesystem::path& dir = folder.path();
     const std::string path = (dir / "input.bmp").string();
     TIOParamsVals params = oneBitParams();
     const TIEBitmap page = randomBilevel(40, 6, 50, 8);
@@ -271,7 +271,6 @@ TEST(BmpWriter, SaveBmpFile) {
         EXPECT_EQ(std::string(e.what()).rfind("Cannot create file \"" + missing + "\". ", 0), 0u)
             << e.what();
     }
-    std::filesystem::remove_all(dir);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <sstream>
 
 #include "ocr/bmp_writer.h"
+#include "tests/support/temp_folder.h"
 
 namespace pagimo::ocr {
 namespace {
@@ -72,8 +73,6 @@ int run(const std::string& command) { return std::system(command.c_str()); }
 class EngineInput : public testing::Test {
 protected:
     void SetUp() override {
-        m_dir = fs::temp_directory_path() / ("pagimo_engine_input_" + std::to_string(::getpid()));
-        fs::create_directories(m_dir);
         const fs::path pbm = m_dir / "text.pbm";
         ASSERT_EQ(run("/usr/bin/convert -size 560x70 -font DejaVu-Sans -pointsize 40 label:'" +
                       std::string(kText) + "' -monochrome pbm:" + pbm.string()),
@@ -82,8 +81,6 @@ protected:
         ASSERT_TRUE(page);
         m_page = std::move(*page);
     }
-    void TearDown() override { fs::remove_all(m_dir); }
-
     std::string save(const TIEBitmap& image, int bits, std::uint8_t form) {
         formats::TIOParamsVals params;
         params.BitsPerSample = bits == 1 ? 1 : 8;
@@ -94,7 +91,8 @@ protected:
         return path;
     }
 
-    fs::path m_dir;
+    pagimo::test::TempFolder m_temp{"pagimo_engine_input"};
+    fs::path m_dir = m_temp.path();
     TIEBitmap m_page;
 };
 

@@ -14,6 +14,7 @@
 #include "ocr/languages.h"
 #include "ocr/tesseract_ocr.h"
 #include "tests/support/other_user.h"
+#include "tests/support/temp_folder.h"
 
 namespace pagimo::ocr {
 namespace {
@@ -23,10 +24,7 @@ namespace fs = std::filesystem;
 class EngineLocationTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        m_dir = fs::temp_directory_path() /
-                ("pagimo_engine_" + std::to_string(::getpid()) + "_" +
-                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(m_dir);
+        m_temp.clear();
         fs::create_directories(m_dir / "bin");
         fs::create_directories(m_dir / "tessdata");
         ::chmod(m_dir.c_str(), 0755);
@@ -36,11 +34,10 @@ protected:
         ::chmod((m_dir / "bin/tesseract").c_str(), 0755);
         m_system = {(m_dir / "bin/tesseract").string(), (m_dir / "tessdata").string()};
     }
-    void TearDown() override { fs::remove_all(m_dir); }
-
     std::string path(const char* name) const { return (m_dir / name).string(); }
 
-    fs::path m_dir;
+    pagimo::test::TempFolder m_temp{"pagimo_engine"};
+    fs::path m_dir = m_temp.path();
     EngineLocation m_system;
 };
 

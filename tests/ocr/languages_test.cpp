@@ -10,6 +10,7 @@
 #include <fstream>
 
 #include "ocr/tesseract_ocr.h"
+#include "tests/support/temp_folder.h"
 
 namespace pagimo::ocr {
 namespace {
@@ -20,15 +21,8 @@ using Codes = std::vector<std::string>;
 class LanguagesTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        m_dir = fs::temp_directory_path() /
-                ("pagimo_lang_" + std::to_string(::getpid()) + "_" +
-                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(m_dir);
-        fs::create_directories(m_dir);
         ::chmod(m_dir.c_str(), 0755);
     }
-    void TearDown() override { fs::remove_all(m_dir); }
-
     // A folder (mode 0755) holding a small data file for each name.
     std::string folder(const std::string& name, const Codes& files) {
         const fs::path path = m_dir / name;
@@ -41,7 +35,8 @@ protected:
         return path.string();
     }
 
-    fs::path m_dir;
+    pagimo::test::TempFolder m_temp{"pagimo_lang"};
+    fs::path m_dir = m_temp.path();
 };
 
 TEST_F(LanguagesTest, ListsTheLanguageDataOfAFolder) {

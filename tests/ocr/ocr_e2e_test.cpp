@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <ostream>
 #include <random>
 #include <set>
@@ -20,6 +21,7 @@
 #include "platform/work_folders.h"
 #include "tests/ocr/text_page.h"
 #include "tests/ocr/turned_page.h"
+#include "tests/support/temp_folder.h"
 #include "tests/support/text_metrics.h"
 
 namespace pagimo::ocr {
@@ -53,15 +55,14 @@ void addSpecks(formats::TIEBitmap& page, int count, unsigned seed) {
 class OcrEndToEnd : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        s_dir = fs::temp_directory_path() / ("pagimo_ocr_e2e_" + std::to_string(::getpid()));
-        fs::remove_all(s_dir);
-        fs::create_directories(s_dir);
+        s_temp.emplace("pagimo_ocr_e2e");
+        s_dir = s_temp->path();
         s_workFolder = platform::WorkFolder::forOneRun({s_dir.string(), ""}, ::geteuid());
         s_text = test::renderSampleTextPage(0);
     }
     static void TearDownTestSuite() {
         s_workFolder = platform::WorkFolder();
-        fs::remove_all(s_dir);
+        s_temp.reset();
     }
 
     static std::string recognise(const formats::TIEBitmap& page, int cleanupLevel,
@@ -82,6 +83,7 @@ protected:
         return result.lines ? test::joinLines(*result.lines) : std::string();
     }
 
+    static inline std::optional<pagimo::test::TempFolder> s_temp;
     static inline fs::path s_dir;
     static inline platform::WorkFolder s_workFolder;
     static inline test::TextPage s_text;

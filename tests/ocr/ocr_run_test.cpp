@@ -10,8 +10,10 @@
 #include <sstream>
 
 #include "platform/error.h"
+#include "tests/support/fake_engine.h"
 #include "tests/support/other_user.h"
 #include "tests/support/processes.h"
+#include "tests/support/temp_folder.h"
 
 namespace pagimo::ocr {
 namespace {
@@ -22,10 +24,6 @@ using namespace std::chrono_literals;
 class OcrRunTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        m_dir = fs::temp_directory_path() /
-                ("pagimo_ocr_" + std::to_string(::getpid()) + "_" +
-                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(m_dir);
         fs::create_directories(m_dir / "install/tessdata");
         fs::create_directories(m_dir / "temp");
         ASSERT_TRUE(m_page.Allocate(64, 48, formats::TIEPixelFormat::ie1g));
@@ -38,14 +36,12 @@ protected:
     }
     void TearDown() override {
         m_folder = platform::WorkFolder();
-        fs::remove_all(m_dir);
     }
 
     // Places a shell script as the installation's engine.
     void installEngine(const std::string& script) {
         const fs::path engine = m_dir / "install/tesseract";
-        std::ofstream(engine) << "#!/bin/sh\n" << script << "\n";
-        fs::permissions(engine, fs::perms::owner_all);
+        pagimo::test::WriteFakeEngine(engine, script);
     }
     std::string read(const std::string& name) const {
         std::ifstream in(fs::path(m_folder.path()) / name);
@@ -54,7 +50,8 @@ protected:
         return s.str();
     }
 
-    fs::path m_dir;
+    pagimo::test::TempFolder m_temp{"pagimo_ocr"};
+    fs::path m_dir = m_temp.path();
     formats::TIEBitmap m_page;
     platform::WorkFolder m_folder;
     OcrSettings m_settings;

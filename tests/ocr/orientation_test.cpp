@@ -14,6 +14,8 @@
 #include "ocr/ocr_run.h"
 #include "ocr/rotation.h"
 #include "tests/ocr/bitmap_art.h"
+#include "tests/support/fake_engine.h"
+#include "tests/support/temp_folder.h"
 
 namespace pagimo::ocr {
 namespace {
@@ -69,10 +71,6 @@ TEST(OrientationReport, OnlyAConfidentOrientationTurnsThePage) {
 class OrientationRunTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        m_dir = fs::temp_directory_path() /
-                ("pagimo_orient_" + std::to_string(::getpid()) + "_" +
-                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(m_dir);
         fs::create_directories(m_dir / "install/tessdata");
         fs::create_directories(m_dir / "temp");
         m_folder = platform::WorkFolder::forOneRun({(m_dir / "temp").string(), ""}, ::geteuid());
@@ -94,15 +92,13 @@ protected:
     }
     void TearDown() override {
         m_folder = platform::WorkFolder();
-        fs::remove_all(m_dir);
     }
 
     // The installation's engine: `detect` for the orientation run, `read` for recognition.
     void installEngine(const std::string& detect, const std::string& read) {
         const fs::path engine = m_dir / "install/tesseract";
-        std::ofstream(engine) << "#!/bin/sh\nif [ \"$2\" = orientation ]; then\n"
-                              << detect << "\nelse\n" << read << "\nfi\n";
-        fs::permissions(engine, fs::perms::owner_all);
+        pagimo::test::WriteFakeEngine(
+            engine, "if [ \"$2\" = orientation ]; then\n" + detect + "\nelse\n" + read + "\nfi");
     }
     std::string read(const std::string& name) const {
         std::ifstream in(fs::path(m_folder.path()) / name);
@@ -120,7 +116,8 @@ protected:
         return {bmp.bytes().begin(), bmp.bytes().end()};
     }
 
-    fs::path m_dir;
+    pagimo::test::TempFolder m_temp{"pagimo_orient"};
+    fs::path m_dir = m_temp.path();
     formats::TIEBitmap m_page;
     platform::WorkFolder m_folder;
     OcrSettings m_settings;

@@ -21,6 +21,7 @@
 #include "platform/work_folders.h"
 #include "tests/ocr/scan_like_pages.h"
 #include "tests/ocr/text_page.h"
+#include "tests/support/temp_folder.h"
 #include "tests/support/text_metrics.h"
 
 namespace pagimo::ocr {
@@ -32,14 +33,13 @@ using formats::TIEBitmap;
 class ScanLikePages : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        s_dir = fs::temp_directory_path() / ("pagimo_scan_like_" + std::to_string(::getpid()));
-        fs::remove_all(s_dir);
-        fs::create_directories(s_dir);
+        s_temp.emplace("pagimo_scan_like");
+        s_dir = s_temp->path();
         s_workFolder = platform::WorkFolder::forOneRun({s_dir.string(), ""}, ::geteuid());
     }
     static void TearDownTestSuite() {
         s_workFolder = platform::WorkFolder();
-        fs::remove_all(s_dir);
+        s_temp.reset();
     }
 
     // The run's defaults: clean-up and rejection at level 1, English.
@@ -65,6 +65,7 @@ protected:
         return rate;
     }
 
+    static inline std::optional<pagimo::test::TempFolder> s_temp;
     static inline fs::path s_dir;
     static inline platform::WorkFolder s_workFolder;
 };

@@ -19,6 +19,7 @@
 #include "tests/support/child_run.h"
 #include "tests/support/folder_contents.h"
 #include "tests/support/other_user.h"
+#include "tests/support/temp_folder.h"
 
 namespace pagimo::platform {
 namespace {
@@ -27,22 +28,18 @@ namespace fs = std::filesystem;
 
 class FileStreamTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        m_dir = fs::temp_directory_path() /
-                ("pagimo_fs_" + std::to_string(::getpid()) + "_" +
-                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(m_dir);
-        fs::create_directories(m_dir);
-    }
+    // Open to others, as a folder made with the usual umask: other users' stand-ins
+    // work in folders below it.
+    void SetUp() override { ::chmod(m_dir.c_str(), 0755); }
     void TearDown() override {
         fs::permissions(m_dir, fs::perms::owner_all);
-        fs::remove_all(m_dir);
     }
     std::size_t entries() const {
         return static_cast<std::size_t>(std::distance(fs::directory_iterator(m_dir), {}));
     }
     std::string path(const std::string& name) const { return (m_dir / name).string(); }
-    fs::path m_dir;
+    pagimo::test::TempFolder m_temp{"pagimo_fs"};
+    fs::path m_dir = m_temp.path();
 };
 
 void writeText(const std::string& path, const std::string& text) {

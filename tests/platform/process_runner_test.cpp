@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "tests/support/processes.h"
+#include "tests/support/temp_folder.h"
 
 namespace pagimo::platform {
 namespace {
@@ -19,8 +20,8 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
 TEST(ProcessRunner, RunsInTheGivenFolderWithExtraEnvironment) {
-    const fs::path dir = fs::temp_directory_path() / ("pagimo_proc_" + std::to_string(::getpid()));
-    fs::create_directories(dir);
+    const pagimo::test::TempFolder folder("pagimo_proc");
+    const fs::path& dir = folder.path();
     ProcessRequest r;
     r.program = "/bin/sh";
     // The argument is a literal for sh; nothing in it is interpreted by the runner.
@@ -34,12 +35,12 @@ TEST(ProcessRunner, RunsInTheGivenFolderWithExtraEnvironment) {
     std::stringstream text;
     text << in.rdbuf();
     EXPECT_EQ(text.str(), fs::canonical(dir).string() + "\na b;c\n");
-    fs::remove_all(dir);
 }
 
 // The child works in the folder the descriptor holds, even after its path was taken over.
 TEST(ProcessRunner, RunsInTheFolderADescriptorHolds) {
-    const fs::path dir = fs::temp_directory_path() / ("pagimo_procfd_" + std::to_string(::getpid()));
+    const pagimo::test::TempFolder folder("pagimo_procfd");
+    const fs::path& dir = folder.path();
     fs::create_directories(dir / "held");
     const int held = ::open((dir / "held").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     ASSERT_GE(held, 0);
@@ -54,7 +55,6 @@ TEST(ProcessRunner, RunsInTheFolderADescriptorHolds) {
     ::close(held);
     EXPECT_TRUE(fs::exists(dir / "moved/out.txt"));
     EXPECT_FALSE(fs::exists(dir / "held/out.txt"));
-    fs::remove_all(dir);
 }
 
 TEST(ProcessRunner, ReportsStartFailuresAndTimeouts) {

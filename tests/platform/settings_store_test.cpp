@@ -12,6 +12,7 @@
 #include "platform/error.h"
 #include "tests/support/child_run.h"
 #include "tests/support/scoped_env.h"
+#include "tests/support/temp_folder.h"
 
 namespace fs = std::filesystem;
 
@@ -20,13 +21,6 @@ namespace {
 
 class SettingsStoreTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "settings-test-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        m_base = pattern;
-    }
-    void TearDown() override { fs::remove_all(m_base); }
-
     std::string folder() const { return (m_base / "Tarnvik" / "pagimo").string() + "/"; }
 
     void writeRaw(const std::string& text) const {
@@ -38,7 +32,8 @@ protected:
         return {std::istreambuf_iterator<char>(in), {}};
     }
 
-    fs::path m_base;
+    pagimo::test::TempFolder m_temp{"settings-test"};
+    fs::path m_base = m_temp.path();
 };
 
 TEST_F(SettingsStoreTest, RoundTripsEveryKindAndAwkwardText) {

@@ -15,6 +15,7 @@
 #include "platform/error.h"
 #include "tests/support/child_run.h"
 #include "tests/support/other_user.h"
+#include "tests/support/temp_folder.h"
 
 namespace fs = std::filesystem;
 using pagimo::platform::absoluteFolder;
@@ -27,13 +28,6 @@ namespace {
 
 class WorkFoldersTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "wf-test-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        m_base = pattern;
-    }
-    void TearDown() override { fs::remove_all(m_base); }
-
     static void writeFile(const fs::path& path, const std::string& text) {
         std::ofstream(path, std::ios::binary) << text;
     }
@@ -52,7 +46,8 @@ protected:
 
     static std::vector<std::uint8_t> bytes(const std::string& text) { return {text.begin(), text.end()}; }
 
-    fs::path m_base;
+    pagimo::test::TempFolder m_temp{"wf-test"};
+    fs::path m_base = m_temp.path();
 };
 
 TEST(TempBase, TrimsTempFallsBackToTmpdirThenTmpAndIsAbsolute) {

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "scan/page_sink.h"
-#include "tests/scan/sane_rig.h"
 #include "tests/scan/scan_run.h"
+#include "tests/support/sane_rig.h"
 
 // SANE's test backend loses the buffers of a page whose reads are cut short: not ours.
 extern "C" const char* __lsan_default_suppressions() { return "leak:libsane-test.so\n"; }

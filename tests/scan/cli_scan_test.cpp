@@ -10,10 +10,10 @@
 
 #include "app/core/document_io.h"
 #include "tests/app/cli_run.h"
-#include "tests/formats/pdf_oracle.h"
-#include "tests/formats/tool_oracle.h"
 #include "tests/scan/libtiff_samples.h"
 #include "tests/scan/scan_run.h"
+#include "tests/support/pdf_oracle.h"
+#include "tests/support/temp_folder.h"
 
 namespace pagimo::scan {
 namespace {
@@ -189,7 +189,7 @@ protected:
         return "[source]\nname = Grey Flatbed\n[page]\npixels = 300 150\ncontent = image " +
                m_pictures.file("photo.pgm") + "\n";
     }
-    formats::oracle::TempFolder m_pictures;
+    pagimo::test::TempFolder m_pictures;
     testing::Samples m_photo;
 };
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/scan/sane_rig.h"
+#include "tests/support/sane_rig.h"
 
 namespace pagimo::scan::testing {
 

@@ -18,7 +18,8 @@
 #include "scan/manager/sane_source.h"
 #include "scan/manager/scripted_source.h"
 #include "scan/manager/source_manager.h"
-#include "tests/scan/sane_rig.h"
+#include "tests/support/sane_rig.h"
+#include "tests/support/temp_folder.h"
 
 
 namespace pagimo::scan::manager {
@@ -394,14 +395,10 @@ TEST_F(Protocol, AScanAreaClippedToTheSurfaceIsCheckedAndOneOutsideItFails) {
 // The scripted sources' counts they do not know and their device faults.
 class Scripted : public Protocol {
 protected:
-    explicit Scripted() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "pagimo-script-XXXXXX").string();
-        m_dir = mkdtemp(pattern.data());
-    }
+    Scripted() = default;
     ~Scripted() override {
         Close();
         unsetenv("PAGIMO_SCAN_SCRIPT");
-        std::filesystem::remove_all(m_dir);
     }
     void Play(const std::string& script) {
         std::ofstream(m_dir + "/script.txt") << script;
@@ -417,7 +414,8 @@ protected:
         TwainHandleFree(dib);
         return done;
     }
-    std::string m_dir;
+    pagimo::test::TempFolder m_temp{"pagimo-script"};
+    std::string m_dir = m_temp.path().string();
 };
 
 TEST_F(Scripted, PendingUnknownPostsEachNextPageInStateSixAfterItsPasses) {

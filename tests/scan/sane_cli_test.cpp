@@ -12,7 +12,7 @@
 #include "app/core/document_io.h"
 #include "tests/app/cli_run.h"
 #include "tests/scan/libtiff_samples.h"
-#include "tests/scan/sane_rig.h"
+#include "tests/support/sane_rig.h"
 
 namespace pagimo::scan {
 namespace {

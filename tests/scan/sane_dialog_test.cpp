@@ -8,8 +8,8 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
-#include "tests/scan/sane_rig.h"
 #include "tests/scan/scan_run.h"
+#include "tests/support/sane_rig.h"
 
 namespace pagimo::scan {
 namespace {

@@ -8,7 +8,7 @@
 
 #include "scan/manager/sane_page.h"
 #include "scan/manager/sane_source.h"
-#include "tests/scan/sane_rig.h"
+#include "tests/support/sane_rig.h"
 
 // Some of the test backend's settings (three passes, unknown length) lose a line buffer
 // of its own; that is the backend's, not ours.

@@ -12,8 +12,8 @@
 #include "scan/manager/container_bytes.h"
 #include "scan/manager/sane_source.h"
 #include "scan/manager/source_manager.h"
-#include "tests/scan/sane_rig.h"
 #include "tests/scan/scan_run.h"
+#include "tests/support/sane_rig.h"
 
 namespace pagimo::scan {
 namespace {

@@ -18,6 +18,7 @@
 #include "app/core/page_list_sink.h"
 #include "scan/twain_io.h"
 #include "scan/twain_log.h"
+#include "tests/support/temp_folder.h"
 
 namespace pagimo::scan::testing {
 
@@ -31,8 +32,6 @@ inline std::string ReadText(const std::string& path) {
 class ScriptFolder {
 public:
     explicit ScriptFolder(const std::string& script) {
-        std::string pattern = (std::filesystem::temp_directory_path() / "pagimo-scan-test-XXXXXX").string();
-        m_dir = mkdtemp(pattern.data());
         Write(script);
         setenv("PAGIMO_SCAN_SCRIPT", ScriptPath().c_str(), 1);
         SetTwainLogFile(m_dir + "/log.txt");
@@ -40,7 +39,6 @@ public:
     ~ScriptFolder() {
         unsetenv("PAGIMO_SCAN_SCRIPT");
         SetTwainLogFile({});
-        std::filesystem::remove_all(m_dir);
     }
     ScriptFolder(const ScriptFolder&) = delete;
     ScriptFolder& operator=(const ScriptFolder&) = delete;
@@ -58,7 +56,8 @@ public:
     const std::string& Dir() const { return m_dir; }
 
 private:
-    std::string m_dir;
+    pagimo::test::TempFolder m_temp{"pagimo-scan-test"};
+    std::string m_dir = m_temp.path().string();
 };
 
 // What the manager library still holds open (the manager itself and its sources).

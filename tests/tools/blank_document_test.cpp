@@ -3,9 +3,9 @@
 #include <random>
 
 #include "tests/ocr/bitmap_art.h"
+#include "tests/support/scanned_document.h"
 #include "tests/tools/pages.h"
 #include "tests/tools/plix_fixture.h"
-#include "tests/tools/scanned_document.h"
 #include "tools/core/coverage.h"
 
 namespace pagimo::plix::testing {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "formats/pixel_convert.h"
-#include "tests/tools/blank_pages.h"
+#include "tests/support/blank_pages.h"
 #include "tests/tools/pages.h"
 #include "tools/core/coverage.h"
 

@@ -3,7 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "platform/error.h"
-#include "tests/formats/tiff_test_files.h"
+#include "tests/support/temp_folder.h"
+#include "tests/support/tiff_test_files.h"
 #include "tests/tools/pages.h"
 
 namespace pagimo::tools {
@@ -13,8 +14,8 @@ using namespace test;
 using formats::test::FileBuilder;
 
 TEST(DocumentSize, TheDecodedPagesOfADocument) {
-    formats::test::TempFolder folder;
-    const std::string path = folder.path("pages.tif");
+    pagimo::test::TempFolder folder;
+    const std::string path = folder.file("pages.tif");
     writeDocument(path, {whitePage(), whitePage(300, 200, TIEPixelFormat::ie24RGB), whitePage(1701, 10)});
     app::PageList pages;
     app::LoadDocument(pages, path);
@@ -44,17 +45,17 @@ TEST(DocumentSize, ManyHugePagesInASmallFileAreRefusedBeforeDecoding) {
         if (i > 0) file.link(previous, at);
         previous = at;
     }
-    formats::test::TempFolder folder;
-    const std::string path = folder.path("huge.tif");
+    pagimo::test::TempFolder folder;
+    const std::string path = folder.file("huge.tif");
     formats::test::WriteBytes(path, file.bytes());
     EXPECT_EQ(decodedDocumentBytes(path), 1000ull * 2048 * 16384);
     EXPECT_THROW(checkDocumentFits(path, std::uint64_t{16} << 30), Error);
 }
 
 TEST(DocumentSize, OtherFilesAndMissingFiles) {
-    formats::test::TempFolder folder;
-    EXPECT_EQ(decodedDocumentBytes(folder.path("photo.png")), 0u);
-    EXPECT_THROW(decodedDocumentBytes(folder.path("missing.tif")), Error);
+    pagimo::test::TempFolder folder;
+    EXPECT_EQ(decodedDocumentBytes(folder.file("photo.png")), 0u);
+    EXPECT_THROW(decodedDocumentBytes(folder.file("missing.tif")), Error);
     EXPECT_GT(documentMemoryBudget(), 0u);
 }
 

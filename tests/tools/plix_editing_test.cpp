@@ -12,8 +12,8 @@
 
 #include "app/widgets/image_view.h"
 #include "ocr/rotation.h"
-#include "tests/formats/tiff_test_files.h"
 #include "tests/ocr/bitmap_art.h"
+#include "tests/support/tiff_test_files.h"
 #include "tests/tools/pages.h"
 #include "tests/tools/plix_fixture.h"
 #include "tools/ui/blank_review_window.h"

@@ -14,8 +14,9 @@
 #include "formats/byte_order.h"
 #include "formats/tiff_reader.h"
 #include "ocr/rotation.h"
-#include "tests/formats/tiff_test_files.h"
 #include "tests/ocr/bitmap_art.h"
+#include "tests/support/temp_folder.h"
+#include "tests/support/tiff_test_files.h"
 #include "tests/tools/pages.h"
 #include "tests/tools/plix_fixture.h"
 
@@ -129,8 +130,8 @@ TEST_F(PlixTest, ADamagedDocumentIsShownWithAWarningAndNeverWrittenBack) {
 }
 
 TEST_F(PlixTest, UntouchedJpegPagesAreWrittenBackByteForByte) {
-    formats::test::TempFolder folder;
-    const std::string colour = folder.path("colour.tif"), grey = folder.path("grey.tif");
+    pagimo::test::TempFolder folder;
+    const std::string colour = folder.file("colour.tif"), grey = folder.file("grey.tif");
     formats::test::WriteSource(colour, {640, 480, 3, 8, 2});
     formats::test::WriteSource(grey, {480, 640, 1, 8, 1});
     ASSERT_EQ(formats::test::Run("tiffcp -c jpeg:80 -r 16 " + colour + " " + grey + " " + colour + " " +

@@ -35,15 +35,11 @@ std::vector<TiffinfoPage> tiffinfoPages(const fs::path& path) {
 }
 
 void PlixTest::SetUp() {
-    std::string pattern = (fs::temp_directory_path() / "plix-test-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    m_folder = pattern;
     m_document = m_folder / "document.tif";
 }
 
 void PlixTest::TearDown() {
     m_form.reset();
-    fs::remove_all(m_folder);
 }
 
 void PlixTest::start(const std::optional<std::string>& argument) {

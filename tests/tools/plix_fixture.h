@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/temp_folder.h"
 #include "tools/ui/plix_window.h"
 
 namespace pagimo::plix::testing {
@@ -55,7 +56,8 @@ protected:
     // Where a control is in the window's client area (empty when there is none).
     QRect placeOf(const char* name) const;
 
-    fs::path m_folder;
+    pagimo::test::TempFolder m_temp{"plix-test"};
+    fs::path m_folder = m_temp.path();
     fs::path m_document;
     std::unique_ptr<PlixWindow> m_form;
 

@@ -1,8 +1,8 @@
 // plix on a PDF document: its pages load as a TIFF's do, and "Exit and Apply Changes"
 // asks for a TIFF or PDF file to write instead of replacing the PDF.
 #include "app/core/pdf_load.h"
-#include "tests/formats/pdf_oracle.h"
-#include "tests/formats/tool_oracle.h"
+#include "tests/support/pdf_oracle.h"
+#include "tests/support/tool_oracle.h"
 #include "tests/tools/plix_fixture.h"
 
 namespace pagimo::plix::testing {

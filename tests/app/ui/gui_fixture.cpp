@@ -55,12 +55,13 @@ void makeTiff(const fs::path& path, int pages) {
     fs::rename(made, path);
 }
 
-void GuiTest::SetUp() {
-    // TEMP is replaced below, so the base is taken once, before any test changed it.
+const fs::path& GuiTest::tempBase() {
+    // TEMP is replaced in SetUp, so the base is taken once, before any test changed it.
     static const fs::path base = fs::temp_directory_path();
-    std::string pattern = (base / "gui-test-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    m_root = pattern;
+    return base;
+}
+
+void GuiTest::SetUp() {
     m_programFolder = m_root / "program";
     fs::create_directories(m_programFolder / "ocr/tessdata");
     fs::create_directories(m_root / "temp");
@@ -112,7 +113,6 @@ void GuiTest::SetUp() {
 
 void GuiTest::TearDown() {
     m_windows.reset();
-    fs::remove_all(m_root);
 }
 
 void GuiTest::start(bool withSample) {

@@ -14,6 +14,7 @@
 
 #include "app/ui/app_windows.h"
 #include "app/widgets/image_view.h"
+#include "tests/support/temp_folder.h"
 
 namespace pagimo::app::testing {
 
@@ -53,7 +54,10 @@ protected:
     QStringList recentMenuTexts() const;
     TImageEnView* view() const { return m_windows->Form1->EnView1(); }
 
-    fs::path m_root;
+    static const fs::path& tempBase();
+
+    pagimo::test::TempFolder m_temp{"gui-test", tempBase()};
+    fs::path m_root = m_temp.path();
     fs::path m_programFolder;
     ProgramState m_state;
     Shell m_shell;

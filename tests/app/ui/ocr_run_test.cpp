@@ -36,6 +36,7 @@
 #include "tests/support/other_user.h"
 #include "tests/support/processes.h"
 #include "tests/support/text_metrics.h"
+#include "tests/support/fake_engine.h"
 
 namespace pagimo::app::testing {
 namespace {
@@ -125,8 +126,7 @@ protected:
     // Replaces the program folder's engine with a shell script.
     void placeEngine(const std::string& script) const {
         const fs::path engine = m_programFolder / "ocr/tesseract";
-        std::ofstream(engine, std::ios::trunc) << "#!/bin/sh\n" << script << "\n";
-        fs::permissions(engine, fs::perms::owner_all);
+        pagimo::test::WriteFakeEngine(engine, script);
     }
 
     QStringList paneLines() const {

@@ -10,7 +10,7 @@
 #include "app/core/document_io.h"
 #include "app/core/pdf_load.h"
 #include "tests/app/ui/gui_fixture.h"
-#include "tests/formats/pdf_oracle.h"
+#include "tests/support/pdf_oracle.h"
 
 namespace pagimo::app::testing {
 namespace {

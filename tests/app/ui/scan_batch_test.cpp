@@ -246,8 +246,10 @@ TEST_F(ScanBatchTest, KilledInABatchChild) {
 TEST_F(ScanBatchTest, AfterAKillInABatchTheNextStartOffersItsPagesBackPixelForPixel) {
     const fs::path state = m_root / "state";
     ::setenv("XDG_STATE_HOME", state.c_str(), 1);
-    const auto killedAt = [&state](int pages) {
+    const auto killedAt = [this, &state](int pages) {
         return test::RunInChild([&] {
+            // The killed child's own test folder goes with this one's.
+            ::setenv("TMPDIR", m_root.c_str(), 1);
             ::setenv("PAGIMO_TEST_KILL_AT", std::to_string(pages).c_str(), 1);
             ::setenv("PAGIMO_TEST_KILL_STATE", state.c_str(), 1);
             ::execl("/proc/self/exe", "gui_tests", "--gtest_filter=ScanBatchTest.KilledInABatchChild", nullptr);

@@ -15,7 +15,8 @@
 
 #include "app/widgets/image_mview.h"
 #include "tests/app/ui/gui_fixture.h"
-#include "tests/scan/sane_rig.h"
+#include "tests/support/fake_engine.h"
+#include "tests/support/sane_rig.h"
 
 namespace pagimo::app::testing {
 namespace {
@@ -40,9 +41,8 @@ protected:
         start(true);
         // A stand-in engine: keeps its input and answers with a known text.
         const fs::path engine = m_programFolder / "ocr/tesseract";
-        std::ofstream(engine, std::ios::trunc) << "#!/bin/sh\ncp \"$1\" '" << (m_root / "seen.bmp").string()
-                                               << "'\necho 'scanned page text' > \"$2.txt\"\n";
-        fs::permissions(engine, fs::perms::owner_all);
+        pagimo::test::WriteFakeEngine(engine, "cp \"$1\" '" + (m_root / "seen.bmp").string() +
+                                                  "'\necho 'scanned page text' > \"$2.txt\"");
         m_form1->show();
         click("SpeedButton3");
         m_scan = m_windows->FormScan.get();

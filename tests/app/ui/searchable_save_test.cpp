@@ -19,7 +19,8 @@
 #include "tests/support/text_metrics.h"
 #include "tests/app/turned_document.h"
 #include "tests/app/ui/gui_fixture.h"
-#include "tests/formats/pdf_oracle.h"
+#include "tests/support/fake_engine.h"
+#include "tests/support/pdf_oracle.h"
 
 namespace pagimo::app::testing {
 namespace {
@@ -99,9 +100,8 @@ TEST_F(SearchableSaveTest, UsesTheChosenLanguagesAndStraightensPages) {
     if (!fs::exists("/usr/share/tesseract-ocr/5/tessdata/deu.traineddata"))
         GTEST_SKIP() << "tesseract-ocr-deu is not installed";
     const std::string log = (m_root / "arguments.txt").string();
-    std::ofstream(m_programFolder / "ocr/tesseract")
-        << "#!/bin/sh\nprintf '%s|' \"$@\" > '" << log << "'\n" << kEmptyWords << "\n";
-    fs::permissions(m_programFolder / "ocr/tesseract", fs::perms::owner_all);
+    pagimo::test::WriteFakeEngine(m_programFolder / "ocr/tesseract",
+                                  "printf '%s|' \"$@\" > '" + log + "'\n" + kEmptyWords);
     test::saveTurnedSampleDocument((m_root / "turned.tif").string(), 0, -3.0);
     open(m_root / "turned.tif");
     SaveReg("languages", "deu+eng");
@@ -175,10 +175,9 @@ TEST_F(SearchableSaveTest, TurnedAndCrookedPagesAreStoredAsScanned) {
 
 // Pages with ink on which the engine finds no words are named in the status line.
 TEST_F(SearchableSaveTest, PagesWithInkButNoTextAreNamed) {
-    std::ofstream(m_programFolder / "ocr/tesseract")
-        << "#!/bin/sh\nprintf '\\n' > output.txt\nprintf 'level\\tpage_num\\tblock_num\\tpar_num\\t"
-           "line_num\\tword_num\\tleft\\ttop\\twidth\\theight\\tconf\\ttext\\n' > output.tsv\n";
-    fs::permissions(m_programFolder / "ocr/tesseract", fs::perms::owner_all);
+    pagimo::test::WriteFakeEngine(m_programFolder / "ocr/tesseract",
+                                  "printf '\\n' > output.txt\nprintf 'level\\tpage_num\\tblock_num\\tpar_num\\t"
+                                  "line_num\\tword_num\\tleft\\ttop\\twidth\\theight\\tconf\\ttext\\n' > output.tsv");
     formats::TIEBitmap blank;
     ASSERT_TRUE(blank.Allocate(1240, 1754, formats::TIEPixelFormat::ie1g));
     std::fill(blank.Pixels().begin(), blank.Pixels().end(), std::uint8_t{0xFF});

@@ -1,4 +1,4 @@
-#include "tests/formats/tiff_test_files.h"
+#include "tests/support/tiff_test_files.h"
 
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -7,7 +7,6 @@
 #include <zlib.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <cstdlib>
@@ -59,19 +58,6 @@ std::vector<std::uint8_t> packRow(const Source& s, std::uint32_t y) {
 }
 
 }  // namespace
-
-TempFolder::TempFolder() {
-    static std::atomic<int> serial{0};
-    m_path = (std::filesystem::temp_directory_path() /
-              ("tiff_reader_test_" + std::to_string(getpid()) + "_" + std::to_string(serial++)))
-                 .string();
-    std::filesystem::create_directories(m_path);
-}
-
-TempFolder::~TempFolder() {
-    std::error_code ignored;
-    std::filesystem::remove_all(m_path, ignored);
-}
 
 std::uint8_t PaletteRed(int i) { return static_cast<std::uint8_t>(i * 7); }
 std::uint8_t PaletteGreen(int i) { return static_cast<std::uint8_t>(255 - i); }

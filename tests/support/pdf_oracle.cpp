@@ -1,4 +1,4 @@
-#include "tests/formats/pdf_oracle.h"
+#include "tests/support/pdf_oracle.h"
 
 #include <algorithm>
 #include <cstdio>

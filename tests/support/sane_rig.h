@@ -15,7 +15,8 @@
 #include <vector>
 
 #include "formats/bitmap.h"
-#include "tests/formats/pdf_oracle.h"
+#include "tests/support/pdf_oracle.h"
+#include "tests/support/temp_folder.h"
 
 namespace pagimo::scan::testing {
 
@@ -123,15 +124,12 @@ public:
         return config;
     }
     explicit SaneTestConfig(const std::map<std::string, std::string>& settings = {}) {
-        std::string pattern = (std::filesystem::temp_directory_path() / "pagimo-sane-test-XXXXXX").string();
-        m_dir = mkdtemp(pattern.data());
         std::ofstream(m_dir + "/dll.conf") << "test\n";
         Write(settings);
         setenv("SANE_CONFIG_DIR", m_dir.c_str(), 1);
     }
     ~SaneTestConfig() {
         unsetenv("SANE_CONFIG_DIR");
-        std::filesystem::remove_all(m_dir);
     }
     SaneTestConfig(const SaneTestConfig&) = delete;
     SaneTestConfig& operator=(const SaneTestConfig&) = delete;
@@ -169,7 +167,8 @@ public:
     }
 
 private:
-    std::string m_dir;
+    pagimo::test::TempFolder m_temp{"pagimo-sane-test"};
+    std::string m_dir = m_temp.path().string();
 };
 
 }  // namespace pagimo::scan::testing

@@ -9,19 +9,6 @@
 
 namespace pagimo::formats::test {
 
-// A folder below the test temporary folder, removed with everything in it.
-class TempFolder {
-public:
-    TempFolder();
-    ~TempFolder();
-    TempFolder(const TempFolder&) = delete;
-    TempFolder& operator=(const TempFolder&) = delete;
-    std::string path(const std::string& name) const { return m_path + "/" + name; }
-
-private:
-    std::string m_path;
-};
-
 // An image with a deterministic pattern: smooth gradients for the colour and grey
 // samples, runs of 4 pixels for bilevel ones, every palette index for palette ones.
 struct Source {

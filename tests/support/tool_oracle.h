@@ -1,5 +1,5 @@
-// Test support: a private temporary folder, running an independent tool (ImageMagick,
-// OpenJPEG's tools) on files in it, and reading the binary PGM/PPM those tools write,
+// Test support: running an independent tool (ImageMagick, OpenJPEG's tools) on files in a
+// test's temporary folder, and reading the binary PGM/PPM those tools write,
 // so a decoder's pixels can be compared with the tool's own decoding of the same file.
 #pragma once
 
@@ -27,26 +27,6 @@ inline void PrintTo(Status status, std::ostream* os) { *os << statusText(status)
 namespace pagimo::formats::oracle {
 
 inline constexpr const char* kConvert = "/usr/bin/convert";
-
-class TempFolder {
-public:
-    TempFolder() {
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "pagimo-test-XXXXXX").string();
-        if (mkdtemp(pattern.data()) != nullptr) m_path = pattern;
-    }
-    ~TempFolder() {
-        std::error_code ec;
-        if (!m_path.empty()) std::filesystem::remove_all(m_path, ec);
-    }
-    TempFolder(const TempFolder&) = delete;
-    TempFolder& operator=(const TempFolder&) = delete;
-
-    std::string file(const std::string& name) const { return (m_path / name).string(); }
-
-private:
-    std::filesystem::path m_path;
-};
 
 inline bool toolAvailable(const char* path) { return std::filesystem::exists(path); }
 
