@@ -23,7 +23,8 @@ if(TARGET pagimo-pdf)
 endif()
 # The scanner source manager and its selection dialog, loaded from "twain/" beside the programs.
 install(TARGETS pagimo-twain-dsm pagimo-twain-select LIBRARY DESTINATION ${PAGIMO_INSTALL_APPDIR}/twain)
-install(FILES ${pagimo_bin}/test.tif ${pagimo_bin}/help.pdf DESTINATION ${PAGIMO_INSTALL_APPDIR})
+install(FILES ${pagimo_bin}/test.tif ${pagimo_bin}/help.pdf ${pagimo_bin}/help-de.pdf
+  DESTINATION ${PAGIMO_INSTALL_APPDIR})
 # The copy of the engine is the component "engine": part of the installation with
 # PAGIMO_INSTALL_ENGINE, else only when asked for (`cmake --install BUILD --component engine`).
 if(PAGIMO_INSTALL_ENGINE)
@@ -36,7 +37,8 @@ install(PROGRAMS ${pagimo_bin}/ocr/tesseract DESTINATION ${PAGIMO_INSTALL_APPDIR
 install(FILES ${pagimo_bin}/ocr/tessdata/eng.traineddata ${pagimo_bin}/ocr/tessdata/osd.traineddata
         DESTINATION ${PAGIMO_INSTALL_APPDIR}/ocr/tessdata COMPONENT engine ${pagimo_engine_only_when_asked})
 
-install(FILES ${pagimo_bin}/help.pdf ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(FILES ${pagimo_bin}/help.pdf ${pagimo_bin}/help-de.pdf ${PROJECT_SOURCE_DIR}/LICENSE
+  DESTINATION ${CMAKE_INSTALL_DOCDIR})
 install(FILES ${PROJECT_SOURCE_DIR}/docs/man/pagimo.1 ${PROJECT_SOURCE_DIR}/docs/man/plix.1
         ${PROJECT_SOURCE_DIR}/docs/man/pagimo-cli.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES ${pagimo_desktop_src}/${PAGIMO_APP_ID}.metainfo.xml

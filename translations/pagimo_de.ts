@@ -460,6 +460,11 @@ Das Handbuch liegt unter %1</translation>
         <source>Exported the text to %1</source>
         <translation>Text nach %1 exportiert</translation>
     </message>
+    <message>
+        <source>help.pdf</source>
+        <comment>the file name of the user guide in this language</comment>
+        <translation>help-de.pdf</translation>
+    </message>
 </context>
 <context>
     <name>pagimo::app::TForm2</name>

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QFileInfo>
 #include <QUrl>
 
 #include "app/core/document_io.h"
@@ -178,10 +179,14 @@ void TForm1::SpeedButton11Click() {
                           {nameFromBytes(m_state.CurrentDocumentPath)});
 }
 
+// The guide in the window's language: its file name is translated with the texts
+// ("help-de.pdf"), and a translated guide that is not installed gives way to the English one.
 // Without a program for PDF documents the desktop refuses the request; the user is then
 // told where the guide is, to open it some other way.
 void TForm1::SpeedButton9Click() {
-    const QString guide = QString::fromStdString(m_state.ProgramFolder + "help.pdf");
+    const QString folder = QString::fromStdString(m_state.ProgramFolder);
+    QString guide = folder + tr("help.pdf", "the file name of the user guide in this language");
+    if (!QFileInfo::exists(guide)) guide = folder + "help.pdf";
     if (!m_shell.openUrl(QUrl::fromLocalFile(guide)))
         m_shell.showMessage(this, tr("The user guide could not be opened: no PDF viewer was found.\n"
                                      "The guide is %1").arg(guide));

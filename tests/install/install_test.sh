@@ -25,7 +25,7 @@ app="$prefix/lib/pagimo"
 for file in pagimo plix pagimo-cli; do
   [[ -f "$app/$file" && -x "$app/$file" ]] || fail "no program $app/$file"
 done
-for file in test.tif help.pdf twain/libpagimo-twain-dsm.so twain/libpagimo-twain-select.so \
+for file in test.tif help.pdf help-de.pdf twain/libpagimo-twain-dsm.so twain/libpagimo-twain-select.so \
     pagimo-pdf.so; do
   [[ -s "$app/$file" ]] || fail "no file $app/$file"
 done
@@ -34,7 +34,9 @@ for program in pagimo plix pagimo-cli; do
   [[ "$(readlink -f "$prefix/bin/$program")" == "$(readlink -f "$app/$program")" ]] ||
     fail "bin/$program names $(readlink "$prefix/bin/$program")"
 done
-cmp -s "$app/help.pdf" "$prefix/share/doc/pagimo/help.pdf" || fail "no guide in share/doc/pagimo"
+for guide in help.pdf help-de.pdf; do
+  cmp -s "$app/$guide" "$prefix/share/doc/pagimo/$guide" || fail "no $guide in share/doc/pagimo"
+done
 [[ -s "$prefix/share/doc/pagimo/LICENSE" ]] || fail "no licence in share/doc/pagimo"
 
 # No copy of the engine or its language data anywhere in the prefix.

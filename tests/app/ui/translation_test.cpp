@@ -22,6 +22,7 @@
 #include <QWidget>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <gtest/gtest.h>
 
 #include "app/ui/scan_window.h"
@@ -205,6 +206,33 @@ TEST_F(GermanMainWindowTest, MenusButtonsAndMessagesAreGerman) {
         EXPECT_EQ(m_questions, std::vector<QString>{c.question});
         const QDialogButtonBox buttons(QDialogButtonBox::Cancel);
         EXPECT_EQ(buttons.button(QDialogButtonBox::Cancel)->text().remove('&'), c.cancel);
+        m_windows.reset();
+    }
+}
+
+// Help opens the guide in the window's language, and the English one where that is not
+// installed.
+TEST_F(GermanMainWindowTest, HelpOpensTheGuideInTheWindowsLanguage) {
+    const struct {
+        QStringList languages;
+        bool germanGuide;
+        const char* opened;
+    } cases[] = {
+        {{"de-DE"}, true, "help-de.pdf"},
+        {{"de-DE"}, false, "help.pdf"},
+        {{"en"}, true, "help.pdf"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.opened);
+        Languages languages(c.languages);
+        languages.install();
+        fs::remove(m_programFolder / "help-de.pdf");
+        if (c.germanGuide) std::ofstream(m_programFolder / "help-de.pdf") << "%PDF-1.4\n";
+        m_urlsOpened.clear();
+        start(true);
+        button("SpeedButton9")->click();
+        ASSERT_EQ(m_urlsOpened.size(), 1u);
+        EXPECT_EQ(m_urlsOpened[0].toLocalFile(), QString::fromStdString((m_programFolder / c.opened).string()));
         m_windows.reset();
     }
 }

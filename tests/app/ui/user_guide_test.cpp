@@ -33,4 +33,16 @@ TEST(UserGuide, WordsAreLettersNotLigatures) {
         EXPECT_NE(all.find(phrase), std::string::npos) << phrase;
 }
 
+// The German guide names the commands as the German windows show them.
+TEST(UserGuide, GermanGuideIsWrittenWithTheGermanCaptions) {
+    const std::string text = guideText("help-de.pdf");
+    ASSERT_FALSE(text.empty());
+    EXPECT_EQ(text.find("\xEF\xAC"), std::string::npos);
+    const std::string all = words(text);
+    for (const char* phrase : {"Pagimo Benutzerhandbuch", "Durchsuchbares PDF speichern", "Graue Seiten grau lassen",
+                               "Datei", "Scanner wählen", "pagimo-cli ocr"})
+        EXPECT_NE(all.find(phrase), std::string::npos) << phrase;
+    EXPECT_EQ(all.find("{{"), std::string::npos) << "a caption left unfilled";
+}
+
 }  // namespace
