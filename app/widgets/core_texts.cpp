@@ -96,14 +96,14 @@ const CoreText kTexts[] = {
 };
 
 // A text's source as an anchored expression: its words literally, each placeholder the
-// shortest run of characters that lets the rest match.
+// shortest run of characters (none too) that lets the rest match.
 QRegularExpression patternOf(const QString& source) {
     static const QRegularExpression placeholder("%[1-9]");
     QString pattern = "^";
     qsizetype at = 0;
     for (QRegularExpressionMatchIterator it = placeholder.globalMatch(source); it.hasNext();) {
         const QRegularExpressionMatch match = it.next();
-        pattern += QRegularExpression::escape(source.mid(at, match.capturedStart() - at)) + "(.+?)";
+        pattern += QRegularExpression::escape(source.mid(at, match.capturedStart() - at)) + "(.*?)";
         at = match.capturedEnd();
     }
     pattern += QRegularExpression::escape(source.mid(at)) + "$";

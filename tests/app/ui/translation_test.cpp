@@ -313,6 +313,8 @@ TEST(CoreTexts, AreShownInTheUsersLanguage) {
         {pagimo::scan::ConditionReason(4711), "der Scanner hat versagt (Zustand 4711)"},
         {pagimo::cannotOpenText("/home/u/a.tif", "Unknown file format."),
          "Datei „/home/u/a.tif“ kann nicht geöffnet werden. Unbekanntes Dateiformat."},
+        {pagimo::cannotOpenText("", "The file is too large."),
+         "Datei „“ kann nicht geöffnet werden. Die Datei ist zu groß."},
         {pagimo::cannotCreateText("/home/u/b.pdf", "It is a link to \"/srv/b.pdf\". It is not a regular file."),
          "Datei „/home/u/b.pdf“ kann nicht angelegt werden. Sie ist eine Verknüpfung auf „/srv/b.pdf“. "
          "Sie ist keine reguläre Datei."},
