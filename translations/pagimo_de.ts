@@ -514,6 +514,10 @@
         <source>Pages %1 already have text and are left as they are.</source>
         <translation>Die Seiten %1 haben bereits Text und bleiben unverändert.</translation>
     </message>
+    <message>
+        <source>%1 and %2</source>
+        <translation>%1 und %2</translation>
+    </message>
 </context>
 <context>
     <name>pagimo::app::TForm1</name>

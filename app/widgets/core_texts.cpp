@@ -10,11 +10,19 @@ namespace {
 
 constexpr const char* kContext = "pagimo::app::CoreTexts";
 
-// One text of the libraries: "%1" to "%9" stand for what varies. The placeholder named by
-// nested, when there is one, holds another of these texts (the reason a frame gives).
+// How a placeholder's text is read.
+enum class Part {
+    Plain,   // as it came: a name, a number, the system's reason
+    Nested,  // another of these texts: the reason a frame gives
+    Listed,  // a list, "A, B and C", of names or numbers
+};
+
+// One text of the libraries: "%1" to "%9" stand for what varies; the one at partAt (from
+// 1), when there is one, is read as part says.
 struct CoreText {
     const char* source;
-    int nested = 0;
+    int partAt = 0;
+    Part part = Part::Plain;
 };
 
 // Tried in this order: a pattern that another one's placeholder could swallow comes first.
@@ -47,9 +55,9 @@ const CoreText kTexts[] = {
     {QT_TRANSLATE_NOOP("pagimo::app::CoreTexts", "the scanner sent a damaged page")},
     {QT_TRANSLATE_NOOP("pagimo::app::CoreTexts", "the scanner ended the page with an unexpected answer")},
     // A file that cannot be opened or written, and the fixed reasons given for it.
-    {QT_TRANSLATE_NOOP("pagimo::app::CoreTexts", "Cannot open file \"%1\". %2"), 2},
-    {QT_TRANSLATE_NOOP("pagimo::app::CoreTexts", "Cannot create file \"%1\". %2"), 2},
-    {QT_TRANSLATE_NOOP("pagimo::app::CoreTexts", "It is a link to \"%1\". %2"), 2},
+    {QT_TRANSLATE_NOOP("pagimo::app::CoreTexts", "Cannot open file \"%1\". %2"), 2, Part::Nested},
+    {QT_TRANSLATE_NOOP("pagimo::app::CoreTexts", "Cannot create file \"%1\". %2"), 2, Part::Nested},
+    {QT_TRANSLATE_NOOP("pagimo::app::CoreTexts", "It is a link to \"%1\". %2"), 2, Part::Nested},
     {QT_TRANSLATE_NOOP("pagimo::app::CoreTexts", "Unknown file format.")},
     {QT_TRANSLATE_NOOP("pagimo::app::CoreTexts", "It is not a regular file.")},
     {QT_TRANSLATE_NOOP("pagimo::app::CoreTexts", "Not a regular file.")},
@@ -58,14 +66,16 @@ const CoreText kTexts[] = {
     {QT_TRANSLATE_NOOP("pagimo::app::CoreTexts", "The home folder is unknown.")},
     {QT_TRANSLATE_NOOP("pagimo::app::CoreTexts", "No image could be read from it.")},
     {QT_TRANSLATE_NOOP("pagimo::app::CoreTexts", "The page format is not supported.")},
-    {QT_TRANSLATE_NOOP("pagimo::app::CoreTexts",
-                       "The link \"%1\" belongs to another user in a folder others can write, so it is not followed.")},
+    {QT_TRANSLATE_NOOP(
+        "pagimo::app::CoreTexts",
+        "The link \"%1\" belongs to another user in a folder others can write, so it is not followed.")},
     // The folder that holds the scanned pages.
     {QT_TRANSLATE_NOOP("pagimo::app::CoreTexts", "No home folder is known for the scanned pages.")},
     {QT_TRANSLATE_NOOP("pagimo::app::CoreTexts", "The scan folder \"%1\" is not a folder.")},
     {QT_TRANSLATE_NOOP("pagimo::app::CoreTexts", "The scan folder \"%1\" belongs to another user.")},
     {QT_TRANSLATE_NOOP("pagimo::app::CoreTexts", "The scan folder \"%1\" can be changed by other users.")},
-    {QT_TRANSLATE_NOOP("pagimo::app::CoreTexts", "The scan folder \"%1\" cannot be opened: it is a link or no folder.")},
+    {QT_TRANSLATE_NOOP("pagimo::app::CoreTexts",
+                       "The scan folder \"%1\" cannot be opened: it is a link or no folder.")},
     {QT_TRANSLATE_NOOP("pagimo::app::CoreTexts", "The scan folder \"%1\" cannot be opened: %2")},
     {QT_TRANSLATE_NOOP("pagimo::app::CoreTexts", "The scan folder \"%1\" cannot be created: %2")},
     {QT_TRANSLATE_NOOP("pagimo::app::CoreTexts", "The scan in \"%1\" is in use by another program.")},
@@ -76,8 +86,8 @@ const CoreText kTexts[] = {
     {QT_TRANSLATE_NOOP("pagimo::app::CoreTexts", "The page could not be read again.")},
     {QT_TRANSLATE_NOOP("pagimo::app::CoreTexts", "There is not enough memory for the page.")},
     // The OCR engine's failures, page by page.
-    {QT_TRANSLATE_NOOP("pagimo::app::CoreTexts", "page %1: %2"), 2},
-    {QT_TRANSLATE_NOOP("pagimo::app::CoreTexts", "pages %1-%2: %3"), 3},
+    {QT_TRANSLATE_NOOP("pagimo::app::CoreTexts", "page %1: %2"), 2, Part::Nested},
+    {QT_TRANSLATE_NOOP("pagimo::app::CoreTexts", "pages %1-%2: %3"), 3, Part::Nested},
     {QT_TRANSLATE_NOOP("pagimo::app::CoreTexts", "No text was recognised on this page.")},
     {QT_TRANSLATE_NOOP("pagimo::app::CoreTexts", "No text was recognised on these pages.")},
     {QT_TRANSLATE_NOOP("pagimo::app::CoreTexts", "the OCR engine could not be started (%1)")},
@@ -88,11 +98,16 @@ const CoreText kTexts[] = {
     {QT_TRANSLATE_NOOP("pagimo::app::CoreTexts", "the engine crashed (signal %1, %2)")},
     {QT_TRANSLATE_NOOP("pagimo::app::CoreTexts", "the run was stopped")},
     {QT_TRANSLATE_NOOP("pagimo::app::CoreTexts", "the engine gave no text")},
-    {QT_TRANSLATE_NOOP("pagimo::app::CoreTexts", "OCR Error: no private work folder for the OCR engine could be made")},
-    {QT_TRANSLATE_NOOP("pagimo::app::CoreTexts", "The language data of %1 is not installed: English is used instead.")},
-    {QT_TRANSLATE_NOOP("pagimo::app::CoreTexts", "The language data of %1 are not installed: English is used instead.")},
+    {QT_TRANSLATE_NOOP("pagimo::app::CoreTexts",
+                       "OCR Error: no private work folder for the OCR engine could be made")},
+    {QT_TRANSLATE_NOOP("pagimo::app::CoreTexts",
+                       "The language data of %1 is not installed: English is used instead.")},
+    {QT_TRANSLATE_NOOP("pagimo::app::CoreTexts",
+                       "The language data of %1 are not installed: English is used instead."),
+     1, Part::Listed},
     {QT_TRANSLATE_NOOP("pagimo::app::CoreTexts", "Page %1 already has text and is left as it is.")},
-    {QT_TRANSLATE_NOOP("pagimo::app::CoreTexts", "Pages %1 already have text and are left as they are.")},
+    {QT_TRANSLATE_NOOP("pagimo::app::CoreTexts", "Pages %1 already have text and are left as they are."), 1,
+     Part::Listed},
 };
 
 // A text's source as an anchored expression: its words literally, each placeholder the
@@ -141,6 +156,16 @@ QString substituted(const QString& translated, const QStringList& args) {
     return result;
 }
 
+// "A, B and C" with its last joining word in the user's language.
+QString translatedList(const QString& list) {
+    static const QString joiner = " and ";
+    const qsizetype last = list.lastIndexOf(joiner);
+    if (last < 0) return list;
+    const char* joined = QT_TRANSLATE_NOOP("pagimo::app::CoreTexts", "%1 and %2");
+    return substituted(QCoreApplication::translate(kContext, joined),
+                       {list.left(last), list.mid(last + joiner.size())});
+}
+
 }  // namespace
 
 QString translatedCoreText(const QString& text) {
@@ -148,7 +173,11 @@ QString translatedCoreText(const QString& text) {
         const QRegularExpressionMatch match = entry.pattern.match(text);
         if (!match.hasMatch()) continue;
         QStringList args = match.capturedTexts().mid(1);
-        if (entry.text->nested > 0) args[entry.text->nested - 1] = translatedCoreText(args[entry.text->nested - 1]);
+        if (entry.text->partAt > 0) {
+            QString& part = args[entry.text->partAt - 1];
+            if (entry.text->part == Part::Nested) part = translatedCoreText(part);
+            if (entry.text->part == Part::Listed) part = translatedList(part);
+        }
         return substituted(QCoreApplication::translate(kContext, entry.text->source), args);
     }
     return text;

@@ -27,6 +27,7 @@
 #include "app/ui/scan_window.h"
 #include "app/widgets/core_texts.h"
 #include "app/widgets/translations.h"
+#include "ocr/languages.h"
 #include "platform/error.h"
 #include "scan/batch_end.h"
 #include "tests/app/ui/gui_fixture.h"
@@ -324,6 +325,11 @@ TEST(CoreTexts, AreShownInTheUsersLanguage) {
          "Datei „/tmp/100%2 %1.tif“ kann nicht geöffnet werden. Permission denied"},
         {"pages 2-4: the engine failed (exit status 1)",
          "Seiten 2-4: Die Texterkennung ist gescheitert (Rückgabewert 1)"},
+        {pagimo::ocr::missingLanguagesText({"deu", "fra", "frk"}),
+         "Die Sprachdaten für Deutsch (deu), Français (fra) und Deutsch (Fraktur) (frk) sind nicht installiert: "
+         "Stattdessen wird Englisch verwendet."},
+        {"Pages 2, 3 and 5 already have text and are left as they are.",
+         "Die Seiten 2, 3 und 5 haben bereits Text und bleiben unverändert."},
         {"the scanner stopped answering", "the scanner stopped answering"},
         {"", ""},
     };
