@@ -245,6 +245,281 @@
     </message>
 </context>
 <context>
+    <name>pagimo::app::CoreTexts</name>
+    <message>
+        <source>Searching for scanners...</source>
+        <translation>Scanner werden gesucht...</translation>
+    </message>
+    <message>
+        <source>Receiving page %1: %2 of %3 lines</source>
+        <translation>Seite %1 wird empfangen: %2 von %3 Zeilen</translation>
+    </message>
+    <message>
+        <source>Receiving page %1: %2 lines</source>
+        <translation>Seite %1 wird empfangen: %2 Zeilen</translation>
+    </message>
+    <message>
+        <source>the document feeder is jammed</source>
+        <translation>Papierstau im Vorlageneinzug</translation>
+    </message>
+    <message>
+        <source>the document feeder took two sheets at once</source>
+        <translation>der Vorlageneinzug hat zwei Blätter auf einmal eingezogen</translation>
+    </message>
+    <message>
+        <source>the feeder is empty</source>
+        <translation>der Vorlageneinzug ist leer</translation>
+    </message>
+    <message>
+        <source>the scanner reported an input/output error</source>
+        <translation>der Scanner meldete einen Ein-/Ausgabefehler</translation>
+    </message>
+    <message>
+        <source>the scanner ran out of memory</source>
+        <translation>der Scanner hatte nicht genug Speicher</translation>
+    </message>
+    <message>
+        <source>the scanner reported an error and stopped</source>
+        <translation>der Scanner meldete einen Fehler und hielt an</translation>
+    </message>
+    <message>
+        <source>the scanner is not connected or not switched on</source>
+        <translation>der Scanner ist nicht angeschlossen oder nicht eingeschaltet</translation>
+    </message>
+    <message>
+        <source>the scanner refused access</source>
+        <translation>der Scanner verweigerte den Zugriff</translation>
+    </message>
+    <message>
+        <source>the scanner could not write the page&apos;s file</source>
+        <translation>der Scanner konnte die Datei der Seite nicht schreiben</translation>
+    </message>
+    <message>
+        <source>the scanner was not ready for the page</source>
+        <translation>der Scanner war für die Seite nicht bereit</translation>
+    </message>
+    <message>
+        <source>the scanner failed (condition %1)</source>
+        <translation>der Scanner hat versagt (Zustand %1)</translation>
+    </message>
+    <message>
+        <source>no scanner was found</source>
+        <translation>es wurde kein Scanner gefunden</translation>
+    </message>
+    <message>
+        <source>the scanner could not be opened</source>
+        <translation>der Scanner konnte nicht geöffnet werden</translation>
+    </message>
+    <message>
+        <source>the scan was stopped</source>
+        <translation>der Scan wurde angehalten</translation>
+    </message>
+    <message>
+        <source>the scan ended by a fault</source>
+        <translation>der Scan endete mit einem Fehler</translation>
+    </message>
+    <message>
+        <source>the page could not be stored</source>
+        <translation>die Seite konnte nicht gespeichert werden</translation>
+    </message>
+    <message>
+        <source>the scanner described an empty page</source>
+        <translation>der Scanner beschrieb eine leere Seite</translation>
+    </message>
+    <message>
+        <source>the page is too large to hold in memory</source>
+        <translation>die Seite ist zu groß für den Arbeitsspeicher</translation>
+    </message>
+    <message>
+        <source>the scanner cancelled the page</source>
+        <translation>der Scanner brach die Seite ab</translation>
+    </message>
+    <message>
+        <source>the page&apos;s transfer could not be completed</source>
+        <translation>die Übertragung der Seite konnte nicht abgeschlossen werden</translation>
+    </message>
+    <message>
+        <source>the scanner sent a damaged page</source>
+        <translation>der Scanner sandte eine beschädigte Seite</translation>
+    </message>
+    <message>
+        <source>the scanner ended the page with an unexpected answer</source>
+        <translation>der Scanner beendete die Seite mit einer unerwarteten Antwort</translation>
+    </message>
+    <message>
+        <source>Cannot open file &quot;%1&quot;. %2</source>
+        <translation>Datei „%1“ kann nicht geöffnet werden. %2</translation>
+    </message>
+    <message>
+        <source>Cannot create file &quot;%1&quot;. %2</source>
+        <translation>Datei „%1“ kann nicht angelegt werden. %2</translation>
+    </message>
+    <message>
+        <source>It is a link to &quot;%1&quot;. %2</source>
+        <translation>Sie ist eine Verknüpfung auf „%1“. %2</translation>
+    </message>
+    <message>
+        <source>Unknown file format.</source>
+        <translation>Unbekanntes Dateiformat.</translation>
+    </message>
+    <message>
+        <source>It is not a regular file.</source>
+        <translation>Sie ist keine reguläre Datei.</translation>
+    </message>
+    <message>
+        <source>Not a regular file.</source>
+        <translation>Keine reguläre Datei.</translation>
+    </message>
+    <message>
+        <source>The file is too large.</source>
+        <translation>Die Datei ist zu groß.</translation>
+    </message>
+    <message>
+        <source>Larger than %1 bytes.</source>
+        <translation>Größer als %1 Byte.</translation>
+    </message>
+    <message>
+        <source>The home folder is unknown.</source>
+        <translation>Der Benutzerordner ist nicht bekannt.</translation>
+    </message>
+    <message>
+        <source>No image could be read from it.</source>
+        <translation>Es konnte kein Bild daraus gelesen werden.</translation>
+    </message>
+    <message>
+        <source>The page format is not supported.</source>
+        <translation>Das Seitenformat wird nicht unterstützt.</translation>
+    </message>
+    <message>
+        <source>The link &quot;%1&quot; belongs to another user in a folder others can write, so it is not followed.</source>
+        <translation>Die Verknüpfung „%1“ gehört einem anderen Benutzer und liegt in einem Ordner, in den andere schreiben dürfen; ihr wird daher nicht gefolgt.</translation>
+    </message>
+    <message>
+        <source>No home folder is known for the scanned pages.</source>
+        <translation>Für die gescannten Seiten ist kein Benutzerordner bekannt.</translation>
+    </message>
+    <message>
+        <source>The scan folder &quot;%1&quot; is not a folder.</source>
+        <translation>Der Scanordner „%1“ ist kein Ordner.</translation>
+    </message>
+    <message>
+        <source>The scan folder &quot;%1&quot; belongs to another user.</source>
+        <translation>Der Scanordner „%1“ gehört einem anderen Benutzer.</translation>
+    </message>
+    <message>
+        <source>The scan folder &quot;%1&quot; can be changed by other users.</source>
+        <translation>Der Scanordner „%1“ kann von anderen Benutzern verändert werden.</translation>
+    </message>
+    <message>
+        <source>The scan folder &quot;%1&quot; cannot be opened: it is a link or no folder.</source>
+        <translation>Der Scanordner „%1“ kann nicht geöffnet werden: Er ist eine Verknüpfung oder kein Ordner.</translation>
+    </message>
+    <message>
+        <source>The scan folder &quot;%1&quot; cannot be opened: %2</source>
+        <translation>Der Scanordner „%1“ kann nicht geöffnet werden: %2</translation>
+    </message>
+    <message>
+        <source>The scan folder &quot;%1&quot; cannot be created: %2</source>
+        <translation>Der Scanordner „%1“ kann nicht angelegt werden: %2</translation>
+    </message>
+    <message>
+        <source>The scan in &quot;%1&quot; is in use by another program.</source>
+        <translation>Der Scan in „%1“ wird von einem anderen Programm verwendet.</translation>
+    </message>
+    <message>
+        <source>The list of pages of the scan in &quot;%1&quot; cannot be read.</source>
+        <translation>Die Seitenliste des Scans in „%1“ kann nicht gelesen werden.</translation>
+    </message>
+    <message>
+        <source>The scan has no page %1.</source>
+        <translation>Der Scan hat keine Seite %1.</translation>
+    </message>
+    <message>
+        <source>A page kept on disk could not be read back.</source>
+        <translation>Eine auf der Festplatte abgelegte Seite konnte nicht zurückgelesen werden.</translation>
+    </message>
+    <message>
+        <source>The page could not be read again.</source>
+        <translation>Die Seite konnte nicht erneut gelesen werden.</translation>
+    </message>
+    <message>
+        <source>There is not enough memory for the page.</source>
+        <translation>Für die Seite ist nicht genug Arbeitsspeicher vorhanden.</translation>
+    </message>
+    <message>
+        <source>page %1: %2</source>
+        <translation>Seite %1: %2</translation>
+    </message>
+    <message>
+        <source>pages %1-%2: %3</source>
+        <translation>Seiten %1-%2: %3</translation>
+    </message>
+    <message>
+        <source>No text was recognised on this page.</source>
+        <translation>Auf dieser Seite wurde kein Text erkannt.</translation>
+    </message>
+    <message>
+        <source>No text was recognised on these pages.</source>
+        <translation>Auf diesen Seiten wurde kein Text erkannt.</translation>
+    </message>
+    <message>
+        <source>the OCR engine could not be started (%1)</source>
+        <translation>Die Texterkennung konnte nicht gestartet werden (%1)</translation>
+    </message>
+    <message>
+        <source>the engine ran longer than %1 seconds and was stopped</source>
+        <translation>Die Texterkennung lief länger als %1 Sekunden und wurde angehalten</translation>
+    </message>
+    <message>
+        <source>the engine ran longer than %1 ms and was stopped</source>
+        <translation>Die Texterkennung lief länger als %1 ms und wurde angehalten</translation>
+    </message>
+    <message>
+        <source>the engine failed</source>
+        <translation>Die Texterkennung ist gescheitert</translation>
+    </message>
+    <message>
+        <source>the engine failed (exit status %1)</source>
+        <translation>Die Texterkennung ist gescheitert (Rückgabewert %1)</translation>
+    </message>
+    <message>
+        <source>the engine crashed (signal %1, %2)</source>
+        <translation>Die Texterkennung ist abgestürzt (Signal %1, %2)</translation>
+    </message>
+    <message>
+        <source>the run was stopped</source>
+        <translation>Der Lauf wurde angehalten</translation>
+    </message>
+    <message>
+        <source>the engine gave no text</source>
+        <translation>Die Texterkennung lieferte keinen Text</translation>
+    </message>
+    <message>
+        <source>OCR Error: no private work folder for the OCR engine could be made</source>
+        <translation>Texterkennungsfehler: Für die Texterkennung konnte kein privater Arbeitsordner angelegt werden</translation>
+    </message>
+    <message>
+        <source>The language data of %1 is not installed: English is used instead.</source>
+        <translation>Die Sprachdaten für %1 sind nicht installiert: Stattdessen wird Englisch verwendet.</translation>
+    </message>
+    <message>
+        <source>The language data of %1 are not installed: English is used instead.</source>
+        <translation>Die Sprachdaten für %1 sind nicht installiert: Stattdessen wird Englisch verwendet.</translation>
+    </message>
+    <message>
+        <source>Page %1 already has text and is left as it is.</source>
+        <translation>Seite %1 hat bereits Text und bleibt unverändert.</translation>
+    </message>
+    <message>
+        <source>Pages %1 already have text and are left as they are.</source>
+        <translation>Die Seiten %1 haben bereits Text und bleiben unverändert.</translation>
+    </message>
+    <message>
+        <source>%1 and %2</source>
+        <translation>%1 und %2</translation>
+    </message>
+</context>
+<context>
     <name>pagimo::app::TForm1</name>
     <message>
         <source>Supported Files</source>

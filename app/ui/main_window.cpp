@@ -19,6 +19,7 @@
 #include "app/core/settings.h"
 #include "app/ui/file_names.h"
 #include "app/ui/icons.h"
+#include "app/widgets/core_texts.h"
 #include "app/widgets/image_view.h"
 #include "app/widgets/ui_helpers.h"
 #include "platform/work_folders.h"
@@ -332,7 +333,7 @@ void TForm1::FormCreate() {
         showOpenedDocument(path, count);
     } catch (const std::exception& failure) {
         // Without the sample the view stays empty and no document is current.
-        setStatusText(nameFromBytes(failure.what()));
+        setStatusText(translatedCoreText(nameFromBytes(failure.what())));
     }
 }
 
@@ -375,7 +376,7 @@ void TForm1::setStatusText(const QString& text) { m_statusText->setText(printabl
 QString TForm1::statusText() const { return m_statusText->text(); }
 
 void TForm1::showFailure(const std::exception& failure) {
-    m_shell.showError(this, QString::fromUtf8(failure.what()));
+    m_shell.showError(this, translatedCoreText(QString::fromUtf8(failure.what())));
 }
 
 void TForm1::SaveReg(const std::string& name, const std::string& value) { app::SaveReg(name, value); }

@@ -18,6 +18,7 @@
 #include "app/core/bitmap_transform.h"
 #include "app/core/document_io.h"
 #include "app/ui/aux_windows.h"
+#include "app/widgets/core_texts.h"
 #include "app/widgets/image_view.h"
 #include "app/widgets/ui_helpers.h"
 #include "ocr/margins.h"
@@ -321,7 +322,7 @@ ocr::EngineRun TForm1::runEngine() {
 ocr::EngineLanguages TForm1::engineLanguages() {
     const ocr::LanguagePlan plan = ocr::planLanguages(chosenLanguages(), languageFolders(), ::geteuid());
     if (!plan.missing.empty())
-        m_shell.showMessage(this, QString::fromStdString(ocr::missingLanguagesText(plan.missing)));
+        m_shell.showMessage(this, translatedCoreText(QString::fromStdString(ocr::missingLanguagesText(plan.missing))));
     try {
         return ocr::engineLanguages(plan, m_workFolder);
     } catch (const std::exception& failure) {

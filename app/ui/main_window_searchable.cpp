@@ -24,6 +24,7 @@
 #include "app/ui/aux_windows.h"
 #include "app/ui/file_names.h"
 #include "app/ui/save_guard.h"
+#include "app/widgets/core_texts.h"
 #include "app/widgets/ui_helpers.h"
 #include "ocr/languages.h"
 #include "ocr/page_ink.h"
@@ -71,7 +72,7 @@ void TForm1::runSearchableSave() {
     if (!chooseSearchableTarget(target)) return;
     const ocr::LanguagePlan plan = ocr::planLanguages(chosenLanguages(), languageFolders(), ::geteuid());
     if (!plan.missing.empty())
-        m_shell.showMessage(this, QString::fromStdString(ocr::missingLanguagesText(plan.missing)));
+        m_shell.showMessage(this, translatedCoreText(QString::fromStdString(ocr::missingLanguagesText(plan.missing))));
     TForm5* progress = m_windows.Form5;
     bool cancelled = false;
     progress->offerCancel([&cancelled] { cancelled = true; });
@@ -132,7 +133,7 @@ void TForm1::runSearchableSave() {
     const std::vector<int> noText = summary.pagesWithoutText();
     if (!noText.empty()) setStatusText(statusText() + ". " + pagesWithoutTextNotice(noText));
     if (summary.engineFailed()) reportSearchableFailures(target, summary);
-    if (!kept.empty()) m_shell.showMessage(this, QString::fromStdString(kept));
+    if (!kept.empty()) m_shell.showMessage(this, translatedCoreText(QString::fromStdString(kept)));
 }
 
 // The closing message of a save in which the engine failed on pages: which, and why.
@@ -145,7 +146,7 @@ void TForm1::reportSearchableFailures(const std::string& target,
                        .arg(summary.pagesWithText)
                        .arg(summary.pages);
     for (std::size_t i = 0; i < lines.size() && i < kMostLines; ++i)
-        text += "\n" + QString::fromStdString(lines[i]);
+        text += "\n" + translatedCoreText(QString::fromStdString(lines[i]));
     if (lines.size() > kMostLines)
         text += tr("\n... and %1 more.").arg(lines.size() - kMostLines);
     m_shell.showWarning(this, tr("Save Searchable PDF"), text);

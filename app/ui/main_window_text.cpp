@@ -12,6 +12,7 @@
 
 #include "app/core/text_export.h"
 #include "app/ui/file_names.h"
+#include "app/widgets/core_texts.h"
 
 namespace pagimo::app {
 namespace {
@@ -107,7 +108,7 @@ void TForm1::SpeedButton8Click() {
     } catch (const std::exception& failure) {
         // An export that cannot be written (the word processor may hold it) is named in
         // the status bar only.
-        setStatusText(nameFromBytes(failure.what()));
+        setStatusText(translatedCoreText(nameFromBytes(failure.what())));
     }
 }
 

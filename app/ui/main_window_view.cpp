@@ -12,6 +12,7 @@
 #include "app/ui/aux_windows.h"
 #include "app/ui/file_names.h"
 #include "app/ui/scan_windows.h"
+#include "app/widgets/core_texts.h"
 #include "app/widgets/image_view.h"
 #include "app/widgets/ui_helpers.h"
 #include "platform/error.h"
@@ -80,7 +81,7 @@ void TForm1::openChosenFile() {
     } catch (const std::exception& failure) {
         m_io1.Params().ImageIndex = shownIndex;
         m_od1.fileName = m_openedName;
-        setStatusText(nameFromBytes(failure.what()));
+        setStatusText(translatedCoreText(nameFromBytes(failure.what())));
         showFailure(failure);
     }
 }

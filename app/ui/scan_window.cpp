@@ -22,6 +22,7 @@
 #include "app/ui/icons.h"
 #include "app/ui/main_window.h"
 #include "app/ui/shell.h"
+#include "app/widgets/core_texts.h"
 #include "app/widgets/image_mview.h"
 #include "app/widgets/image_view.h"
 #include "app/widgets/ui_helpers.h"
@@ -375,7 +376,7 @@ bool TFormScan::save() {
     } catch (const std::exception& failure) {
         // The strip keeps every page; the user may free space or fix the folder and save again.
         m_form5->hide();
-        m_shell.showError(this, QString::fromUtf8(failure.what()));
+        m_shell.showError(this, translatedCoreText(QString::fromUtf8(failure.what())));
     }
     m_saving = false;
     if (!saved) return false;

@@ -16,6 +16,7 @@
 #include "app/core/scanner_settings.h"
 #include "app/ui/scan_window.h"
 #include "app/ui/shell.h"
+#include "app/widgets/core_texts.h"
 #include "app/widgets/image_mview.h"
 #include "scan/page_checks.h"
 
@@ -42,7 +43,8 @@ QString BatchEndSentence(const scan::AcquireResult& result) {
     }
     // The reason, in the scanner layer's words, starts the sentence.
     QString reason =
-        result.reason.empty() ? TFormScan::tr("the scanner failed") : QString::fromStdString(result.reason);
+        result.reason.empty() ? TFormScan::tr("the scanner failed")
+                              : translatedCoreText(QString::fromStdString(result.reason));
     if (!reason.isEmpty()) reason[0] = reason[0].toUpper();
     return TFormScan::tr("%1: %2.").arg(reason, count);
 }
@@ -76,7 +78,7 @@ void TFormScan::storeBatch() {
     try {
         m_strip->Flush();
     } catch (const std::exception& failure) {
-        m_shell.showError(this, QString::fromUtf8(failure.what()));
+        m_shell.showError(this, translatedCoreText(QString::fromUtf8(failure.what())));
     }
 }
 
@@ -141,7 +143,7 @@ void TFormScan::showScanning(int page) {
 }
 
 void TFormScan::showManagerStatus(const QString& status) {
-    m_label4->setText(status.isEmpty() ? m_scanStatus : status);
+    m_label4->setText(status.isEmpty() ? m_scanStatus : translatedCoreText(status));
     static const QRegularExpression rows(R"((\d+) of (\d+) lines)");
     if (const QRegularExpressionMatch match = rows.match(status); match.hasMatch() && m_scanning) {
         const int height = match.captured(2).toInt();

@@ -10,6 +10,7 @@
 #include "app/ui/main_window.h"
 #include "app/ui/scan_window.h"
 #include "app/ui/shell.h"
+#include "app/widgets/core_texts.h"
 
 namespace pagimo::app {
 namespace {
@@ -52,7 +53,7 @@ void TFormScan::offerRestore() {
         try {
             m_strip->Adopt(ScanStore::Adopt(scan.folder));
         } catch (const std::exception& failure) {
-            m_shell.showError(&m_form1, QString::fromUtf8(failure.what()));
+            m_shell.showError(&m_form1, translatedCoreText(QString::fromUtf8(failure.what())));
             continue;
         }
         showPageCount();

@@ -13,6 +13,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "app/widgets/core_texts.h"
 #include "app/widgets/image_display.h"
 #include "app/widgets/ui_helpers.h"
 #include "tools/core/coverage.h"
@@ -116,7 +117,7 @@ void BlankReviewWindow::Measure() {
                 return !m_again && isVisible();
             });
         } catch (const std::exception& failure) {
-            m_summary->setText(QString::fromStdString(failure.what()));
+            m_summary->setText(app::translatedCoreText(QString::fromStdString(failure.what())));
             failed = true;
         }
     } while (m_again && isVisible() && !failed);

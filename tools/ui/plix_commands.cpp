@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QProgressBar>
 
+#include "app/widgets/core_texts.h"
 #include "app/widgets/image_mview.h"
 #include "tools/core/coverage.h"
 #include "tools/core/page_operations.h"
@@ -53,7 +54,7 @@ void PlixWindow::command(const std::function<void()>& run) {
         run();
     } catch (const std::exception& failure) {
         // What was done before the failure stays done, as one step Undo takes back.
-        m_prompts.showError(this, QString::fromStdString(failure.what()));
+        m_prompts.showError(this, app::translatedCoreText(QString::fromStdString(failure.what())));
     }
     showDocument();
 }
@@ -91,7 +92,7 @@ void PlixWindow::Button1Click() {
                 return letEventsThrough(page, tr("Processing page %1").arg(page));
             });
         } catch (const std::exception& failure) {
-            m_prompts.showError(this, QString::fromStdString(failure.what()));
+            m_prompts.showError(this, app::translatedCoreText(QString::fromStdString(failure.what())));
         }
     }
     showDocument();
@@ -125,7 +126,7 @@ void PlixWindow::Button11Click() {
                 return letEventsThrough(page, tr("Straightening page %1 of %2").arg(page + 1).arg(count));
             });
         } catch (const std::exception& failure) {
-            m_prompts.showError(this, QString::fromStdString(failure.what()));
+            m_prompts.showError(this, app::translatedCoreText(QString::fromStdString(failure.what())));
         }
     }
     showDocument();
@@ -146,7 +147,7 @@ void PlixWindow::Button8Click() {
             });
         } catch (const std::exception& failure) {
             // No page is removed when one cannot be measured.
-            m_prompts.showError(this, QString::fromStdString(failure.what()));
+            m_prompts.showError(this, app::translatedCoreText(QString::fromStdString(failure.what())));
             failed = true;
         }
     }
@@ -246,7 +247,7 @@ void PlixWindow::ReadCoverage() {
         m_prompts.showMessage(
             this, tr("Coverage is %1, Threshold is set to %2 ").arg(reading.coverage).arg(reading.threshold));
     } catch (const std::exception& failure) {
-        m_prompts.showError(this, QString::fromStdString(failure.what()));
+        m_prompts.showError(this, app::translatedCoreText(QString::fromStdString(failure.what())));
     }
 }
 

@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include "app/core/save_scan.h"
+#include "app/widgets/core_texts.h"
 #include "platform/error.h"
 #include "tools/core/document_size.h"
 #include "tools/core/document_writer.h"
@@ -78,7 +79,7 @@ void PlixWindow::loadDocument() {
         m_kind = tools::DocumentKind::Other;
         m_loadIncomplete = true;
         m_document.Reset({});
-        m_prompts.showError(this, QString::fromStdString(failure.what()));
+        m_prompts.showError(this, app::translatedCoreText(QString::fromStdString(failure.what())));
     }
 }
 
@@ -122,7 +123,7 @@ void PlixWindow::BitBtn1Click() {
     try {
         tools::writeTiffDocument(m_document, m_documentPath);
     } catch (const std::exception& failure) {
-        m_prompts.showError(this, QString::fromStdString(failure.what()));
+        m_prompts.showError(this, app::translatedCoreText(QString::fromStdString(failure.what())));
         return;
     }
     m_prompts.terminate();
@@ -186,7 +187,7 @@ bool PlixWindow::saveCopy() {
         if (pdf) tools::writePdfDocument(m_document, target);
         else tools::writeTiffDocument(m_document, target);
     } catch (const std::exception& failure) {
-        m_prompts.showError(this, QString::fromStdString(failure.what()));
+        m_prompts.showError(this, app::translatedCoreText(QString::fromStdString(failure.what())));
         return false;
     }
     m_label1->setText(tr("Saved as %1").arg(QFileInfo(QString::fromStdString(target)).fileName()));
@@ -217,7 +218,7 @@ void PlixWindow::insertFromFiles(bool after) {
                                               .arg(read.pages.size()));
             pages.insert(pages.end(), read.pages.begin(), read.pages.end());
         } catch (const std::exception& failure) {
-            m_prompts.showError(this, QString::fromStdString(failure.what()));
+            m_prompts.showError(this, app::translatedCoreText(QString::fromStdString(failure.what())));
         }
     }
     const std::vector<int>& selected = m_document.Selection().pages;

@@ -195,8 +195,8 @@ TEST_F(ScanEndToEndTest, TheWindowsStayLiveWhileASlowPageArrives) {
     EXPECT_TRUE(arriving) << (shown.empty() ? std::string() : shown.back().toStdString());
 }
 
-// The test device jams or runs out at a page of its feeder (the shim linked in makes
-// the fault): the status line says so, with the pages that came before.
+// The test device jams, runs out or fails at a page of its feeder (the shim linked in
+// makes the fault): the status line says so, with the pages that came before.
 TEST_F(ScanEndToEndTest, AJamOrAnEmptyFeederIsToldInTheStatusLine) {
     const scan::testing::SaneTestConfig config(std::map<std::string, std::string>{{"br_x", "20.0"}, {"br_y", "20.0"}});
     if (!startOnTheTestScanner()) GTEST_SKIP() << "no source named test:0 is offered";
@@ -209,6 +209,7 @@ TEST_F(ScanEndToEndTest, AJamOrAnEmptyFeederIsToldInTheStatusLine) {
     const Row rows[] = {
         {"SANE_STATUS_JAMMED", 4, 3, "The document feeder is jammed: 3 pages were scanned."},
         {"SANE_STATUS_NO_DOCS", 1, 0, "The feeder is empty."},
+        {"SANE_STATUS_IO_ERROR", 3, 2, "The scanner reported an input/output error: 2 pages were scanned."},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.status);

@@ -26,7 +26,11 @@
 #include <gtest/gtest.h>
 
 #include "app/ui/scan_window.h"
+#include "app/widgets/core_texts.h"
 #include "app/widgets/translations.h"
+#include "ocr/languages.h"
+#include "platform/error.h"
+#include "scan/batch_end.h"
 #include "tests/app/ui/gui_fixture.h"
 #include "tests/tools/plix_fixture.h"
 
@@ -320,6 +324,66 @@ TEST(BatchEndSentence, SaysHowABatchEndedInTheUsersLanguage) {
             result.reason = c.reason;
             EXPECT_EQ(pagimo::app::BatchEndSentence(result), german ? c.german : c.english);
         }
+    }
+}
+
+// The texts the Qt-free libraries make, as the windows show them: German with the German
+// catalogue, byte for byte as made with the English one, and a text of no known form as it came.
+TEST(CoreTexts, AreShownInTheUsersLanguage) {
+    const std::string oddName = "/tmp/100%2 %1.tif";
+    const struct {
+        std::string made;
+        const char* german;
+    } cases[] = {
+        {"Searching for scanners...", "Scanner werden gesucht..."},
+        {"Receiving page 3: 120 of 3300 lines", "Seite 3 wird empfangen: 120 von 3300 Zeilen"},
+        {"Receiving page 1: 64 lines", "Seite 1 wird empfangen: 64 Zeilen"},
+        {pagimo::scan::ConditionReason(TWCC_BUMMER), "der Scanner meldete einen Ein-/Ausgabefehler"},
+        {pagimo::scan::ConditionReason(4711), "der Scanner hat versagt (Zustand 4711)"},
+        {pagimo::cannotOpenText("/home/u/a.tif", "Unknown file format."),
+         "Datei „/home/u/a.tif“ kann nicht geöffnet werden. Unbekanntes Dateiformat."},
+        {pagimo::cannotOpenText("", "The file is too large."),
+         "Datei „“ kann nicht geöffnet werden. Die Datei ist zu groß."},
+        {pagimo::cannotCreateText("/home/u/b.pdf", "It is a link to \"/srv/b.pdf\". It is not a regular file."),
+         "Datei „/home/u/b.pdf“ kann nicht angelegt werden. Sie ist eine Verknüpfung auf „/srv/b.pdf“. "
+         "Sie ist keine reguläre Datei."},
+        // A name holding a placeholder stays as it is; a reason of no known form (the
+        // system's) stays as it came.
+        {pagimo::cannotOpenText(oddName, "Permission denied"),
+         "Datei „/tmp/100%2 %1.tif“ kann nicht geöffnet werden. Permission denied"},
+        {"pages 2-4: the engine failed (exit status 1)",
+         "Seiten 2-4: Die Texterkennung ist gescheitert (Rückgabewert 1)"},
+        {pagimo::ocr::missingLanguagesText({"deu", "fra", "frk"}),
+         "Die Sprachdaten für Deutsch (deu), Français (fra) und Deutsch (Fraktur) (frk) sind nicht installiert: "
+         "Stattdessen wird Englisch verwendet."},
+        {"Pages 2, 3 and 5 already have text and are left as they are.",
+         "Die Seiten 2, 3 und 5 haben bereits Text und bleiben unverändert."},
+        {"the scanner stopped answering", "the scanner stopped answering"},
+        {"", ""},
+    };
+    for (const bool german : {false, true}) {
+        Languages languages({german ? "de" : "en"});
+        languages.install();
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.made);
+            const QString shown = pagimo::app::translatedCoreText(QString::fromStdString(c.made));
+            EXPECT_EQ(shown.toStdString(), german ? std::string(c.german) : c.made);
+        }
+    }
+}
+
+// A device fault the scanner layer names starts the batch-end sentence in German too.
+TEST(BatchEndSentence, NamesADeviceFaultInTheUsersLanguage) {
+    pagimo::scan::AcquireResult result;
+    result.end = pagimo::scan::BatchEnd::DeviceFailed;
+    result.pages = 2;
+    result.reason = pagimo::scan::ConditionReason(TWCC_CHECKDEVICEONLINE);
+    for (const bool german : {false, true}) {
+        Languages languages({german ? "de" : "en"});
+        languages.install();
+        EXPECT_EQ(pagimo::app::BatchEndSentence(result),
+                  german ? "Der Scanner ist nicht angeschlossen oder nicht eingeschaltet: 2 Seiten wurden gescannt."
+                         : "The scanner is not connected or not switched on: 2 pages were scanned.");
     }
 }
 
