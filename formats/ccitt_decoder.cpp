@@ -182,8 +182,8 @@ inline std::size_t findB1(const std::int32_t* b, std::size_t bi, std::int32_t a0
                           unsigned colour) {
     while (bi > 0 && b[bi - 1] > a0) --bi;
     while (b[bi] <= a0) ++bi;
-    if ((bi & 1) != colour) ++bi;
-    return bi;
+    // Added, not branched on: which way it goes follows the image and predicts poorly.
+    return bi + ((bi ^ colour) & 1);
 }
 
 void StripDecoder::decodeTwoDimensional() {

@@ -20,6 +20,8 @@ namespace {
 
 constexpr int kMaxLinkHops = 40;  // as the kernel's own limit on a path's links
 constexpr int kNameAttempts = 100;
+// Written bytes are handed to the disk in pieces of this size while a saved file is written.
+constexpr std::uint64_t kWritebackBytes = std::uint64_t{4} << 20;
 
 std::string reason(int err) { return std::strerror(err); }
 
@@ -224,7 +226,17 @@ std::size_t FileStream::write(std::span<const std::uint8_t> data) {
     });
     if (done < data.size()) noteError(err != 0 ? err : EIO);
     m_pos += done;
+    if (m_earlyWriteback && m_pos >= m_writebackFrom + kWritebackBytes) startWriteback();
     return done;
+}
+
+// Starts writing the bytes since the last start to the disk, without waiting for it. Only
+// a head start for the flush that makes the file durable: that flush reports any failure,
+// so this one's result is not needed.
+void FileStream::startWriteback() {
+    (void)::sync_file_range(m_fd, static_cast<off_t>(m_writebackFrom),
+                            static_cast<off_t>(m_pos - m_writebackFrom), SYNC_FILE_RANGE_WRITE);
+    m_writebackFrom = m_pos;
 }
 
 bool FileStream::seek(std::uint64_t position) {

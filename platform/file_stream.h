@@ -47,11 +47,16 @@ public:
 
 private:
     friend class AtomicFile;
-    explicit FileStream(int fd) : m_fd(fd) {}
+    // A stream over a file that will be flushed when complete: its written bytes are sent
+    // to the disk while the rest is written, so that the final flush has little left to do.
+    explicit FileStream(int fd) : m_fd(fd), m_earlyWriteback(true) {}
     void noteError(int err);
+    void startWriteback();
     int m_fd = -1;
     std::uint64_t m_pos = 0;
     int m_error = 0;
+    bool m_earlyWriteback = false;
+    std::uint64_t m_writebackFrom = 0;  // bytes before it have been sent to the disk
 };
 
 // Writes a new version of a file. The target's links are resolved first: the file they

@@ -83,6 +83,37 @@ TEST_F(FileStreamTest, AbandonedAtomicFileKeepsOldContent) {
     EXPECT_EQ(entries(), 1u);
 }
 
+// A saved file of many megabytes, written in pieces of odd sizes with its start rewritten
+// last (as a writer patches a header), is whole after the commit, and abandoned it leaves
+// the old file: the bytes sent to the disk early are only the temporary file's.
+TEST_F(FileStreamTest, LargeSaveIsWholeAndAbandonedLargeSaveKeepsTheOldFile) {
+    const std::string path = (m_dir / "big.pdf").string();
+    std::vector<std::uint8_t> bytes(std::size_t{11} << 20);
+    for (std::size_t i = 0; i < bytes.size(); ++i)
+        bytes[i] = static_cast<std::uint8_t>(i * 7 + i / 4099);
+    const auto write = [&](AtomicFile& file) {
+        const std::span<const std::uint8_t> all(bytes);
+        constexpr std::size_t kPiece = 1000003;
+        for (std::size_t at = 16; at < bytes.size(); at += kPiece)
+            ASSERT_TRUE(file.stream().writeAll(all.subspan(at, std::min(kPiece, bytes.size() - at))));
+        ASSERT_TRUE(file.stream().seek(0));
+        ASSERT_TRUE(file.stream().writeAll(all.first(16)));
+    };
+    writeText(path, "old");
+    {
+        AtomicFile file(path);
+        ASSERT_TRUE(file.stream().seek(16));
+        write(file);
+    }
+    EXPECT_EQ(readFileBytes(path), (std::vector<std::uint8_t>{'o', 'l', 'd'}));
+    AtomicFile file(path);
+    ASSERT_TRUE(file.stream().seek(16));
+    write(file);
+    file.commit();
+    EXPECT_EQ(readFileBytes(path), bytes);
+    EXPECT_EQ(entries(), 1u);
+}
+
 TEST_F(FileStreamTest, FailuresCarryTheUsersText) {
     const std::string missing = (m_dir / "none.tif").string();
     try {
