@@ -19,7 +19,7 @@
 #include "app/cli/program_info.h"
 #include "app/core/start_arguments.h"
 #include "app/ui/app_windows.h"
-#include "app/ui/file_names.h"
+#include "app/widgets/file_names.h"
 #include "app/widgets/translations.h"
 #include "app/widgets/ui_helpers.h"
 #include "platform/stop_signals.h"
@@ -48,7 +48,7 @@ void showSplash() {
 
 // A path or a file:// address (as a desktop may hand over), made absolute against the
 // start folder: the OCR run changes the current folder. The name keeps the system's
-// bytes, whatever they are (app/ui/file_names.h).
+// bytes, whatever they are (app/widgets/file_names.h).
 QString documentPath(const std::string& argument) {
     const QString text = pagimo::app::nameFromBytes(argument);
     const QUrl url(text);

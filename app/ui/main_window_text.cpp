@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "app/core/text_export.h"
-#include "app/ui/file_names.h"
+#include "app/widgets/file_names.h"
 
 namespace pagimo::app {
 namespace {

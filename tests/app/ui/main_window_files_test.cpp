@@ -18,7 +18,7 @@
 
 #include "app/core/document_io.h"
 #include "app/core/settings.h"
-#include "app/ui/file_names.h"
+#include "app/widgets/file_names.h"
 #include "tests/app/ui/gui_fixture.h"
 
 namespace pagimo::app::testing {
