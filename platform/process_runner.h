@@ -41,4 +41,11 @@ struct ProcessResult {
 // returns, so nothing it started in its group outlives the call.
 ProcessResult runProcess(const ProcessRequest& request);
 
+// Starts the program (a full path, never searched; another is refused with EINVAL) with arguments (argv, argv[0] included)
+// exactly as given, bytes and all, in a session of its own, and does not wait for it: it is
+// no child of this program, so it outlives it and nothing is left to reap. It inherits
+// the environment and the standard streams. 0 once the program was executed, else the
+// errno of the failed start.
+int startDetached(const std::string& program, const std::vector<std::string>& arguments);
+
 }  // namespace pagimo::platform

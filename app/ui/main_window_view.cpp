@@ -174,8 +174,9 @@ void TForm1::SpeedButton3Click() {
 }
 
 void TForm1::SpeedButton11Click() {
-    m_shell.startDetached(nameFromBytes(m_state.ProgramFolder + "plix"),
-                          {nameFromBytes(m_state.CurrentDocumentPath)});
+    // The document's name as the system's bytes: it may be no valid text at all. A
+    // program that cannot start shows nothing.
+    m_shell.startDetached(m_state.ProgramFolder + "plix", {m_state.CurrentDocumentPath});
 }
 
 // Without a program for PDF documents the desktop refuses the request; the user is then

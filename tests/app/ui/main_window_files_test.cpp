@@ -167,6 +167,30 @@ TEST_F(FileNameTest, TheProgramOpensTheFileItsArgumentNames) {
     }
 }
 
+// "Plix. Tools" starts the real program file beside pagimo (here a script that records its
+// arguments) with the document's name as its bytes, even when they are no valid text.
+TEST_F(FileNameTest, PageToolsGetTheDocumentNameAsItsBytes) {
+    m_shell.startDetached = Shell::system().startDetached;
+    start(true);
+    const fs::path record = m_root / "plix arguments";
+    const fs::path plix = m_programFolder / "plix";
+    std::ofstream(plix) << "#!/bin/sh\nprintf '%s\\000' \"$@\" > '" << record.string() << ".part'\n"
+                        << "mv '" << record.string() << ".part' '" << record.string() << "'\n";
+    fs::permissions(plix, fs::perms::owner_all);
+    const std::string document = path("lat\xe4 \"quoted\".tif");
+    makeTiff(document, 1);
+    m_form1->openFile(nameFromBytes(document));
+    ASSERT_EQ(m_state.CurrentDocumentPath, document);
+    click("SpeedButton11");
+    for (int i = 0; i < 1000 && !fs::exists(record); ++i) ::usleep(10000);
+    EXPECT_EQ(readFile(record), document + '\0') << "one argument, the exact bytes";
+    // A missing program shows nothing.
+    fs::remove(plix);
+    click("SpeedButton11");
+    EXPECT_TRUE(m_errors.empty());
+    EXPECT_TRUE(m_messages.empty());
+}
+
 // The file named at start does not open: the sample stays shown and current, the status
 // names the failure, and Save Scan saves what is shown.
 TEST_F(FileNameTest, AFailedStartUpFileLeavesTheSampleCurrent) {
