@@ -1,4 +1,5 @@
-// Starting a child program without a shell and waiting for it with a time limit.
+// Starting a child program without a shell: waiting for it with a time limit, or leaving
+// it to run on its own.
 #pragma once
 
 #include <chrono>
