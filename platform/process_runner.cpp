@@ -48,16 +48,21 @@ int startError(int readEnd) {
     return n == static_cast<ssize_t>(sizeof err) ? err : 0;
 }
 
-// Ends every process of the child's group, then reaps the child; its wait status, or -1
-// when it was reaped elsewhere (SIGCHLD ignored).
-int killGroupAndReap(pid_t pid) {
-    ::kill(-pid, SIGKILL);
+// Waits for the child to end and reaps it; its wait status, or -1 when it was reaped
+// elsewhere (SIGCHLD ignored).
+int reap(pid_t pid) {
     int status = 0;
     pid_t done;
     do {
         done = ::waitpid(pid, &status, 0);
     } while (done < 0 && errno == EINTR);
     return done == pid ? status : -1;
+}
+
+// Ends every process of the child's group, then reaps the child.
+int killGroupAndReap(pid_t pid) {
+    ::kill(-pid, SIGKILL);
+    return reap(pid);
 }
 
 // Whether the child has ended, leaving it unreaped: while it is a zombie its process
@@ -133,6 +138,43 @@ ProcessResult runProcess(const ProcessRequest& request) {
     }
     killGroupAndReap(pid);
     return {ProcessOutcome::TimedOut, -1, 0};
+}
+
+// Two forks: the first child starts a new session and the program in a second child, then
+// ends at once, so the program is handed to init. The program starts with no signal
+// blocked, whatever this thread blocks.
+int startDetached(const std::string& program, const std::vector<std::string>& arguments) {
+    // Neither searched nor taken against the current folder.
+    if (program.empty() || program.front() != '/') return EINVAL;
+    std::vector<std::string> args = arguments;
+    std::vector<char*> argv = pointers(args);
+    sigset_t none;
+    ::sigemptyset(&none);
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0) return errno;
+    const pid_t pid = ::fork();
+    if (pid < 0) {
+        const int err = errno;
+        ::close(fds[0]);
+        ::close(fds[1]);
+        return err;
+    }
+    if (pid == 0) {
+        ::close(fds[0]);
+        ::setsid();
+        ::sigprocmask(SIG_SETMASK, &none, nullptr);
+        const pid_t grandchild = ::fork();
+        if (grandchild == 0) ::execve(program.c_str(), argv.data(), environ);
+        if (grandchild <= 0) {
+            const int err = errno;
+            [[maybe_unused]] const ssize_t w = ::write(fds[1], &err, sizeof err);
+        }
+        ::_exit(grandchild > 0 ? 0 : 127);
+    }
+    ::close(fds[1]);
+    const int err = startError(fds[0]);
+    reap(pid);
+    return err;
 }
 
 }  // namespace pagimo::platform

@@ -1,4 +1,5 @@
-// Starting a child program without a shell and waiting for it with a time limit.
+// Starting a child program without a shell: waiting for it with a time limit, or leaving
+// it to run on its own.
 #pragma once
 
 #include <chrono>
@@ -40,5 +41,12 @@ struct ProcessResult {
 // limit or a stop the whole group is killed. The child is always reaped before the call
 // returns, so nothing it started in its group outlives the call.
 ProcessResult runProcess(const ProcessRequest& request);
+
+// Starts the program (a full path, never searched; another is refused with EINVAL) with arguments (argv, argv[0] included)
+// exactly as given, bytes and all, in a session of its own, and does not wait for it: it is
+// no child of this program, so it outlives it and nothing is left to reap. It inherits
+// the environment and the standard streams. 0 once the program was executed, else the
+// errno of the failed start.
+int startDetached(const std::string& program, const std::vector<std::string>& arguments);
 
 }  // namespace pagimo::platform

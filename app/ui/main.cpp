@@ -19,7 +19,7 @@
 #include "app/cli/program_info.h"
 #include "app/core/start_arguments.h"
 #include "app/ui/app_windows.h"
-#include "app/ui/file_names.h"
+#include "app/widgets/file_names.h"
 #include "app/widgets/translations.h"
 #include "app/widgets/ui_helpers.h"
 #include "platform/stop_signals.h"
@@ -48,7 +48,7 @@ void showSplash() {
 
 // A path or a file:// address (as a desktop may hand over), made absolute against the
 // start folder: the OCR run changes the current folder. The name keeps the system's
-// bytes, whatever they are (app/ui/file_names.h).
+// bytes, whatever they are (app/widgets/file_names.h).
 QString documentPath(const std::string& argument) {
     const QString text = pagimo::app::nameFromBytes(argument);
     const QUrl url(text);
@@ -83,15 +83,8 @@ int main(int argc, char** argv) {
     state.ProgramFolder = QCoreApplication::applicationDirPath().toStdString() + "/";
     pagimo::app::Shell shell = pagimo::app::Shell::system();
     pagimo::app::AppWindowSet windows(state, shell);
-    windows.Form1->restoreWindowPlace();
-    windows.Form1->show();
-    if (!start.document.empty()) windows.Form1->openFile(documentPath(start.document));
-    // Once the main window is up: the pages of a scan that was never saved.
-    QTimer::singleShot(0, windows.FormScan.get(), &pagimo::app::TFormScan::offerRestore);
-    // For the start-up benchmark: leave as soon as the main window has been shown.
-    if (const char* exitAfterShow = std::getenv("PAGIMO_EXIT_AFTER_SHOW");
-        exitAfterShow != nullptr && std::strcmp(exitAfterShow, "1") == 0)
-        QTimer::singleShot(0, &app, &QCoreApplication::quit);
+    // The stop signals work from here on, also while the start-up file's error box is open:
+    // exit() ends every event loop running, the box's too.
     std::optional<QSocketNotifier> stopNotifier;
     if (stopSignals.WakeFd() >= 0) {
         stopNotifier.emplace(stopSignals.WakeFd(), QSocketNotifier::Read);
@@ -99,5 +92,16 @@ int main(int argc, char** argv) {
                          [&stopSignals] { QCoreApplication::exit(128 + stopSignals.Signal()); });
     }
     windows.Form1->setStopRequest([&stopSignals] { return stopSignals.Requested(); });
+    windows.Form1->restoreWindowPlace();
+    windows.Form1->show();
+    if (!start.document.empty()) windows.Form1->openFile(documentPath(start.document));
+    // A signal during the open ended the loops then running; none runs yet to end here.
+    if (stopSignals.Requested()) return 128 + stopSignals.Signal();
+    // Once the main window is up: the pages of a scan that was never saved.
+    QTimer::singleShot(0, windows.FormScan.get(), &pagimo::app::TFormScan::offerRestore);
+    // For the start-up benchmark: leave as soon as the main window has been shown.
+    if (const char* exitAfterShow = std::getenv("PAGIMO_EXIT_AFTER_SHOW");
+        exitAfterShow != nullptr && std::strcmp(exitAfterShow, "1") == 0)
+        QTimer::singleShot(0, &app, &QCoreApplication::quit);
     return QApplication::exec();
 }

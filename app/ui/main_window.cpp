@@ -17,9 +17,9 @@
 #include <unistd.h>
 
 #include "app/core/settings.h"
-#include "app/ui/file_names.h"
 #include "app/ui/icons.h"
 #include "app/widgets/core_texts.h"
+#include "app/widgets/file_names.h"
 #include "app/widgets/image_view.h"
 #include "app/widgets/ui_helpers.h"
 #include "platform/work_folders.h"

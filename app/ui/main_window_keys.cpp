@@ -14,7 +14,7 @@
 #include <QRegularExpression>
 #include <QUrl>
 
-#include "app/ui/file_names.h"
+#include "app/widgets/file_names.h"
 #include "app/widgets/image_view.h"
 #include "app/widgets/ui_helpers.h"
 

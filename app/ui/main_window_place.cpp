@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "app/core/settings.h"
-#include "app/ui/file_names.h"
+#include "app/widgets/file_names.h"
 #include "app/widgets/ui_helpers.h"
 
 namespace pagimo::app {

@@ -16,8 +16,8 @@
 #include "app/core/scanner_settings.h"
 #include "app/core/searchable_pdf.h"
 #include "app/ui/aux_windows.h"
-#include "app/ui/file_names.h"
 #include "app/ui/save_guard.h"
+#include "app/widgets/file_names.h"
 
 namespace pagimo::app {
 namespace {

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "app/core/text_export.h"
-#include "app/ui/file_names.h"
 #include "app/widgets/core_texts.h"
+#include "app/widgets/file_names.h"
 
 namespace pagimo::app {
 namespace {

@@ -10,9 +10,9 @@
 #include "app/core/document_io.h"
 #include "app/core/pdf_load.h"
 #include "app/ui/aux_windows.h"
-#include "app/ui/file_names.h"
 #include "app/ui/scan_windows.h"
 #include "app/widgets/core_texts.h"
+#include "app/widgets/file_names.h"
 #include "app/widgets/image_view.h"
 #include "app/widgets/ui_helpers.h"
 #include "platform/error.h"
@@ -176,8 +176,9 @@ void TForm1::SpeedButton3Click() {
 }
 
 void TForm1::SpeedButton11Click() {
-    m_shell.startDetached(nameFromBytes(m_state.ProgramFolder + "plix"),
-                          {nameFromBytes(m_state.CurrentDocumentPath)});
+    // The document's name as the system's bytes: it may be no valid text at all. A
+    // program that cannot start shows nothing.
+    m_shell.startDetached(m_state.ProgramFolder + "plix", {m_state.CurrentDocumentPath});
 }
 
 // The guide in the window's language: its file name is translated with the texts

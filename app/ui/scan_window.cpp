@@ -24,6 +24,7 @@
 #include "app/ui/shell.h"
 #include "app/widgets/core_texts.h"
 #include "app/widgets/image_mview.h"
+#include "app/widgets/file_names.h"
 #include "app/widgets/image_view.h"
 #include "app/widgets/ui_helpers.h"
 
@@ -388,15 +389,28 @@ bool TFormScan::save() {
     return true;
 }
 
+// As an opened file: the saved document becomes current only once its first page shows.
+// A page that cannot be read leaves the current document as it was, the status naming
+// the failure, and the failure goes on to the save.
 void TFormScan::handOver(const std::string& path) {
+    TImageEnIO& io = m_form1.IO1();
+    const int shownIndex = io.Params().ImageIndex;
+    int count = 0;
+    try {
+        io.Params().ImageIndex = 0;
+        count = openedPageCount(io.LoadTiffPage(path));
+    } catch (const std::exception& failure) {
+        io.Params().ImageIndex = shownIndex;
+        m_form1.setStatusText(nameFromBytes(failure.what()));
+        throw;
+    }
     ProgramState& state = m_form1.State();
     state.CurrentDocumentPath = path;
-    m_form1.setStatusText(tr("Scanned Document"));
     state.CurrentPage = 1;
-    m_form1.IO1().Params().ImageIndex = state.CurrentPage - 1;
-    state.PageCount = openedPageCount(m_form1.IO1().LoadTiffPage(path));
+    state.PageCount = count;
     m_form1.EnView1()->Deselect();
     m_form1.writePageLabel();
+    m_form1.setStatusText(tr("Scanned Document"));
 }
 
 }  // namespace pagimo::app

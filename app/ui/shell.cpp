@@ -7,11 +7,12 @@
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QMessageBox>
-#include <QProcess>
 #include <QPushButton>
 #include <QScreen>
 #include <QTreeView>
 #include <algorithm>
+
+#include "platform/process_runner.h"
 
 namespace pagimo::app {
 namespace {
@@ -110,8 +111,10 @@ Shell Shell::system() {
         box.exec();
     };
     shell.openUrl = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
-    shell.startDetached = [](const QString& program, const QStringList& args) {
-        return QProcess::startDetached(program, args);
+    shell.startDetached = [](const std::string& program, const std::vector<std::string>& args) {
+        std::vector<std::string> argv{program};
+        argv.insert(argv.end(), args.begin(), args.end());
+        return platform::startDetached(program, argv) == 0;
     };
     return shell;
 }

@@ -7,6 +7,8 @@
 #include <QStringList>
 #include <QUrl>
 #include <functional>
+#include <string>
+#include <vector>
 
 class QWidget;
 
@@ -44,10 +46,12 @@ struct Shell {
     std::function<void(QWidget* parent, const QString& text)> showMessage;
     // The desktop's default action on a document or web address; false when refused.
     std::function<bool(const QUrl& url)> openUrl;
-    // Starts program with args (no shell) without waiting; false when it cannot start.
-    std::function<bool(const QString& program, const QStringList& args)> startDetached;
+    // Starts program (a full path) with args (no shell) without waiting; false when it
+    // cannot start. Both are the system's bytes, handed over unchanged.
+    std::function<bool(const std::string& program, const std::vector<std::string>& args)> startDetached;
 
-    // The real desktop: QFileDialog, QMessageBox, QDesktopServices, QProcess.
+    // The real desktop: QFileDialog, QMessageBox, QDesktopServices, and a detached
+    // child process.
     static Shell system();
 };
 

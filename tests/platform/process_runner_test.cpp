@@ -123,5 +123,33 @@ TEST(ProcessRunner, NothingTheChildStartedOutlivesTheCall) {
     EXPECT_EQ(test::RunningProcesses("sleep 4710"), std::vector<std::string>{});
 }
 
+// A detached program gets its arguments byte for byte, runs in a session of its own and
+// is no child of the caller; one that cannot be executed says why.
+TEST(DetachedStart, StartsTheProgramWithItsBytesOutsideThisProcess) {
+    const pagimo::test::TempFolder folder("pagimo_detached");
+    const fs::path record = folder.path() / "record";
+    const std::string script = "printf '%s\\n' \"$1\" \"$PPID\" \"$(ps -o sid= -p $$)\" > '" + record.string() +
+                               ".part' && mv '" + record.string() + ".part' '" + record.string() + "'";
+    const std::string latin = "lat\xe4 $HOME;*.tif";
+    ASSERT_EQ(startDetached("/bin/sh", {"sh", "-c", script, "sh", latin}), 0);
+    for (int i = 0; i < 1000 && !fs::exists(record); ++i) ::usleep(10000);
+    std::ifstream in(record);
+    std::string argument, parent, session;
+    std::getline(in, argument);
+    std::getline(in, parent);
+    std::getline(in, session);
+    EXPECT_EQ(argument, latin);
+    EXPECT_NE(parent, std::to_string(::getpid()));
+    EXPECT_NE(std::stoi(session), ::getsid(0));
+    int status = 0;
+    EXPECT_EQ(::waitpid(-1, &status, WNOHANG), -1) << "nothing left to reap";
+
+    EXPECT_EQ(startDetached("/nonexistent/plix", {"plix"}), ENOENT);
+    const fs::path text = folder.path() / "text";
+    std::ofstream(text) << "not a program";
+    EXPECT_EQ(startDetached(text.string(), {"text"}), EACCES);
+    EXPECT_EQ(startDetached("plix", {"plix"}), EINVAL) << "never searched";
+}
+
 }  // namespace
 }  // namespace pagimo::platform

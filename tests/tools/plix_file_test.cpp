@@ -11,6 +11,7 @@
 #include <iterator>
 
 #include "app/core/pdf_load.h"
+#include "app/widgets/file_names.h"
 #include "formats/byte_order.h"
 #include "formats/tiff_reader.h"
 #include "ocr/rotation.h"
@@ -209,6 +210,43 @@ TEST_F(PlixTest, AReadOnlyDocumentOffersSaveAs) {
     EXPECT_TRUE(m_questions[0].contains("is read-only")) << m_questions[0].toStdString();
     EXPECT_EQ(m_terminated, 0);
     EXPECT_EQ(bytesOf(m_document), before);
+}
+
+// A document named in Latin-1 bytes, which are no valid text: read, written back and
+// saved beside under such a name, byte for byte; the questions show the name with
+// "\xHH" for the byte.
+TEST_F(PlixTest, ALatinOneNamedDocumentIsWrittenBackUnderItsOwnName) {
+    const fs::path latin = m_folder / "lat\xe4.tif";
+    writeDocument(latin.string(), taggedPages(3));
+    start(latin.string());
+    EXPECT_EQ(m_form->DocumentPath(), latin.string());
+    ASSERT_EQ(m_form->Mview()->ImageCount(), 3);
+    clickThumbnail(1);
+    m_confirmAnswers = {true};
+    click("Button2");
+    click("BitBtn1");
+    ASSERT_TRUE(m_errors.empty()) << m_errors.front().toStdString();
+    EXPECT_EQ(m_terminated, 1);
+    EXPECT_EQ(tiffinfoPages(latin).size(), 2u);
+    EXPECT_EQ(std::distance(fs::directory_iterator(m_folder), fs::directory_iterator()), 1) << "no file of another name";
+
+    // Read-only: Save As suggests the edited name beside it and writes the copy's bytes.
+    fs::permissions(latin, fs::perms::owner_read);
+    m_questions.clear();
+    start(latin.string());
+    click("Button3");
+    const fs::path copy = m_folder / "cop\xe9.tif";
+    m_choiceAnswers = {0};
+    m_saveNames = {{app::nameFromBytes(copy.string()), false}};
+    click("BitBtn1");
+    ASSERT_EQ(m_questions.size(), 1u);
+    const QString shown = "\"" + QString::fromStdString(m_folder.string()) + "/lat\\xe4.tif\" is read-only";
+    EXPECT_TRUE(m_questions[0].contains(shown)) << m_questions[0].toStdString();
+    ASSERT_EQ(m_suggestedNames.size(), 1u);
+    EXPECT_EQ(app::bytesFromName(m_suggestedNames[0]), (m_folder / "lat\xe4 (edited).tif").string());
+    EXPECT_EQ(tiffinfoPages(copy).size(), 2u);
+    EXPECT_EQ(label("Label1"), "Saved as cop\\xe9.tif");
+    EXPECT_EQ(tiffinfoPages(latin).size(), 2u) << "the read-only document is left as it was";
 }
 
 // plix reads the pages of PDF files (plix_pdf_test.cpp); one without any says why at once.

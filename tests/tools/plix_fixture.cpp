@@ -58,7 +58,8 @@ void PlixTest::start(const std::optional<std::string>& argument) {
         m_choiceAnswers.pop_front();
         return answer;
     };
-    prompts.chooseSaveFile = [this](QWidget*, const QString&, bool& pdf) {
+    prompts.chooseSaveFile = [this](QWidget*, const QString& suggested, bool& pdf) {
+        m_suggestedNames.push_back(suggested);
         if (m_saveNames.empty()) return QString();
         const auto [name, asPdf] = m_saveNames.front();
         m_saveNames.pop_front();

@@ -66,6 +66,7 @@ protected:
     std::deque<int> m_choiceAnswers;   // -1 (closed) when none is left
     // Names the save dialog gives, with the kind chosen; cancelled when none is left.
     std::deque<std::pair<QString, bool>> m_saveNames;
+    std::vector<QString> m_suggestedNames;  // what the save dialog was opened with
     std::deque<QStringList> m_openFiles;
     std::vector<QString> m_messages;
     std::vector<QString> m_errors;

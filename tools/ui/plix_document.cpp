@@ -2,17 +2,17 @@
 // read, writing it back only when that loses nothing the user did not ask to lose, and
 // saving a copy under a new name.
 #include <QCoreApplication>
-#include <QDir>
-#include <QFileInfo>
 #include <QLabel>
 #include <QTimer>
 #include <algorithm>
 #include <cerrno>
+#include <filesystem>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "app/core/save_scan.h"
 #include "app/widgets/core_texts.h"
+#include "app/widgets/file_names.h"
 #include "platform/error.h"
 #include "tools/core/document_size.h"
 #include "tools/core/document_writer.h"
@@ -32,7 +32,18 @@ std::string trimmed(const std::string& text) {
     return first < last ? std::string(first, last) : std::string();
 }
 
-QString inQuotes(const std::string& path) { return "\"" + QString::fromStdString(path) + "\""; }
+// A name or a message naming one, as the system's bytes, shown on one line with a byte
+// that is not UTF-8 as "\xHH".
+QString shown(const std::string& text) { return app::printableName(app::nameFromBytes(text)); }
+
+QString inQuotes(const std::string& path) { return "\"" + shown(path) + "\""; }
+
+// The name Save As suggests: beside the document, "(edited)" added to its base name.
+QString editedName(const std::string& documentPath) {
+    if (documentPath.empty()) return "document.tif";
+    const std::filesystem::path document(documentPath);
+    return app::nameFromBytes((document.parent_path() / (document.stem().string() + " (edited).tif")).string());
+}
 
 // The file exists and this user may not write it, or no one may by its mode (which the
 // administrator could override, but should not for a file marked read-only).
@@ -79,7 +90,7 @@ void PlixWindow::loadDocument() {
         m_kind = tools::DocumentKind::Other;
         m_loadIncomplete = true;
         m_document.Reset({});
-        m_prompts.showError(this, app::translatedCoreText(QString::fromStdString(failure.what())));
+        m_prompts.showError(this, app::translatedCoreText(shown(failure.what())));
     }
 }
 
@@ -123,7 +134,7 @@ void PlixWindow::BitBtn1Click() {
     try {
         tools::writeTiffDocument(m_document, m_documentPath);
     } catch (const std::exception& failure) {
-        m_prompts.showError(this, app::translatedCoreText(QString::fromStdString(failure.what())));
+        m_prompts.showError(this, app::translatedCoreText(shown(failure.what())));
         return;
     }
     m_prompts.terminate();
@@ -131,7 +142,7 @@ void PlixWindow::BitBtn1Click() {
 
 bool PlixWindow::mayWriteBack(bool& savedCopy) {
     if (m_kind == tools::DocumentKind::Other) {
-        m_prompts.showError(this, QString::fromStdString(cannotCreateText(
+        m_prompts.showError(this, shown(cannotCreateText(
                                       m_documentPath, "It was not read as a TIFF document, so it is left as it is.")));
         return false;
     }
@@ -169,28 +180,25 @@ bool PlixWindow::mayReplaceChangedFile() {
 
 bool PlixWindow::saveCopy() {
     bool pdf = false;
-    const QFileInfo document(QString::fromStdString(m_documentPath));
-    const QString suggested = m_documentPath.empty() ? QString("document.tif")
-                                                     : document.dir().filePath(document.completeBaseName() + " (edited).tif");
-    const QString chosen = m_prompts.chooseSaveFile(this, suggested, pdf);
+    const QString chosen = m_prompts.chooseSaveFile(this, editedName(m_documentPath), pdf);
     if (chosen.isEmpty()) return false;
-    const std::string target = app::SaveTargetName(chosen.toStdString(), pdf);
+    const std::string target = app::SaveTargetName(app::bytesFromName(chosen), pdf);
     const auto existing = tools::identityOf(target);
     if (existing && existing == tools::identityOf(m_documentPath)) {
-        m_prompts.showError(this, QString::fromStdString(cannotCreateText(
+        m_prompts.showError(this, shown(cannotCreateText(
                                       target, "It is the document being edited: Save As writes a new file.")));
         return false;
     }
-    if (existing && !m_prompts.confirm(this, tr("File Exists"), tr("%1 already exists, overwrite ?").arg(QString::fromStdString(target))))
+    if (existing && !m_prompts.confirm(this, tr("File Exists"), tr("%1 already exists, overwrite ?").arg(shown(target))))
         return false;
     try {
         if (pdf) tools::writePdfDocument(m_document, target);
         else tools::writeTiffDocument(m_document, target);
     } catch (const std::exception& failure) {
-        m_prompts.showError(this, app::translatedCoreText(QString::fromStdString(failure.what())));
+        m_prompts.showError(this, app::translatedCoreText(shown(failure.what())));
         return false;
     }
-    m_label1->setText(tr("Saved as %1").arg(QFileInfo(QString::fromStdString(target)).fileName()));
+    m_label1->setText(tr("Saved as %1").arg(shown(std::filesystem::path(target).filename().string())));
     return true;
 }
 
@@ -203,7 +211,7 @@ void PlixWindow::insertFromFiles(bool after) {
     const QStringList files = m_prompts.chooseOpenFiles(this);
     std::vector<tools::DocumentPage> pages;
     for (const QString& file : files) {
-        const std::string path = file.toStdString();
+        const std::string path = app::bytesFromName(file);
         try {
             tools::DocumentRead read = tools::readDocument(
                 path, [this](int, const tools::DocumentPage& page, const formats::TIEBitmap& pixels) {
@@ -218,7 +226,7 @@ void PlixWindow::insertFromFiles(bool after) {
                                               .arg(read.pages.size()));
             pages.insert(pages.end(), read.pages.begin(), read.pages.end());
         } catch (const std::exception& failure) {
-            m_prompts.showError(this, app::translatedCoreText(QString::fromStdString(failure.what())));
+            m_prompts.showError(this, app::translatedCoreText(shown(failure.what())));
         }
     }
     const std::vector<int>& selected = m_document.Selection().pages;

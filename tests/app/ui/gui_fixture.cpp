@@ -105,8 +105,9 @@ void GuiTest::SetUp() {
         m_urlsOpened.push_back(url);
         return true;
     };
-    m_shell.startDetached = [this](const QString& program, const QStringList& args) {
-        m_started.push_back(QStringList{program} + args);
+    m_shell.startDetached = [this](const std::string& program, const std::vector<std::string>& args) {
+        m_started.push_back({program});
+        m_started.back().insert(m_started.back().end(), args.begin(), args.end());
         return true;
     };
 }

@@ -73,7 +73,7 @@ protected:
     std::vector<QString> m_warnings;  // "caption|text"
     std::vector<QString> m_messages;
     std::vector<QUrl> m_urlsOpened;
-    std::vector<QStringList> m_started;
+    std::vector<std::vector<std::string>> m_started;
 };
 
 }  // namespace pagimo::app::testing

@@ -18,7 +18,7 @@
 
 #include "app/core/document_io.h"
 #include "app/core/settings.h"
-#include "app/ui/file_names.h"
+#include "app/widgets/file_names.h"
 #include "tests/app/ui/gui_fixture.h"
 
 namespace pagimo::app::testing {
@@ -165,6 +165,30 @@ TEST_F(FileNameTest, TheProgramOpensTheFileItsArgumentNames) {
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
         EXPECT_EQ(ReadRegList("recentFiles"), std::vector<std::string>{path(name)});
     }
+}
+
+// "Plix. Tools" starts the real program file beside pagimo (here a script that records its
+// arguments) with the document's name as its bytes, even when they are no valid text.
+TEST_F(FileNameTest, PageToolsGetTheDocumentNameAsItsBytes) {
+    m_shell.startDetached = Shell::system().startDetached;
+    start(true);
+    const fs::path record = m_root / "plix arguments";
+    const fs::path plix = m_programFolder / "plix";
+    std::ofstream(plix) << "#!/bin/sh\nprintf '%s\\000' \"$@\" > '" << record.string() << ".part'\n"
+                        << "mv '" << record.string() << ".part' '" << record.string() << "'\n";
+    fs::permissions(plix, fs::perms::owner_all);
+    const std::string document = path("lat\xe4 \"quoted\".tif");
+    makeTiff(document, 1);
+    m_form1->openFile(nameFromBytes(document));
+    ASSERT_EQ(m_state.CurrentDocumentPath, document);
+    click("SpeedButton11");
+    for (int i = 0; i < 1000 && !fs::exists(record); ++i) ::usleep(10000);
+    EXPECT_EQ(readFile(record), document + '\0') << "one argument, the exact bytes";
+    // A missing program shows nothing.
+    fs::remove(plix);
+    click("SpeedButton11");
+    EXPECT_TRUE(m_errors.empty());
+    EXPECT_TRUE(m_messages.empty());
 }
 
 // The file named at start does not open: the sample stays shown and current, the status

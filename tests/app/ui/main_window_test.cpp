@@ -368,8 +368,8 @@ TEST_F(GuiTest, PageToolsAndHelpGoToTheDesktop) {
     start(true);
     click("SpeedButton11");
     ASSERT_EQ(m_started.size(), 1u);
-    EXPECT_EQ(m_started[0], (QStringList{QString::fromStdString(m_programFolder.string() + "/plix"),
-                                         QString::fromStdString(m_programFolder.string() + "/test.tif")}));
+    EXPECT_EQ(m_started[0], (std::vector<std::string>{m_programFolder.string() + "/plix",
+                                                      m_programFolder.string() + "/test.tif"}));
     m_form1->findChild<QAction*>("OpenHelpPDF1")->trigger();
     ASSERT_EQ(m_urlsOpened.size(), 1u);
     EXPECT_EQ(m_urlsOpened[0].toLocalFile().toStdString(), m_programFolder.string() + "/help.pdf");

@@ -400,6 +400,36 @@ TEST_F(ScanWindowTest, AFailedSaveKeepsTheStripAndTheUserCanSaveAgain) {
     EXPECT_EQ(pageLabel(), "Page 1 of 2");
 }
 
+// The document is written but cannot be read back (another program damaged it at once):
+// the one shown stays current, the status names the failure, and the strip keeps its pages.
+TEST_F(ScanWindowTest, ASavedDocumentThatDoesNotReadBackIsNotMadeCurrent) {
+    startWith(kTwoWhitePages);
+    const std::string sample = m_state.CurrentDocumentPath;
+    const int shownWidth = view()->Bitmap().Width();
+    scan();
+    QTimer damage;
+    damage.setInterval(0);
+    QObject::connect(&damage, &QTimer::timeout, [&] {
+        if (m_windows->Form5->Label1()->text() != "Saving...") return;
+        std::ofstream(scanned(), std::ios::trunc) << "damaged";
+        damage.stop();
+    });
+    damage.start();
+    press("Button4");
+    ASSERT_EQ(m_errors.size(), 1u);
+    EXPECT_TRUE(m_errors[0].startsWith("Cannot open file \"" + QString::fromStdString(scanned().string()) + "\""))
+        << m_errors[0].toStdString();
+    EXPECT_EQ(m_form1->statusText(), m_errors[0]);
+    EXPECT_EQ(m_state.CurrentDocumentPath, sample);
+    EXPECT_EQ(pageLabel(), "Page 1 of 3");
+    EXPECT_EQ(view()->Bitmap().Width(), shownWidth);
+    EXPECT_EQ(stripCount(), 2);
+    EXPECT_TRUE(m_scan->isVisible());
+    // The next page of the document shown is read from it, not from the damaged file.
+    m_form1->SpeedButton1Click();
+    EXPECT_EQ(pageLabel(), "Page 2 of 3");
+}
+
 TEST_F(ScanWindowTest, GreyPagesFailingToSaveStayGreyInTheStrip) {
     startWith("[source]\nname = Grey\n[page]\npixels = 50 50\ncontent = grey 100\n");
     setBox("CheckBox3", false);

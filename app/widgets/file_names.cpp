@@ -1,4 +1,4 @@
-#include "app/ui/file_names.h"
+#include "app/widgets/file_names.h"
 
 #include <QUrl>
 #include <filesystem>
