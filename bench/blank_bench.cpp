@@ -33,23 +33,46 @@ template <typename Measure>
 void run(benchmark::State& state, const TIEBitmap& page, const PageSize& size, Measure measure) {
     const formats::TIOParamsVals params = paramsFor(size);
     for (auto _ : state) benchmark::DoNotOptimize(measure(page, params));
-    state.counters["ms_per_page"] = benchmark::Counter(static_cast<double>(state.iterations()) / 1000,
-                                                       benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["ms_per_page"] = benchmark::Counter(
+        static_cast<double>(state.iterations()) / 1000,
+        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
-const auto kRead = [](const TIEBitmap& page, const formats::TIOParamsVals& params) { return tools::readBlank(page, params).blank; };
-const auto kToday = [](const TIEBitmap& page, const formats::TIOParamsVals&) { return tools::inkCoverage(page); };
+const auto kRead = [](const TIEBitmap& page, const formats::TIOParamsVals& params) {
+    return tools::readBlank(page, params).blank;
+};
+const auto kToday = [](const TIEBitmap& page, const formats::TIOParamsVals&) {
+    return tools::inkCoverage(page);
+};
 
-void ReadBlank_bilevel_text(benchmark::State& s) { static const TIEBitmap p = textPage(TIEPixelFormat::ie1g, kA4); run(s, p, kA4, kRead); }
-void ReadBlank_bilevel_blank(benchmark::State& s) { static const TIEBitmap p = blankPage(TIEPixelFormat::ie1g); run(s, p, kA4, kRead); }
-void ReadBlank_colour_text(benchmark::State& s) { static const TIEBitmap p = textPage(TIEPixelFormat::ie24RGB, kA4); run(s, p, kA4, kRead); }
-void ReadBlank_colour_blank(benchmark::State& s) { static const TIEBitmap p = blankPage(TIEPixelFormat::ie24RGB); run(s, p, kA4, kRead); }
+void ReadBlank_bilevel_text(benchmark::State& s) {
+    static const TIEBitmap p = textPage(TIEPixelFormat::ie1g, kA4);
+    run(s, p, kA4, kRead);
+}
+void ReadBlank_bilevel_blank(benchmark::State& s) {
+    static const TIEBitmap p = blankPage(TIEPixelFormat::ie1g);
+    run(s, p, kA4, kRead);
+}
+void ReadBlank_colour_text(benchmark::State& s) {
+    static const TIEBitmap p = textPage(TIEPixelFormat::ie24RGB, kA4);
+    run(s, p, kA4, kRead);
+}
+void ReadBlank_colour_blank(benchmark::State& s) {
+    static const TIEBitmap p = blankPage(TIEPixelFormat::ie24RGB);
+    run(s, p, kA4, kRead);
+}
 void ReadBlank_colour_text_600(benchmark::State& s) {
     static const TIEBitmap p = textPage(TIEPixelFormat::ie24RGB, kPageSizes[2]);
     run(s, p, kPageSizes[2], kRead);
 }
-void InkCoverage_bilevel_text(benchmark::State& s) { static const TIEBitmap p = textPage(TIEPixelFormat::ie1g, kA4); run(s, p, kA4, kToday); }
-void InkCoverage_colour_text(benchmark::State& s) { static const TIEBitmap p = textPage(TIEPixelFormat::ie24RGB, kA4); run(s, p, kA4, kToday); }
+void InkCoverage_bilevel_text(benchmark::State& s) {
+    static const TIEBitmap p = textPage(TIEPixelFormat::ie1g, kA4);
+    run(s, p, kA4, kToday);
+}
+void InkCoverage_colour_text(benchmark::State& s) {
+    static const TIEBitmap p = textPage(TIEPixelFormat::ie24RGB, kA4);
+    run(s, p, kA4, kToday);
+}
 
 BENCHMARK(ReadBlank_bilevel_text)->Unit(benchmark::kMillisecond);
 BENCHMARK(ReadBlank_bilevel_blank)->Unit(benchmark::kMillisecond);

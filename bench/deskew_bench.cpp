@@ -30,9 +30,9 @@ struct Page {
 };
 
 std::string pageText() {
-    const char* words[] = {"the", "quick", "brown", "fox", "jumps", "over", "lazy", "dog",
-                           "page", "scanner", "document", "capture", "text", "engine",
-                           "recognition", "margin", "noise", "filter", "rotation", "bitmap"};
+    const char* words[] = {"the",         "quick",  "brown",   "fox",      "jumps",    "over",  "lazy",
+                           "dog",         "page",   "scanner", "document", "capture",  "text",  "engine",
+                           "recognition", "margin", "noise",   "filter",   "rotation", "bitmap"};
     std::mt19937 rng(1);
     std::string text;
     for (int line = 0; line < 60; ++line) {
@@ -53,11 +53,11 @@ Page renderTurnedPage(double degrees) {
     std::snprintf(angle, sizeof angle, "%.3f", -degrees);
     // A smoke run's page is a quarter of the size (A4 at 75 dpi).
     const bool small = pagimo::bench::SmokeRun();
-    const std::string render =
-        std::string("/usr/bin/convert -size ") + (small ? "620x877" : "2480x3508") +
-        " xc:white -font DejaVu-Serif -pointsize " + (small ? "9" : "36") + " -fill black -annotate +" +
-        (small ? "62+75" : "250+300") + " '" + pageText() + "' -virtual-pixel white -distort SRT " + angle +
-        " -colorspace gray -threshold 50% pbm:" + pbm;
+    const std::string render = std::string("/usr/bin/convert -size ") + (small ? "620x877" : "2480x3508") +
+                               " xc:white -font DejaVu-Serif -pointsize " + (small ? "9" : "36") +
+                               " -fill black -annotate +" + (small ? "62+75" : "250+300") + " '" + pageText() +
+                               "' -virtual-pixel white -distort SRT " + angle +
+                               " -colorspace gray -threshold 50% pbm:" + pbm;
     if (std::system(render.c_str()) != 0) {
         std::fprintf(stderr, "rendering the page with ImageMagick failed\n");
         std::exit(1);
@@ -160,8 +160,8 @@ void LeptRotate(benchmark::State& state, double degrees) {
 }
 
 // Turns that Leptonica's default search (7 degrees either way) finds: at 6.83 it gives up.
-#define DESKEW_CASE(name, degrees)                                                   \
-    BENCHMARK_CAPTURE(Straighten, name, degrees)->Unit(benchmark::kMillisecond);         \
+#define DESKEW_CASE(name, degrees)                                               \
+    BENCHMARK_CAPTURE(Straighten, name, degrees)->Unit(benchmark::kMillisecond); \
     BENCHMARK_CAPTURE(LeptFindSkewRotate, name, degrees)->Unit(benchmark::kMillisecond)
 
 }  // namespace

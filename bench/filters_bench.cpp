@@ -39,8 +39,7 @@ Pages readPages() {
     pages.leptColour = pixRead(gPages.photo.c_str());
     if (!pages.leptColour || !pages.leptBilevel || pixGetDepth(pages.leptBilevel) != 1 ||
         pixGetDepth(pages.leptColour) != 32) {
-        std::fprintf(stderr, "cannot read the pages %s and %s\n", gPages.text.c_str(),
-                     gPages.photo.c_str());
+        std::fprintf(stderr, "cannot read the pages %s and %s\n", gPages.text.c_str(), gPages.photo.c_str());
         std::exit(1);
     }
     const int w = pixGetWidth(pages.leptColour);
@@ -114,8 +113,7 @@ void LeptRotate90(benchmark::State& state, bool colour, int direction) {
 }
 
 void RemoveNoise3(benchmark::State& state) {
-    ProcOnFreshCopy(state, pages().bilevel,
-                    [](pagimo::ocr::TImageEnProc& p) { p.RemoveNoise(3, false); });
+    ProcOnFreshCopy(state, pages().bilevel, [](pagimo::ocr::TImageEnProc& p) { p.RemoveNoise(3, false); });
 }
 
 void RemoveIsolated3x3(benchmark::State& state) {
@@ -132,8 +130,7 @@ void BilevelConversion(benchmark::State& state) {
 }
 
 void ConvertToBWThreshold128(benchmark::State& state) {
-    ProcOnFreshCopy(state, pages().colour,
-                    [](pagimo::ocr::TImageEnProc& p) { p.ConvertToBWThreshold(128); });
+    ProcOnFreshCopy(state, pages().colour, [](pagimo::ocr::TImageEnProc& p) { p.ConvertToBWThreshold(128); });
 }
 
 void LeptLuminanceThreshold(benchmark::State& state) {

@@ -89,8 +89,9 @@ void BM_OcrOwnShare(benchmark::State& state) {
         }
         ocr::writeEngineInput(f.workFolder, page, params);
         state.PauseTiming();
-        f.workFolder.writeFile(ocr::kEngineOutputName,
-                               {reinterpret_cast<const std::uint8_t*>(f.engineText.data()), f.engineText.size()});
+        f.workFolder.writeFile(
+            ocr::kEngineOutputName,
+            {reinterpret_cast<const std::uint8_t*>(f.engineText.data()), f.engineText.size()});
         state.ResumeTiming();
         benchmark::DoNotOptimize(ocr::readEngineText(f.workFolder, 1));
     }

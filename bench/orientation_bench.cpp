@@ -74,7 +74,8 @@ void recognition(benchmark::State& state, PageInput* input) {
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     if (argc < 2) {
-        std::fprintf(stderr, "usage: %s [benchmark options] TEXT.pbm... (pages from bench/pages.py)\n", argv[0]);
+        std::fprintf(stderr, "usage: %s [benchmark options] TEXT.pbm... (pages from bench/pages.py)\n",
+                     argv[0]);
         return 2;
     }
     std::vector<std::unique_ptr<PageInput>> inputs;
@@ -88,12 +89,17 @@ int main(int argc, char** argv) {
             const std::string name = "/page" + std::to_string(i) + "/" + way;
             PageInput* input = inputs.back().get();
             benchmark::RegisterBenchmark(("UprightCheck" + name).c_str(), uprightCheck, input)
-                ->Unit(benchmark::kMillisecond)->UseRealTime();
+                ->Unit(benchmark::kMillisecond)
+                ->UseRealTime();
             benchmark::RegisterBenchmark(("Orientation" + name).c_str(), orientation, input)
-                ->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+                ->Unit(benchmark::kMillisecond)
+                ->Iterations(1)
+                ->UseRealTime();
             if (turns == 0)
                 benchmark::RegisterBenchmark(("Recognition" + name).c_str(), recognition, input)
-                    ->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+                    ->Unit(benchmark::kMillisecond)
+                    ->Iterations(1)
+                    ->UseRealTime();
         }
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

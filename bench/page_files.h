@@ -20,8 +20,10 @@ struct PageFiles {
 inline std::optional<PageFiles> InitWithPageFiles(int& argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     if (argc != 3) {
-        std::fprintf(stderr, "usage: %s [benchmark options] TEXT.pbm PHOTO.ppm "
-                             "(pages from bench/pages.py)\n", argv[0]);
+        std::fprintf(stderr,
+                     "usage: %s [benchmark options] TEXT.pbm PHOTO.ppm "
+                     "(pages from bench/pages.py)\n",
+                     argv[0]);
         return std::nullopt;
     }
     return PageFiles{argv[1], argv[2]};

@@ -71,7 +71,8 @@ std::string makeDocument(const std::string& path) {
     for (int i = 0; i < kPages; ++i) {
         formats::TIEBitmap page = i % kBlankEvery == kBlankEvery - 1
                                       ? tools::test::blankPage(i / kBlankEvery, rng)
-                                      : tools::test::scannedTextPage(texts[static_cast<std::size_t>(i % kDistinctTexts)], i, rng);
+                                      : tools::test::scannedTextPage(
+                                            texts[static_cast<std::size_t>(i % kDistinctTexts)], i, rng);
         formats::TIOParamsVals params;
         params.BitsPerSample = 1;
         params.SamplesPerPixel = 1;
@@ -104,7 +105,8 @@ formats::TIEBitmap colourPage(const formats::TIEBitmap& text, int index, std::mt
                 bgr[0] = 90, bgr[1] = 40, bgr[2] = 30;
             }
             const double g = grain(rng);
-            for (int c = 0; c < 3; ++c) row[3 * x + c] = static_cast<std::uint8_t>(std::clamp(bgr[c] + g, 0.0, 255.0));
+            for (int c = 0; c < 3; ++c)
+                row[3 * x + c] = static_cast<std::uint8_t>(std::clamp(bgr[c] + g, 0.0, 255.0));
         }
     }
     return page;
@@ -284,7 +286,8 @@ int measureMemory(const std::string& document) {
     std::unique_ptr<plix::PlixWindow> form = loadedWindow(copy);
     std::size_t pageBytes = 0;
     for (const tools::DocumentPage& page : form->Document().Pages())
-        pageBytes += formats::RowLengthFor(page.Width(), page.PixelFormat()) * static_cast<std::size_t>(page.Height());
+        pageBytes += formats::RowLengthFor(page.Width(), page.PixelFormat()) *
+                     static_cast<std::size_t>(page.Height());
     const int pages = form->Document().Count();
     if (!copy.empty()) reviewDragAndApply(*form);
     QCoreApplication::processEvents();

@@ -84,28 +84,36 @@ void writeDocument(benchmark::State& state, WritePage writePage) {
 }
 
 void SaveBilevel1000_chainWalk(benchmark::State& state) {
-    writeDocument(state, [](formats::Stream& s, formats::TiffDocumentWriter&, int i,
-                            formats::TIOParamsVals& params) {
-        bool abort = false;
-        formats::ProgressRecord progress;
-        progress.abort = &abort;
-        return s.seek(0) && formats::WriteTiffPage(s, i > 0, textPage(), params, progress) > 0 && !abort;
-    });
+    writeDocument(
+        state, [](formats::Stream& s, formats::TiffDocumentWriter&, int i, formats::TIOParamsVals& params) {
+            bool abort = false;
+            formats::ProgressRecord progress;
+            progress.abort = &abort;
+            return s.seek(0) && formats::WriteTiffPage(s, i > 0, textPage(), params, progress) > 0 && !abort;
+        });
 }
 
 void SaveBilevel1000_documentWriter(benchmark::State& state) {
-    writeDocument(state, [](formats::Stream&, formats::TiffDocumentWriter& writer, int,
-                            formats::TIOParamsVals& params) {
-        bool abort = false;
-        formats::ProgressRecord progress;
-        progress.abort = &abort;
-        return writer.AddPage(textPage(), params, progress);
-    });
+    writeDocument(
+        state, [](formats::Stream&, formats::TiffDocumentWriter& writer, int, formats::TIOParamsVals& params) {
+            bool abort = false;
+            formats::ProgressRecord progress;
+            progress.abort = &abort;
+            return writer.AddPage(textPage(), params, progress);
+        });
 }
 
 }  // namespace
 
-BENCHMARK(SaveBilevel1000_chainWalk)->Unit(benchmark::kMillisecond)->Iterations(1)->MeasureProcessCPUTime()->UseRealTime();
-BENCHMARK(SaveBilevel1000_documentWriter)->Unit(benchmark::kMillisecond)->Iterations(1)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(SaveBilevel1000_chainWalk)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
+BENCHMARK(SaveBilevel1000_documentWriter)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
 
 BENCHMARK_MAIN();

@@ -88,7 +88,8 @@ void fill(app::PageList& list, const std::vector<app::Page>& pages) {
 // Wall time in milliseconds: the writer codes a page's strips on worker threads, so this
 // thread's CPU time would leave most of the work out.
 double wallMs() {
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count();
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
 }
 
 double median(std::vector<double> values) {
@@ -106,7 +107,9 @@ void Save(benchmark::State& state) {
     app::ProgramState program;
     program.ProgramFolder = g_folder + "/";
     app::Shell shell = app::Shell::system();
-    shell.showError = [&state](QWidget*, const QString& text) { state.SkipWithError(text.toStdString().c_str()); };
+    shell.showError = [&state](QWidget*, const QString& text) {
+        state.SkipWithError(text.toStdString().c_str());
+    };
     app::AppWindowSet windows(program, shell);
     app::TFormScan& scan = *windows.FormScan;
     app::PageList list;
@@ -136,7 +139,9 @@ void Save(benchmark::State& state) {
         windows.Form1->IO1().LoadTiffPage(program.CurrentDocumentPath);
         shown.push_back(wallMs() - start);
     }
-    const auto perPage = [&pages](const std::vector<double>& ms) { return median(ms) / static_cast<double>(pages.size()); };
+    const auto perPage = [&pages](const std::vector<double>& ms) {
+        return median(ms) / static_cast<double>(pages.size());
+    };
     state.counters["core_ms_per_page"] = perPage(core);
     state.counters["window_ms_per_page"] = perPage(window);
     state.counters["handover_ms_per_page"] = perPage(shown);

@@ -59,8 +59,8 @@ void LeptSauvola(benchmark::State& state) {
     const int half = pagimo::ocr::localThresholdRadius(300);
     for (auto _ : state) {
         PIX* out = nullptr;
-        if (pixSauvolaBinarize(page().lept, half, pagimo::ocr::kLocalThresholdK, 1, nullptr, nullptr,
-                               nullptr, &out) != 0)
+        if (pixSauvolaBinarize(page().lept, half, pagimo::ocr::kLocalThresholdK, 1, nullptr, nullptr, nullptr,
+                               &out) != 0)
             state.SkipWithError("pixSauvolaBinarize failed");
         benchmark::DoNotOptimize(out);
         pixDestroy(&out);
@@ -75,7 +75,8 @@ BENCHMARK(LeptSauvola)->Unit(benchmark::kMillisecond);
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     if (argc != 2) {
-        std::fprintf(stderr, "usage: %s [benchmark options] GREY.pgm (from bench/threshold_report.py)\n", argv[0]);
+        std::fprintf(stderr, "usage: %s [benchmark options] GREY.pgm (from bench/threshold_report.py)\n",
+                     argv[0]);
         return 2;
     }
     gPath = argv[1];

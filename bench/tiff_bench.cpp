@@ -97,8 +97,8 @@ struct MemoryFile {
 
 tsize_t memoryRead(thandle_t h, tdata_t buffer, tsize_t size) {
     auto& f = *static_cast<MemoryFile*>(h);
-    const std::size_t n =
-        std::min(static_cast<std::size_t>(size), f.data.size() - std::min(f.position, f.data.size()));
+    const std::size_t n = std::min(static_cast<std::size_t>(size),
+                                   f.data.size() - std::min(f.position, f.data.size()));
     std::memcpy(buffer, f.data.data() + f.position, n);
     f.position += n;
     return static_cast<tsize_t>(n);
@@ -127,8 +127,8 @@ void memoryUnmap(thandle_t, tdata_t, toff_t) {}
 
 TIFF* openMemory(MemoryFile& file, const char* mode) {
     file.position = 0;
-    return TIFFClientOpen("memory", mode, &file, memoryRead, memoryWrite, memorySeek, memoryClose,
-                          memorySize, memoryMap, memoryUnmap);
+    return TIFFClientOpen("memory", mode, &file, memoryRead, memoryWrite, memorySeek, memoryClose, memorySize,
+                          memoryMap, memoryUnmap);
 }
 
 void setPageFields(TIFF* tif, const Page& page, std::uint16_t compression, std::uint32_t rowsPerStrip) {
@@ -136,8 +136,7 @@ void setPageFields(TIFF* tif, const Page& page, std::uint16_t compression, std::
     TIFFSetField(tif, TIFFTAG_IMAGELENGTH, page.height);
     TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, page.samples == 1 ? 1 : 8);
     TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, page.samples);
-    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC,
-                 page.samples == 1 ? PHOTOMETRIC_MINISWHITE : PHOTOMETRIC_RGB);
+    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, page.samples == 1 ? PHOTOMETRIC_MINISWHITE : PHOTOMETRIC_RGB);
     TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
     TIFFSetField(tif, TIFFTAG_COMPRESSION, compression);
     TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, rowsPerStrip);
@@ -227,8 +226,7 @@ void G4Encode_ours(benchmark::State& state) {
     for (auto _ : state) {
         const std::vector<std::uint8_t> pixels = freshCopy(state, page);
         std::vector<std::uint8_t> out;
-        formats::encodeFaxStrip(pixels, page.rowBytes(), page.width, page.height, g4Options(),
-                                out);
+        formats::encodeFaxStrip(pixels, page.rowBytes(), page.width, page.height, g4Options(), out);
         benchmark::DoNotOptimize(out.data());
         coded = out.size();
     }
@@ -242,8 +240,7 @@ void G4Encode_libtiff(benchmark::State& state) {
 void G4Decode_ours(benchmark::State& state) {
     const Page& page = textPage();
     std::vector<std::uint8_t> coded, out;
-    formats::encodeFaxStrip(page.pixels, page.rowBytes(), page.width, page.height, g4Options(),
-                            coded);
+    formats::encodeFaxStrip(page.pixels, page.rowBytes(), page.width, page.height, g4Options(), coded);
     formats::FaxDecodeOptions options;
     options.sense = formats::FaxPixelSense::BlackIsOne;
     for (auto _ : state) {
@@ -263,8 +260,7 @@ void G4Decode_libtiff(benchmark::State& state) {
 
 // pixels (a copy of the page, differenced in place) in LZW strips of kColourRowsPerStrip
 // rows, as the TIFF writer lays a colour page.
-std::vector<std::vector<std::uint8_t>> oursLzwStrips(const Page& page,
-                                                     std::vector<std::uint8_t>& pixels) {
+std::vector<std::vector<std::uint8_t>> oursLzwStrips(const Page& page, std::vector<std::uint8_t>& pixels) {
     formats::LzwEncoder encoder;
     const std::size_t rowBytes = page.rowBytes();
     std::vector<std::vector<std::uint8_t>> strips;
@@ -355,8 +351,7 @@ const MemoryFile& document() {
             setPageFields(tif, page, COMPRESSION_CCITTFAX4, rowsPerStrip);
             for (std::uint32_t s = 0; s * rowsPerStrip < page.height; ++s) {
                 const std::size_t offset = s * rowsPerStrip * page.rowBytes();
-                const std::size_t n =
-                    std::min(rowsPerStrip * page.rowBytes(), pixels.size() - offset);
+                const std::size_t n = std::min(rowsPerStrip * page.rowBytes(), pixels.size() - offset);
                 TIFFWriteEncodedStrip(tif, s, pixels.data() + offset, static_cast<tmsize_t>(n));
             }
             TIFFWriteDirectory(tif);
@@ -439,8 +434,8 @@ std::string benchFile(const std::string& name, const std::vector<std::uint8_t>& 
 
 // 65536 one-pixel pages, each directory read once per load.
 void LoadOnePixelPages_ours(benchmark::State& state) {
-    static const std::string path =
-        benchFile("pages.tif", formats::test::OnePixelPages(static_cast<std::uint32_t>(kOnePixelPages)));
+    static const std::string path = benchFile(
+        "pages.tif", formats::test::OnePixelPages(static_cast<std::uint32_t>(kOnePixelPages)));
     for (auto _ : state) {
         app::PageList pages;
         app::LoadDocument(pages, path);

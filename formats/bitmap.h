@@ -99,9 +99,7 @@ public:
         dropSource();
         return m_pixels.data() + static_cast<std::size_t>(y) * m_rowLength;
     }
-    const std::uint8_t* Row(int y) const {
-        return m_pixels.data() + static_cast<std::size_t>(y) * m_rowLength;
-    }
+    const std::uint8_t* Row(int y) const { return m_pixels.data() + static_cast<std::size_t>(y) * m_rowLength; }
     std::span<std::uint8_t> Pixels() {
         dropSource();
         return m_pixels;
@@ -126,9 +124,7 @@ public:
     void SetStored(std::shared_ptr<const StoredImage> stored) { m_stored = std::move(stored); }
 
     // Bit of an ie1g pixel: true = white.
-    bool GetBit(int x, int y) const {
-        return (Row(y)[x >> 3] & (0x80u >> (x & 7))) != 0;
-    }
+    bool GetBit(int x, int y) const { return (Row(y)[x >> 3] & (0x80u >> (x & 7))) != 0; }
     void SetBit(int x, int y, bool white) {
         std::uint8_t& b = Row(y)[x >> 3];
         const auto mask = static_cast<std::uint8_t>(0x80u >> (x & 7));
@@ -138,8 +134,7 @@ public:
     // Equal size, format, pixels and palette; the source is not compared.
     friend bool operator==(const TIEBitmap& a, const TIEBitmap& b) {
         return a.m_width == b.m_width && a.m_height == b.m_height && a.m_format == b.m_format &&
-               a.m_rowLength == b.m_rowLength && a.m_pixels == b.m_pixels &&
-               a.m_palette == b.m_palette;
+               a.m_rowLength == b.m_rowLength && a.m_pixels == b.m_pixels && a.m_palette == b.m_palette;
     }
 
 private:

@@ -60,13 +60,12 @@ Status ReadBmp(std::span<const std::uint8_t> data, TIEBitmap& bitmap, TIOParamsV
     return Status::Ok;
 }
 
-Status ReadBmpHeader(std::span<const std::uint8_t> data, TIOParamsVals& params,
-                     TIEPixelFormat& format, const ImageReadLimits& limits) {
+Status ReadBmpHeader(std::span<const std::uint8_t> data, TIOParamsVals& params, TIEPixelFormat& format,
+                     const ImageReadLimits& limits) {
     BmpParts parts;
     if (const Status s = partsOf(data, parts); s != Status::Ok) return s;
     const detail::DibHeader& header = parts.header;
-    if (const Status s = detail::CheckDib(header, parts.palette, parts.pixels, limits, format);
-        s != Status::Ok)
+    if (const Status s = detail::CheckDib(header, parts.palette, parts.pixels, limits, format); s != Status::Ok)
         return s;
     // Alpha is laid over white.
     if (format == TIEPixelFormat::ie32RGB) format = TIEPixelFormat::ie24RGB;

@@ -24,7 +24,7 @@ Status ReadBmp(std::span<const std::uint8_t> data, TIEBitmap& bitmap, TIOParamsV
                const ImageReadLimits& limits = {});
 
 // ReadBmp's header-only form (ImageHeaderReader in image_reader.h).
-Status ReadBmpHeader(std::span<const std::uint8_t> data, TIOParamsVals& params,
-                     TIEPixelFormat& format, const ImageReadLimits& limits = {});
+Status ReadBmpHeader(std::span<const std::uint8_t> data, TIOParamsVals& params, TIEPixelFormat& format,
+                     const ImageReadLimits& limits = {});
 
 }  // namespace pagimo::formats

@@ -24,12 +24,10 @@ constexpr std::uint32_t kMaxRunSum = 1u << 30;
 
 class StripDecoder {
 public:
-    StripDecoder(std::span<const std::uint8_t> data, std::uint32_t width,
-                 const FaxDecodeOptions& options, const FaxDecodeLimits& limits,
-                 FaxDecodeResult& result)
-        : m_bits(data, options.fillOrder == FaxFillOrder::LsbFirst), m_width(width),
-          m_options(options), m_limits(limits), m_result(result),
-          m_current(std::size_t{width} + 1 + kSentinels),
+    StripDecoder(std::span<const std::uint8_t> data, std::uint32_t width, const FaxDecodeOptions& options,
+                 const FaxDecodeLimits& limits, FaxDecodeResult& result)
+        : m_bits(data, options.fillOrder == FaxFillOrder::LsbFirst), m_width(width), m_options(options),
+          m_limits(limits), m_result(result), m_current(std::size_t{width} + 1 + kSentinels),
           m_reference(std::size_t{width} + 1 + kSentinels, static_cast<std::int32_t>(width)),
           m_words((std::size_t{width} + 63) / 64),
           m_blackBit(options.sense == FaxPixelSense::BlackIsOne ? 1 : 0) {}
@@ -41,8 +39,8 @@ public:
     bool onlyEndCodesLeft();
     // Writes the row just decoded (white when `blank`) to out.
     void paint(std::uint8_t* out, bool blank) {
-        ccitt::detail::paintRow(out, m_width, m_reference.data(), blank ? 0 : m_referenceCount,
-                                m_blackBit, m_words.data());
+        ccitt::detail::paintRow(out, m_width, m_reference.data(), blank ? 0 : m_referenceCount, m_blackBit,
+                                m_words.data());
     }
 
 private:
@@ -80,8 +78,7 @@ void StripDecoder::damage(FaxDamage kind) {
         ++m_result.damagedRows;
     }
     auto& warnings = m_result.warnings;
-    if (!warnings.empty() && warnings.back().row == m_row && warnings.back().damage == kind)
-        return;
+    if (!warnings.empty() && warnings.back().row == m_row && warnings.back().damage == kind) return;
     if (warnings.size() < m_limits.maxWarnings) warnings.push_back({m_row, kind});
 }
 
@@ -123,20 +120,16 @@ bool StripDecoder::takeEol() {
 std::optional<std::uint32_t> StripDecoder::decodeRun(unsigned runColour) {
     std::uint32_t total = 0;
     while (!m_bits.atEnd()) {
-        const ccitt::RunEntry e =
-            runColour == 0 ? ccitt::kWhiteRunTable[m_bits.peek(ccitt::kWhiteLookupBits)]
-                           : ccitt::kBlackRunTable[m_bits.peek(ccitt::kBlackLookupBits)];
+        const ccitt::RunEntry e = runColour == 0 ? ccitt::kWhiteRunTable[m_bits.peek(ccitt::kWhiteLookupBits)]
+                                                 : ccitt::kBlackRunTable[m_bits.peek(ccitt::kBlackLookupBits)];
         switch (e.kind) {
-        case RunKind::Terminating:
-            m_bits.consume(e.length);
-            return std::min(total + e.run, kMaxRunSum);
+        case RunKind::Terminating: m_bits.consume(e.length); return std::min(total + e.run, kMaxRunSum);
         case RunKind::MakeUp:
             m_bits.consume(e.length);
             total = std::min(total + e.run, kMaxRunSum);
             break;
         case RunKind::Eol:
-        case RunKind::Zeros:
-            return std::nullopt;
+        case RunKind::Zeros: return std::nullopt;
         case RunKind::Ignored:
         case RunKind::Invalid:
             // T.4 gives no way back into a row after an error: skip and look again.
@@ -178,8 +171,7 @@ void StripDecoder::decodeOneDimensional() {
 // opposite to a0's, that is an even index while a0 is white and an odd one while black.
 // `bi` carries the search over from the last call; a0 never moves left by more than the
 // three pixels of a vertical mode, so the step back is short.
-inline std::size_t findB1(const std::int32_t* b, std::size_t bi, std::int32_t a0,
-                          unsigned colour) {
+inline std::size_t findB1(const std::int32_t* b, std::size_t bi, std::int32_t a0, unsigned colour) {
     while (bi > 0 && b[bi - 1] > a0) --bi;
     while (b[bi] <= a0) ++bi;
     // Added, not branched on: which way it goes follows the image and predicts poorly.
@@ -366,10 +358,9 @@ void finishStrip(StripDecoder& decoder, std::uint32_t rows, const FaxDecodeLimit
 
 }  // namespace
 
-FaxDecodeResult decodeFaxStrip(std::span<const std::uint8_t> data, std::uint32_t width,
-                               std::uint32_t rows, const FaxDecodeOptions& options,
-                               const FaxDecodeLimits& limits, std::span<std::uint8_t> out,
-                               std::size_t stride) {
+FaxDecodeResult decodeFaxStrip(std::span<const std::uint8_t> data, std::uint32_t width, std::uint32_t rows,
+                               const FaxDecodeOptions& options, const FaxDecodeLimits& limits,
+                               std::span<std::uint8_t> out, std::size_t stride) {
     FaxDecodeResult result;
     const std::size_t rowBytes = (std::size_t{width} + 7) / 8;
     if (!validStrip(width, rows, limits, result)) return result;
@@ -388,20 +379,17 @@ FaxDecodeResult decodeFaxStrip(std::span<const std::uint8_t> data, std::uint32_t
         decoder.paint(out.data() + y * stride, false);
         ++result.rowsDecoded;
     }
-    for (std::uint32_t rest = y; rest < rows; ++rest)
-        decoder.paint(out.data() + rest * stride, true);
+    for (std::uint32_t rest = y; rest < rows; ++rest) decoder.paint(out.data() + rest * stride, true);
     finishStrip(decoder, rows, limits, result);
     return result;
 }
 
-FaxDecodeResult scanFaxStrip(std::span<const std::uint8_t> data, std::uint32_t width,
-                             std::uint32_t rows, const FaxDecodeOptions& options,
-                             const FaxDecodeLimits& limits) {
+FaxDecodeResult scanFaxStrip(std::span<const std::uint8_t> data, std::uint32_t width, std::uint32_t rows,
+                             const FaxDecodeOptions& options, const FaxDecodeLimits& limits) {
     FaxDecodeResult result;
     if (!validStrip(width, rows, limits, result)) return result;
     StripDecoder decoder(data, width, options, limits, result);
-    while (result.rowsDecoded < rows && result.damagedRows == 0 &&
-           decoder.decodeRow(result.rowsDecoded)) {
+    while (result.rowsDecoded < rows && result.damagedRows == 0 && decoder.decodeRow(result.rowsDecoded)) {
         ++result.rowsDecoded;
     }
     if (result.damagedRows == 0) finishStrip(decoder, rows, limits, result);
@@ -409,10 +397,9 @@ FaxDecodeResult scanFaxStrip(std::span<const std::uint8_t> data, std::uint32_t w
 }
 
 bool isCleanFaxDecode(const FaxDecodeResult& r, std::uint32_t rows, FaxCoding coding) {
-    return r.status == Status::Ok && r.damagedRows == 0 && r.warnings.empty() &&
-           r.rowsDecoded == rows && r.rowsUncompressed == 0 && !r.trailingData &&
-           (coding == FaxCoding::Group4 || coding == FaxCoding::ModifiedHuffman ||
-            r.rowsWithoutEol == 0);
+    return r.status == Status::Ok && r.damagedRows == 0 && r.warnings.empty() && r.rowsDecoded == rows &&
+           r.rowsUncompressed == 0 && !r.trailingData &&
+           (coding == FaxCoding::Group4 || coding == FaxCoding::ModifiedHuffman || r.rowsWithoutEol == 0);
 }
 
 }  // namespace pagimo::formats

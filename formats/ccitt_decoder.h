@@ -62,18 +62,16 @@ struct FaxDecodeResult {
 // shorter than a row, and Overflow when out is too small for the rows: nothing is
 // written. Otherwise every one of the rows is written and the status is Ok, or BadCode or
 // Truncated as the leniencies of FaxDecodeOptions say.
-FaxDecodeResult decodeFaxStrip(std::span<const std::uint8_t> data, std::uint32_t width,
-                               std::uint32_t rows, const FaxDecodeOptions& options,
-                               const FaxDecodeLimits& limits, std::span<std::uint8_t> out,
-                               std::size_t stride);
+FaxDecodeResult decodeFaxStrip(std::span<const std::uint8_t> data, std::uint32_t width, std::uint32_t rows,
+                               const FaxDecodeOptions& options, const FaxDecodeLimits& limits,
+                               std::span<std::uint8_t> out, std::size_t stride);
 
 // Decodes like decodeFaxStrip but keeps no pixels, working in memory proportional to the
 // width, and stops after the first damaged row: the check that a strip is sound before it
 // is passed on as it stands. BadHeader as decodeFaxStrip, otherwise Ok with the damage
 // found in the result.
-FaxDecodeResult scanFaxStrip(std::span<const std::uint8_t> data, std::uint32_t width,
-                             std::uint32_t rows, const FaxDecodeOptions& options,
-                             const FaxDecodeLimits& limits = {});
+FaxDecodeResult scanFaxStrip(std::span<const std::uint8_t> data, std::uint32_t width, std::uint32_t rows,
+                             const FaxDecodeOptions& options, const FaxDecodeLimits& limits = {});
 
 // Whether a decode of `rows` rows found exactly a clean coding of them: no damage, every
 // row present, each Group 3 row after its EOL, no uncompressed mode, and nothing after

@@ -16,8 +16,7 @@ using ccitt::FaxMode;
 constexpr std::size_t kSentinels = 4;
 
 void addSentinels(std::vector<std::int32_t>& changes, std::size_t count, std::uint32_t width) {
-    for (std::size_t i = 0; i < kSentinels; ++i)
-        changes[count + i] = static_cast<std::int32_t>(width);
+    for (std::size_t i = 0; i < kSentinels; ++i) changes[count + i] = static_cast<std::int32_t>(width);
 }
 
 }  // namespace
@@ -42,10 +41,8 @@ void FaxEncoder::putBits(std::uint32_t value, unsigned length) {
 void FaxEncoder::flushWords() {
     m_pendingBits -= 32;
     const auto word = static_cast<std::uint32_t>(m_accumulator >> m_pendingBits);
-    const std::uint8_t bytes[4] = {static_cast<std::uint8_t>(word >> 24),
-                                   static_cast<std::uint8_t>(word >> 16),
-                                   static_cast<std::uint8_t>(word >> 8),
-                                   static_cast<std::uint8_t>(word)};
+    const std::uint8_t bytes[4] = {static_cast<std::uint8_t>(word >> 24), static_cast<std::uint8_t>(word >> 16),
+                                   static_cast<std::uint8_t>(word >> 8), static_cast<std::uint8_t>(word)};
     m_bytes.insert(m_bytes.end(), bytes, bytes + 4);
 }
 
@@ -62,9 +59,7 @@ void FaxEncoder::putRun(unsigned colour, std::uint32_t run) {
     putBits(code.value, code.length);
 }
 
-void FaxEncoder::putEol() {
-    putBits(ccitt::kEol.value, ccitt::kEol.length);
-}
+void FaxEncoder::putEol() { putBits(ccitt::kEol.value, ccitt::kEol.length); }
 
 void FaxEncoder::codeOneDimensional() {
     std::int32_t position = 0;
@@ -97,15 +92,13 @@ void FaxEncoder::codeTwoDimensional() {
             putBits(code.value, code.length);
             a0 = b2;
         } else if (const std::int32_t d = a1 - b1; d >= -3 && d <= 3) {
-            const ccitt::FaxCode code =
-                ccitt::kModeCodes[static_cast<std::size_t>(ccitt::verticalMode(d))];
+            const ccitt::FaxCode code = ccitt::kModeCodes[static_cast<std::size_t>(ccitt::verticalMode(d))];
             putBits(code.value, code.length);
             a0 = a1;
             colour ^= 1;
             ++ai;
         } else {
-            const ccitt::FaxCode code =
-                ccitt::kModeCodes[static_cast<std::size_t>(FaxMode::Horizontal)];
+            const ccitt::FaxCode code = ccitt::kModeCodes[static_cast<std::size_t>(FaxMode::Horizontal)];
             putBits(code.value, code.length);
             const std::int32_t a2 = a[ai + 1];
             putRun(colour, static_cast<std::uint32_t>(a1 - std::max(a0, 0)));
@@ -171,9 +164,8 @@ Status FaxEncoder::finish(std::vector<std::uint8_t>& out) {
     return Status::Ok;
 }
 
-Status encodeFaxStrip(std::span<const std::uint8_t> pixels, std::size_t stride,
-                      std::uint32_t width, std::uint32_t rows, const FaxEncodeOptions& options,
-                      std::vector<std::uint8_t>& out) {
+Status encodeFaxStrip(std::span<const std::uint8_t> pixels, std::size_t stride, std::uint32_t width,
+                      std::uint32_t rows, const FaxEncodeOptions& options, std::vector<std::uint8_t>& out) {
     FaxEncoder encoder(width, options);
     if (encoder.status() != Status::Ok) return encoder.status();
     const std::size_t rowBytes = (std::size_t{width} + 7) / 8;

@@ -78,8 +78,7 @@ private:
 // Appends the coded strip to out. Returns BadHeader for a width outside
 // 1..kMaxFaxEncodeWidth or a stride shorter than a row, Truncated when pixels is too
 // short for the rows, else Ok.
-Status encodeFaxStrip(std::span<const std::uint8_t> pixels, std::size_t stride,
-                      std::uint32_t width, std::uint32_t rows, const FaxEncodeOptions& options,
-                      std::vector<std::uint8_t>& out);
+Status encodeFaxStrip(std::span<const std::uint8_t> pixels, std::size_t stride, std::uint32_t width,
+                      std::uint32_t rows, const FaxEncodeOptions& options, std::vector<std::uint8_t>& out);
 
 }  // namespace pagimo::formats

@@ -26,8 +26,7 @@ enum class FaxPixelSense : std::uint8_t {
 
 // The coding TIFF Compression and T4Options name: 2 -> ModifiedHuffman, 3 -> Group 3 (2-D
 // when bit 0 of t4Options is set), 4 -> Group4. False for any other compression.
-constexpr bool faxCodingForTiff(std::uint32_t compression, std::uint32_t t4Options,
-                                FaxCoding& coding) {
+constexpr bool faxCodingForTiff(std::uint32_t compression, std::uint32_t t4Options, FaxCoding& coding) {
     switch (compression) {
     case 2: coding = FaxCoding::ModifiedHuffman; return true;
     case 3: coding = (t4Options & 1u) ? FaxCoding::Group3TwoD : FaxCoding::Group3OneD; return true;

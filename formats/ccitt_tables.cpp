@@ -15,21 +15,16 @@ constexpr FaxCode bits(std::string_view text) {
 
 // T.4 Table 2: terminating codes, runs 0-63.
 constexpr std::array<FaxCode, 64> kWhiteTerminating{
-    bits("00110101"), bits("000111"),   bits("0111"),     bits("1000"),
-    bits("1011"),     bits("1100"),     bits("1110"),     bits("1111"),
-    bits("10011"),    bits("10100"),    bits("00111"),    bits("01000"),
-    bits("001000"),   bits("000011"),   bits("110100"),   bits("110101"),
-    bits("101010"),   bits("101011"),   bits("0100111"),  bits("0001100"),
-    bits("0001000"),  bits("0010111"),  bits("0000011"),  bits("0000100"),
-    bits("0101000"),  bits("0101011"),  bits("0010011"),  bits("0100100"),
-    bits("0011000"),  bits("00000010"), bits("00000011"), bits("00011010"),
-    bits("00011011"), bits("00010010"), bits("00010011"), bits("00010100"),
-    bits("00010101"), bits("00010110"), bits("00010111"), bits("00101000"),
-    bits("00101001"), bits("00101010"), bits("00101011"), bits("00101100"),
-    bits("00101101"), bits("00000100"), bits("00000101"), bits("00001010"),
-    bits("00001011"), bits("01010010"), bits("01010011"), bits("01010100"),
-    bits("01010101"), bits("00100100"), bits("00100101"), bits("01011000"),
-    bits("01011001"), bits("01011010"), bits("01011011"), bits("01001010"),
+    bits("00110101"), bits("000111"),   bits("0111"),     bits("1000"),     bits("1011"),     bits("1100"),
+    bits("1110"),     bits("1111"),     bits("10011"),    bits("10100"),    bits("00111"),    bits("01000"),
+    bits("001000"),   bits("000011"),   bits("110100"),   bits("110101"),   bits("101010"),   bits("101011"),
+    bits("0100111"),  bits("0001100"),  bits("0001000"),  bits("0010111"),  bits("0000011"),  bits("0000100"),
+    bits("0101000"),  bits("0101011"),  bits("0010011"),  bits("0100100"),  bits("0011000"),  bits("00000010"),
+    bits("00000011"), bits("00011010"), bits("00011011"), bits("00010010"), bits("00010011"), bits("00010100"),
+    bits("00010101"), bits("00010110"), bits("00010111"), bits("00101000"), bits("00101001"), bits("00101010"),
+    bits("00101011"), bits("00101100"), bits("00101101"), bits("00000100"), bits("00000101"), bits("00001010"),
+    bits("00001011"), bits("01010010"), bits("01010011"), bits("01010100"), bits("01010101"), bits("00100100"),
+    bits("00100101"), bits("01011000"), bits("01011001"), bits("01011010"), bits("01011011"), bits("01001010"),
     bits("01001011"), bits("00110010"), bits("00110011"), bits("00110100"),
 };
 
@@ -55,14 +50,14 @@ constexpr std::array<FaxCode, 64> kBlackTerminating{
 // T.4 Table 3: make-up codes 64-1728, then the extended make-up codes 1792-2560 that
 // both colours share (T.4 Table 3, T.6 Table 1).
 constexpr std::array<FaxCode, 40> kWhiteMakeUp{
-    bits("11011"),       bits("10010"),       bits("010111"),      bits("0110111"),
-    bits("00110110"),    bits("00110111"),    bits("01100100"),    bits("01100101"),
-    bits("01101000"),    bits("01100111"),    bits("011001100"),   bits("011001101"),
-    bits("011010010"),   bits("011010011"),   bits("011010100"),   bits("011010101"),
-    bits("011010110"),   bits("011010111"),   bits("011011000"),   bits("011011001"),
-    bits("011011010"),   bits("011011011"),   bits("010011000"),   bits("010011001"),
-    bits("010011010"),   bits("011000"),      bits("010011011"),   bits("00000001000"),
-    bits("00000001100"), bits("00000001101"), bits("000000010010"), bits("000000010011"),
+    bits("11011"),        bits("10010"),        bits("010111"),       bits("0110111"),
+    bits("00110110"),     bits("00110111"),     bits("01100100"),     bits("01100101"),
+    bits("01101000"),     bits("01100111"),     bits("011001100"),    bits("011001101"),
+    bits("011010010"),    bits("011010011"),    bits("011010100"),    bits("011010101"),
+    bits("011010110"),    bits("011010111"),    bits("011011000"),    bits("011011001"),
+    bits("011011010"),    bits("011011011"),    bits("010011000"),    bits("010011001"),
+    bits("010011010"),    bits("011000"),       bits("010011011"),    bits("00000001000"),
+    bits("00000001100"),  bits("00000001101"),  bits("000000010010"), bits("000000010011"),
     bits("000000010100"), bits("000000010101"), bits("000000010110"), bits("000000010111"),
     bits("000000011100"), bits("000000011101"), bits("000000011110"), bits("000000011111"),
 };
@@ -82,16 +77,14 @@ constexpr std::array<FaxCode, 40> kBlackMakeUp{
 
 // Fills every lookup slot whose leading bits are the code.
 template <std::size_t N>
-constexpr void place(std::array<RunEntry, N>& table, int lookupBits, FaxCode code,
-                     RunEntry entry) {
+constexpr void place(std::array<RunEntry, N>& table, int lookupBits, FaxCode code, RunEntry entry) {
     const int spare = lookupBits - code.length;
     const std::size_t first = static_cast<std::size_t>(code.value) << spare;
     for (std::size_t i = 0; i < (std::size_t{1} << spare); ++i) table[first + i] = entry;
 }
 
 template <std::size_t N>
-constexpr std::array<RunEntry, N> buildRunTable(int lookupBits,
-                                                const std::array<FaxCode, 64>& terminating,
+constexpr std::array<RunEntry, N> buildRunTable(int lookupBits, const std::array<FaxCode, 64>& terminating,
                                                 const std::array<FaxCode, 40>& makeUp) {
     std::array<RunEntry, N> table{};
     for (auto& e : table) e = {0, 1, RunKind::Invalid};
@@ -108,8 +101,7 @@ constexpr std::array<RunEntry, N> buildRunTable(int lookupBits,
         place(table, lookupBits, prefix, {0, length, zeros == 11 ? RunKind::Eol : RunKind::Ignored});
     }
     // Twelve or more zeros: EOL after fill bits, or garbage; the decoder counts them.
-    for (std::size_t i = 0; i < (std::size_t{1} << (lookupBits - 12)); ++i)
-        table[i] = {0, 0, RunKind::Zeros};
+    for (std::size_t i = 0; i < (std::size_t{1} << (lookupBits - 12)); ++i) table[i] = {0, 0, RunKind::Zeros};
     return table;
 }
 
@@ -137,20 +129,18 @@ constexpr std::array<ModeEntry, 1u << kModeLookupBits> buildModeTable() {
 
 }  // namespace
 
-constexpr std::array<std::array<FaxCode, 64>, 2> kTerminatingCodes{kWhiteTerminating,
-                                                                   kBlackTerminating};
+constexpr std::array<std::array<FaxCode, 64>, 2> kTerminatingCodes{kWhiteTerminating, kBlackTerminating};
 constexpr std::array<std::array<FaxCode, 40>, 2> kMakeUpCodes{kWhiteMakeUp, kBlackMakeUp};
 
 constexpr std::array<FaxCode, 12> kModeCodes{
-    bits("0001"),    bits("001"),        bits("0000010"), bits("000010"),
-    bits("010"),     bits("1"),          bits("011"),     bits("000011"),
-    bits("0000011"), bits("0000001111"), bits("000000001111"), kEol,
+    bits("0001"), bits("001"),    bits("0000010"), bits("000010"),     bits("010"),          bits("1"),
+    bits("011"),  bits("000011"), bits("0000011"), bits("0000001111"), bits("000000001111"), kEol,
 };
 
-constexpr std::array<RunEntry, 1u << kWhiteLookupBits> kWhiteRunTable =
-    buildRunTable<1u << kWhiteLookupBits>(kWhiteLookupBits, kWhiteTerminating, kWhiteMakeUp);
-constexpr std::array<RunEntry, 1u << kBlackLookupBits> kBlackRunTable =
-    buildRunTable<1u << kBlackLookupBits>(kBlackLookupBits, kBlackTerminating, kBlackMakeUp);
+constexpr std::array<RunEntry, 1u << kWhiteLookupBits> kWhiteRunTable = buildRunTable<1u << kWhiteLookupBits>(
+    kWhiteLookupBits, kWhiteTerminating, kWhiteMakeUp);
+constexpr std::array<RunEntry, 1u << kBlackLookupBits> kBlackRunTable = buildRunTable<1u << kBlackLookupBits>(
+    kBlackLookupBits, kBlackTerminating, kBlackMakeUp);
 constexpr std::array<ModeEntry, 1u << kModeLookupBits> kModeTable = buildModeTable();
 
 }  // namespace pagimo::formats::ccitt

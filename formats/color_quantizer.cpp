@@ -69,8 +69,7 @@ bool mapExactly(const TIEBitmap& source, TIEBitmap& target) {
 
 // Histogram key of a colour: 5 bits each of red, green and blue.
 std::uint32_t histogramKey(const std::uint8_t* bgr) {
-    return std::uint32_t{bgr[2]} >> 3 << 10 | std::uint32_t{bgr[1]} >> 3 << 5 |
-           std::uint32_t{bgr[0]} >> 3;
+    return std::uint32_t{bgr[2]} >> 3 << 10 | std::uint32_t{bgr[1]} >> 3 << 5 | std::uint32_t{bgr[0]} >> 3;
 }
 
 struct Bin {
@@ -140,9 +139,8 @@ std::size_t splitPoint(std::vector<Bin>& bins, const Box& box) {
     const std::size_t axis = box.longestAxis();
     const auto first = bins.begin() + static_cast<std::ptrdiff_t>(box.begin);
     const auto last = bins.begin() + static_cast<std::ptrdiff_t>(box.end);
-    std::sort(first, last, [axis](const Bin& a, const Bin& b) {
-        return a.component(axis) < b.component(axis);
-    });
+    std::sort(first, last,
+              [axis](const Bin& a, const Bin& b) { return a.component(axis) < b.component(axis); });
     std::uint64_t seen = 0;
     std::size_t mid = box.begin;
     while (mid + 1 < box.end && seen + bins[mid].count <= box.count / 2) seen += bins[mid++].count;
@@ -182,8 +180,7 @@ PaletteEntry meanColor(const std::vector<Bin>& bins, const Box& box) {
     return {mean(2), mean(1), mean(0)};
 }
 
-std::uint8_t nearestEntry(const Palette256& palette, std::size_t entries, int red, int green,
-                          int blue) {
+std::uint8_t nearestEntry(const Palette256& palette, std::size_t entries, int red, int green, int blue) {
     std::size_t best = 0;
     int bestDistance = std::numeric_limits<int>::max();
     for (std::size_t i = 0; i < entries; ++i) {

@@ -40,8 +40,7 @@ Status DeflateEncoder::begin(int level) {
     return m_state->open ? Status::Ok : Status::Internal;
 }
 
-Status DeflateEncoder::run(std::span<const std::uint8_t> data, int flush,
-                           std::vector<std::uint8_t>& out) {
+Status DeflateEncoder::run(std::span<const std::uint8_t> data, int flush, std::vector<std::uint8_t>& out) {
     if (!m_state->open) return Status::Internal;
     z_stream& z = m_state->z;
     do {
@@ -85,8 +84,7 @@ Status DeflateEncode(std::span<const std::uint8_t> in, int level, std::vector<st
     return s;
 }
 
-Status DeflateDecode(std::span<const std::uint8_t> in, std::size_t limit,
-                     std::vector<std::uint8_t>& out) {
+Status DeflateDecode(std::span<const std::uint8_t> in, std::size_t limit, std::vector<std::uint8_t>& out) {
     out.clear();
     z_stream z{};
     if (inflateInit(&z) != Z_OK) return Status::Internal;
@@ -99,8 +97,7 @@ Status DeflateDecode(std::span<const std::uint8_t> in, std::size_t limit,
             z.avail_in = static_cast<uInt>(piece);
             in = in.subspan(piece);
         }
-        const std::size_t room =
-            std::min({limit - produced, std::max<std::size_t>(4096, produced), kMaxChunk});
+        const std::size_t room = std::min({limit - produced, std::max<std::size_t>(4096, produced), kMaxChunk});
         out.resize(produced + room);
         z.next_out = out.data() + produced;
         z.avail_out = static_cast<uInt>(room);

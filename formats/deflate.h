@@ -43,7 +43,6 @@ Status DeflateEncode(std::span<const std::uint8_t> in, int level, std::vector<st
 // bytes; never reads past `in`. Ok at the end of the stream or once `limit` bytes are
 // produced; Truncated when the data ends first (out holds what was inflated); BadCode for
 // corrupt data.
-Status DeflateDecode(std::span<const std::uint8_t> in, std::size_t limit,
-                     std::vector<std::uint8_t>& out);
+Status DeflateDecode(std::span<const std::uint8_t> in, std::size_t limit, std::vector<std::uint8_t>& out);
 
 }  // namespace pagimo::formats

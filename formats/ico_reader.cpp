@@ -39,8 +39,7 @@ Status chooseEntry(std::span<const std::uint8_t> data, Entry& best) {
         const auto bytes = ByteCursor(data).at(offset, size);
         if (!bytes || size == 0) continue;
         const Entry e{width * height, bits, *bytes};
-        if (!chosen || e.pixels > chosen->pixels ||
-            (e.pixels == chosen->pixels && e.bits > chosen->bits))
+        if (!chosen || e.pixels > chosen->pixels || (e.pixels == chosen->pixels && e.bits > chosen->bits))
             chosen = e;
     }
     if (!chosen) return Status::Truncated;
@@ -50,11 +49,9 @@ Status chooseEntry(std::span<const std::uint8_t> data, Entry& best) {
 
 // The header of a BMP entry as its colour rows are read: half its height (the AND mask
 // rows follow), 32-bit pixels blue, green, red, alpha.
-Status entryHeader(std::span<const std::uint8_t> dib, detail::DibHeader& h,
-                   std::size_t& paletteBytes) {
+Status entryHeader(std::span<const std::uint8_t> dib, detail::DibHeader& h, std::size_t& paletteBytes) {
     if (const Status s = detail::ParseDibHeader(dib, h); s != Status::Ok) return s;
-    if (h.compression != detail::kDibRgb && h.compression != detail::kDibBitfields)
-        return Status::Unsupported;
+    if (h.compression != detail::kDibRgb && h.compression != detail::kDibBitfields) return Status::Unsupported;
     h.height /= 2;
     if (h.bitCount == 32 && h.compression == detail::kDibRgb) {
         h.compression = detail::kDibBitfields;
@@ -65,14 +62,12 @@ Status entryHeader(std::span<const std::uint8_t> dib, detail::DibHeader& h,
 }
 
 // Colour bits and AND mask of a BMP entry, composed into ie24RGB.
-Status readDibEntry(std::span<const std::uint8_t> dib, const ImageReadLimits& limits,
-                    TIEBitmap& out) {
+Status readDibEntry(std::span<const std::uint8_t> dib, const ImageReadLimits& limits, TIEBitmap& out) {
     detail::DibHeader h;
     std::size_t paletteBytes = 0;
     if (const Status s = entryHeader(dib, h, paletteBytes); s != Status::Ok) return s;
     const auto pixels = dib.subspan(h.paletteOffset + paletteBytes);
-    if (const Status s =
-            detail::DecodeDib(h, dib.subspan(h.paletteOffset, paletteBytes), pixels, limits, out);
+    if (const Status s = detail::DecodeDib(h, dib.subspan(h.paletteOffset, paletteBytes), pixels, limits, out);
         s != Status::Ok)
         return s;
     const bool converted = out.PixelFormat() == TIEPixelFormat::ie32RGB
@@ -83,20 +78,16 @@ Status readDibEntry(std::span<const std::uint8_t> dib, const ImageReadLimits& li
         return Status::TooLarge;
     }
     const std::uint64_t colourStride =
-        (static_cast<std::uint64_t>(h.width) * static_cast<std::uint64_t>(h.bitCount) + 31) / 32 *
-        4;
+        (static_cast<std::uint64_t>(h.width) * static_cast<std::uint64_t>(h.bitCount) + 31) / 32 * 4;
     const std::uint64_t maskStride = (static_cast<std::uint64_t>(h.width) + 31) / 32 * 4;
     const std::uint64_t maskStart = colourStride * static_cast<std::uint64_t>(h.height);
     // Icons whose mask is missing are shown opaque.
-    if (pixels.size() < maskStart + maskStride * static_cast<std::uint64_t>(h.height))
-        return Status::Ok;
+    if (pixels.size() < maskStart + maskStride * static_cast<std::uint64_t>(h.height)) return Status::Ok;
     for (int r = 0; r < out.Height(); ++r) {
-        const std::uint8_t* mask =
-            pixels.data() + maskStart + static_cast<std::size_t>(r) * maskStride;
+        const std::uint8_t* mask = pixels.data() + maskStart + static_cast<std::size_t>(r) * maskStride;
         std::uint8_t* row = out.Row(h.topDown ? r : out.Height() - 1 - r);
         for (std::size_t x = 0; x < static_cast<std::size_t>(out.Width()); ++x)
-            if ((mask[x / 8] & (0x80u >> (x % 8))) != 0)
-                row[3 * x] = row[3 * x + 1] = row[3 * x + 2] = 255;
+            if ((mask[x / 8] & (0x80u >> (x % 8))) != 0) row[3 * x] = row[3 * x + 1] = row[3 * x + 2] = 255;
     }
     return Status::Ok;
 }
@@ -114,8 +105,8 @@ Status ReadIco(std::span<const std::uint8_t> data, TIEBitmap& bitmap, TIOParamsV
     return Status::Ok;
 }
 
-Status ReadIcoHeader(std::span<const std::uint8_t> data, TIOParamsVals& params,
-                     TIEPixelFormat& format, const ImageReadLimits& limits) {
+Status ReadIcoHeader(std::span<const std::uint8_t> data, TIOParamsVals& params, TIEPixelFormat& format,
+                     const ImageReadLimits& limits) {
     Entry entry;
     if (const Status s = chooseEntry(data, entry); s != Status::Ok) return s;
     if (IsPng(entry.bytes)) return ReadPngHeader(entry.bytes, params, format, limits);
@@ -123,8 +114,7 @@ Status ReadIcoHeader(std::span<const std::uint8_t> data, TIOParamsVals& params,
     std::size_t paletteBytes = 0;
     if (const Status s = entryHeader(entry.bytes, h, paletteBytes); s != Status::Ok) return s;
     if (const Status s = detail::CheckDib(h, entry.bytes.subspan(h.paletteOffset, paletteBytes),
-                                          entry.bytes.subspan(h.paletteOffset + paletteBytes),
-                                          limits, format);
+                                          entry.bytes.subspan(h.paletteOffset + paletteBytes), limits, format);
         s != Status::Ok)
         return s;
     format = TIEPixelFormat::ie24RGB;

@@ -13,8 +13,8 @@ Status CheckImageSize(std::int64_t width, std::int64_t height, const ImageReadLi
     return Status::Ok;
 }
 
-void SetHeaderParams(int width, int height, TIEPixelFormat format, int dpiX, int dpiY,
-                     TIOParamsVals& params, int paletteBits) {
+void SetHeaderParams(int width, int height, TIEPixelFormat format, int dpiX, int dpiY, TIOParamsVals& params,
+                     int paletteBits) {
     TIOParamsVals fresh;
     fresh.ImageIndex = params.ImageIndex;
     fresh.NativePixelFormat = params.NativePixelFormat;
@@ -23,20 +23,18 @@ void SetHeaderParams(int width, int height, TIEPixelFormat format, int dpiX, int
     const int channels = ChannelCount(format);
     fresh.SamplesPerPixel = channels > 0 ? channels : 1;
     fresh.BitsPerSample = format == TIEPixelFormat::ie8p ? paletteBits
-                          : channels > 0 ? BitsPerPixel(format) / channels : 8;
+                          : channels > 0                 ? BitsPerPixel(format) / channels
+                                                         : 8;
     fresh.DpiX = dpiX > 0 ? dpiX : 300;
     fresh.DpiY = dpiY > 0 ? dpiY : 300;
     fresh.DpiStated = dpiX > 0 && dpiY > 0;
     params = std::move(fresh);
 }
 
-void SetReadParams(const TIEBitmap& bitmap, int dpiX, int dpiY, TIOParamsVals& params,
-                   int paletteBits) {
-    SetHeaderParams(bitmap.Width(), bitmap.Height(), bitmap.PixelFormat(), dpiX, dpiY, params,
-                    paletteBits);
+void SetReadParams(const TIEBitmap& bitmap, int dpiX, int dpiY, TIOParamsVals& params, int paletteBits) {
+    SetHeaderParams(bitmap.Width(), bitmap.Height(), bitmap.PixelFormat(), dpiX, dpiY, params, paletteBits);
     if (bitmap.PixelFormat() == TIEPixelFormat::ie8p) {
-        const std::size_t count =
-            paletteBits > 0 && paletteBits < 8 ? std::size_t{1} << paletteBits : 256;
+        const std::size_t count = paletteBits > 0 && paletteBits < 8 ? std::size_t{1} << paletteBits : 256;
         params.ColorMap.assign(bitmap.Palette().begin(),
                                bitmap.Palette().begin() + static_cast<std::ptrdiff_t>(count));
     }
@@ -51,8 +49,7 @@ bool FlattenAlphaOverWhite(TIEBitmap& bitmap) {
     const auto width = static_cast<std::size_t>(bitmap.Width());
     bool alphaUsed = false;
     for (int y = 0; y < bitmap.Height() && !alphaUsed; ++y)
-        for (std::size_t x = 0; x < width && !alphaUsed; ++x)
-            alphaUsed = bitmap.Row(y)[4 * x + 3] != 0;
+        for (std::size_t x = 0; x < width && !alphaUsed; ++x) alphaUsed = bitmap.Row(y)[4 * x + 3] != 0;
     TIEBitmap flat;
     if (!flat.Allocate(bitmap.Width(), bitmap.Height(), TIEPixelFormat::ie24RGB)) return false;
     for (int y = 0; y < bitmap.Height(); ++y) {

@@ -25,8 +25,8 @@ struct ImageReadLimits {
 // A reader: decodes data (a whole file's bytes) into bitmap and fills params (see
 // SetReadParams). On any status but Ok the bitmap is left empty; a reader never reads
 // outside data and never allocates for sizes the limits or the data refuse.
-using ImageReader = Status (*)(std::span<const std::uint8_t> data, TIEBitmap& bitmap,
-                               TIOParamsVals& params, const ImageReadLimits& limits);
+using ImageReader = Status (*)(std::span<const std::uint8_t> data, TIEBitmap& bitmap, TIOParamsVals& params,
+                               const ImageReadLimits& limits);
 
 // A reader's header-only form: fills params as the reader would (ColorMap left empty)
 // and format with the pixel format the reader delivers, from what the file's headers
@@ -48,13 +48,12 @@ Status CheckImageSize(std::int64_t width, std::int64_t height, const ImageReadLi
 // ie24RGB 8 and 3, ieCMYK 8 and 4), never more than the bitmap holds, so a writer given the record
 // unchanged stores what is there; ColorMap gets an ie8p bitmap's 2^paletteBits entries.
 // DpiX/DpiY that are not positive become 300, the value for "not stated".
-void SetReadParams(const TIEBitmap& bitmap, int dpiX, int dpiY, TIOParamsVals& params,
-                   int paletteBits = 8);
+void SetReadParams(const TIEBitmap& bitmap, int dpiX, int dpiY, TIOParamsVals& params, int paletteBits = 8);
 
 // SetReadParams for an image not read yet: its size and the format it will have. The
 // ColorMap stays empty.
-void SetHeaderParams(int width, int height, TIEPixelFormat format, int dpiX, int dpiY,
-                     TIOParamsVals& params, int paletteBits = 8);
+void SetHeaderParams(int width, int height, TIEPixelFormat format, int dpiX, int dpiY, TIOParamsVals& params,
+                     int paletteBits = 8);
 
 // Resolution in dots per inch from pixels per metre, rounded; 0 when none is stated.
 int DpiFromPixelsPerMetre(std::uint32_t pixelsPerMetre);

@@ -13,10 +13,9 @@
 namespace pagimo::formats {
 
 // LZW routines a page may carry; empty means "use the built-in codec".
-using LzwCompressFn =
-    std::function<Status(std::span<const std::uint8_t> in, std::vector<std::uint8_t>& out)>;
-using LzwDecompressFn = std::function<Status(std::span<const std::uint8_t> in,
-                                             std::size_t expected, std::vector<std::uint8_t>& out)>;
+using LzwCompressFn = std::function<Status(std::span<const std::uint8_t> in, std::vector<std::uint8_t>& out)>;
+using LzwDecompressFn = std::function<Status(std::span<const std::uint8_t> in, std::size_t expected,
+                                             std::vector<std::uint8_t>& out)>;
 
 // Metadata a reader found and a writer copies through unchanged.
 struct MetadataBlocks {

@@ -46,8 +46,7 @@ OPJ_BOOL seekInput(OPJ_OFF_T position, void* user) {
 void quiet(const char*, void*) {}
 
 bool isJp2(std::span<const std::uint8_t> data) {
-    static constexpr std::uint8_t kSignature[] = {0,   0,   0,  12, 'j',  'P',
-                                                  ' ', ' ', 13, 10, 0x87, 10};
+    static constexpr std::uint8_t kSignature[] = {0, 0, 0, 12, 'j', 'P', ' ', ' ', 13, 10, 0x87, 10};
     return data.size() >= sizeof kSignature &&
            std::equal(std::begin(kSignature), std::end(kSignature), data.begin());
 }
@@ -81,9 +80,7 @@ int sampleAt(const opj_image_t& image, unsigned c, std::uint32_t x, std::uint32_
     return static_cast<int>(comp.prec == 8 ? v : (v * 255 + max / 2) / max);
 }
 
-std::uint8_t clampByte(double v) {
-    return static_cast<std::uint8_t>(std::clamp(v + 0.5, 0.0, 255.0));
-}
+std::uint8_t clampByte(double v) { return static_cast<std::uint8_t>(std::clamp(v + 0.5, 0.0, 255.0)); }
 
 // Fills out from the decoded components (every one checked to carry data).
 void storePixels(const opj_image_t& image, TIEBitmap& out) {
@@ -97,16 +94,14 @@ void storePixels(const opj_image_t& image, TIEBitmap& out) {
                 out.SetBit(static_cast<int>(x), yi, sampleAt(image, 0, x, y) >= 128);
                 continue;
             }
-            const unsigned alpha =
-                comps == 2 || comps >= 4
-                    ? static_cast<unsigned>(sampleAt(image, comps == 2 ? 1 : 3, x, y))
-                    : 255u;
+            const unsigned alpha = comps == 2 || comps >= 4
+                                       ? static_cast<unsigned>(sampleAt(image, comps == 2 ? 1 : 3, x, y))
+                                       : 255u;
             if (out.PixelFormat() == TIEPixelFormat::ie8g) {
                 row[x] = OverWhite(static_cast<unsigned>(sampleAt(image, 0, x, y)), alpha);
                 continue;
             }
-            int r = sampleAt(image, 0, x, y), g = sampleAt(image, 1, x, y),
-                b = sampleAt(image, 2, x, y);
+            int r = sampleAt(image, 0, x, y), g = sampleAt(image, 1, x, y), b = sampleAt(image, 2, x, y);
             if (sycc) {
                 const double yy = r, cb = g - 128.0, cr = b - 128.0;
                 r = clampByte(yy + 1.402 * cr);
@@ -126,8 +121,7 @@ Status checkComponents(const opj_image_t& image, bool decoded) {
         return Status::Unsupported;
     for (unsigned c = 0; c < image.numcomps; ++c) {
         const opj_image_comp_t& comp = image.comps[c];
-        if (comp.prec < 1 || comp.prec > 31 || comp.dx == 0 || comp.dy == 0)
-            return Status::Unsupported;
+        if (comp.prec < 1 || comp.prec > 31 || comp.dx == 0 || comp.dy == 0) return Status::Unsupported;
         if (decoded && (comp.data == nullptr || comp.w == 0 || comp.h == 0)) return Status::BadCode;
     }
     return Status::Ok;
@@ -197,8 +191,8 @@ Status ReadJpeg2000(std::span<const std::uint8_t> data, TIEBitmap& bitmap, TIOPa
     return Status::Ok;
 }
 
-Status ReadJpeg2000Header(std::span<const std::uint8_t> data, TIOParamsVals& params,
-                          TIEPixelFormat& format, const ImageReadLimits& limits) {
+Status ReadJpeg2000Header(std::span<const std::uint8_t> data, TIOParamsVals& params, TIEPixelFormat& format,
+                          const ImageReadLimits& limits) {
     Decoder d;
     if (const Status s = readHeader(data, limits, d); s != Status::Ok) return s;
     format = formatFor(*d.image);

@@ -23,7 +23,7 @@ Status ReadJpeg2000(std::span<const std::uint8_t> data, TIEBitmap& bitmap, TIOPa
                     const ImageReadLimits& limits = {});
 
 // ReadJpeg2000's header-only form (ImageHeaderReader in image_reader.h).
-Status ReadJpeg2000Header(std::span<const std::uint8_t> data, TIOParamsVals& params,
-                          TIEPixelFormat& format, const ImageReadLimits& limits = {});
+Status ReadJpeg2000Header(std::span<const std::uint8_t> data, TIOParamsVals& params, TIEPixelFormat& format,
+                          const ImageReadLimits& limits = {});
 
 }  // namespace pagimo::formats

@@ -29,13 +29,9 @@ struct ErrorManager {
     Status forced = Status::Ok;  // our own reason for stopping, set before error_exit
 };
 
-ErrorManager& errorsOf(j_common_ptr cinfo) {
-    return *reinterpret_cast<ErrorManager*>(cinfo->err);
-}
+ErrorManager& errorsOf(j_common_ptr cinfo) { return *reinterpret_cast<ErrorManager*>(cinfo->err); }
 
-[[noreturn]] void errorExit(j_common_ptr cinfo) {
-    std::longjmp(errorsOf(cinfo).jump, 1);
-}
+[[noreturn]] void errorExit(j_common_ptr cinfo) { std::longjmp(errorsOf(cinfo).jump, 1); }
 
 // Level -1 is a warning (corrupt data libjpeg recovered from); higher levels are trace
 // messages. Nothing is printed.
@@ -75,14 +71,10 @@ Status statusForError(const ErrorManager& errors, bool headerRead) {
     case JERR_NOT_COMPILED:
     case JERR_NO_ARITH_TABLE:
     case JERR_CONVERSION_NOTIMPL:
-    case JERR_BAD_IN_COLORSPACE:
-        return Status::Unsupported;
-    case JERR_INPUT_EOF:
-        return Status::Truncated;
-    case JERR_INPUT_EMPTY:
-        return headerRead ? Status::Truncated : Status::BadHeader;
-    default:
-        return headerRead ? Status::BadCode : Status::BadHeader;
+    case JERR_BAD_IN_COLORSPACE: return Status::Unsupported;
+    case JERR_INPUT_EOF: return Status::Truncated;
+    case JERR_INPUT_EMPTY: return headerRead ? Status::Truncated : Status::BadHeader;
+    default: return headerRead ? Status::BadCode : Status::BadHeader;
     }
 }
 
@@ -157,8 +149,7 @@ JSAMPROW scanline(EncodeJob& job, int y) {
     if (job.row == nullptr) return const_cast<JSAMPROW>(src);
     const auto width = static_cast<std::size_t>(bitmap.Width());
     if (bitmap.PixelFormat() == TIEPixelFormat::ieCMYK) {
-        for (std::size_t i = 0; i < width * 4; ++i)
-            job.row[i] = static_cast<std::uint8_t>(255 - src[i]);
+        for (std::size_t i = 0; i < width * 4; ++i) job.row[i] = static_cast<std::uint8_t>(255 - src[i]);
     } else {
         const std::size_t step = bitmap.PixelFormat() == TIEPixelFormat::ie32RGB ? 4 : 3;
         for (std::size_t x = 0; x < width; ++x) {
@@ -172,10 +163,22 @@ JSAMPROW scanline(EncodeJob& job, int y) {
 void setInputSpace(EncodeJob& job) {
     jpeg_compress_struct& c = job.cinfo;
     switch (job.bitmap->PixelFormat()) {
-    case TIEPixelFormat::ie8g: c.in_color_space = JCS_GRAYSCALE; c.input_components = 1; break;
-    case TIEPixelFormat::ieCMYK: c.in_color_space = JCS_CMYK; c.input_components = 4; break;
-    case TIEPixelFormat::ie32RGB: c.in_color_space = JCS_EXT_BGRX; c.input_components = 4; break;
-    default: c.in_color_space = JCS_EXT_BGR; c.input_components = 3; break;
+    case TIEPixelFormat::ie8g:
+        c.in_color_space = JCS_GRAYSCALE;
+        c.input_components = 1;
+        break;
+    case TIEPixelFormat::ieCMYK:
+        c.in_color_space = JCS_CMYK;
+        c.input_components = 4;
+        break;
+    case TIEPixelFormat::ie32RGB:
+        c.in_color_space = JCS_EXT_BGRX;
+        c.input_components = 4;
+        break;
+    default:
+        c.in_color_space = JCS_EXT_BGR;
+        c.input_components = 3;
+        break;
     }
     if (job.stored == JpegColorSpace::Grey && job.bitmap->PixelFormat() != TIEPixelFormat::ie8g) {
         c.in_color_space = JCS_GRAYSCALE;  // rows are converted to grey by scanline()
@@ -218,15 +221,14 @@ bool directlyEncodable(TIEPixelFormat format) {
            format == TIEPixelFormat::ie32RGB || format == TIEPixelFormat::ieCMYK;
 }
 
-Status encodeDirect(const TIEBitmap& bitmap, const JpegEncodeOptions& options,
-                    std::vector<std::uint8_t>& out) {
+Status encodeDirect(const TIEBitmap& bitmap, const JpegEncodeOptions& options, std::vector<std::uint8_t>& out) {
     EncodeJob job;
     job.bitmap = &bitmap;
     job.options = options;
     job.stored = StoredJpegColorSpace(bitmap.PixelFormat(), options.colorSpace);
     std::vector<std::uint8_t> scratch;
-    const bool greyFromColour =
-        job.stored == JpegColorSpace::Grey && bitmap.PixelFormat() != TIEPixelFormat::ie8g;
+    const bool greyFromColour = job.stored == JpegColorSpace::Grey &&
+                                bitmap.PixelFormat() != TIEPixelFormat::ie8g;
     if (greyFromColour || bitmap.PixelFormat() == TIEPixelFormat::ieCMYK) {
         scratch.resize(static_cast<std::size_t>(bitmap.Width()) * 4);
         job.row = scratch.data();
@@ -289,9 +291,18 @@ bool chooseOutput(DecodeJob& job, TIEPixelFormat& format) {
     jpeg_decompress_struct& d = job.cinfo;
     if (job.options->storedAs) d.jpeg_color_space = libjpegSpace(*job.options->storedAs);
     switch (d.num_components) {
-    case 1: d.out_color_space = JCS_GRAYSCALE; format = TIEPixelFormat::ie8g; break;
-    case 3: d.out_color_space = JCS_EXT_BGR; format = TIEPixelFormat::ie24RGB; break;
-    case 4: d.out_color_space = JCS_CMYK; format = TIEPixelFormat::ieCMYK; break;
+    case 1:
+        d.out_color_space = JCS_GRAYSCALE;
+        format = TIEPixelFormat::ie8g;
+        break;
+    case 3:
+        d.out_color_space = JCS_EXT_BGR;
+        format = TIEPixelFormat::ie24RGB;
+        break;
+    case 4:
+        d.out_color_space = JCS_CMYK;
+        format = TIEPixelFormat::ieCMYK;
+        break;
     default: return false;
     }
     if (d.num_components == 1) d.jpeg_color_space = JCS_GRAYSCALE;
@@ -333,8 +344,7 @@ bool runDecode(DecodeJob& job) {
         return true;
     }
     if (job.headerOnly) return true;
-    if (!job.out->Allocate(static_cast<int>(d.image_width), static_cast<int>(d.image_height),
-                           format)) {
+    if (!job.out->Allocate(static_cast<int>(d.image_width), static_cast<int>(d.image_height), format)) {
         job.status = Status::TooLarge;
         return true;
     }
@@ -354,16 +364,13 @@ JpegColorSpace StoredJpegColorSpace(TIEPixelFormat format, JpegColorSpace reques
     if (isGreyFormat(format)) return JpegColorSpace::Grey;
     if (format == TIEPixelFormat::ieCMYK)
         return requested == JpegColorSpace::YCCK ? JpegColorSpace::YCCK : JpegColorSpace::CMYK;
-    if (requested == JpegColorSpace::CMYK || requested == JpegColorSpace::YCCK)
-        return JpegColorSpace::YCbCr;
+    if (requested == JpegColorSpace::CMYK || requested == JpegColorSpace::YCCK) return JpegColorSpace::YCbCr;
     return requested;
 }
 
-Status EncodeJpeg(const TIEBitmap& bitmap, const JpegEncodeOptions& options,
-                  std::vector<std::uint8_t>& out) {
+Status EncodeJpeg(const TIEBitmap& bitmap, const JpegEncodeOptions& options, std::vector<std::uint8_t>& out) {
     if (bitmap.Empty() || bitmap.Width() <= 0 || bitmap.Height() <= 0) return Status::BadHeader;
-    if (bitmap.Width() > JPEG_MAX_DIMENSION || bitmap.Height() > JPEG_MAX_DIMENSION)
-        return Status::TooLarge;
+    if (bitmap.Width() > JPEG_MAX_DIMENSION || bitmap.Height() > JPEG_MAX_DIMENSION) return Status::TooLarge;
     if (directlyEncodable(bitmap.PixelFormat())) return encodeDirect(bitmap, options, out);
     // Grey formats go through ie8g where the conversion exists, so they stay one channel.
     const bool grey = isGreyFormat(bitmap.PixelFormat());
@@ -403,8 +410,7 @@ Status decode(std::span<const std::uint8_t> data, TIEBitmap& out, const JpegDeco
     // The end of the data is a truncation when coded data was still needed; a baseline
     // stream that lacks only its end-of-image marker is whole. A progressive stream may
     // have lost whole scans without that sign, so any early end counts there.
-    if (status == Status::Ok && job.errors.sawEof &&
-        (job.errors.sawHitMarker || job.cinfo.progressive_mode))
+    if (status == Status::Ok && job.errors.sawEof && (job.errors.sawHitMarker || job.cinfo.progressive_mode))
         status = Status::Truncated;
     if (status != Status::Ok && status != Status::Truncated) {
         out.Clear();
@@ -419,8 +425,8 @@ Status decode(std::span<const std::uint8_t> data, TIEBitmap& out, const JpegDeco
 
 }  // namespace
 
-Status DecodeJpeg(std::span<const std::uint8_t> data, TIEBitmap& out,
-                  const JpegDecodeOptions& options, JpegDecodeInfo& info) {
+Status DecodeJpeg(std::span<const std::uint8_t> data, TIEBitmap& out, const JpegDecodeOptions& options,
+                  JpegDecodeInfo& info) {
     TIEPixelFormat format{};
     return decode(data, out, options, info, false, format);
 }
@@ -431,8 +437,8 @@ Status DecodeJpegHeader(std::span<const std::uint8_t> data, const JpegDecodeOpti
     return decode(data, none, options, info, true, format);
 }
 
-Status DecodeJpeg(std::span<const std::uint8_t> data, TIEBitmap& out,
-                  const JpegDecodeLimits& limits, int* dpiX, int* dpiY) {
+Status DecodeJpeg(std::span<const std::uint8_t> data, TIEBitmap& out, const JpegDecodeLimits& limits, int* dpiX,
+                  int* dpiY) {
     JpegDecodeOptions options;
     options.limits = limits;
     JpegDecodeInfo info;

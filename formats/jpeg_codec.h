@@ -38,8 +38,7 @@ JpegColorSpace StoredJpegColorSpace(TIEPixelFormat format, JpegColorSpace reques
 // Returns Ok, BadHeader for an empty bitmap, Unsupported when no conversion exists, TooLarge past
 // 65500 pixels a side, or
 // Internal when libjpeg fails; out is unchanged unless Ok.
-Status EncodeJpeg(const TIEBitmap& bitmap, const JpegEncodeOptions& options,
-                  std::vector<std::uint8_t>& out);
+Status EncodeJpeg(const TIEBitmap& bitmap, const JpegEncodeOptions& options, std::vector<std::uint8_t>& out);
 
 struct JpegDecodeLimits {
     std::uint64_t maxPixels = std::uint64_t{1} << 28;
@@ -61,12 +60,12 @@ struct JpegDecodeOptions {
 
 // What DecodeJpeg learned besides the pixels.
 struct JpegDecodeInfo {
-    int width = 0;   // the frame's size
+    int width = 0;  // the frame's size
     int height = 0;
     int dpiX = 0;  // JFIF density in dots per inch (units 2 = per cm converted); 0 = none
     int dpiY = 0;
-    int warnings = 0;        // libjpeg warnings: corrupt data it skipped or repaired
-    bool adobeInverted = false;  // CMYK data carried an Adobe marker and was inverted
+    int warnings = 0;                                   // libjpeg warnings: corrupt data it skipped or repaired
+    bool adobeInverted = false;                         // CMYK data carried an Adobe marker and was inverted
     JpegColorSpace colorSpace = JpegColorSpace::YCbCr;  // as stored in the stream
 };
 
@@ -78,8 +77,8 @@ struct JpegDecodeInfo {
 // TooLarge before any pixel buffer is allocated. A stream that ends before its last row
 // gives Truncated with the image decoded so far (libjpeg fills the missing part) left in
 // out; one that lacks only its end-of-image marker is Ok (counted as a warning).
-Status DecodeJpeg(std::span<const std::uint8_t> data, TIEBitmap& out,
-                  const JpegDecodeOptions& options, JpegDecodeInfo& info);
+Status DecodeJpeg(std::span<const std::uint8_t> data, TIEBitmap& out, const JpegDecodeOptions& options,
+                  JpegDecodeInfo& info);
 
 // Reads the stream's headers only, up to its first scan: info as DecodeJpeg fills it
 // (but warnings) and the pixel format DecodeJpeg gives; no pixel is decoded or
@@ -89,7 +88,7 @@ Status DecodeJpegHeader(std::span<const std::uint8_t> data, const JpegDecodeOpti
 
 // The same with default options; dpiX/dpiY receive the JFIF density when present
 // (else 0).
-Status DecodeJpeg(std::span<const std::uint8_t> data, TIEBitmap& out,
-                  const JpegDecodeLimits& limits = {}, int* dpiX = nullptr, int* dpiY = nullptr);
+Status DecodeJpeg(std::span<const std::uint8_t> data, TIEBitmap& out, const JpegDecodeLimits& limits = {},
+                  int* dpiX = nullptr, int* dpiY = nullptr);
 
 }  // namespace pagimo::formats

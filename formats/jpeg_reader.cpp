@@ -12,8 +12,8 @@ Status ReadJpeg(std::span<const std::uint8_t> data, TIEBitmap& bitmap, TIOParams
     JpegDecodeInfo info;
     Status status = DecodeJpeg(data, bitmap, options, info);
     if (status == Status::Ok) status = CheckImageSize(bitmap.Width(), bitmap.Height(), limits);
-    if (status == Status::Ok && bitmap.PixelFormat() == TIEPixelFormat::ieCMYK &&
-        !params.NativePixelFormat && !ConvertPixelFormat(bitmap, TIEPixelFormat::ie24RGB))
+    if (status == Status::Ok && bitmap.PixelFormat() == TIEPixelFormat::ieCMYK && !params.NativePixelFormat &&
+        !ConvertPixelFormat(bitmap, TIEPixelFormat::ie24RGB))
         status = Status::TooLarge;
     if (status != Status::Ok) {
         bitmap.Clear();
@@ -23,16 +23,15 @@ Status ReadJpeg(std::span<const std::uint8_t> data, TIEBitmap& bitmap, TIOParams
     return Status::Ok;
 }
 
-Status ReadJpegHeader(std::span<const std::uint8_t> data, TIOParamsVals& params,
-                      TIEPixelFormat& format, const ImageReadLimits& limits) {
+Status ReadJpegHeader(std::span<const std::uint8_t> data, TIOParamsVals& params, TIEPixelFormat& format,
+                      const ImageReadLimits& limits) {
     JpegDecodeOptions options;
     options.limits.maxPixels = limits.maxPixels;
     JpegDecodeInfo info;
     Status status = DecodeJpegHeader(data, options, info, format);
     if (status == Status::Ok) status = CheckImageSize(info.width, info.height, limits);
     if (status != Status::Ok) return status;
-    if (format == TIEPixelFormat::ieCMYK && !params.NativePixelFormat)
-        format = TIEPixelFormat::ie24RGB;
+    if (format == TIEPixelFormat::ieCMYK && !params.NativePixelFormat) format = TIEPixelFormat::ie24RGB;
     SetHeaderParams(info.width, info.height, format, info.dpiX, info.dpiY, params);
     return Status::Ok;
 }

@@ -19,7 +19,7 @@ Status ReadJpeg(std::span<const std::uint8_t> data, TIEBitmap& bitmap, TIOParams
                 const ImageReadLimits& limits = {});
 
 // ReadJpeg's header-only form (ImageHeaderReader in image_reader.h).
-Status ReadJpegHeader(std::span<const std::uint8_t> data, TIOParamsVals& params,
-                      TIEPixelFormat& format, const ImageReadLimits& limits = {});
+Status ReadJpegHeader(std::span<const std::uint8_t> data, TIOParamsVals& params, TIEPixelFormat& format,
+                      const ImageReadLimits& limits = {});
 
 }  // namespace pagimo::formats

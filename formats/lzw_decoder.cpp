@@ -142,8 +142,7 @@ private:
 
 }  // namespace
 
-Status LzwDecode(std::span<const std::uint8_t> in, std::size_t expected,
-                 std::vector<std::uint8_t>& out) {
+Status LzwDecode(std::span<const std::uint8_t> in, std::size_t expected, std::vector<std::uint8_t>& out) {
     out.clear();
     if (expected == 0) return Status::Ok;
     std::array<Entry, kTableSize> table;
@@ -152,7 +151,7 @@ Status LzwDecode(std::span<const std::uint8_t> in, std::size_t expected,
     Output output(out, expected);
     std::uint32_t next = kFirstFree;
     int width = kMinWidth;
-    std::int32_t old = -1;       // previous code, -1 right after Clear
+    std::int32_t old = -1;        // previous code, -1 right after Clear
     std::size_t oldPosition = 0;  // where the previous code's string was written
     Status status = Status::Truncated;
     std::uint32_t code = 0;

@@ -23,7 +23,6 @@ namespace pagimo::formats {
 //   before it.
 // The output buffer grows with the data, so a huge `expected` with little input does not
 // allocate up front. Matches the LzwDecompressFn signature of TIOParamsVals.
-Status LzwDecode(std::span<const std::uint8_t> in, std::size_t expected,
-                 std::vector<std::uint8_t>& out);
+Status LzwDecode(std::span<const std::uint8_t> in, std::size_t expected, std::vector<std::uint8_t>& out);
 
 }  // namespace pagimo::formats

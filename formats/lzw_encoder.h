@@ -39,8 +39,8 @@ private:
     static constexpr std::uint32_t kEmpty = 0xFFFFFFFFu;
     std::array<std::uint32_t, kHashSize> m_table{};
     std::vector<std::uint8_t> m_scratch;  // codes of one encode() call before they are appended
-    std::uint64_t m_bits = 0;   // pending bits, right-aligned
-    int m_bitCount = 0;         // number of pending bits
+    std::uint64_t m_bits = 0;             // pending bits, right-aligned
+    int m_bitCount = 0;                   // number of pending bits
     int m_width = 9;
     std::uint32_t m_nextCode = 258;
     std::int32_t m_prefix = -1;  // code of the string matched so far, -1 for none

@@ -17,8 +17,7 @@ bool runStarts(const std::uint8_t* p, std::size_t i, std::size_t size) {
 }
 
 // Writes bytes [from, to) as literal packets of at most kMaxLiteral bytes.
-std::uint8_t* putLiterals(const std::uint8_t* p, std::size_t from, std::size_t to,
-                          std::uint8_t* dst) {
+std::uint8_t* putLiterals(const std::uint8_t* p, std::size_t from, std::size_t to, std::uint8_t* dst) {
     while (from < to) {
         const std::size_t count = std::min(kMaxLiteral, to - from);
         *dst++ = static_cast<std::uint8_t>(count - 1);
@@ -60,8 +59,8 @@ void PackBitsEncode(std::span<const std::uint8_t> row, std::vector<std::uint8_t>
     out.resize(static_cast<std::size_t>(dst - out.data()));
 }
 
-Status PackBitsDecode(std::span<const std::uint8_t> in, std::size_t expected,
-                      std::vector<std::uint8_t>& out, std::size_t* consumed) {
+Status PackBitsDecode(std::span<const std::uint8_t> in, std::size_t expected, std::vector<std::uint8_t>& out,
+                      std::size_t* consumed) {
     std::size_t pos = 0;
     std::size_t produced = 0;
     while (produced < expected && pos < in.size()) {

@@ -22,7 +22,7 @@ void PackBitsEncode(std::span<const std::uint8_t> row, std::vector<std::uint8_t>
 // consumed, when given, receives the number of input bytes used, so rows of a strip can
 // be decoded one after another. Returns Ok when `expected` bytes were produced, else
 // Truncated (out holds what was decoded). Never reads past `in`.
-Status PackBitsDecode(std::span<const std::uint8_t> in, std::size_t expected,
-                      std::vector<std::uint8_t>& out, std::size_t* consumed = nullptr);
+Status PackBitsDecode(std::span<const std::uint8_t> in, std::size_t expected, std::vector<std::uint8_t>& out,
+                      std::size_t* consumed = nullptr);
 
 }  // namespace pagimo::formats

@@ -29,8 +29,7 @@ struct PcxHeader {
 };
 
 Status parseHeader(std::span<const std::uint8_t> data, PcxHeader& h) {
-    if (data.size() < kHeaderSize)
-        return data.empty() || data[0] == 10 ? Status::Truncated : Status::BadHeader;
+    if (data.size() < kHeaderSize) return data.empty() || data[0] == 10 ? Status::Truncated : Status::BadHeader;
     if (data[0] != 10 || data[2] > 1) return Status::BadHeader;
     ByteCursor c(data);
     c.seek(4);
@@ -46,19 +45,16 @@ Status parseHeader(std::span<const std::uint8_t> data, PcxHeader& h) {
     h.width = std::int64_t{xMax} - xMin + 1;
     h.height = std::int64_t{yMax} - yMin + 1;
     if (h.width <= 0 || h.height <= 0 || h.planes == 0) return Status::BadHeader;
-    if (h.bytesPerLine * 8 <
-        static_cast<std::uint64_t>(h.width) * static_cast<std::uint64_t>(h.bitsPerPixel))
+    if (h.bytesPerLine * 8 < static_cast<std::uint64_t>(h.width) * static_cast<std::uint64_t>(h.bitsPerPixel))
         return Status::BadHeader;
-    const bool supported =
-        (h.bitsPerPixel == 1 && h.planes <= 4) ||
-        ((h.bitsPerPixel == 2 || h.bitsPerPixel == 4) && h.planes == 1) ||
-        (h.bitsPerPixel == 8 && (h.planes == 1 || h.planes == 3 || h.planes == 4));
+    const bool supported = (h.bitsPerPixel == 1 && h.planes <= 4) ||
+                           ((h.bitsPerPixel == 2 || h.bitsPerPixel == 4) && h.planes == 1) ||
+                           (h.bitsPerPixel == 8 && (h.planes == 1 || h.planes == 3 || h.planes == 4));
     return supported ? Status::Ok : Status::Unsupported;
 }
 
 // Fills lines with the decoded scan lines.
-Status decodeLines(const PcxHeader& h, std::span<const std::uint8_t> coded,
-                   std::vector<std::uint8_t>& lines) {
+Status decodeLines(const PcxHeader& h, std::span<const std::uint8_t> coded, std::vector<std::uint8_t>& lines) {
     std::size_t pos = 0;
     std::size_t filled = 0;
     while (filled < lines.size()) {
@@ -93,8 +89,7 @@ void storeRow(const PcxHeader& h, const std::uint8_t* line, TIEBitmap& out, int 
     case TIEPixelFormat::ie24RGB:
         for (std::size_t x = 0; x < width; ++x) {
             const unsigned alpha = h.planes == 4 ? line[3 * bpl + x] : 255u;
-            for (std::size_t c = 0; c < 3; ++c)
-                dst[3 * x + 2 - c] = OverWhite(line[c * bpl + x], alpha);
+            for (std::size_t c = 0; c < 3; ++c) dst[3 * x + 2 - c] = OverWhite(line[c * bpl + x], alpha);
         }
         return;
     default: break;
@@ -109,8 +104,7 @@ void storeRow(const PcxHeader& h, const std::uint8_t* line, TIEBitmap& out, int 
         unsigned index = 0;
         for (std::size_t p = 0; p < static_cast<std::size_t>(h.planes); ++p) {
             const std::size_t bit = x * bits;
-            const unsigned v =
-                (line[p * bpl + bit / 8] >> (8 - bits - bit % 8)) & ((1u << bits) - 1);
+            const unsigned v = (line[p * bpl + bit / 8] >> (8 - bits - bit % 8)) & ((1u << bits) - 1);
             index |= v << p;
         }
         dst[x] = static_cast<std::uint8_t>(index);
@@ -134,8 +128,7 @@ Status layoutOf(std::span<const std::uint8_t> data, const ImageReadLimits& limit
     PcxHeader& h = l.h;
     if (const Status s = parseHeader(data, h); s != Status::Ok) return s;
     if (const Status s = CheckImageSize(h.width, h.height, limits); s != Status::Ok) return s;
-    l.hasPalette256 = h.bitsPerPixel == 8 && h.planes == 1 &&
-                      data.size() >= kHeaderSize + kPaletteTail &&
+    l.hasPalette256 = h.bitsPerPixel == 8 && h.planes == 1 && data.size() >= kHeaderSize + kPaletteTail &&
                       data[data.size() - kPaletteTail] == 0x0C;
     // An 8-bit colour image without its closing palette has lost its end.
     if (h.bitsPerPixel == 8 && h.planes == 1 && !l.hasPalette256 && h.paletteInfo != 2)
@@ -159,28 +152,25 @@ Status ReadPcx(std::span<const std::uint8_t> data, TIEBitmap& bitmap, TIOParamsV
     const PcxHeader& h = l.h;
     const bool hasPalette256 = l.hasPalette256;
     const std::uint64_t lineBytes = l.lineBytes;
-    std::vector<std::uint8_t> lines(
-        static_cast<std::size_t>(lineBytes * static_cast<std::uint64_t>(h.height)));
+    std::vector<std::uint8_t> lines(static_cast<std::size_t>(lineBytes * static_cast<std::uint64_t>(h.height)));
     if (const Status s = decodeLines(h, l.coded, lines); s != Status::Ok) return s;
-    if (!bitmap.Allocate(static_cast<int>(h.width), static_cast<int>(h.height),
-                         formatFor(h, hasPalette256)))
+    if (!bitmap.Allocate(static_cast<int>(h.width), static_cast<int>(h.height), formatFor(h, hasPalette256)))
         return Status::TooLarge;
     if (hasPalette256) loadPalette(data.subspan(data.size() - 768), 256, bitmap);
-    else if (bitmap.PixelFormat() == TIEPixelFormat::ie8p)
-        loadPalette(data.subspan(16, 48), 16, bitmap);
+    else if (bitmap.PixelFormat() == TIEPixelFormat::ie8p) loadPalette(data.subspan(16, 48), 16, bitmap);
     for (int y = 0; y < bitmap.Height(); ++y)
         storeRow(h, lines.data() + static_cast<std::size_t>(y) * lineBytes, bitmap, y);
     SetReadParams(bitmap, h.dpiX, h.dpiY, params, h.bitsPerPixel * h.planes);
     return Status::Ok;
 }
 
-Status ReadPcxHeader(std::span<const std::uint8_t> data, TIOParamsVals& params,
-                     TIEPixelFormat& format, const ImageReadLimits& limits) {
+Status ReadPcxHeader(std::span<const std::uint8_t> data, TIOParamsVals& params, TIEPixelFormat& format,
+                     const ImageReadLimits& limits) {
     PcxLayout l;
     if (const Status s = layoutOf(data, limits, l); s != Status::Ok) return s;
     format = formatFor(l.h, l.hasPalette256);
-    SetHeaderParams(static_cast<int>(l.h.width), static_cast<int>(l.h.height), format, l.h.dpiX,
-                    l.h.dpiY, params, l.h.bitsPerPixel * l.h.planes);
+    SetHeaderParams(static_cast<int>(l.h.width), static_cast<int>(l.h.height), format, l.h.dpiX, l.h.dpiY,
+                    params, l.h.bitsPerPixel * l.h.planes);
     return Status::Ok;
 }
 

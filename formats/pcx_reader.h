@@ -24,7 +24,7 @@ Status ReadPcx(std::span<const std::uint8_t> data, TIEBitmap& bitmap, TIOParamsV
                const ImageReadLimits& limits = {});
 
 // ReadPcx's header-only form (ImageHeaderReader in image_reader.h).
-Status ReadPcxHeader(std::span<const std::uint8_t> data, TIOParamsVals& params,
-                     TIEPixelFormat& format, const ImageReadLimits& limits = {});
+Status ReadPcxHeader(std::span<const std::uint8_t> data, TIOParamsVals& params, TIEPixelFormat& format,
+                     const ImageReadLimits& limits = {});
 
 }  // namespace pagimo::formats

@@ -118,8 +118,7 @@ std::uint32_t CheckSum(const Bytes& bytes, std::size_t from, std::size_t length)
     std::uint32_t sum = 0;
     for (std::size_t i = 0; i < length; i += 4) {
         std::uint32_t word = 0;
-        for (std::size_t k = 0; k < 4; ++k)
-            word = word << 8 | (i + k < length ? bytes[from + i + k] : 0u);
+        for (std::size_t k = 0; k < 4; ++k) word = word << 8 | (i + k < length ? bytes[from + i + k] : 0u);
         sum += word;
     }
     return sum;
@@ -130,8 +129,15 @@ std::uint32_t CheckSum(const Bytes& bytes, std::size_t from, std::size_t length)
 std::vector<std::uint8_t> GlyphlessTrueType() {
     // In tag order, as the table directory wants them.
     const std::array<std::pair<std::string_view, Bytes>, 9> tables = {{
-        {"cmap", Cmap()}, {"glyf", {}}, {"head", Head()}, {"hhea", Hhea()}, {"hmtx", Hmtx()},
-        {"loca", Loca()}, {"maxp", Maxp()}, {"name", Name()}, {"post", Post()},
+        {"cmap", Cmap()},
+        {"glyf", {}},
+        {"head", Head()},
+        {"hhea", Hhea()},
+        {"hmtx", Hmtx()},
+        {"loca", Loca()},
+        {"maxp", Maxp()},
+        {"name", Name()},
+        {"post", Post()},
     }};
     constexpr int kCount = static_cast<int>(tables.size());
     // searchRange = 16 x the largest power of two not above the count; entrySelector its log2.
@@ -156,7 +162,8 @@ std::vector<std::uint8_t> GlyphlessTrueType() {
     font.insert(font.end(), body.begin(), body.end());
     const std::uint32_t adjustment = 0xB1B0AFBA - CheckSum(font, 0, font.size());
     for (int k = 0; k < 4; ++k)
-        font[headOffset + 8 + static_cast<std::size_t>(k)] = static_cast<std::uint8_t>(adjustment >> (24 - 8 * k));
+        font[headOffset + 8 + static_cast<std::size_t>(k)] =
+            static_cast<std::uint8_t>(adjustment >> (24 - 8 * k));
     return font;
 }
 

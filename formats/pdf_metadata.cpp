@@ -46,8 +46,8 @@ std::string XmlText(const std::string& text) {
 // yyyy-mm-ddThh:mm:ss with the offset from UTC where known.
 std::string XmpDate(const PdfDateTime& t) {
     char text[40];
-    std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d", t.year, t.month, t.day,
-                  t.hour, t.minute, t.second);
+    std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d", t.year, t.month, t.day, t.hour, t.minute,
+                  t.second);
     std::string out = text;
     if (t.utcOffsetMinutes) {
         const int offset = *t.utcOffsetMinutes;
@@ -104,9 +104,8 @@ std::unique_ptr<TIEPDFDictionaryObject> PdfInformation(const TIOParamsVals& firs
                                                        const PdfDateTime& creation) {
     auto info = std::make_unique<TIEPDFDictionaryObject>();
     const std::pair<const char*, const std::string*> texts[] = {
-        {"Title", &first.PDFTitle},       {"Author", &first.PDFAuthor},
-        {"Subject", &first.PDFSubject},   {"Keywords", &first.PDFKeywords},
-        {"Creator", &first.PDFCreator},   {"Producer", &first.PDFProducer},
+        {"Title", &first.PDFTitle},       {"Author", &first.PDFAuthor},   {"Subject", &first.PDFSubject},
+        {"Keywords", &first.PDFKeywords}, {"Creator", &first.PDFCreator}, {"Producer", &first.PDFProducer},
     };
     for (const auto& [key, text] : texts) {
         if (!text->empty()) info->Add(key, PdfTextString(*text));
@@ -115,8 +114,7 @@ std::unique_ptr<TIEPDFDictionaryObject> PdfInformation(const TIOParamsVals& firs
     return info;
 }
 
-std::unique_ptr<TIEPDFStreamObject> PdfXmpMetadata(const TIOParamsVals& first,
-                                                   const PdfDateTime& creation) {
+std::unique_ptr<TIEPDFStreamObject> PdfXmpMetadata(const TIOParamsVals& first, const PdfDateTime& creation) {
     // The packet's header names its byte order mark (U+FEFF in UTF-8).
     std::string x = "<?xpacket begin=\"\xEF\xBB\xBF\" id=\"W5M0MpCehiHzreSzNTczkc9d\"?>\n"
                     "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\">\n"

@@ -20,12 +20,10 @@ PdfObjectPtr PdfTextString(const std::string& utf8);
 
 // The information dictionary: the document texts of first that are not empty (Title,
 // Author, Subject, Keywords, Creator, Producer, in this order), then "CreationDate".
-std::unique_ptr<TIEPDFDictionaryObject> PdfInformation(const TIOParamsVals& first,
-                                                       const PdfDateTime& creation);
+std::unique_ptr<TIEPDFDictionaryObject> PdfInformation(const TIOParamsVals& first, const PdfDateTime& creation);
 
 // The catalog's metadata stream for the same texts and date: dc:title, dc:creator,
 // dc:description, pdf:Keywords, xmp:CreatorTool, pdf:Producer and xmp:CreateDate.
-std::unique_ptr<TIEPDFStreamObject> PdfXmpMetadata(const TIOParamsVals& first,
-                                                   const PdfDateTime& creation);
+std::unique_ptr<TIEPDFStreamObject> PdfXmpMetadata(const TIOParamsVals& first, const PdfDateTime& creation);
 
 }  // namespace pagimo::formats

@@ -30,8 +30,7 @@ void AppendText(std::vector<std::uint8_t>& out, std::string_view text) {
 void AppendPdfNumber(std::vector<std::uint8_t>& out, double value) {
     if (!std::isfinite(value) || value == 0.0) value = 0.0;
     std::array<char, 64> buf{};
-    auto [end, ec] = std::to_chars(buf.data(), buf.data() + buf.size(), value,
-                                   std::chars_format::general, 15);
+    auto [end, ec] = std::to_chars(buf.data(), buf.data() + buf.size(), value, std::chars_format::general, 15);
     if (ec != std::errc{}) {
         out.push_back('0');
         return;
@@ -45,8 +44,8 @@ void AppendPdfNumber(std::vector<std::uint8_t>& out, double value) {
     const int magnitude = static_cast<int>(std::floor(std::log10(std::fabs(value))));
     const int precision = std::max(0, 14 - magnitude);
     std::array<char, 400> fixed{};
-    auto [fend, fec] = std::to_chars(fixed.data(), fixed.data() + fixed.size(), value,
-                                     std::chars_format::fixed, precision);
+    auto [fend, fec] = std::to_chars(fixed.data(), fixed.data() + fixed.size(), value, std::chars_format::fixed,
+                                     precision);
     if (fec != std::errc{}) {
         out.push_back('0');
         return;
@@ -91,21 +90,15 @@ void AppendPdfString(std::vector<std::uint8_t>& out, std::string_view text) {
     out.push_back(')');
 }
 
-void TIEPDFNumericObject::WriteBody(std::vector<std::uint8_t>& out) const {
-    AppendPdfNumber(out, m_value);
-}
+void TIEPDFNumericObject::WriteBody(std::vector<std::uint8_t>& out) const { AppendPdfNumber(out, m_value); }
 
 void TIEPDFBooleanObject::WriteBody(std::vector<std::uint8_t>& out) const {
     AppendText(out, m_value ? "true" : "false");
 }
 
-void TIEPDFNameObject::WriteBody(std::vector<std::uint8_t>& out) const {
-    AppendPdfName(out, m_name);
-}
+void TIEPDFNameObject::WriteBody(std::vector<std::uint8_t>& out) const { AppendPdfName(out, m_name); }
 
-void TIEPDFStringObject::WriteBody(std::vector<std::uint8_t>& out) const {
-    AppendPdfString(out, m_text);
-}
+void TIEPDFStringObject::WriteBody(std::vector<std::uint8_t>& out) const { AppendPdfString(out, m_text); }
 
 void TIEPDFRefObject::WriteBody(std::vector<std::uint8_t>& out) const {
     AppendPdfNumber(out, m_target);
@@ -138,8 +131,7 @@ void TIEPDFDictionaryObject::Add(std::string key, PdfObjectPtr value) {
 
 void TIEPDFDictionaryObject::Insert(std::size_t index, std::string key, PdfObjectPtr value) {
     if (index > m_entries.size()) index = m_entries.size();
-    m_entries.emplace(m_entries.begin() + static_cast<std::ptrdiff_t>(index), std::move(key),
-                      std::move(value));
+    m_entries.emplace(m_entries.begin() + static_cast<std::ptrdiff_t>(index), std::move(key), std::move(value));
 }
 
 void TIEPDFDictionaryObject::Set(const std::string& key, PdfObjectPtr value) {

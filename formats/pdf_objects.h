@@ -139,9 +139,7 @@ private:
 inline PdfObjectPtr PdfNumber(double v) { return std::make_unique<TIEPDFNumericObject>(v); }
 inline PdfObjectPtr PdfBoolean(bool v) { return std::make_unique<TIEPDFBooleanObject>(v); }
 inline PdfObjectPtr PdfName(std::string n) { return std::make_unique<TIEPDFNameObject>(std::move(n)); }
-inline PdfObjectPtr PdfString(std::string s) {
-    return std::make_unique<TIEPDFStringObject>(std::move(s));
-}
+inline PdfObjectPtr PdfString(std::string s) { return std::make_unique<TIEPDFStringObject>(std::move(s)); }
 inline PdfObjectPtr PdfRef(int target) { return std::make_unique<TIEPDFRefObject>(target); }
 
 }  // namespace pagimo::formats

@@ -89,9 +89,7 @@ Status LosslessRows(const TIEBitmap& bitmap, std::size_t bytesPerRow, const TIOP
     case PdfCompression::Flate:
         dict.Add("Filter", PdfName("FlateDecode"));
         return FlateStream(bitmap, bytesPerRow, data);
-    default:
-        data = JoinedRows(bitmap, bytesPerRow);
-        return Status::Ok;
+    default: data = JoinedRows(bitmap, bytesPerRow); return Status::Ok;
     }
 }
 
@@ -149,8 +147,7 @@ Status FaxStream(const TIEBitmap& bitmap, FaxCoding coding, std::vector<std::uin
     // K = 1 allows no two-dimensional row after a one-dimensional one, so every row of a
     // Group 3 page is coded 1-D (with its tag bit).
     options.k = 1;
-    return encodeFaxStrip(bitmap.Pixels(), bitmap.RowLength(),
-                          static_cast<std::uint32_t>(bitmap.Width()),
+    return encodeFaxStrip(bitmap.Pixels(), bitmap.RowLength(), static_cast<std::uint32_t>(bitmap.Width()),
                           static_cast<std::uint32_t>(bitmap.Height()), options, out);
 }
 
@@ -202,9 +199,7 @@ Status EncodeBilevel(const TIEBitmap& bitmap, TIOParamsVals& params, TIEPDFStrea
         if (const Status s = LzwStream(bitmap, bytesPerRow, params, data); s != Status::Ok) return s;
         dict.Add("Filter", PdfName("LZWDecode"));
         break;
-    default:
-        data = JoinedRows(bitmap, bytesPerRow);
-        break;
+    default: data = JoinedRows(bitmap, bytesPerRow); break;
     }
     dict.Add("ColorSpace", PdfName("DeviceGray"));
     dict.Add("BitsPerComponent", PdfNumber(1));
@@ -226,8 +221,7 @@ Status EncodeColour(const TIEBitmap& bitmap, TIOParamsVals& params, TIEPDFStream
         dict.Add("Filter", PdfName("DCTDecode"));
         // A request the encoder cannot honour for RGB input (CMYK, YCCK) is stored as
         // YCbCr, so the declared colour space follows what was stored.
-        if (StoredJpegColorSpace(bitmap.PixelFormat(), options.colorSpace) ==
-            JpegColorSpace::Grey) {
+        if (StoredJpegColorSpace(bitmap.PixelFormat(), options.colorSpace) == JpegColorSpace::Grey) {
             colourSpace = "DeviceGray";
         }
         break;
@@ -264,8 +258,7 @@ Status EncodeGrey(const TIEBitmap& bitmap, TIOParamsVals& params, TIEPDFStreamOb
 
 }  // namespace
 
-Status EncodePdfPageImage(const TIEBitmap& bitmap, TIOParamsVals& params,
-                          TIEPDFStreamObject& image) {
+Status EncodePdfPageImage(const TIEBitmap& bitmap, TIOParamsVals& params, TIEPDFStreamObject& image) {
     // A JPEG page read from a document keeps its stream.
     if (StoredJpegPdfImage(bitmap, params, image)) return Status::Ok;
     if (const FaxSource* strip = StripOnly(bitmap); strip && strip->width > 0 && strip->height > 0) {
@@ -285,12 +278,12 @@ Status EncodePdfPageImage(const TIEBitmap& bitmap, TIOParamsVals& params,
         return EncodeColour(bitmap, params, image);
     }
     // A grey page whose record asks for one 8-bit sample stays grey.
-    if (bitmap.PixelFormat() == TIEPixelFormat::ie8g && params.SamplesPerPixel == 1 && params.BitsPerSample == 8)
+    if (bitmap.PixelFormat() == TIEPixelFormat::ie8g && params.SamplesPerPixel == 1 &&
+        params.BitsPerSample == 8)
         return EncodeGrey(bitmap, params, image);
     // Other formats are converted: to bilevel when the record asks for it, else to colour.
     const bool bilevel = params.BitsPerSample == 1 && params.SamplesPerPixel == 1;
-    const TIEBitmap converted =
-        ConvertedCopy(bitmap, bilevel ? TIEPixelFormat::ie1g : TIEPixelFormat::ie24RGB);
+    const TIEBitmap converted = ConvertedCopy(bitmap, bilevel ? TIEPixelFormat::ie1g : TIEPixelFormat::ie24RGB);
     if (converted.Empty()) return Status::Unsupported;
     return EncodePdfPageImage(converted, params, image);
 }

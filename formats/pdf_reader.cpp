@@ -140,14 +140,16 @@ private:
         const PdfResult r = detail::DecodeImage(layout.image->image, layout.image->resources, layout.plan,
                                                 m_limits, upright, bitmap);
         if (!r.ok() || upright) return r;
-        if (!ApplyTiffOrientation(bitmap, layout.orientation)) return {Status::TooLarge, PdfProblem::ImageTooLarge};
+        if (!ApplyTiffOrientation(bitmap, layout.orientation))
+            return {Status::TooLarge, PdfProblem::ImageTooLarge};
         return {};
     }
 
     // Lays the page out again to be rendered, and renders it.
     PdfResult renderInstead(int index, const PageLayout*& layout, TIEBitmap& bitmap) {
         PageLayout rendering;
-        const PdfResult r = detail::LayOutPage(m_pages[static_cast<std::size_t>(index)], m_limits, rendering, true);
+        const PdfResult r = detail::LayOutPage(m_pages[static_cast<std::size_t>(index)], m_limits, rendering,
+                                               true);
         if (!r.ok()) return r;
         m_layout = std::move(rendering);
         layout = &*m_layout;

@@ -30,7 +30,7 @@ struct PdfReadLimits {
     int maxTreeNodes = 1 << 18;
     int maxTreeDepth = 64;
     std::uint64_t maxPixels = std::uint64_t{1} << 28;  // a page's image or rendering
-    int maxDimension = 1 << 17;                         // its width or height
+    int maxDimension = 1 << 17;                        // its width or height
     // Bytes one stream may decode to (an image's samples, a content stream), and the
     // content bytes one page may take with the forms it draws (a form drawn many times
     // counts each time).
@@ -44,17 +44,17 @@ struct PdfReadLimits {
 // Why a file or page was refused, beyond the status.
 enum class PdfProblem : std::uint8_t {
     None,
-    NotPdf,           // no PDF header or structure qpdf can recover
-    Damaged,          // an object or stream qpdf cannot read
-    NeedsPassword,    // encrypted with a user password
-    PageTreeLoop,     // a page tree node is its own ancestor
-    TooManyPages,     // more pages or page tree nodes than the limits allow
-    NoPages,          // the page tree names no page
-    PageTooLarge,     // the page box at the rendering resolution exceeds the limits
-    ImageTooLarge,    // the page's image declares more pixels than the limits allow
-    ImageDataShort,   // the image's data holds fewer samples than it declares
-    StreamTooLarge,   // a stream decodes to more bytes than the limits allow
-    RenderFailed,     // poppler could not render the page
+    NotPdf,          // no PDF header or structure qpdf can recover
+    Damaged,         // an object or stream qpdf cannot read
+    NeedsPassword,   // encrypted with a user password
+    PageTreeLoop,    // a page tree node is its own ancestor
+    TooManyPages,    // more pages or page tree nodes than the limits allow
+    NoPages,         // the page tree names no page
+    PageTooLarge,    // the page box at the rendering resolution exceeds the limits
+    ImageTooLarge,   // the page's image declares more pixels than the limits allow
+    ImageDataShort,  // the image's data holds fewer samples than it declares
+    StreamTooLarge,  // a stream decodes to more bytes than the limits allow
+    RenderFailed,    // poppler could not render the page
 };
 
 // The sentence the user sees for a problem.
@@ -140,16 +140,14 @@ public:
     // with: 4, 3 or 2 for CCITT data, 7 for DCT, 9 otherwise). A page read as one image
     // keeps its coded data as the bitmap's Stored() (and a Group 4 or EOL-framed Group 3
     // page its Source()) when the image is not turned to be shown.
-    virtual PdfResult readPage(int index, TIEBitmap& bitmap, TIOParamsVals& params,
-                               PdfPageInfo& info) = 0;
+    virtual PdfResult readPage(int index, TIEBitmap& bitmap, TIOParamsVals& params, PdfPageInfo& info) = 0;
 
     // Adds a text layer over page index, drawn after the page's content (which is
     // wrapped in q ... Q so that its state does not reach the layer) from its own form
     // XObject with the text layer's font. With replaceInvisibleText the page's own
     // invisible text (render modes 3 and 7, in the page and in the forms it draws) is
     // removed first. The page's other objects are kept as they are.
-    virtual PdfResult addTextLayer(int index, const PdfTextLayer& layer,
-                                   bool replaceInvisibleText) = 0;
+    virtual PdfResult addTextLayer(int index, const PdfTextLayer& layer, bool replaceInvisibleText) = 0;
 
     // Writes the document with the layers added, every other object as it was read
     // (streams as stored, the document's outline, metadata and encryption kept), the

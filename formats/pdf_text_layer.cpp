@@ -34,9 +34,7 @@ void AppendHex4(std::vector<std::uint8_t>& out, unsigned value) {
 
 // Positions and sizes in tenths of a point (0.035 mm), stretches in tenths of a percent.
 double Rounded(double value) { return std::round(value * 10) / 10; }
-void AppendRounded(std::vector<std::uint8_t>& out, double value) {
-    AppendPdfNumber(out, Rounded(value));
-}
+void AppendRounded(std::vector<std::uint8_t>& out, double value) { AppendPdfNumber(out, Rounded(value)); }
 
 void AppendFont(std::vector<std::uint8_t>& c, double size) {
     AppendText(c, "/");
@@ -63,9 +61,8 @@ struct Affine {
 
     // This map applied after `inner`.
     Affine after(const Affine& inner) const {
-        return {a * inner.a + c * inner.b, b * inner.a + d * inner.b,
-                a * inner.c + c * inner.d, b * inner.c + d * inner.d,
-                a * inner.e + c * inner.f + e, b * inner.e + d * inner.f + f};
+        return {a * inner.a + c * inner.b, b * inner.a + d * inner.b,     a * inner.c + c * inner.d,
+                b * inner.c + d * inner.d, a * inner.e + c * inner.f + e, b * inner.e + d * inner.f + f};
     }
     double x(double px, double py) const { return a * px + c * py + e; }
     double y(double px, double py) const { return b * px + d * py + f; }
@@ -146,8 +143,7 @@ struct WordPlace {
 // the line from the one before (Td), which the rounding of lineX keeps exact; each word of
 // a turned line gets a matrix of its own.
 void AppendWord(std::vector<std::uint8_t>& c, std::u32string text, const WordPlace& place,
-                const LinePlacement& line, double size, bool spaceAfter,
-                std::optional<double>& lineX) {
+                const LinePlacement& line, double size, bool spaceAfter, std::optional<double>& lineX) {
     AppendRounded(c, 100.0 * place.width / (static_cast<double>(text.size()) * size));
     AppendText(c, " Tz ");
     if (lineX && line.level) {
@@ -185,11 +181,10 @@ std::vector<std::uint8_t> ToUnicodeMap() {
     for (unsigned high = 0; high < 0x100; ++high)
         if (high < 0xD8 || high > 0xDF) highs.push_back(high);
     std::vector<std::uint8_t> m;
-    AppendText(m,
-               "/CIDInit /ProcSet findresource begin\n12 dict begin\nbegincmap\n"
-               "/CIDSystemInfo << /Registry (Adobe) /Ordering (UCS) /Supplement 0 >> def\n"
-               "/CMapName /Adobe-Identity-UCS def\n/CMapType 2 def\n"
-               "1 begincodespacerange\n<0000> <FFFF>\nendcodespacerange\n");
+    AppendText(m, "/CIDInit /ProcSet findresource begin\n12 dict begin\nbegincmap\n"
+                  "/CIDSystemInfo << /Registry (Adobe) /Ordering (UCS) /Supplement 0 >> def\n"
+                  "/CMapName /Adobe-Identity-UCS def\n/CMapType 2 def\n"
+                  "1 begincodespacerange\n<0000> <FFFF>\nendcodespacerange\n");
     for (std::size_t start = 0; start < highs.size(); start += 100) {
         const std::size_t end = std::min(highs.size(), start + 100);
         AppendPdfNumber(m, static_cast<double>(end - start));
@@ -218,15 +213,14 @@ std::unique_ptr<TIEPDFArrayObject> NumberArray(std::initializer_list<double> val
 
 }  // namespace
 
-std::vector<std::uint8_t> PdfTextLayerContent(const std::vector<TextLine>& lines,
-                                              int imageWidth, int imageHeight, int paperWidth,
-                                              int paperHeight, const TextFrame& frame) {
+std::vector<std::uint8_t> PdfTextLayerContent(const std::vector<TextLine>& lines, int imageWidth,
+                                              int imageHeight, int paperWidth, int paperHeight,
+                                              const TextFrame& frame) {
     std::vector<std::uint8_t> c;
     if (imageWidth <= 0 || imageHeight <= 0) return c;
     const PdfImageSize drawn = PdfFitImage(imageWidth, imageHeight, paperWidth, paperHeight);
-    const Affine toPage{static_cast<double>(drawn.width) / imageWidth, 0, 0,
-                        -static_cast<double>(drawn.height) / imageHeight, 0,
-                        static_cast<double>(paperHeight)};
+    const Affine toPage{static_cast<double>(drawn.width) / imageWidth,    0, 0,
+                        -static_cast<double>(drawn.height) / imageHeight, 0, static_cast<double>(paperHeight)};
     const Affine map = toPage.after(FrameToImage(frame, imageWidth, imageHeight));
     const Affine unturned = toPage.after(FrameToImage({frame.quarterTurns, 0}, imageWidth, imageHeight));
     const LinePlacement placement = Placement(map, unturned);

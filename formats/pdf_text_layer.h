@@ -59,9 +59,9 @@ inline constexpr const char* kTextLayerFont = "F1";
 // line (their letters run level: extractors split a word whose letters drift). Empty
 // when there is no word. Characters beyond the Basic Multilingual Plane, surrogates and
 // bytes that are not UTF-8 become U+FFFD.
-std::vector<std::uint8_t> PdfTextLayerContent(const std::vector<TextLine>& lines,
-                                              int imageWidth, int imageHeight, int paperWidth,
-                                              int paperHeight, const TextFrame& frame = {});
+std::vector<std::uint8_t> PdfTextLayerContent(const std::vector<TextLine>& lines, int imageWidth,
+                                              int imageHeight, int paperWidth, int paperHeight,
+                                              const TextFrame& frame = {});
 
 // Gives the stream the bytes Flate-coded with "Filter" FlateDecode, or as they are when
 // the coder fails.

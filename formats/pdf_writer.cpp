@@ -37,8 +37,7 @@ struct Placement {
     std::int64_t height = 1;
 };
 
-Placement FitImage(std::int64_t width, std::int64_t height, std::int64_t paperWidth,
-                   std::int64_t paperHeight) {
+Placement FitImage(std::int64_t width, std::int64_t height, std::int64_t paperWidth, std::int64_t paperHeight) {
     Placement p;
     if (paperWidth * height <= paperHeight * width) {
         p.width = paperWidth;
@@ -106,8 +105,8 @@ std::vector<std::uint8_t> InUnits(std::vector<std::uint8_t> content, int unit) {
     return scaled;
 }
 
-std::vector<std::uint8_t> CrossReference(const std::vector<std::uint64_t>& positions,
-                                         int infoNumber, std::uint64_t xrefPos) {
+std::vector<std::uint8_t> CrossReference(const std::vector<std::uint64_t>& positions, int infoNumber,
+                                         std::uint64_t xrefPos) {
     const std::uint64_t size = positions.size() + 1;
     std::vector<std::uint8_t> t;
     t.reserve(64 + 20 * size);
@@ -134,8 +133,12 @@ PdfDateTime PdfLocalDateTime(std::chrono::system_clock::time_point time) {
     const std::time_t t = std::chrono::system_clock::to_time_t(time);
     std::tm local{};
     if (localtime_r(&t, &local) == nullptr) return {};
-    return {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,
-            local.tm_hour,        local.tm_min,     local.tm_sec,
+    return {local.tm_year + 1900,
+            local.tm_mon + 1,
+            local.tm_mday,
+            local.tm_hour,
+            local.tm_min,
+            local.tm_sec,
             static_cast<int>(local.tm_gmtoff / 60)};
 }
 
@@ -148,7 +151,8 @@ std::string PdfDateText(const PdfDateTime& time) {
     }
     if (time.utcOffsetMinutes) {
         const int offset = *time.utcOffsetMinutes;
-        const auto magnitude = static_cast<std::uint64_t>(std::min(offset < 0 ? -offset : offset, 99 * 60 + 59));
+        const auto magnitude =
+            static_cast<std::uint64_t>(std::min(offset < 0 ? -offset : offset, 99 * 60 + 59));
         if (offset == 0) {
             AppendText(t, "Z");
         } else {
@@ -274,24 +278,21 @@ Status PdfStreamWriter::AddPage(PdfPageImage page, int paperWidth, int paperHeig
     const int unit = PageUnit(paperWidth, paperHeight);
     TIEPDFStreamObject content;
     // A page with an overlay (a text layer) is coded: its text is most of its bytes.
-    std::vector<std::uint8_t> bytes =
-        InUnits(ContentBytes(placement, paperHeight, static_cast<std::size_t>(key), overlay), unit);
-    if (overlay.empty())
-        content.SetData(std::move(bytes));
-    else
-        SetFlateData(content, std::move(bytes));
+    std::vector<std::uint8_t> bytes = InUnits(
+        ContentBytes(placement, paperHeight, static_cast<std::size_t>(key), overlay), unit);
+    if (overlay.empty()) content.SetData(std::move(bytes));
+    else SetFlateData(content, std::move(bytes));
     Write(content);
 
     TIEPDFDictionaryObject pageDict;
     pageDict.Add("Type", PdfName("Page"));
     pageDict.Add("Resources", PdfRef(2));
-    pageDict.Add("MediaBox", MediaBox(static_cast<double>(paperWidth) / unit,
-                                      static_cast<double>(paperHeight) / unit));
+    pageDict.Add("MediaBox",
+                 MediaBox(static_cast<double>(paperWidth) / unit, static_cast<double>(paperHeight) / unit));
     if (unit > 1) pageDict.Add("UserUnit", PdfNumber(unit));
     pageDict.Add("Contents", PdfRef(imageNumber + 1));
     pageDict.Add("Parent", PdfRef(PageTreeNumber()));
-    if (rotate % 90 == 0 && rotate % 360 != 0)
-        pageDict.Add("Rotate", PdfNumber((rotate % 360 + 360) % 360));
+    if (rotate % 90 == 0 && rotate % 360 != 0) pageDict.Add("Rotate", PdfNumber((rotate % 360 + 360) % 360));
     Write(pageDict);
     return m_failed ? Status::WriteFailed : Status::Ok;
 }
@@ -328,8 +329,8 @@ Status AddPdfPage(PDFDocument& document, const TIEBitmap& bitmap, TIOParamsVals&
     return Status::Ok;
 }
 
-Status EndPdfDocument(std::unique_ptr<PDFDocument> document, Stream& out,
-                      const TIOParamsVals& first, const PdfDateTime& creation) {
+Status EndPdfDocument(std::unique_ptr<PDFDocument> document, Stream& out, const TIOParamsVals& first,
+                      const PdfDateTime& creation) {
     if (!document) return Status::Internal;
     PdfStreamWriter writer(out, static_cast<int>(document->pages.size()));
     for (auto& page : document->pages) {

@@ -120,7 +120,7 @@ private:
     Stream& m_out;
     int m_pageCount;
     int m_pagesAdded = 0;
-    std::uint64_t m_position = 0;           // bytes written since the header's first
+    std::uint64_t m_position = 0;            // bytes written since the header's first
     std::vector<std::uint64_t> m_positions;  // of object i + 1 at i
     bool m_failed = false;
     std::vector<std::uint8_t> m_pending;  // bytes not yet handed to the stream
@@ -157,7 +157,7 @@ Status AddPdfPage(PDFDocument& document, const TIEBitmap& bitmap, TIOParamsVals&
 
 // Writes the document's pages to out as PdfStreamWriter does and frees the document.
 // Returns WriteFailed when the stream accepts fewer bytes, Internal for a null document.
-Status EndPdfDocument(std::unique_ptr<PDFDocument> document, Stream& out,
-                      const TIOParamsVals& first, const PdfDateTime& creation);
+Status EndPdfDocument(std::unique_ptr<PDFDocument> document, Stream& out, const TIOParamsVals& first,
+                      const PdfDateTime& creation);
 
 }  // namespace pagimo::formats

@@ -30,8 +30,7 @@ Palette256 bilevelPalette() {
 std::array<std::uint8_t, 256> paletteLuminance(const Palette256& palette) {
     std::array<std::uint8_t, 256> grey{};
     for (std::size_t i = 0; i < grey.size(); ++i)
-        grey[i] = static_cast<std::uint8_t>(
-            Luminance(palette[i].red, palette[i].green, palette[i].blue));
+        grey[i] = static_cast<std::uint8_t>(Luminance(palette[i].red, palette[i].green, palette[i].blue));
     return grey;
 }
 
@@ -51,8 +50,7 @@ bool convertBilevel(const TIEBitmap& source, F target, TIEBitmap& result) {
     }
     if (target == F::ie24RGB)
         return convertRows(source, target, result, [](Row in, OutRow out, std::size_t w) {
-            for (std::size_t x = 0; x < w; ++x, out += 3)
-                out[0] = out[1] = out[2] = bitAt(in, x) ? 255 : 0;
+            for (std::size_t x = 0; x < w; ++x, out += 3) out[0] = out[1] = out[2] = bitAt(in, x) ? 255 : 0;
         });
     return false;
 }
@@ -97,8 +95,7 @@ bool convertDirect(const TIEBitmap& source, F target, TIEBitmap& result) {
         return convertRows(source, target, result, [](Row in, OutRow out, std::size_t w) {
             for (std::size_t x = 0; x < w; ++x) StoreNative16(out + 2 * x, detail::widen8(in[x]));
         });
-    if (target == F::ie24RGB && detail::IsExtendedFormat(from))
-        return detail::ExtendedToRgb24(source, result);
+    if (target == F::ie24RGB && detail::IsExtendedFormat(from)) return detail::ExtendedToRgb24(source, result);
     if (from == F::ie24RGB && detail::IsExtendedFormat(target))
         return detail::Rgb24ToExtended(source, target, result);
     return false;
@@ -149,8 +146,7 @@ MeanColor meanColor(const TIEBitmap& source, SumRow&& sumRow) {
 }
 
 int thresholdOf(const MeanColor& mean) {
-    return Luminance(static_cast<int>(mean.red), static_cast<int>(mean.green),
-                     static_cast<int>(mean.blue));
+    return Luminance(static_cast<int>(mean.red), static_cast<int>(mean.green), static_cast<int>(mean.blue));
 }
 
 // One output byte from eight pixels, written out so that the eight tests are independent
@@ -165,8 +161,7 @@ template <std::size_t Stride, class IsWhite>
 void packRow(Row in, OutRow out, std::size_t width, IsWhite&& isWhite) {
     const std::size_t fullBytes = width / 8;
     for (std::size_t i = 0; i < fullBytes; ++i, in += 8 * Stride)
-        out[i] = static_cast<std::uint8_t>(
-            packByte<Stride>(in, isWhite, std::make_index_sequence<8>{}));
+        out[i] = static_cast<std::uint8_t>(packByte<Stride>(in, isWhite, std::make_index_sequence<8>{}));
     const std::size_t rest = width % 8;
     if (rest == 0) return;
     unsigned byte = 0;
@@ -322,8 +317,8 @@ bool IsGreyOnly(const TIEBitmap& bitmap) {
 }
 
 bool AttachAlpha(TIEBitmap& bitmap, const TIEBitmap& mask) {
-    if (mask.PixelFormat() != F::ie8g || mask.Width() != bitmap.Width() ||
-        mask.Height() != bitmap.Height() || bitmap.Empty()) {
+    if (mask.PixelFormat() != F::ie8g || mask.Width() != bitmap.Width() || mask.Height() != bitmap.Height() ||
+        bitmap.Empty()) {
         return false;
     }
     try {

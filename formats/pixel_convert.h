@@ -6,9 +6,7 @@
 namespace pagimo::formats {
 
 // Luminance used by every conversion to grey or bilevel, in integer arithmetic.
-constexpr int Luminance(int red, int green, int blue) {
-    return (21 * red + 71 * green + 8 * blue) / 100;
-}
+constexpr int Luminance(int red, int green, int blue) { return (21 * red + 71 * green + 8 * blue) / 100; }
 
 // Converts every pixel of the bitmap to the target format and keeps the size. Returns
 // false (bitmap unchanged) when the conversion is not defined or memory runs out.

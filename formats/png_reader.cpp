@@ -34,7 +34,7 @@ struct PngJob {
     bool headerRead = false;
     const ImageReadLimits* limits = nullptr;
     TIEBitmap* out = nullptr;
-    std::vector<std::uint8_t>* work = nullptr;     // rows with alpha, before flattening
+    std::vector<std::uint8_t>* work = nullptr;  // rows with alpha, before flattening
     std::vector<png_bytep>* rowPointers = nullptr;
     int channels = 0;  // of the rows libpng delivers: 1 to 4
     bool alpha = false;
@@ -62,8 +62,7 @@ TIEPixelFormat setTransforms(PngJob& job, int& paletteBits) {
     const int colourType = png_get_color_type(png, job.info);
     const int depth = png_get_bit_depth(png, job.info);
     const bool trns = png_get_valid(png, job.info, PNG_INFO_tRNS) != 0;
-    if (png_get_interlace_type(png, job.info) != PNG_INTERLACE_NONE)
-        png_set_interlace_handling(png);
+    if (png_get_interlace_type(png, job.info) != PNG_INTERLACE_NONE) png_set_interlace_handling(png);
     if (depth == 16) png_set_scale_16(png);
     paletteBits = depth;
     if (colourType == PNG_COLOR_TYPE_GRAY && depth == 1 && !trns) return TIEPixelFormat::ie1g;
@@ -114,8 +113,7 @@ bool runRead(PngJob& job, int& dpiX, int& dpiY, int& paletteBits) {
     const png_uint_32 height = png_get_image_height(job.png, job.info);
     if ((job.status = CheckImageSize(width, height, *job.limits)) != Status::Ok) return true;
     // The filtered rows (a filter byte each) must come out of the compressed data.
-    const std::uint64_t inflated =
-        (std::uint64_t{png_get_rowbytes(job.png, job.info)} + 1) * height;
+    const std::uint64_t inflated = (std::uint64_t{png_get_rowbytes(job.png, job.info)} + 1) * height;
     if (inflated > (job.data.size() + 64) * kDeflateMaxRatio) {
         job.status = Status::TooLarge;
         return true;
@@ -134,8 +132,7 @@ bool runRead(PngJob& job, int& dpiX, int& dpiY, int& paletteBits) {
     job.rowPointers->resize(height);
     if (job.alpha) job.work->resize(rowBytes * height);
     for (png_uint_32 y = 0; y < height; ++y)
-        (*job.rowPointers)[y] =
-            job.alpha ? job.work->data() + y * rowBytes : job.out->Row(static_cast<int>(y));
+        (*job.rowPointers)[y] = job.alpha ? job.work->data() + y * rowBytes : job.out->Row(static_cast<int>(y));
     png_read_image(job.png, job.rowPointers->data());
     if (job.alpha) flattenRows(job);
     return true;
@@ -164,8 +161,8 @@ Status readPng(std::span<const std::uint8_t> data, TIEBitmap& bitmap, const Imag
     job.work = &work;
     job.rowPointers = &rowPointers;
     job.headerOnly = headerOnly;
-    job.png = png_create_read_struct_2(PNG_LIBPNG_VER_STRING, &job, onError, onWarning, nullptr,
-                                       boundedMalloc, boundedFree);
+    job.png = png_create_read_struct_2(PNG_LIBPNG_VER_STRING, &job, onError, onWarning, nullptr, boundedMalloc,
+                                       boundedFree);
     if (job.png == nullptr) return Status::Internal;
     job.info = png_create_info_struct(job.png);
     if (job.info == nullptr) return Status::Internal;
@@ -206,8 +203,8 @@ Status ReadPng(std::span<const std::uint8_t> data, TIEBitmap& bitmap, TIOParamsV
     return Status::Ok;
 }
 
-Status ReadPngHeader(std::span<const std::uint8_t> data, TIOParamsVals& params,
-                     TIEPixelFormat& format, const ImageReadLimits& limits) {
+Status ReadPngHeader(std::span<const std::uint8_t> data, TIOParamsVals& params, TIEPixelFormat& format,
+                     const ImageReadLimits& limits) {
     TIEBitmap none;
     PngJob job;
     const Destroy destroy{job};
@@ -216,8 +213,8 @@ Status ReadPngHeader(std::span<const std::uint8_t> data, TIOParamsVals& params,
     if (status != Status::Ok) return status;
     format = job.format;
     SetHeaderParams(static_cast<int>(png_get_image_width(job.png, job.info)),
-                    static_cast<int>(png_get_image_height(job.png, job.info)), format, dpiX, dpiY,
-                    params, paletteBits);
+                    static_cast<int>(png_get_image_height(job.png, job.info)), format, dpiX, dpiY, params,
+                    paletteBits);
     return Status::Ok;
 }
 

@@ -23,8 +23,8 @@ Status ReadPng(std::span<const std::uint8_t> data, TIEBitmap& bitmap, TIOParamsV
                const ImageReadLimits& limits = {});
 
 // ReadPng's header-only form (ImageHeaderReader in image_reader.h).
-Status ReadPngHeader(std::span<const std::uint8_t> data, TIOParamsVals& params,
-                     TIEPixelFormat& format, const ImageReadLimits& limits = {});
+Status ReadPngHeader(std::span<const std::uint8_t> data, TIOParamsVals& params, TIEPixelFormat& format,
+                     const ImageReadLimits& limits = {});
 
 // True when data starts with the PNG signature.
 bool IsPng(std::span<const std::uint8_t> data);

@@ -21,8 +21,7 @@ public:
     bool skipSeparators() {
         while (m_pos < m_data.size()) {
             if (m_data[m_pos] == '#') {
-                while (m_pos < m_data.size() && m_data[m_pos] != '\n' && m_data[m_pos] != '\r')
-                    ++m_pos;
+                while (m_pos < m_data.size() && m_data[m_pos] != '\n' && m_data[m_pos] != '\r') ++m_pos;
             } else if (isSpace(m_data[m_pos])) {
                 ++m_pos;
             } else {
@@ -43,8 +42,7 @@ public:
     }
     // One '0' or '1' of a plain bitmap, which needs no separators.
     std::optional<bool> bit() {
-        if (!skipSeparators() || (m_data[m_pos] != '0' && m_data[m_pos] != '1'))
-            return std::nullopt;
+        if (!skipSeparators() || (m_data[m_pos] != '0' && m_data[m_pos] != '1')) return std::nullopt;
         return m_data[m_pos++] == '1';
     }
     bool atEnd() const { return m_pos >= m_data.size(); }
@@ -68,8 +66,7 @@ struct PnmHeader {
 };
 
 Status parseHeader(std::span<const std::uint8_t> data, TextCursor& c, PnmHeader& h) {
-    if (data.size() < 2)
-        return data.empty() || data[0] == 'P' ? Status::Truncated : Status::BadHeader;
+    if (data.size() < 2) return data.empty() || data[0] == 'P' ? Status::Truncated : Status::BadHeader;
     if (data[0] != 'P' || data[1] < '1' || data[1] > '6') return Status::BadHeader;
     h.kind = data[1] - '0';
     const auto width = c.number(1u << 30), height = c.number(1u << 30);
@@ -117,8 +114,7 @@ Status readRaw(const PnmHeader& h, std::span<const std::uint8_t> raster, TIEBitm
         const std::size_t rowBytes = (width + 7) / 8;
         for (int y = 0; y < out.Height(); ++y)
             for (std::size_t i = 0; i < rowBytes; ++i)
-                out.Row(y)[i] =
-                    static_cast<std::uint8_t>(~raster[static_cast<std::size_t>(y) * rowBytes + i]);
+                out.Row(y)[i] = static_cast<std::uint8_t>(~raster[static_cast<std::size_t>(y) * rowBytes + i]);
         return Status::Ok;
     }
     const std::size_t sampleBytes = h.maxval > 255 ? 2 : 1;
@@ -143,21 +139,19 @@ struct PnmLayout {
     TIEPixelFormat format = TIEPixelFormat::None;
 };
 
-Status layoutOf(std::span<const std::uint8_t> data, TextCursor& cursor,
-                const ImageReadLimits& limits, PnmLayout& layout) {
+Status layoutOf(std::span<const std::uint8_t> data, TextCursor& cursor, const ImageReadLimits& limits,
+                PnmLayout& layout) {
     PnmHeader& h = layout.h;
     if (const Status s = parseHeader(data, cursor, h); s != Status::Ok) return s;
     if (const Status s = CheckImageSize(h.width, h.height, limits); s != Status::Ok) return s;
-    const std::uint64_t samples =
-        std::uint64_t{h.width} * h.height * static_cast<std::uint64_t>(h.channels());
+    const std::uint64_t samples = std::uint64_t{h.width} * h.height * static_cast<std::uint64_t>(h.channels());
     std::uint64_t needed = 0;  // bytes the raster needs at the least
     if (h.raw()) {
         // Exactly one whitespace byte ends the header.
         if (cursor.remaining() < 1) return Status::Truncated;
         if (!isSpace(data[2 + cursor.position()])) return Status::BadHeader;
         layout.raster = data.subspan(2 + cursor.position() + 1);
-        needed = h.bitmap() ? (std::uint64_t{h.width} + 7) / 8 * h.height
-                            : samples * (h.maxval > 255 ? 2 : 1);
+        needed = h.bitmap() ? (std::uint64_t{h.width} + 7) / 8 * h.height : samples * (h.maxval > 255 ? 2 : 1);
         if (layout.raster.size() < needed) return Status::Truncated;
     } else {
         // Text samples need a separator each, except the digits of a plain bitmap.
@@ -193,14 +187,13 @@ Status ReadPnm(std::span<const std::uint8_t> data, TIEBitmap& bitmap, TIOParamsV
     return Status::Ok;
 }
 
-Status ReadPnmHeader(std::span<const std::uint8_t> data, TIOParamsVals& params,
-                     TIEPixelFormat& format, const ImageReadLimits& limits) {
+Status ReadPnmHeader(std::span<const std::uint8_t> data, TIOParamsVals& params, TIEPixelFormat& format,
+                     const ImageReadLimits& limits) {
     TextCursor cursor = headerCursor(data);
     PnmLayout l;
     if (const Status s = layoutOf(data, cursor, limits, l); s != Status::Ok) return s;
     format = l.format;
-    SetHeaderParams(static_cast<int>(l.h.width), static_cast<int>(l.h.height), format, 0, 0,
-                    params);
+    SetHeaderParams(static_cast<int>(l.h.width), static_cast<int>(l.h.height), format, 0, 0, params);
     return Status::Ok;
 }
 

@@ -22,7 +22,7 @@ Status ReadPnm(std::span<const std::uint8_t> data, TIEBitmap& bitmap, TIOParamsV
                const ImageReadLimits& limits = {});
 
 // ReadPnm's header-only form (ImageHeaderReader in image_reader.h).
-Status ReadPnmHeader(std::span<const std::uint8_t> data, TIOParamsVals& params,
-                     TIEPixelFormat& format, const ImageReadLimits& limits = {});
+Status ReadPnmHeader(std::span<const std::uint8_t> data, TIOParamsVals& params, TIEPixelFormat& format,
+                     const ImageReadLimits& limits = {});
 
 }  // namespace pagimo::formats

@@ -53,8 +53,8 @@ void apply8(std::uint8_t* p, std::size_t n, std::size_t spp) {
 
 }  // namespace
 
-Status ApplyHorizontalPredictor(std::span<std::uint8_t> row, int samplesPerPixel,
-                                int bitsPerSample, bool littleEndian) {
+Status ApplyHorizontalPredictor(std::span<std::uint8_t> row, int samplesPerPixel, int bitsPerSample,
+                                bool littleEndian) {
     if (!validArguments(samplesPerPixel, bitsPerSample)) return Status::Unsupported;
     const auto spp = static_cast<std::size_t>(samplesPerPixel);
     if (bitsPerSample == 8) {
@@ -71,8 +71,8 @@ Status ApplyHorizontalPredictor(std::span<std::uint8_t> row, int samplesPerPixel
     return Status::Ok;
 }
 
-Status UndoHorizontalPredictor(std::span<std::uint8_t> row, int samplesPerPixel,
-                               int bitsPerSample, bool littleEndian) {
+Status UndoHorizontalPredictor(std::span<std::uint8_t> row, int samplesPerPixel, int bitsPerSample,
+                               bool littleEndian) {
     if (!validArguments(samplesPerPixel, bitsPerSample)) return Status::Unsupported;
     const auto spp = static_cast<std::size_t>(samplesPerPixel);
     if (bitsPerSample == 8) {

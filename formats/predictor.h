@@ -14,11 +14,11 @@ namespace pagimo::formats {
 // samples are stored in the byte order given by littleEndian. Any samples per pixel >= 1.
 // A trailing partial pixel is left as it is. Returns Unsupported for other sample sizes
 // or samplesPerPixel < 1 (row unchanged).
-Status ApplyHorizontalPredictor(std::span<std::uint8_t> row, int samplesPerPixel,
-                                int bitsPerSample, bool littleEndian = true);
+Status ApplyHorizontalPredictor(std::span<std::uint8_t> row, int samplesPerPixel, int bitsPerSample,
+                                bool littleEndian = true);
 
 // The inverse: sums the differences back into samples. Same arguments and results.
-Status UndoHorizontalPredictor(std::span<std::uint8_t> row, int samplesPerPixel,
-                               int bitsPerSample, bool littleEndian = true);
+Status UndoHorizontalPredictor(std::span<std::uint8_t> row, int samplesPerPixel, int bitsPerSample,
+                               bool littleEndian = true);
 
 }  // namespace pagimo::formats

@@ -37,8 +37,7 @@ struct StoredImage {
 // The stored image of the bitmap's size and kind, or null.
 inline const StoredImage* StoredOfKind(const TIEBitmap& bitmap, StoredImage::Kind kind) {
     const StoredImage* stored = bitmap.Stored();
-    if (!stored || stored->kind != kind || stored->width != bitmap.Width() ||
-        stored->height != bitmap.Height())
+    if (!stored || stored->kind != kind || stored->width != bitmap.Width() || stored->height != bitmap.Height())
         return nullptr;
     return stored;
 }

@@ -57,8 +57,7 @@ Status parseHeader(std::span<const std::uint8_t> data, TgaHeader& h) {
     const bool mapBitsOk = h.mapEntryBits == 15 || h.mapEntryBits == 16 || h.mapEntryBits == 24 ||
                            h.mapEntryBits == 32;
     if (h.colorMapType == 1 && !mapBitsOk) return Status::BadHeader;
-    if (type == 1 && (h.colorMapType != 1 || (h.depth != 8 && h.depth != 16)))
-        return Status::BadHeader;
+    if (type == 1 && (h.colorMapType != 1 || (h.depth != 8 && h.depth != 16))) return Status::BadHeader;
     if (type == 2 && h.depth != 15 && h.depth != 16 && h.depth != 24 && h.depth != 32)
         return Status::Unsupported;
     if (type == 3 && h.depth != 8 && h.depth != 16) return Status::Unsupported;
@@ -77,9 +76,7 @@ struct Colour {
 Colour colourOf(const std::uint8_t* p, int bits) {
     if (bits <= 16) {
         const unsigned v = static_cast<unsigned>(p[0] | p[1] << 8);
-        const auto scale = [](unsigned five) {
-            return static_cast<std::uint8_t>((five * 255 + 15) / 31);
-        };
+        const auto scale = [](unsigned five) { return static_cast<std::uint8_t>((five * 255 + 15) / 31); };
         return {scale(v & 31), scale((v >> 5) & 31), scale((v >> 10) & 31), 255};
     }
     return {p[0], p[1], p[2], bits == 32 ? p[3] : std::uint8_t{255}};
@@ -96,8 +93,8 @@ public:
         ++m_index;
         const int x = m_h.rightToLeft ? m_h.width - 1 - col : col;
         const int y = m_h.topDown ? row : m_h.height - 1 - row;
-        std::uint8_t* d = m_out.Row(y) + static_cast<std::size_t>(x) *
-                                             static_cast<std::size_t>(m_out.BitsPerPixel() / 8);
+        std::uint8_t* d = m_out.Row(y) +
+                          static_cast<std::size_t>(x) * static_cast<std::size_t>(m_out.BitsPerPixel() / 8);
         switch (m_out.PixelFormat()) {
         case TIEPixelFormat::ie8p: *d = p[0]; return;
         case TIEPixelFormat::ie8g:
@@ -105,10 +102,9 @@ public:
             return;
         default: break;
         }
-        const Colour c =
-            m_h.baseType() == 1
-                ? mapped(m_h.depth == 16 ? static_cast<std::size_t>(p[0] | p[1] << 8) : p[0])
-                : colourOf(p, m_h.depth);
+        const Colour c = m_h.baseType() == 1
+                             ? mapped(m_h.depth == 16 ? static_cast<std::size_t>(p[0] | p[1] << 8) : p[0])
+                             : colourOf(p, m_h.depth);
         d[0] = c.b;
         d[1] = c.g;
         d[2] = c.r;
@@ -116,8 +112,7 @@ public:
     }
     std::size_t bytesPerPixel() const { return m_bytes; }
     bool full() const {
-        return m_index >=
-               static_cast<std::size_t>(m_h.width) * static_cast<std::size_t>(m_h.height);
+        return m_index >= static_cast<std::size_t>(m_h.width) * static_cast<std::size_t>(m_h.height);
     }
 
 private:
@@ -149,8 +144,7 @@ Status decodePixels(std::span<const std::uint8_t> data, bool rle, PixelWriter& w
         const std::size_t count = (packet & 0x7F) + 1u;
         const bool repeat = (packet & 0x80) != 0;
         if (data.size() - pos < (repeat ? bpp : count * bpp)) return Status::Truncated;
-        for (std::size_t i = 0; i < count && !w.full(); ++i)
-            w.put(data.data() + pos + (repeat ? 0 : i * bpp));
+        for (std::size_t i = 0; i < count && !w.full(); ++i) w.put(data.data() + pos + (repeat ? 0 : i * bpp));
         pos += repeat ? bpp : count * bpp;
     }
     return Status::Ok;
@@ -158,19 +152,15 @@ Status decodePixels(std::span<const std::uint8_t> data, bool rle, PixelWriter& w
 
 TIEPixelFormat formatFor(const TgaHeader& h) {
     switch (h.baseType()) {
-        case 1:
-            return h.depth == 8 && h.mapFirst + h.mapLength <= 256 ? TIEPixelFormat::ie8p
-                                                                   : TIEPixelFormat::ie24RGB;
-        case 3: return TIEPixelFormat::ie8g;
-        default:
-            return h.depth == 32 && h.alphaBits > 0 ? TIEPixelFormat::ie32RGB
-                                                    : TIEPixelFormat::ie24RGB;
+    case 1:
+        return h.depth == 8 && h.mapFirst + h.mapLength <= 256 ? TIEPixelFormat::ie8p : TIEPixelFormat::ie24RGB;
+    case 3: return TIEPixelFormat::ie8g;
+    default: return h.depth == 32 && h.alphaBits > 0 ? TIEPixelFormat::ie32RGB : TIEPixelFormat::ie24RGB;
     }
 }
 
 // The header and the checks made before any pixel is read.
-Status checkedHeader(std::span<const std::uint8_t> data, const ImageReadLimits& limits,
-                     TgaHeader& h) {
+Status checkedHeader(std::span<const std::uint8_t> data, const ImageReadLimits& limits, TgaHeader& h) {
     if (const Status s = parseHeader(data, h); s != Status::Ok) return s;
     if (const Status s = CheckImageSize(h.width, h.height, limits); s != Status::Ok) return s;
     const auto pixels = data.subspan(h.pixelOffset);
@@ -211,8 +201,8 @@ Status ReadTga(std::span<const std::uint8_t> data, TIEBitmap& bitmap, TIOParamsV
     return Status::Ok;
 }
 
-Status ReadTgaHeader(std::span<const std::uint8_t> data, TIOParamsVals& params,
-                     TIEPixelFormat& format, const ImageReadLimits& limits) {
+Status ReadTgaHeader(std::span<const std::uint8_t> data, TIOParamsVals& params, TIEPixelFormat& format,
+                     const ImageReadLimits& limits) {
     TgaHeader h;
     if (const Status s = checkedHeader(data, limits, h); s != Status::Ok) return s;
     // Alpha is laid over white.

@@ -23,7 +23,7 @@ Status ReadTga(std::span<const std::uint8_t> data, TIEBitmap& bitmap, TIOParamsV
                const ImageReadLimits& limits = {});
 
 // ReadTga's header-only form (ImageHeaderReader in image_reader.h).
-Status ReadTgaHeader(std::span<const std::uint8_t> data, TIOParamsVals& params,
-                     TIEPixelFormat& format, const ImageReadLimits& limits = {});
+Status ReadTgaHeader(std::span<const std::uint8_t> data, TIOParamsVals& params, TIEPixelFormat& format,
+                     const ImageReadLimits& limits = {});
 
 }  // namespace pagimo::formats

@@ -49,8 +49,7 @@ TiffLayout colourLayout(const TiffFields& f, bool native) {
         return {F::ieCMYK, keep ? F::ieCMYK : F::ie24RGB};
     }
     if (p == 8 && s == 3 && b == 8) return {F::ieCIELab, F::ie24RGB};
-    if (p == 6 && s == 3 && b == 8 && f.subsamplingV == 1 &&
-        (f.subsamplingH == 1 || f.subsamplingH == 2)) {
+    if (p == 6 && s == 3 && b == 8 && f.subsamplingV == 1 && (f.subsamplingH == 1 || f.subsamplingH == 2)) {
         return {F::ie24RGB, F::ie24RGB};
     }
     return {};
@@ -99,15 +98,14 @@ std::vector<PaletteEntry> TiffColorMapEntries(const TiffFields& f) {
 }
 
 std::uint64_t StoredRowBytes(const TiffFields& f, std::uint64_t width) {
-    if (f.photometric == 6 && f.subsamplingH == 2 && f.subsamplingV == 1 &&
-        f.samplesPerPixel == 3 && f.bitsPerSample == 8) {
+    if (f.photometric == 6 && f.subsamplingH == 2 && f.subsamplingV == 1 && f.samplesPerPixel == 3 &&
+        f.bitsPerSample == 8) {
         return (width + 1) / 2 * 4;
     }
     return (width * f.samplesPerPixel * f.bitsPerSample + 7) / 8;
 }
 
-TiffRowConverter::TiffRowConverter(const TiffFields& fields, const TiffLayout& layout,
-                                   bool littleEndian)
+TiffRowConverter::TiffRowConverter(const TiffFields& fields, const TiffLayout& layout, bool littleEndian)
     : m_fields(fields), m_layout(layout), m_little(littleEndian) {
     if (layout.decoded == F::ie8p) {
         const auto entries = TiffColorMapEntries(fields);
@@ -115,9 +113,7 @@ TiffRowConverter::TiffRowConverter(const TiffFields& fields, const TiffLayout& l
     }
 }
 
-std::uint16_t TiffRowConverter::sample16(const std::uint8_t* p) const {
-    return Load16(p, m_little);
-}
+std::uint16_t TiffRowConverter::sample16(const std::uint8_t* p) const { return Load16(p, m_little); }
 
 void TiffRowConverter::convert(const std::uint8_t* in, int width, std::uint8_t* out,
                                std::uint8_t* alpha) const {

@@ -42,10 +42,8 @@ public:
     const Palette256& palette() const { return m_palette; }
 
 private:
-    void toGrey(const std::uint8_t* in, std::size_t width, std::uint8_t* out,
-                std::uint8_t* alpha) const;
-    void toRgb(const std::uint8_t* in, std::size_t width, std::uint8_t* out,
-               std::uint8_t* alpha) const;
+    void toGrey(const std::uint8_t* in, std::size_t width, std::uint8_t* out, std::uint8_t* alpha) const;
+    void toRgb(const std::uint8_t* in, std::size_t width, std::uint8_t* out, std::uint8_t* alpha) const;
     void toYCbCr(const std::uint8_t* in, std::size_t width, std::uint8_t* out) const;
     std::uint16_t sample16(const std::uint8_t* p) const;
 

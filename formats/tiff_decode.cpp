@@ -88,8 +88,14 @@ TiffFields decodedFields(const TiffFields& fields) {
 
 bool knownCoding(std::uint32_t compression) {
     switch (compression) {
-    case code::None: case code::CcittHuffman: case code::CcittT4: case code::CcittT6:
-    case code::Lzw: case code::Jpeg: case code::AdobeDeflate: case code::PackBits:
+    case code::None:
+    case code::CcittHuffman:
+    case code::CcittT4:
+    case code::CcittT6:
+    case code::Lzw:
+    case code::Jpeg:
+    case code::AdobeDeflate:
+    case code::PackBits:
     case code::Deflate: return true;
     default: return false;
     }
@@ -123,10 +129,9 @@ std::shared_ptr<FaxSource> storedFaxStrip(const TiffBytes& data, const TiffField
     FaxCoding coding{};
     if (f.tiled() || !f.bilevel() || f.rowsPerStrip < f.height || f.stripOffsets.size() != 1 ||
         f.stripByteCounts.size() != 1 || f.width == 0 || f.height == 0 ||
-        (f.photometric != tiff::photometric::WhiteIsZero &&
-         f.photometric != tiff::photometric::BlackIsZero) ||
-        !faxCodingForTiff(f.compression, f.t4Options, coding) ||
-        coding == FaxCoding::ModifiedHuffman || (f.t4Options & 4u) != 0) {
+        (f.photometric != tiff::photometric::WhiteIsZero && f.photometric != tiff::photometric::BlackIsZero) ||
+        !faxCodingForTiff(f.compression, f.t4Options, coding) || coding == FaxCoding::ModifiedHuffman ||
+        (f.t4Options & 4u) != 0) {
         return nullptr;
     }
     const std::uint64_t offset = f.stripOffsets[0];
@@ -148,10 +153,10 @@ std::shared_ptr<FaxSource> storedFaxStrip(const TiffBytes& data, const TiffField
 class PixelDecoder {
 public:
     PixelDecoder(const TiffBytes& data, const TiffFields& fields, const TIOParamsVals& params,
-                 const ProgressRecord& progress, const TiffReadLimits& limits,
-                 TiffReadBudget& budget, TIEBitmap& bitmap, TIEBitmap* alpha)
-        : m_data(data), m_f(decodedFields(fields)), m_params(params), m_progress(progress),
-          m_limits(limits), m_budget(budget), m_bitmap(bitmap), m_alpha(alpha),
+                 const ProgressRecord& progress, const TiffReadLimits& limits, TiffReadBudget& budget,
+                 TIEBitmap& bitmap, TIEBitmap* alpha)
+        : m_data(data), m_f(decodedFields(fields)), m_params(params), m_progress(progress), m_limits(limits),
+          m_budget(budget), m_bitmap(bitmap), m_alpha(alpha),
           m_storedYCbCr(m_f.photometric != fields.photometric) {}
 
     Status run();
@@ -174,12 +179,10 @@ private:
     Status decodeBytes(std::span<const std::uint8_t> in, std::size_t expected,
                        std::vector<std::uint8_t>& out) const;
     Status storedRows(std::span<const std::uint8_t> in, std::uint32_t width, std::uint32_t rows,
-                      std::uint64_t rowBytes, std::vector<std::uint8_t>& out,
-                      std::uint32_t& complete) const;
-    void place(std::uint32_t y, std::uint32_t x0, const std::uint8_t* row,
-               const std::uint8_t* alpha, std::uint32_t width);
-    void convertAndPlace(const std::uint8_t* stored, std::uint32_t y, std::uint32_t x0,
-                         std::uint32_t width);
+                      std::uint64_t rowBytes, std::vector<std::uint8_t>& out, std::uint32_t& complete) const;
+    void place(std::uint32_t y, std::uint32_t x0, const std::uint8_t* row, const std::uint8_t* alpha,
+               std::uint32_t width);
+    void convertAndPlace(const std::uint8_t* stored, std::uint32_t y, std::uint32_t x0, std::uint32_t width);
     bool rowsDone(std::uint32_t rows) const;
     void finishRow(std::uint32_t y);
     void clearRowsLeft();
@@ -194,8 +197,8 @@ private:
     TIEBitmap* m_alpha;
     TiffLayout m_layout;
     bool m_storedYCbCr;
-    std::uint64_t m_backing = 0;  // file bytes the page needs at the least
-    bool m_cleanFax = false;      // the last fax strip decoded without damage
+    std::uint64_t m_backing = 0;      // file bytes the page needs at the least
+    bool m_cleanFax = false;          // the last fax strip decoded without damage
     std::uint32_t m_rowsWritten = 0;  // strips: rows from the top written whole
     std::optional<TiffRowConverter> m_converter;
     std::vector<std::uint8_t> m_stored;  // the decoded rows of the strip or tile at hand
@@ -224,9 +227,8 @@ ByteRange PixelDecoder::oldJpegRange() const {
     const std::size_t offset = m_f.jpegInterchangeOffset;
     if (offset >= m_data.size()) return {offset, 0};
     const std::size_t rest = m_data.size() - offset;
-    const std::size_t length = m_f.jpegInterchangeLength != 0 && m_f.jpegInterchangeLength <= rest
-                                   ? m_f.jpegInterchangeLength
-                                   : rest;
+    const std::size_t length =
+        m_f.jpegInterchangeLength != 0 && m_f.jpegInterchangeLength <= rest ? m_f.jpegInterchangeLength : rest;
     return {offset, length};
 }
 
@@ -264,7 +266,8 @@ Status PixelDecoder::checkSizes() {
     const double least = m_f.fax() ? rows / 8
                                    : rows * static_cast<double>(rowBytes) / maxExpansion(m_f.compression);
     const auto available = static_cast<double>(coveredBytes(std::move(ranges)));
-    const double fileLeft = static_cast<double>(m_data.size() - std::min<std::uint64_t>(m_budget.backingBytes, m_data.size()));
+    const double fileLeft =
+        static_cast<double>(m_data.size() - std::min<std::uint64_t>(m_budget.backingBytes, m_data.size()));
     if (least > available || least > fileLeft) return Status::Truncated;
     m_backing = static_cast<std::uint64_t>(std::ceil(least));
     return Status::Ok;
@@ -434,9 +437,9 @@ Status PixelDecoder::decodeBytes(std::span<const std::uint8_t> in, std::size_t e
 
 // Decodes the stored rows of one strip or tile into out; complete receives how many
 // whole rows were decoded. The status is the coding's, Ok only when all rows are there.
-Status PixelDecoder::storedRows(std::span<const std::uint8_t> in, std::uint32_t width,
-                                std::uint32_t rows, std::uint64_t rowBytes,
-                                std::vector<std::uint8_t>& out, std::uint32_t& complete) const {
+Status PixelDecoder::storedRows(std::span<const std::uint8_t> in, std::uint32_t width, std::uint32_t rows,
+                                std::uint64_t rowBytes, std::vector<std::uint8_t>& out,
+                                std::uint32_t& complete) const {
     const std::size_t expected = static_cast<std::size_t>(rowBytes) * rows;
     Status s = Status::Ok;
     FaxCoding coding{};
@@ -456,9 +459,8 @@ Status PixelDecoder::storedRows(std::span<const std::uint8_t> in, std::uint32_t 
     if (usesPredictor(m_f)) {
         const int samples = m_f.planar == 2 ? 1 : static_cast<int>(m_f.samplesPerPixel);
         for (std::uint32_t i = 0; i < complete; ++i) {
-            const Status p = UndoHorizontalPredictor(
-                std::span(out).subspan(i * rowBytes, rowBytes), samples,
-                static_cast<int>(m_f.bitsPerSample), m_f.littleEndian);
+            const Status p = UndoHorizontalPredictor(std::span(out).subspan(i * rowBytes, rowBytes), samples,
+                                                     static_cast<int>(m_f.bitsPerSample), m_f.littleEndian);
             if (p != Status::Ok) {
                 complete = 0;
                 return p;
@@ -477,7 +479,7 @@ Status PixelDecoder::decodeFaxRows(const Chunk& chunk, FaxCoding coding) {
     options.coding = coding;
     options.fillOrder = m_f.fillOrder == 2 ? FaxFillOrder::LsbFirst : FaxFillOrder::MsbFirst;
     options.sense = m_f.photometric == tiff::photometric::WhiteIsZero ? FaxPixelSense::WhiteIsOne
-                                                                       : FaxPixelSense::BlackIsOne;
+                                                                      : FaxPixelSense::BlackIsOne;
     const std::uint32_t rows = std::min(chunk.rows, m_f.height - chunk.y0);
     const std::size_t stride = m_bitmap.RowLength();
     const std::span<std::uint8_t> pixels = m_bitmap.Pixels().subspan(chunk.y0 * stride);
@@ -503,7 +505,8 @@ Status PixelDecoder::decodeChunk(const Chunk& chunk) {
     const std::uint8_t* rows = nullptr;
     if (m_f.compression == code::None && m_f.fillOrder != 2) {
         // Uncompressed rows are converted where they lie in the file.
-        complete = static_cast<std::uint32_t>(std::min<std::uint64_t>(chunk.data.size() / rowBytes, chunk.rows));
+        complete =
+            static_cast<std::uint32_t>(std::min<std::uint64_t>(chunk.data.size() / rowBytes, chunk.rows));
         if (complete < chunk.rows) s = Status::Truncated;
         rows = chunk.data.data();
     } else {
@@ -562,8 +565,8 @@ void PixelDecoder::convertAndPlace(const std::uint8_t* stored, std::uint32_t y, 
 
 // Copies the first pixels of a converted row into bitmap row y from column x0, cut at
 // the bitmap's width.
-void PixelDecoder::place(std::uint32_t y, std::uint32_t x0, const std::uint8_t* row,
-                         const std::uint8_t* alpha, std::uint32_t width) {
+void PixelDecoder::place(std::uint32_t y, std::uint32_t x0, const std::uint8_t* row, const std::uint8_t* alpha,
+                         std::uint32_t width) {
     const std::uint32_t n = std::min(width, m_f.width - x0);
     const int iy = static_cast<int>(y);
     std::uint8_t* dest = m_bitmap.Row(iy);
@@ -604,8 +607,8 @@ void PixelDecoder::finishRow(std::uint32_t y) {
 void PixelDecoder::clearRowsLeft() {
     if (m_bitmap.Empty() || m_rowsWritten >= m_f.height) return;
     const auto pixels = m_bitmap.Pixels();
-    std::fill(pixels.begin() + static_cast<std::ptrdiff_t>(m_rowsWritten * m_bitmap.RowLength()),
-              pixels.end(), std::uint8_t{0});
+    std::fill(pixels.begin() + static_cast<std::ptrdiff_t>(m_rowsWritten * m_bitmap.RowLength()), pixels.end(),
+              std::uint8_t{0});
 }
 
 }  // namespace
@@ -619,23 +622,19 @@ Status TiffPixelFormat(const TiffFields& fields, bool nativePixelFormat, TIEPixe
 
 bool TiffHasAlpha(const TiffFields& fields, bool nativePixelFormat) {
     TiffLayout layout;
-    return chooseLayout(decodedFields(fields), nativePixelFormat, layout) == Status::Ok &&
-           layout.alpha;
+    return chooseLayout(decodedFields(fields), nativePixelFormat, layout) == Status::Ok && layout.alpha;
 }
 
-Status DecodeTiffPixels(const TiffBytes& data, const TiffFields& fields,
-                        const TIOParamsVals& params, const ProgressRecord& progress,
-                        const TiffReadLimits& limits, TiffReadBudget& budget, TIEBitmap& bitmap,
-                        TIEBitmap* alpha) {
+Status DecodeTiffPixels(const TiffBytes& data, const TiffFields& fields, const TIOParamsVals& params,
+                        const ProgressRecord& progress, const TiffReadLimits& limits, TiffReadBudget& budget,
+                        TIEBitmap& bitmap, TIEBitmap* alpha) {
     return PixelDecoder(data, fields, params, progress, limits, budget, bitmap, alpha).run();
 }
 
 std::shared_ptr<const FaxSource> StoredFaxStrip(const TiffBytes& data, const TiffFields& fields,
-                                                bool nativePixelFormat,
-                                                const TiffReadLimits& limits) {
+                                                bool nativePixelFormat, const TiffReadLimits& limits) {
     TIEPixelFormat format{};
-    if (TiffPixelFormat(fields, nativePixelFormat, format) != Status::Ok ||
-        format != TIEPixelFormat::ie1g) {
+    if (TiffPixelFormat(fields, nativePixelFormat, format) != Status::Ok || format != TIEPixelFormat::ie1g) {
         return nullptr;
     }
     const TiffFields f = decodedFields(fields);

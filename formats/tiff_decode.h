@@ -17,8 +17,8 @@ namespace pagimo::formats {
 
 // Limits applied before anything is allocated.
 struct TiffReadLimits {
-    std::uint64_t maxPixels = std::uint64_t{1} << 28;  // width x height of a page or tile
-    int maxDirectories = 65536;                         // pages counted along a chain
+    std::uint64_t maxPixels = std::uint64_t{1} << 28;        // width x height of a page or tile
+    int maxDirectories = 65536;                              // pages counted along a chain
     std::uint64_t maxPageMetadata = std::uint64_t{4} << 20;  // metadata bytes of one page
 };
 
@@ -53,10 +53,9 @@ bool TiffHasAlpha(const TiffFields& fields, bool nativePixelFormat);
 // combination with no decoder or conversion; BadHeader for zero sizes or tables that do
 // not describe the image; or the first row's failure (Truncated, BadCode), in which case
 // bitmap holds the rows decoded before it (the rest zero).
-Status DecodeTiffPixels(const TiffBytes& data, const TiffFields& fields,
-                        const TIOParamsVals& params, const ProgressRecord& progress,
-                        const TiffReadLimits& limits, TiffReadBudget& budget, TIEBitmap& bitmap,
-                        TIEBitmap* alpha);
+Status DecodeTiffPixels(const TiffBytes& data, const TiffFields& fields, const TIOParamsVals& params,
+                        const ProgressRecord& progress, const TiffReadLimits& limits, TiffReadBudget& budget,
+                        TIEBitmap& bitmap, TIEBitmap* alpha);
 
 // The page's stored strip as a clean decode keeps it as the bitmap's Source(), read
 // without decoding it: only one strip of Group 4, or of Group 3 with an EOL before every
@@ -64,7 +63,6 @@ Status DecodeTiffPixels(const TiffBytes& data, const TiffFields& fields,
 // count inside the file; null otherwise. The strip is taken as it stands, damaged or not:
 // whoever passes it on checks it first, as the PDF page encoder does.
 std::shared_ptr<const FaxSource> StoredFaxStrip(const TiffBytes& data, const TiffFields& fields,
-                                                bool nativePixelFormat,
-                                                const TiffReadLimits& limits);
+                                                bool nativePixelFormat, const TiffReadLimits& limits);
 
 }  // namespace pagimo::formats

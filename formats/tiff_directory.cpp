@@ -15,8 +15,7 @@ constexpr std::size_t kHeaderBytes = 8;
 
 bool isIntegerType(std::uint16_t type) {
     // BYTE, SHORT, LONG, SBYTE, SSHORT, SLONG, IFD
-    return type == 1 || type == 3 || type == 4 || type == 6 || type == 8 || type == 9 ||
-           type == 13;
+    return type == 1 || type == 3 || type == 4 || type == 6 || type == 8 || type == 9 || type == 13;
 }
 
 }  // namespace
@@ -77,8 +76,7 @@ std::optional<std::span<const std::uint8_t>> TiffDirectory::rawValue(std::uint16
     return rawValue(*e);
 }
 
-std::optional<std::uint32_t> TiffDirectory::numberAt(const TiffEntry& entry,
-                                                      std::uint32_t i) const {
+std::optional<std::uint32_t> TiffDirectory::numberAt(const TiffEntry& entry, std::uint32_t i) const {
     if (!isIntegerType(entry.type) || i >= entry.count) return std::nullopt;
     const std::size_t size = TiffTypeSize(entry.type);
     const auto value = m_data.at(entry.valueOffset + size * i, size);
@@ -148,8 +146,7 @@ std::string TiffDirectory::text(std::uint16_t tag) const {
     return s;
 }
 
-std::optional<TiffDirectory> LoadTiffDirectory(const TiffBytes& data, bool littleEndian,
-                                               std::uint32_t offset) {
+std::optional<TiffDirectory> LoadTiffDirectory(const TiffBytes& data, bool littleEndian, std::uint32_t offset) {
     const auto countBytes = data.at(offset, 2);
     if (!countBytes) return std::nullopt;
     const std::uint16_t n = *ByteCursor(*countBytes, littleEndian).u16();
@@ -169,8 +166,7 @@ std::optional<TiffDirectory> LoadTiffDirectory(const TiffBytes& data, bool littl
     return TiffDirectory(data, littleEndian, std::move(entries));
 }
 
-std::vector<std::uint32_t> WalkTiffChain(const TiffBytes& data, const TiffHeader& header,
-                                         int maxDirectories) {
+std::vector<std::uint32_t> WalkTiffChain(const TiffBytes& data, const TiffHeader& header, int maxDirectories) {
     std::vector<std::uint32_t> chain;
     std::unordered_set<std::uint32_t> visited;
     std::uint32_t offset = header.firstDirectory;

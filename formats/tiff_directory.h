@@ -103,15 +103,13 @@ private:
 };
 
 // Loads the directory at an offset; nothing when its count or entries run past the data.
-std::optional<TiffDirectory> LoadTiffDirectory(const TiffBytes& data, bool littleEndian,
-                                               std::uint32_t offset);
+std::optional<TiffDirectory> LoadTiffDirectory(const TiffBytes& data, bool littleEndian, std::uint32_t offset);
 
 // Walks the directory chain from the header's first directory and returns the offsets
 // of the directories counted, in chain order. The walk ends at a next offset of 0, at a
 // directory with no entries or past the data (not counted), at a next offset that is
 // its own directory, below the header or past the data, at an offset already visited (a
 // loop of any length), and after maxDirectories directories.
-std::vector<std::uint32_t> WalkTiffChain(const TiffBytes& data, const TiffHeader& header,
-                                         int maxDirectories);
+std::vector<std::uint32_t> WalkTiffChain(const TiffBytes& data, const TiffHeader& header, int maxDirectories);
 
 }  // namespace pagimo::formats

@@ -67,7 +67,7 @@ Status ReadTiffFields(const TiffDirectory& dir, TiffFields& fields);
 
 // Sets the page parameters from the fields and the directory's text and metadata tags,
 // copying at most metadataAllowance bytes of metadata. Returns the metadata bytes copied.
-std::uint64_t SetTiffParams(const TiffDirectory& dir, const TiffFields& fields,
-                            TIOParamsVals& params, std::uint64_t metadataAllowance);
+std::uint64_t SetTiffParams(const TiffDirectory& dir, const TiffFields& fields, TIOParamsVals& params,
+                            std::uint64_t metadataAllowance);
 
 }  // namespace pagimo::formats

@@ -6,8 +6,7 @@
 namespace pagimo::formats::detail {
 
 bool IfdBuilder::has(std::uint16_t tag) const {
-    return std::any_of(m_entries.begin(), m_entries.end(),
-                       [tag](const IfdEntry& e) { return e.tag == tag; });
+    return std::any_of(m_entries.begin(), m_entries.end(), [tag](const IfdEntry& e) { return e.tag == tag; });
 }
 
 void IfdBuilder::addEntry(const IfdEntry& entry) {
@@ -40,9 +39,7 @@ bool IfdBuilder::addShorts(std::uint16_t tag, std::span<const std::uint16_t> val
     return add(tag, tiff::FieldType::Short, static_cast<std::uint32_t>(values.size()), bytes);
 }
 
-bool IfdBuilder::addLong(std::uint16_t tag, std::uint32_t value) {
-    return addLongs(tag, std::span(&value, 1));
-}
+bool IfdBuilder::addLong(std::uint16_t tag, std::uint32_t value) { return addLongs(tag, std::span(&value, 1)); }
 
 bool IfdBuilder::addLongs(std::uint16_t tag, std::span<const std::uint32_t> values) {
     std::vector<std::uint8_t> bytes(values.size() * 4);

@@ -98,20 +98,21 @@ std::vector<std::uint8_t> subDirectory(const TiffDirectory& dir, std::uint16_t t
     const auto sub = LoadTiffDirectory(dir.data(), dir.littleEndian(), *offset);
     if (!sub) return {};
     std::vector<Kept> kept;
-    keepEntries(*sub, [](const TiffEntry& e) { return e.tag != kInteroperabilityIfd && e.type != 13; },
-                allowance, kept);
+    keepEntries(
+        *sub, [](const TiffEntry& e) { return e.tag != kInteroperabilityIfd && e.type != 13; }, allowance,
+        kept);
     if (mainTags) {
-        keepEntries(dir, [&sub](const TiffEntry& e) {
-            return tiff::tag::isExifMainDirectoryTag(e.tag) && !sub->has(e.tag);
-        }, allowance, kept);
+        keepEntries(
+            dir,
+            [&sub](const TiffEntry& e) { return tiff::tag::isExifMainDirectoryTag(e.tag) && !sub->has(e.tag); },
+            allowance, kept);
     }
     return rebuildIfd(kept, dir.littleEndian());
 }
 
 }  // namespace
 
-std::uint64_t ReadTiffMetadata(const TiffDirectory& dir, TIOParamsVals& params,
-                               std::uint64_t allowance) {
+std::uint64_t ReadTiffMetadata(const TiffDirectory& dir, TIOParamsVals& params, std::uint64_t allowance) {
     namespace t = tiff::tag;
     Allowance left(allowance);
     MetadataBlocks& m = params.Metadata;

@@ -12,7 +12,6 @@ namespace pagimo::formats {
 // EXIF sub-directory loads. Blocks whose bytes are not all inside the file are left out,
 // and so is every block or sub-directory entry that would take the copies past
 // `allowance` bytes. Returns the bytes copied.
-std::uint64_t ReadTiffMetadata(const TiffDirectory& dir, TIOParamsVals& params,
-                               std::uint64_t allowance);
+std::uint64_t ReadTiffMetadata(const TiffDirectory& dir, TIOParamsVals& params, std::uint64_t allowance);
 
 }  // namespace pagimo::formats

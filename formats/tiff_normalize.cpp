@@ -21,13 +21,15 @@ std::uint16_t compressionTag(int code) {
     namespace c = tiff::compression;
     switch (code) {
     case 1: return c::CcittHuffman;
-    case 2: case 3: return c::CcittT4;
+    case 2:
+    case 3: return c::CcittT4;
     case 4: return c::CcittT6;
     case 5: return c::Lzw;
     case 6: return c::OldJpeg;
     case 7: return c::Jpeg;
     case 8: return c::PackBits;
-    case 9: case 10: return c::Deflate;
+    case 9:
+    case 10: return c::Deflate;
     default: return c::None;
     }
 }
@@ -58,8 +60,11 @@ void normaliseNumbers(Numbers& n, F working) {
 
 int writtenPhotometric(int photometric) {
     switch (photometric) {
-    case 0: case 1: return 1;
-    case 3: case 5: case 7: return photometric;
+    case 0:
+    case 1: return 1;
+    case 3:
+    case 5:
+    case 7: return photometric;
     default: return 2;
     }
 }
@@ -203,11 +208,23 @@ bool planJpeg(PagePlan& plan, const TIOParamsVals& params) {
     plan.bits = 8;
     namespace ph = tiff::photometric;
     switch (space) {
-    case JpegColorSpace::Grey: plan.samples = 1; plan.photometric = ph::BlackIsZero; break;
-    case JpegColorSpace::YCbCr: plan.samples = 3; plan.photometric = ph::YCbCr; break;
+    case JpegColorSpace::Grey:
+        plan.samples = 1;
+        plan.photometric = ph::BlackIsZero;
+        break;
+    case JpegColorSpace::YCbCr:
+        plan.samples = 3;
+        plan.photometric = ph::YCbCr;
+        break;
     case JpegColorSpace::CMYK:
-    case JpegColorSpace::YCCK: plan.samples = 4; plan.photometric = ph::Separated; break;
-    case JpegColorSpace::RGB: plan.samples = 3; plan.photometric = ph::Rgb; break;
+    case JpegColorSpace::YCCK:
+        plan.samples = 4;
+        plan.photometric = ph::Separated;
+        break;
+    case JpegColorSpace::RGB:
+        plan.samples = 3;
+        plan.photometric = ph::Rgb;
+        break;
     }
     plan.layout = plan.samples == 1 ? RowLayout::OneByte : RowLayout::Rgb8;
     return true;
@@ -233,8 +250,7 @@ std::optional<PagePlan> PlanPage(const TIEBitmap& bitmap, TIOParamsVals& params)
         if (!own(plan, ConvertedCopy(bitmap, F::ie24RGB))) return std::nullopt;
     } else if (bilevel && source != F::ie1g) {
         const bool direct = source == F::ie8g || source == F::ie8p || source == F::ie24RGB;
-        if ((!direct && !convertTo(plan, F::ie24RGB)) ||
-            !own(plan, TwoColourOrBilevel(*plan.working()))) {
+        if ((!direct && !convertTo(plan, F::ie24RGB)) || !own(plan, TwoColourOrBilevel(*plan.working()))) {
             return std::nullopt;
         }
     } else if (!bilevel && params.SamplesPerPixel != 1 &&
@@ -265,8 +281,7 @@ std::optional<PagePlan> PlanPage(const TIEBitmap& bitmap, TIOParamsVals& params)
     plan.faxTwoD = n.code == 3;
     if (n.code == 5) plan.lzw = params.TIFFLZWCompress;
 
-    const bool ok = isJpegCode(n.code) ? planJpeg(plan, params)
-                                       : planLayout(plan, written, n.code, n.samples);
+    const bool ok = isJpegCode(n.code) ? planJpeg(plan, params) : planLayout(plan, written, n.code, n.samples);
     if (!ok) return std::nullopt;
 
     const bool greyPredictor = params.TIFFGreyPredictor && plan.photometric == tiff::photometric::BlackIsZero;
@@ -277,8 +292,8 @@ std::optional<PagePlan> PlanPage(const TIEBitmap& bitmap, TIOParamsVals& params)
 
     params.BitsPerSample = plan.bits;
     params.SamplesPerPixel = plan.samples;
-    params.PhotometricInterpretation = static_cast<std::uint8_t>(
-        plan.photometric == tiff::photometric::CieLab ? 7 : plan.photometric);
+    params.PhotometricInterpretation =
+        static_cast<std::uint8_t>(plan.photometric == tiff::photometric::CieLab ? 7 : plan.photometric);
     params.TIFFCompression = plan.code;
     return plan;
 }

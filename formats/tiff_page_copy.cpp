@@ -16,10 +16,17 @@ constexpr std::uint16_t kLong = 4;
 
 // Entries whose values point at data a byte copy of the values would not carry along.
 bool followable(std::uint16_t t) {
-    static constexpr std::uint16_t kRefused[] = {tag::TileOffsets, tag::TileByteCounts, tag::SubIFDs,
-                                                 tag::JPEGInterchangeFormat, tag::JPEGInterchangeFormatLength,
-                                                 519, 520, 521,  // old-style JPEG table offsets
-                                                 tag::ExifIfd, tag::GpsIfd, 40965};  // interoperability IFD
+    static constexpr std::uint16_t kRefused[] = {tag::TileOffsets,
+                                                 tag::TileByteCounts,
+                                                 tag::SubIFDs,
+                                                 tag::JPEGInterchangeFormat,
+                                                 tag::JPEGInterchangeFormatLength,
+                                                 519,
+                                                 520,
+                                                 521,  // old-style JPEG table offsets
+                                                 tag::ExifIfd,
+                                                 tag::GpsIfd,
+                                                 40965};  // interoperability IFD
     return std::find(std::begin(kRefused), std::end(kRefused), t) == std::end(kRefused);
 }
 
@@ -30,8 +37,14 @@ bool dropped(std::uint16_t t) { return t == 288 || t == 289; }
 // are two LONGs, so their halves turn separately.
 std::size_t swapUnit(std::uint16_t type) {
     switch (type) {
-    case 3: case 8: return 2;
-    case 4: case 5: case 9: case 10: case 11: case 13: return 4;
+    case 3:
+    case 8: return 2;
+    case 4:
+    case 5:
+    case 9:
+    case 10:
+    case 11:
+    case 13: return 4;
     case 12: return 8;
     default: return 1;
     }
@@ -86,7 +99,7 @@ bool samplesKeepMeaning(const TiffDirectory& page, bool littleEndian) {
 }  // namespace
 
 std::optional<std::vector<std::uint8_t>> CopyTiffPage(const TiffBytes& data, bool littleEndian,
-                                                       std::uint32_t directory) {
+                                                      std::uint32_t directory) {
     const auto page = LoadTiffDirectory(data, littleEndian, directory);
     if (!page || !samplesKeepMeaning(*page, littleEndian)) return std::nullopt;
     std::vector<std::uint8_t> out = {'I', 'I', 42, 0, 0, 0, 0, 0};
@@ -110,7 +123,8 @@ std::optional<std::vector<std::uint8_t>> CopyTiffPage(const TiffBytes& data, boo
     auto strips = copyStrips(*page, out);
     if (!strips) return std::nullopt;
     entries.push_back(std::move(*strips));
-    std::sort(entries.begin(), entries.end(), [](const CopiedEntry& a, const CopiedEntry& b) { return a.tag < b.tag; });
+    std::sort(entries.begin(), entries.end(),
+              [](const CopiedEntry& a, const CopiedEntry& b) { return a.tag < b.tag; });
     // Values longer than 4 bytes go before the directory; shorter ones sit in the entry.
     std::vector<std::uint32_t> valueAt(entries.size(), 0);
     for (std::size_t i = 0; i < entries.size(); ++i) {

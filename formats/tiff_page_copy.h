@@ -25,6 +25,6 @@ inline constexpr std::uint64_t kMaxCopiedPageBytes = std::uint64_t{1} << 31;
 // file (their stored order would change meaning), or the copy would pass
 // kMaxCopiedPageBytes.
 std::optional<std::vector<std::uint8_t>> CopyTiffPage(const TiffBytes& data, bool littleEndian,
-                                                       std::uint32_t directory);
+                                                      std::uint32_t directory);
 
 }  // namespace pagimo::formats

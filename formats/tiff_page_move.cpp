@@ -35,7 +35,7 @@ struct Entry {
     std::uint16_t tag = 0;
     std::uint16_t type = 0;
     std::uint32_t count = 0;
-    std::uint64_t valueAt = 0;   // of the values: inside the entry, or out of line
+    std::uint64_t valueAt = 0;  // of the values: inside the entry, or out of line
     std::uint64_t length = 0;
     bool outOfLine = false;
 };
@@ -56,12 +56,13 @@ std::optional<Entry> readEntry(std::span<const std::uint8_t> file, std::uint64_t
 // its byte count, lies inside the file.
 bool moveStrips(std::span<const std::uint8_t> file, const Entry& offsets, const Entry& counts,
                 std::vector<std::uint8_t>& out, std::uint64_t shift) {
-    if (offsets.count != counts.count || offsets.type != 4 || (counts.type != 4 && counts.type != 3)) return false;
+    if (offsets.count != counts.count || offsets.type != 4 || (counts.type != 4 && counts.type != 3))
+        return false;
     for (std::uint32_t i = 0; i < offsets.count; ++i) {
         const std::uint64_t at = offsets.valueAt + 4u * i;
         const std::uint64_t start = le32(file, at);
-        const std::uint64_t length =
-            counts.type == 4 ? le32(file, counts.valueAt + 4u * i) : le16(file, counts.valueAt + 2u * i);
+        const std::uint64_t length = counts.type == 4 ? le32(file, counts.valueAt + 4u * i)
+                                                      : le16(file, counts.valueAt + 2u * i);
         if (start < kHeader || start > file.size() || length > file.size() - start) return false;
         if (start + shift > kMaxOffset) return false;
         StoreLe32(out.data() + (at - kHeader), static_cast<std::uint32_t>(start + shift));
@@ -91,8 +92,8 @@ const Entry* findEntry(const std::vector<Entry>& entries, std::uint16_t t) {
 }  // namespace
 
 std::optional<MovedTiffPage> MoveTiffPage(std::span<const std::uint8_t> file, std::uint64_t base) {
-    if (file.size() < kHeader + 2 || file[0] != 'I' || file[1] != 'I' || le16(file, 2) != 42 || base < kHeader ||
-        (base & 1u) != 0 || file.size() > kMaxOffset) {
+    if (file.size() < kHeader + 2 || file[0] != 'I' || file[1] != 'I' || le16(file, 2) != 42 ||
+        base < kHeader || (base & 1u) != 0 || file.size() > kMaxOffset) {
         return std::nullopt;
     }
     const std::uint64_t shift = base - kHeader;
@@ -103,11 +104,14 @@ std::optional<MovedTiffPage> MoveTiffPage(std::span<const std::uint8_t> file, st
     const Entry* counts = findEntry(*entries, tag::StripByteCounts);
     if (!offsets || !counts) return std::nullopt;
 
-    MovedTiffPage moved{{file.begin() + kHeader, file.end()}, static_cast<std::uint32_t>(directory + shift),
+    MovedTiffPage moved{{file.begin() + kHeader, file.end()},
+                        static_cast<std::uint32_t>(directory + shift),
                         directory + shift + 2 + std::uint64_t{12} * entries->size()};
     if (!moveStrips(file, *offsets, *counts, moved.bytes, shift)) return std::nullopt;
     for (const Entry& e : *entries) {
-        if (e.outOfLine) StoreLe32(moved.bytes.data() + (e.position + 8 - kHeader), static_cast<std::uint32_t>(e.valueAt + shift));
+        if (e.outOfLine)
+            StoreLe32(moved.bytes.data() + (e.position + 8 - kHeader),
+                      static_cast<std::uint32_t>(e.valueAt + shift));
     }
     return moved;
 }

@@ -22,9 +22,7 @@ PaletteEntry colourAt(const TIEBitmap& b, int x, int y) {
     }
 }
 
-int roundedLuminance(const PaletteEntry& c) {
-    return (21 * c.red + 71 * c.green + 8 * c.blue + 50) / 100;
-}
+int roundedLuminance(const PaletteEntry& c) { return (21 * c.red + 71 * c.green + 8 * c.blue + 50) / 100; }
 
 int distance(const PaletteEntry& a, const PaletteEntry& b) {
     const int dr = a.red - b.red, dg = a.green - b.green, db = a.blue - b.blue;
@@ -103,8 +101,7 @@ std::vector<PaletteEntry> ReducePalette(TIEBitmap& indexed, std::size_t colours)
         auto mix = [&](std::uint8_t ca, std::uint8_t cb) {
             return static_cast<std::uint8_t>((ca * wa + cb * wb + w / 2) / w);
         };
-        palette[ka] = {mix(palette[ka].blue, palette[kb].blue),
-                       mix(palette[ka].green, palette[kb].green),
+        palette[ka] = {mix(palette[ka].blue, palette[kb].blue), mix(palette[ka].green, palette[kb].green),
                        mix(palette[ka].red, palette[kb].red)};
         uses[ka] = w;
         for (auto& t : target) {

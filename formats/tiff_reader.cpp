@@ -48,9 +48,8 @@ int ReadTiffPage(TIEBitmap& bitmap, std::span<const std::uint8_t> data, TIOParam
     return ReadTiffPage(bitmap, data, *chain, params, progress, options);
 }
 
-int ReadTiffPage(TIEBitmap& bitmap, const TiffBytes& data, const TiffChain& chain,
-                 TIOParamsVals* params, const ProgressRecord& progress,
-                 const TiffReadOptions& options) {
+int ReadTiffPage(TIEBitmap& bitmap, const TiffBytes& data, const TiffChain& chain, TIOParamsVals* params,
+                 const ProgressRecord& progress, const TiffReadOptions& options) {
     const Failure fail{progress, options.status};
     if (options.status) *options.status = Status::Ok;
     const int count = chain.count();
@@ -67,7 +66,8 @@ int ReadTiffPage(TIEBitmap& bitmap, const TiffBytes& data, const TiffChain& chai
     TiffReadBudget single;
     TiffReadBudget& budget = options.budget ? *options.budget : single;
     const std::uint64_t fileLeft = data.size() - std::min<std::uint64_t>(budget.metadataBytes, data.size());
-    budget.metadataBytes += SetTiffParams(*dir, fields, *params, std::min(options.limits.maxPageMetadata, fileLeft));
+    budget.metadataBytes += SetTiffParams(*dir, fields, *params,
+                                          std::min(options.limits.maxPageMetadata, fileLeft));
     if (options.pixelFormat) TiffPixelFormat(fields, params->NativePixelFormat, *options.pixelFormat);
     if (options.alphaSample) *options.alphaSample = TiffHasAlpha(fields, params->NativePixelFormat);
     if (options.parametersOnly) return count;
@@ -79,8 +79,8 @@ int ReadTiffPage(TIEBitmap& bitmap, const TiffBytes& data, const TiffChain& chai
             return count;
         }
     }
-    const Status decoded = DecodeTiffPixels(data, fields, *params, progress, options.limits, budget,
-                                            bitmap, options.alphaMask);
+    const Status decoded = DecodeTiffPixels(data, fields, *params, progress, options.limits, budget, bitmap,
+                                            options.alphaMask);
     if (decoded != Status::Ok) {
         fail(decoded);
         return count;

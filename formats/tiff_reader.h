@@ -71,9 +71,8 @@ struct TiffChain {
 std::optional<TiffChain> ReadTiffChain(const TiffBytes& data, const TiffReadLimits& limits = {});
 
 // ReadTiffPage on a chain walked before: the page is found by its offset.
-int ReadTiffPage(TIEBitmap& bitmap, const TiffBytes& data, const TiffChain& chain,
-                 TIOParamsVals* params, const ProgressRecord& progress,
-                 const TiffReadOptions& options = {});
+int ReadTiffPage(TIEBitmap& bitmap, const TiffBytes& data, const TiffChain& chain, TIOParamsVals* params,
+                 const ProgressRecord& progress, const TiffReadOptions& options = {});
 
 // True for content that starts as a TIFF file: more than 8 bytes, "II" or "MM" (with a
 // ninth byte other than 0xBA) and a first directory offset inside the data, and a first

@@ -29,8 +29,10 @@ std::optional<PageTags> TagsFor(const StoredImage& stored, const TIOParamsVals& 
     PageTags t;
     if (stored.kind == StoredImage::Kind::Fax) {
         const bool group4 = stored.faxCoding == FaxCoding::Group4;
-        const bool group3 = stored.faxCoding == FaxCoding::Group3OneD || stored.faxCoding == FaxCoding::Group3TwoD;
-        if (!(group4 && params.TIFFCompression == 4) && !(group3 && params.TIFFCompression == 3)) return std::nullopt;
+        const bool group3 = stored.faxCoding == FaxCoding::Group3OneD ||
+                            stored.faxCoding == FaxCoding::Group3TwoD;
+        if (!(group4 && params.TIFFCompression == 4) && !(group3 && params.TIFFCompression == 3))
+            return std::nullopt;
         t.compression = group4 ? 4 : 3;
         t.t4Options = stored.faxCoding == FaxCoding::Group3TwoD ? 1u : 0u;
         // TIFF fax rows hold 1 for the fax's black: WhiteIsZero shows them black.
@@ -58,8 +60,8 @@ std::optional<PageTags> TagsFor(const StoredImage& stored, const TIOParamsVals& 
     return t;
 }
 
-bool WriteEntries(detail::IfdBuilder& ifd, const StoredImage& stored, const PageTags& t, const TIOParamsVals& params,
-                  std::uint32_t stripOffset) {
+bool WriteEntries(detail::IfdBuilder& ifd, const StoredImage& stored, const PageTags& t,
+                  const TIOParamsVals& params, std::uint32_t stripOffset) {
     namespace tag = tiff::tag;
     const std::array<std::uint16_t, 3> bits{t.bits, t.bits, t.bits};
     bool ok = ifd.addLong(tag::NewSubfileType, 0) &&
@@ -117,7 +119,8 @@ std::optional<std::vector<std::uint8_t>> StoredTiffPage(const TIEBitmap& bitmap,
     const std::optional<std::uint32_t> directory = out.offset();
     if (!directory || !ifd.writeDirectory(0)) return std::nullopt;
     std::vector<std::uint8_t> bytes = file.take();
-    for (int i = 0; i < 4; ++i) bytes[4 + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(*directory >> (8 * i));
+    for (int i = 0; i < 4; ++i)
+        bytes[4 + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(*directory >> (8 * i));
     if (failed) return std::nullopt;
     return bytes;
 }

@@ -17,7 +17,6 @@ namespace pagimo::formats {
 // rows), 7 for a JPEG stream of 1 component, or 3 components as RGB or as YCbCr with a
 // sampling TIFF can state. The page's resolution is params.DpiX and DpiY (dots per inch).
 // Nothing for any other page.
-std::optional<std::vector<std::uint8_t>> StoredTiffPage(const TIEBitmap& bitmap,
-                                                        const TIOParamsVals& params);
+std::optional<std::vector<std::uint8_t>> StoredTiffPage(const TIEBitmap& bitmap, const TIOParamsVals& params);
 
 }  // namespace pagimo::formats

@@ -26,8 +26,7 @@ constexpr std::size_t kStripTarget = 524288;
 constexpr std::size_t kFlushBytes = 1 << 16;
 
 // Packs one value per byte into `bits` bits each, most significant bit first.
-void packBits(const std::uint8_t* values, std::size_t count, int bits, int shift,
-              std::uint8_t* dst) {
+void packBits(const std::uint8_t* values, std::size_t count, int bits, int shift, std::uint8_t* dst) {
     std::uint32_t acc = 0;
     int n = 0;
     for (std::size_t i = 0; i < count; ++i) {
@@ -41,8 +40,7 @@ void packBits(const std::uint8_t* values, std::size_t count, int bits, int shift
     if (n > 0) *dst = static_cast<std::uint8_t>(acc << (8 - n));
 }
 
-void buildOneByte(const PagePlan& plan, const std::uint8_t* src, std::size_t width,
-                  std::uint8_t* dst) {
+void buildOneByte(const PagePlan& plan, const std::uint8_t* src, std::size_t width, std::uint8_t* dst) {
     if (plan.bits == 8) {
         std::memcpy(dst, src, width);
     } else if (plan.bits == 16) {
@@ -56,8 +54,7 @@ void buildOneByte(const PagePlan& plan, const std::uint8_t* src, std::size_t wid
     }
 }
 
-void buildRgb8(const PagePlan& plan, const std::uint8_t* src, std::size_t width,
-               std::uint8_t* dst) {
+void buildRgb8(const PagePlan& plan, const std::uint8_t* src, std::size_t width, std::uint8_t* dst) {
     const std::size_t step = plan.working()->PixelFormat() == TIEPixelFormat::ie32RGB ? 4 : 3;
     const std::size_t out = plan.writeAlpha ? 4 : 3;
     SwapRedBlue(src, step, dst, out, width);
@@ -70,12 +67,10 @@ void buildRgb8(const PagePlan& plan, const std::uint8_t* src, std::size_t width,
 
 std::uint32_t RowsPerStrip(const PagePlan& plan) {
     const auto height = static_cast<std::uint32_t>(plan.working()->Height());
-    if (plan.compression == c::Jpeg || plan.compression == c::OldJpeg ||
-        plan.compression == c::Deflate) {
+    if (plan.compression == c::Jpeg || plan.compression == c::OldJpeg || plan.compression == c::Deflate) {
         return height;
     }
-    const std::size_t strips =
-        std::max<std::size_t>(height * plan.working()->RowLength() / kStripTarget, 1);
+    const std::size_t strips = std::max<std::size_t>(height * plan.working()->RowLength() / kStripTarget, 1);
     // A row longer than a whole strip still gets one row per strip.
     return std::max<std::uint32_t>(static_cast<std::uint32_t>(height / strips), 1);
 }
@@ -111,8 +106,7 @@ namespace {
 // Codes the rows of one strip with the plan's compression.
 class StripCoder {
 public:
-    StripCoder(const PagePlan& plan, int zipLevel, int fillOrder)
-        : m_plan(plan), m_zipLevel(zipLevel) {
+    StripCoder(const PagePlan& plan, int zipLevel, int fillOrder) : m_plan(plan), m_zipLevel(zipLevel) {
         FaxEncodeOptions fax;
         fax.fillOrder = fillOrder == 2 ? FaxFillOrder::LsbFirst : FaxFillOrder::MsbFirst;
         // The page's rows go to the fax coder as they are (1 = white); the coder stores
@@ -174,9 +168,7 @@ bool drain(PageOutput& out, std::vector<std::uint8_t>& buffer) {
     return ok;
 }
 
-int percentBefore(int row, int height) {
-    return static_cast<int>(std::trunc(row * (100.0 / height)));
-}
+int percentBefore(int row, int height) { return static_cast<int>(std::trunc(row * (100.0 / height))); }
 
 }  // namespace
 
@@ -218,8 +210,7 @@ bool writeStrip(PageOutput& out, int y, int end, int height, const std::vector<s
 }
 
 // Codes and writes the strips one after the other, flushing long strips as they grow.
-bool writeStripsInTurn(PageOutput& out, const PagePlan& plan, int zipLevel, int fillOrder,
-                       StripTable& table) {
+bool writeStripsInTurn(PageOutput& out, const PagePlan& plan, int zipLevel, int fillOrder, StripTable& table) {
     const int height = plan.working()->Height();
     StripCoder coder(plan, zipLevel, fillOrder);
     std::vector<std::uint8_t> coded;
@@ -249,8 +240,7 @@ bool writeStripsInTurn(PageOutput& out, const PagePlan& plan, int zipLevel, int 
 
 }  // namespace
 
-bool WriteStrips(PageOutput& out, const PagePlan& plan, int zipLevel, int fillOrder,
-                 StripTable& table) {
+bool WriteStrips(PageOutput& out, const PagePlan& plan, int zipLevel, int fillOrder, StripTable& table) {
     const int height = plan.working()->Height();
     table.rowsPerStrip = RowsPerStrip(plan);
     const auto rows = static_cast<int>(table.rowsPerStrip);
@@ -269,7 +259,8 @@ bool WriteStrips(PageOutput& out, const PagePlan& plan, int zipLevel, int fillOr
             for (std::size_t i = 0; i < count; ++i) {
                 coded[i].clear();
                 workers.emplace_back([&, i] {
-                    status[i] = codeStrip(plan, zipLevel, fillOrder, rowOf(first + i), rowOf(first + i + 1), coded[i]);
+                    status[i] = codeStrip(plan, zipLevel, fillOrder, rowOf(first + i), rowOf(first + i + 1),
+                                          coded[i]);
                 });
             }
         }

@@ -26,10 +26,18 @@ enum class FieldType : std::uint16_t {
 // Size in bytes of one value of a field type; 0 for an unknown type.
 constexpr std::uint32_t fieldTypeSize(std::uint16_t type) {
     switch (type) {
-    case 1: case 2: case 6: case 7: return 1;
-    case 3: case 8: return 2;
-    case 4: case 9: case 11: return 4;
-    case 5: case 10: case 12: return 8;
+    case 1:
+    case 2:
+    case 6:
+    case 7: return 1;
+    case 3:
+    case 8: return 2;
+    case 4:
+    case 9:
+    case 11: return 4;
+    case 5:
+    case 10:
+    case 12: return 8;
     default: return 0;
     }
 }
@@ -103,10 +111,22 @@ inline constexpr std::uint16_t XPSubject = 40095;
 // EXIF fields that live in the main directory rather than the EXIF sub-directory (EXIF
 // 2.2 section 4.6.4 A, plus the Windows texts): the reader keeps them in the page's EXIF
 // block and the writer puts them back into the main directory.
-inline constexpr std::array<std::uint16_t, 16> kExifMainDirectoryTags = {
-    Make, Model, Software, DateTime, Artist, WhitePoint, PrimaryChromaticities,
-    YCbCrCoefficients, YCbCrPositioning, ReferenceBlackWhite, Copyright, XPTitle, XPComment,
-    XPAuthor, XPKeywords, XPSubject};
+inline constexpr std::array<std::uint16_t, 16> kExifMainDirectoryTags = {Make,
+                                                                         Model,
+                                                                         Software,
+                                                                         DateTime,
+                                                                         Artist,
+                                                                         WhitePoint,
+                                                                         PrimaryChromaticities,
+                                                                         YCbCrCoefficients,
+                                                                         YCbCrPositioning,
+                                                                         ReferenceBlackWhite,
+                                                                         Copyright,
+                                                                         XPTitle,
+                                                                         XPComment,
+                                                                         XPAuthor,
+                                                                         XPKeywords,
+                                                                         XPSubject};
 
 constexpr bool isExifMainDirectoryTag(std::uint16_t t) {
     return std::find(kExifMainDirectoryTags.begin(), kExifMainDirectoryTags.end(), t) !=

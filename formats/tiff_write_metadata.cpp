@@ -90,8 +90,8 @@ bool AddMetadataTags(IfdBuilder& ifd, const MetadataBlocks& blocks) {
     if (!blocks.xmp.empty() && !ifd.add(tag::Xmp, FieldType::Byte, count(blocks.xmp.size()), blocks.xmp)) {
         return false;
     }
-    if (!blocks.annotations.empty() &&
-        !ifd.add(tag::ImagingAnnotations, FieldType::Byte, count(blocks.annotations.size()), blocks.annotations)) {
+    if (!blocks.annotations.empty() && !ifd.add(tag::ImagingAnnotations, FieldType::Byte,
+                                                count(blocks.annotations.size()), blocks.annotations)) {
         return false;
     }
     if (!blocks.iptc.empty()) {

@@ -35,8 +35,7 @@ struct ChainLink {
 std::optional<std::uint32_t> readLe(Stream& s, std::size_t n) {
     std::array<std::uint8_t, 4> b{};
     if (s.read(std::span(b).first(n)) != n) return std::nullopt;
-    return static_cast<std::uint32_t>(b[0] | b[1] << 8 | b[2] << 16) |
-           static_cast<std::uint32_t>(b[3]) << 24;
+    return static_cast<std::uint32_t>(b[0] | b[1] << 8 | b[2] << 16) | static_cast<std::uint32_t>(b[3]) << 24;
 }
 
 // Walks the directory chain of the TIFF at offset 0 and finds the pointer to patch for
@@ -129,7 +128,8 @@ bool writeTags(IfdBuilder& ifd, PageOutput& out, const PagePlan& plan, const TIO
               ifd.addShorts(tag::BitsPerSample, bitsPerSampleValues(plan)) &&
               ifd.addShort(tag::Compression, plan.compression) &&
               ifd.addShort(tag::PhotometricInterpretation, plan.photometric) &&
-              (!fax || ifd.addShort(tag::FillOrder, static_cast<std::uint16_t>(params.TIFFFillOrder == 2 ? 2 : 1))) &&
+              (!fax ||
+               ifd.addShort(tag::FillOrder, static_cast<std::uint16_t>(params.TIFFFillOrder == 2 ? 2 : 1))) &&
               ifd.addAscii(tag::DocumentName, params.TIFFDocumentName) &&
               (params.HasEXIF || ifd.addAscii(tag::ImageDescription, params.TIFFImageDescription));
     if (!ok) return false;
@@ -137,8 +137,8 @@ bool writeTags(IfdBuilder& ifd, PageOutput& out, const PagePlan& plan, const TIO
     StripTable strips;
     const bool jpeg = plan.compression == c::Jpeg || plan.compression == c::OldJpeg;
     ok = jpeg ? writeJpeg(out, plan, strips)
-              : detail::WriteStrips(out, plan, DeflateLevelFor(params.TIFFZIPCompression),
-                                    params.TIFFFillOrder, strips);
+              : detail::WriteStrips(out, plan, DeflateLevelFor(params.TIFFZIPCompression), params.TIFFFillOrder,
+                                    strips);
     if (!ok) return false;
 
     ok = ifd.addLongs(tag::StripOffsets, strips.offsets) &&
@@ -151,8 +151,7 @@ bool writeTags(IfdBuilder& ifd, PageOutput& out, const PagePlan& plan, const TIO
     } else {
         const auto dpi = [](int v) { return static_cast<std::uint32_t>(std::max(v, 0)); };
         ok = ifd.addRational(tag::XResolution, dpi(params.DpiX), 1) &&
-             ifd.addRational(tag::YResolution, dpi(params.DpiY), 1) &&
-             ifd.addShort(tag::ResolutionUnit, 2);
+             ifd.addRational(tag::YResolution, dpi(params.DpiY), 1) && ifd.addShort(tag::ResolutionUnit, 2);
         if (!ok) return false;
     }
     const std::uint16_t pages[2] = {static_cast<std::uint16_t>(params.TIFFPageNumber),
@@ -165,7 +164,8 @@ bool writeTags(IfdBuilder& ifd, PageOutput& out, const PagePlan& plan, const TIO
           (ifd.addLong(tag::T4Options, plan.faxTwoD ? 1 : 0) && ifd.addLong(tag::T6Options, 0))) &&
          ((params.TIFFPageNumber < 0 && params.TIFFPageCount < 0) || ifd.addShorts(tag::PageNumber, pages)) &&
          (!plan.predictor || ifd.addShort(tag::Predictor, tiff::predictor::Horizontal)) &&
-         (plan.photometric != tiff::photometric::Palette || ifd.addShorts(tag::ColorMap, colorMapValues(plan))) &&
+         (plan.photometric != tiff::photometric::Palette ||
+          ifd.addShorts(tag::ColorMap, colorMapValues(plan))) &&
          (!fax || ifd.addShort(tag::CleanFaxData, 0)) &&
          (!plan.writeAlpha || ifd.addShort(tag::ExtraSamples, params.TIFFAlphaKind == 2 ? 2 : 1));
     if (!ok) return false;

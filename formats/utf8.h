@@ -17,10 +17,11 @@ inline std::u32string DecodeUtf8(std::string_view text, bool* valid = nullptr) {
     std::size_t i = 0;
     while (i < text.size()) {
         const auto lead = static_cast<unsigned char>(text[i]);
-        const int extra = lead < 0x80 ? 0 : lead >= 0xC2 && lead < 0xE0 ? 1
-                          : lead >= 0xE0 && lead < 0xF0                 ? 2
-                          : lead >= 0xF0 && lead < 0xF5                 ? 3
-                                                                        : -1;
+        const int extra = lead < 0x80                   ? 0
+                          : lead >= 0xC2 && lead < 0xE0 ? 1
+                          : lead >= 0xE0 && lead < 0xF0 ? 2
+                          : lead >= 0xF0 && lead < 0xF5 ? 3
+                                                        : -1;
         bool ok = extra >= 0 && i + static_cast<std::size_t>(extra) < text.size();
         char32_t cp = ok ? static_cast<char32_t>(lead & (0x7F >> extra)) : 0;
         for (int k = 1; ok && k <= extra; ++k) {

@@ -28,8 +28,7 @@ std::optional<std::uint32_t> multiByte(ByteCursor& c, bool& truncated) {
 }
 
 // The header and its checks; the cursor is left at the first row.
-Status parseHeader(ByteCursor& c, std::uint32_t& width, std::uint32_t& height,
-                   const ImageReadLimits& limits) {
+Status parseHeader(ByteCursor& c, std::uint32_t& width, std::uint32_t& height, const ImageReadLimits& limits) {
     bool truncated = false;
     const auto type = multiByte(c, truncated);
     if (!type) return truncated ? Status::Truncated : Status::BadHeader;
@@ -58,14 +57,13 @@ Status ReadWbmp(std::span<const std::uint8_t> data, TIEBitmap& bitmap, TIOParams
     const std::size_t rowBytes = (std::size_t{width} + 7) / 8;
     if (!bitmap.Allocate(static_cast<int>(width), static_cast<int>(height), TIEPixelFormat::ie1g))
         return Status::TooLarge;
-    for (int y = 0; y < bitmap.Height(); ++y)
-        std::memcpy(bitmap.Row(y), c.bytes(rowBytes)->data(), rowBytes);
+    for (int y = 0; y < bitmap.Height(); ++y) std::memcpy(bitmap.Row(y), c.bytes(rowBytes)->data(), rowBytes);
     SetReadParams(bitmap, 0, 0, params);
     return Status::Ok;
 }
 
-Status ReadWbmpHeader(std::span<const std::uint8_t> data, TIOParamsVals& params,
-                      TIEPixelFormat& format, const ImageReadLimits& limits) {
+Status ReadWbmpHeader(std::span<const std::uint8_t> data, TIOParamsVals& params, TIEPixelFormat& format,
+                      const ImageReadLimits& limits) {
     ByteCursor c(data);
     std::uint32_t width = 0, height = 0;
     if (const Status s = parseHeader(c, width, height, limits); s != Status::Ok) return s;

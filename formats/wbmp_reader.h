@@ -20,7 +20,7 @@ Status ReadWbmp(std::span<const std::uint8_t> data, TIEBitmap& bitmap, TIOParams
                 const ImageReadLimits& limits = {});
 
 // ReadWbmp's header-only form (ImageHeaderReader in image_reader.h).
-Status ReadWbmpHeader(std::span<const std::uint8_t> data, TIOParamsVals& params,
-                      TIEPixelFormat& format, const ImageReadLimits& limits = {});
+Status ReadWbmpHeader(std::span<const std::uint8_t> data, TIOParamsVals& params, TIEPixelFormat& format,
+                      const ImageReadLimits& limits = {});
 
 }  // namespace pagimo::formats

@@ -37,11 +37,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     encodeOptions.fillOrder = options.fillOrder;
     encodeOptions.sense = options.sense;
     std::vector<std::uint8_t> coded;
-    if (encodeFaxStrip(image, stride, width, rows, encodeOptions, coded) != Status::Ok)
-        std::abort();
+    if (encodeFaxStrip(image, stride, width, rows, encodeOptions, coded) != Status::Ok) std::abort();
     std::vector<std::uint8_t> again(image.size());
-    const FaxDecodeResult second =
-        decodeFaxStrip(coded, width, rows, options, {}, again, stride);
+    const FaxDecodeResult second = decodeFaxStrip(coded, width, rows, options, {}, again, stride);
     if (second.status != Status::Ok || second.damagedRows != 0 || again != image) std::abort();
     return 0;
 }

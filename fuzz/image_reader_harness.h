@@ -9,8 +9,7 @@
 
 #include "formats/image_reader.h"
 
-inline int FuzzImageReader(pagimo::formats::ImageReader reader,
-                           pagimo::formats::ImageHeaderReader headerReader,
+inline int FuzzImageReader(pagimo::formats::ImageReader reader, pagimo::formats::ImageHeaderReader headerReader,
                            const std::uint8_t* data, std::size_t size) {
     using namespace pagimo::formats;
     ImageReadLimits limits;

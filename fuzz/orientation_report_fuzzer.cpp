@@ -9,8 +9,7 @@
 #include "ocr/orientation.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    const auto found =
-        pagimo::ocr::parseOrientationReport({reinterpret_cast<const char*>(data), size});
+    const auto found = pagimo::ocr::parseOrientationReport({reinterpret_cast<const char*>(data), size});
     if (found && (found->quarterTurns < 0 || found->quarterTurns > 3 || !std::isfinite(found->confidence)))
         std::abort();
     const int turns = pagimo::ocr::uprightTurns(found);

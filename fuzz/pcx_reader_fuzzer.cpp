@@ -5,6 +5,5 @@
 #include "fuzz/image_reader_harness.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    return FuzzImageReader(pagimo::formats::ReadPcx, pagimo::formats::ReadPcxHeader, data,
-                           size);
+    return FuzzImageReader(pagimo::formats::ReadPcx, pagimo::formats::ReadPcxHeader, data, size);
 }

@@ -37,7 +37,8 @@ std::vector<std::size_t> CheckCrossReference(std::string_view pdf, int objects) 
     Check(pdf.substr(xref, head.size()) == head);
     std::vector<std::size_t> offsets;
     for (int n = 1; n <= objects; ++n) {
-        const std::string_view entry = pdf.substr(xref + head.size() + 20 * static_cast<std::size_t>(n - 1), 20);
+        const std::string_view entry = pdf.substr(xref + head.size() + 20 * static_cast<std::size_t>(n - 1),
+                                                  20);
         Check(entry.size() == 20 && entry.substr(10) == " 00000 n \n");
         const std::size_t offset = std::stoul(std::string(entry.substr(0, 10)));
         const std::string label = std::to_string(n) + " 0 obj\n";
@@ -92,8 +93,7 @@ void MaskPadding(std::vector<std::uint8_t>& rows, const TIEBitmap& page) {
 // Decodes the stream as the writer coded it; false when the coding is lossy.
 bool DecodeStream(std::string_view data, const TIEBitmap& page, std::uint8_t compression,
                   std::vector<std::uint8_t>& rows) {
-    const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(data.data()),
-                                              data.size());
+    const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(data.data()), data.size());
     const bool bilevel = page.PixelFormat() == TIEPixelFormat::ie1g;
     const std::size_t expected = PageRows(page).size();
     if (compression == 5) return LzwDecode(bytes, expected, rows) == Status::Ok;
@@ -117,8 +117,8 @@ bool DecodeStream(std::string_view data, const TIEBitmap& page, std::uint8_t com
         rows.assign(expected, 0);
         const std::size_t rowBytes = (static_cast<std::size_t>(page.Width()) + 7) / 8;
         const auto result = decodeFaxStrip(bytes, static_cast<std::uint32_t>(page.Width()),
-                                           static_cast<std::uint32_t>(page.Height()), options, {},
-                                           rows, rowBytes);
+                                           static_cast<std::uint32_t>(page.Height()), options, {}, rows,
+                                           rowBytes);
         Check(result.status == Status::Ok && result.damagedRows == 0);
         return true;
     }
@@ -142,8 +142,7 @@ void CheckStripOnlyPage(std::span<const std::uint8_t> strip, int width, int heig
     options.coding = source->coding;
     const auto rows = static_cast<std::uint32_t>(height);
     const auto columns = static_cast<std::uint32_t>(width);
-    const bool clean =
-        isCleanFaxDecode(scanFaxStrip(strip, columns, rows, options), rows, source->coding);
+    const bool clean = isCleanFaxDecode(scanFaxStrip(strip, columns, rows, options), rows, source->coding);
     TIOParamsVals params;
     PdfPageImage image;
     const Status status = EncodePdfPage(page, params, image);
@@ -161,14 +160,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // height (each 1..256 pixels, keeping pages small); the rest fills the pixels,
     // repeated, or is the stored strip.
     if ((data[0] & 4) != 0) {
-        CheckStripOnlyPage(std::span(data + 6, size - 6), 1 + data[3], 1 + data[4],
-                           (data[1] & 1) != 0);
+        CheckStripOnlyPage(std::span(data + 6, size - 6), 1 + data[3], 1 + data[4], (data[1] & 1) != 0);
         return 0;
     }
     const bool grey = (data[0] & 1) == 0 && (data[0] & 8) != 0;
-    const TIEPixelFormat format = (data[0] & 1)  ? TIEPixelFormat::ie24RGB
-                                  : grey         ? TIEPixelFormat::ie8g
-                                                 : TIEPixelFormat::ie1g;
+    const TIEPixelFormat format = (data[0] & 1) ? TIEPixelFormat::ie24RGB
+                                  : grey        ? TIEPixelFormat::ie8g
+                                                : TIEPixelFormat::ie1g;
     const auto compression = static_cast<std::uint8_t>(data[1] % 7);
     const int width = 1 + data[3];
     const int height = 1 + data[4];
@@ -188,7 +186,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const int boxScale = (data[0] & 2) != 0 ? 100 : 1;
     params.PDFPaperWidth = (1 + data[5]) * boxScale;
     params.PDFPaperHeight = (1 + (data[5] ^ data[4])) * boxScale;
-    params.PDFTitle = std::string(reinterpret_cast<const char*>(fill.data()), std::min<std::size_t>(fill.size(), 16));
+    params.PDFTitle = std::string(reinterpret_cast<const char*>(fill.data()),
+                                  std::min<std::size_t>(fill.size(), 16));
 
     auto doc = BeginPdfDocument();
     Check(AddPdfPage(*doc, page, params) == Status::Ok);

@@ -38,9 +38,7 @@ SANE_Int smallSize(std::uint8_t high, std::uint8_t low) {
 
 extern "C" {
 
-SANE_Status sane_start(SANE_Handle) {
-    return take() < 240 ? SANE_STATUS_GOOD : SANE_STATUS_IO_ERROR;
-}
+SANE_Status sane_start(SANE_Handle) { return take() < 240 ? SANE_STATUS_GOOD : SANE_STATUS_IO_ERROR; }
 
 SANE_Status sane_get_parameters(SANE_Handle, SANE_Parameters* p) {
     if (g_input.size() < 8) return SANE_STATUS_IO_ERROR;
@@ -90,8 +88,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
     const auto width = static_cast<std::size_t>(page.width);
-    const std::size_t row =
-        page.bits == 1 ? (width + 7) / 8 : width * static_cast<std::size_t>(page.bits / 8);
+    const std::size_t row = page.bits == 1 ? (width + 7) / 8 : width * static_cast<std::size_t>(page.bits / 8);
     if (page.width < 1 || page.height < 1 || page.stride < row ||
         page.rows.size() != page.stride * static_cast<std::size_t>(page.height))
         std::abort();

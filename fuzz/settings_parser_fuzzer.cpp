@@ -9,8 +9,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace pagimo::platform;
-    const SettingEntries entries =
-        parseSettings(std::string_view(reinterpret_cast<const char*>(data), size));
+    const SettingEntries entries = parseSettings(std::string_view(reinterpret_cast<const char*>(data), size));
     if (parseSettings(formatSettings(entries)) != entries) std::abort();
     return 0;
 }

@@ -29,8 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Reader in{data, size};
     std::uint16_t width = 0, height = 0;
     std::uint8_t depth = 0, native = 0;
-    if (!in.take(&width, 2) || !in.take(&height, 2) || !in.take(&depth, 1) || !in.take(&native, 1))
-        return 0;
+    if (!in.take(&width, 2) || !in.take(&height, 2) || !in.take(&depth, 1) || !in.take(&native, 1)) return 0;
     static constexpr int kDepths[] = {1, 8, 16, 24, 48, 4};
     scan::StripPlacement at;
     at.bitsPerPixel = kDepths[depth % 6];
@@ -44,9 +43,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (;;) {
         TW_IMAGEMEMXFER strip{};
         std::uint16_t length = 0;
-        if (!in.take(&strip.Compression, 2) || !in.take(&strip.BytesPerRow, 4) ||
-            !in.take(&strip.Columns, 4) || !in.take(&strip.Rows, 4) || !in.take(&strip.XOffset, 4) ||
-            !in.take(&strip.YOffset, 4) || !in.take(&strip.BytesWritten, 4) || !in.take(&length, 2))
+        if (!in.take(&strip.Compression, 2) || !in.take(&strip.BytesPerRow, 4) || !in.take(&strip.Columns, 4) ||
+            !in.take(&strip.Rows, 4) || !in.take(&strip.XOffset, 4) || !in.take(&strip.YOffset, 4) ||
+            !in.take(&strip.BytesWritten, 4) || !in.take(&length, 2))
             break;
         const std::size_t n = length < in.size ? length : in.size;
         const std::span<const std::uint8_t> buffer(in.data, n);

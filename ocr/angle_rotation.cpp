@@ -188,10 +188,8 @@ public:
     void next(std::vector<Word>& out) {
         loadInkRow(m_source, m_y, m_here, m_sourceTail);
         const int step = m_y > 0 ? m_shift.step(m_y - 1) : 0;
-        if (step != 0)
-            joinRowStep(m_above.data(), m_here.data(), m_sourceWords, step, m_joined.data());
-        else
-            m_joined = m_here;
+        if (step != 0) joinRowStep(m_above.data(), m_here.data(), m_sourceWords, step, m_joined.data());
+        else m_joined = m_here;
         shiftRowInto(m_joined.data(), m_sourceWords, out.data(), m_words,
                      detail::leadingPixels(m_width - 64 * (m_words - 1)), m_shift(m_y));
         std::swap(m_above, m_here);
@@ -269,8 +267,7 @@ void shearRowsIntoPage(const InkPlane& from, const ShearShift& shift, int rowOff
             const int step = source > 0 ? shift.step(source - 1) : 0;
             if (step != 0)
                 joinRowStep(from.row(source - 1), from.row(source), from.words(), step, joined.data());
-            else
-                std::copy(from.row(source), from.row(source) + from.words(), joined.begin());
+            else std::copy(from.row(source), from.row(source) + from.words(), joined.begin());
             shiftRowInto(joined.data(), from.words(), out.data(), words, tail, shift(source));
         }
         storeInkRow(out, tail, page, y);

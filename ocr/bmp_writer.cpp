@@ -166,8 +166,9 @@ Status failWrite(const formats::ProgressRecord& progress) {
 Status WriteBmpStream(formats::Stream& out, const TIEBitmap& image, const TIOParamsVals& params,
                       const formats::ProgressRecord& progress) {
     const int depth = depthFor(image, params);
-    Headers h{headerFormFor(params.BMPHeaderForm), image.Width(), image.Height(), depth,
-              pixelsPerMetre(params.DpiX), pixelsPerMetre(params.DpiY)};
+    Headers h{
+        headerFormFor(params.BMPHeaderForm), image.Width(), image.Height(), depth, pixelsPerMetre(params.DpiX),
+        pixelsPerMetre(params.DpiY)};
     if (image.Empty() || (depth != 1 && depth != 24) ||
         (h.form == HeaderForm::Core12 && (h.width > 0xFFFF || h.height > 0xFFFF)))
         return Status::Unsupported;
@@ -207,8 +208,7 @@ Status WriteBmpStream(formats::Stream& out, const TIEBitmap& image, const TIOPar
     h.dataOffset = static_cast<std::uint32_t>(dataStart - start);
     h.imageSize = static_cast<std::uint32_t>(end - dataStart);
     h.complete = true;
-    if (!out.seek(start) || !out.writeAll(encodeHeaders(h)) || !out.seek(end))
-        return failWrite(progress);
+    if (!out.seek(start) || !out.writeAll(encodeHeaders(h)) || !out.seek(end)) return failWrite(progress);
     return Status::Ok;
 }
 

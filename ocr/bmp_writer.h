@@ -36,7 +36,6 @@ formats::Status WriteBmpStream(formats::Stream& out, const formats::TIEBitmap& i
 // written (the system's reason, such as a full disk) or committed. Any other failure is
 // returned (with the abort flag set) and leaves an existing file at `path` untouched.
 formats::Status SaveBmpFile(const std::string& path, const formats::TIEBitmap& image,
-                            formats::TIOParamsVals& params,
-                            const formats::ProgressRecord& progress = {});
+                            formats::TIOParamsVals& params, const formats::ProgressRecord& progress = {});
 
 }  // namespace pagimo::ocr

@@ -26,8 +26,8 @@ std::string realPath(const std::string& path) {
 bool trustedProgramFile(const std::string& real, uid_t trustedOwner) {
     struct stat info {};
     return ::stat(real.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
-           (info.st_uid == 0 || info.st_uid == trustedOwner) &&
-           (info.st_mode & (S_IWGRP | S_IWOTH)) == 0 && ::access(real.c_str(), X_OK) == 0;
+           (info.st_uid == 0 || info.st_uid == trustedOwner) && (info.st_mode & (S_IWGRP | S_IWOTH)) == 0 &&
+           ::access(real.c_str(), X_OK) == 0;
 }
 
 // The file program names in the end, when every link on the way lies in a folder that only
@@ -59,12 +59,10 @@ std::optional<EngineLocation> trustedEngine(const EngineLocation& engine, uid_t 
     return EngineLocation{program, data};
 }
 
-EngineLocation findEngine(const std::string& engineFolder, const EngineLocation& system,
-                          uid_t trustedOwner) {
+EngineLocation findEngine(const std::string& engineFolder, const EngineLocation& system, uid_t trustedOwner) {
     std::error_code error;
     if (!fs::exists(engineFolder, error)) {
-        if (const std::optional<EngineLocation> trusted = trustedEngine(system, trustedOwner))
-            return *trusted;
+        if (const std::optional<EngineLocation> trusted = trustedEngine(system, trustedOwner)) return *trusted;
     }
     return {engineFolder + "/tesseract", engineFolder + "/tessdata"};
 }

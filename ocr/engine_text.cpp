@@ -14,9 +14,7 @@ bool dropped(char32_t c) {
 
 // RFC 3629: c is a scalar value, as DecodeUtf8 gives.
 void appendUtf8(std::string& out, char32_t c) {
-    const auto byte = [&out](char32_t b) {
-        out.push_back(static_cast<char>(static_cast<unsigned char>(b)));
-    };
+    const auto byte = [&out](char32_t b) { out.push_back(static_cast<char>(static_cast<unsigned char>(b))); };
     if (c < 0x80) {
         byte(c);
     } else if (c < 0x800) {

@@ -128,8 +128,8 @@ void removeIsolatedPixels(TIEBitmap& bilevel, int colour, int limit) {
             const auto right = [&](const std::vector<Word>& r) {
                 return (r[j] << 1) | (j + 1 < n ? r[j + 1] >> 63 : 0);
             };
-            const Word in[8] = {left(above), above[j], right(above), left(here),
-                                right(here), left(below), below[j], right(below)};
+            const Word in[8] = {left(above), above[j],    right(above), left(here),
+                                right(here), left(below), below[j],     right(below)};
             const Word flip = here[j] & atMost(countEight(in), maxNeighbours);
             if (flip == 0) continue;
             const std::size_t offset = j * 8;

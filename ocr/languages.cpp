@@ -19,35 +19,93 @@ constexpr std::string_view kDataSuffix = ".traineddata";
 
 // The engine's language codes with each language's name in itself, sorted by code.
 constexpr std::array<std::pair<std::string_view, std::string_view>, 88> kNames{{
-    {"afr", "Afrikaans"},      {"amh", "አማርኛ"},            {"ara", "العربية"},
-    {"asm", "অসমীয়া"},          {"aze", "Azərbaycan"},      {"bel", "Беларуская"},
-    {"ben", "বাংলা"},            {"bod", "བོད་ཡིག"},           {"bos", "Bosanski"},
-    {"bre", "Brezhoneg"},      {"bul", "Български"},       {"cat", "Català"},
-    {"ceb", "Cebuano"},        {"ces", "Čeština"},         {"chi_sim", "简体中文"},
-    {"chi_tra", "繁體中文"},   {"chr", "ᏣᎳᎩ"},             {"cos", "Corsu"},
-    {"cym", "Cymraeg"},        {"dan", "Dansk"},           {"deu", "Deutsch"},
-    {"ell", "Ελληνικά"},       {"eng", "English"},         {"enm", "Middle English"},
-    {"epo", "Esperanto"},      {"est", "Eesti"},           {"eus", "Euskara"},
-    {"fao", "Føroyskt"},       {"fas", "فارسی"},           {"fil", "Filipino"},
-    {"fin", "Suomi"},          {"fra", "Français"},        {"frk", "Deutsch (Fraktur)"},
-    {"frm", "Moyen français"}, {"fry", "Frysk"},           {"gla", "Gàidhlig"},
-    {"gle", "Gaeilge"},        {"glg", "Galego"},          {"grc", "Ἀρχαία ἑλληνικὴ"},
-    {"guj", "ગુજરાતી"},          {"hat", "Kreyòl ayisyen"},  {"heb", "עברית"},
-    {"hin", "हिन्दी"},            {"hrv", "Hrvatski"},        {"hun", "Magyar"},
-    {"hye", "Հայերեն"},        {"iku", "ᐃᓄᒃᑎᑐᑦ"},          {"ind", "Bahasa Indonesia"},
-    {"isl", "Íslenska"},       {"ita", "Italiano"},        {"jav", "Basa Jawa"},
-    {"jpn", "日本語"},         {"kan", "ಕನ್ನಡ"},            {"kat", "ქართული"},
-    {"kaz", "Қазақ"},          {"khm", "ខ្មែរ"},             {"kir", "Кыргызча"},
-    {"kor", "한국어"},         {"lao", "ລາວ"},              {"lat", "Latina"},
-    {"lav", "Latviešu"},       {"lit", "Lietuvių"},        {"ltz", "Lëtzebuergesch"},
-    {"mal", "മലയാളം"},         {"mar", "मराठी"},            {"mkd", "Македонски"},
-    {"mlt", "Malti"},          {"mon", "Монгол"},          {"msa", "Bahasa Melayu"},
-    {"nep", "नेपाली"},           {"nld", "Nederlands"},      {"nor", "Norsk"},
-    {"pol", "Polski"},         {"por", "Português"},       {"ron", "Română"},
-    {"rus", "Русский"},        {"slk", "Slovenčina"},      {"slv", "Slovenščina"},
-    {"spa", "Español"},        {"sqi", "Shqip"},           {"srp", "Српски"},
-    {"srp_latn", "Srpski"},    {"swa", "Kiswahili"},       {"swe", "Svenska"},
-    {"tur", "Türkçe"},         {"ukr", "Українська"},      {"vie", "Tiếng Việt"},
+    {"afr", "Afrikaans"},
+    {"amh", "አማርኛ"},
+    {"ara", "العربية"},
+    {"asm", "অসমীয়া"},
+    {"aze", "Azərbaycan"},
+    {"bel", "Беларуская"},
+    {"ben", "বাংলা"},
+    {"bod", "བོད་ཡིག"},
+    {"bos", "Bosanski"},
+    {"bre", "Brezhoneg"},
+    {"bul", "Български"},
+    {"cat", "Català"},
+    {"ceb", "Cebuano"},
+    {"ces", "Čeština"},
+    {"chi_sim", "简体中文"},
+    {"chi_tra", "繁體中文"},
+    {"chr", "ᏣᎳᎩ"},
+    {"cos", "Corsu"},
+    {"cym", "Cymraeg"},
+    {"dan", "Dansk"},
+    {"deu", "Deutsch"},
+    {"ell", "Ελληνικά"},
+    {"eng", "English"},
+    {"enm", "Middle English"},
+    {"epo", "Esperanto"},
+    {"est", "Eesti"},
+    {"eus", "Euskara"},
+    {"fao", "Føroyskt"},
+    {"fas", "فارسی"},
+    {"fil", "Filipino"},
+    {"fin", "Suomi"},
+    {"fra", "Français"},
+    {"frk", "Deutsch (Fraktur)"},
+    {"frm", "Moyen français"},
+    {"fry", "Frysk"},
+    {"gla", "Gàidhlig"},
+    {"gle", "Gaeilge"},
+    {"glg", "Galego"},
+    {"grc", "Ἀρχαία ἑλληνικὴ"},
+    {"guj", "ગુજરાતી"},
+    {"hat", "Kreyòl ayisyen"},
+    {"heb", "עברית"},
+    {"hin", "हिन्दी"},
+    {"hrv", "Hrvatski"},
+    {"hun", "Magyar"},
+    {"hye", "Հայերեն"},
+    {"iku", "ᐃᓄᒃᑎᑐᑦ"},
+    {"ind", "Bahasa Indonesia"},
+    {"isl", "Íslenska"},
+    {"ita", "Italiano"},
+    {"jav", "Basa Jawa"},
+    {"jpn", "日本語"},
+    {"kan", "ಕನ್ನಡ"},
+    {"kat", "ქართული"},
+    {"kaz", "Қазақ"},
+    {"khm", "ខ្មែរ"},
+    {"kir", "Кыргызча"},
+    {"kor", "한국어"},
+    {"lao", "ລາວ"},
+    {"lat", "Latina"},
+    {"lav", "Latviešu"},
+    {"lit", "Lietuvių"},
+    {"ltz", "Lëtzebuergesch"},
+    {"mal", "മലയാളം"},
+    {"mar", "मराठी"},
+    {"mkd", "Македонски"},
+    {"mlt", "Malti"},
+    {"mon", "Монгол"},
+    {"msa", "Bahasa Melayu"},
+    {"nep", "नेपाली"},
+    {"nld", "Nederlands"},
+    {"nor", "Norsk"},
+    {"pol", "Polski"},
+    {"por", "Português"},
+    {"ron", "Română"},
+    {"rus", "Русский"},
+    {"slk", "Slovenčina"},
+    {"slv", "Slovenščina"},
+    {"spa", "Español"},
+    {"sqi", "Shqip"},
+    {"srp", "Српски"},
+    {"srp_latn", "Srpski"},
+    {"swa", "Kiswahili"},
+    {"swe", "Svenska"},
+    {"tur", "Türkçe"},
+    {"ukr", "Українська"},
+    {"vie", "Tiếng Việt"},
     {"yid", "ייִדיש"},
 }};
 
@@ -64,8 +122,8 @@ bool notALanguage(std::string_view code) { return code == "osd" || code == "equ"
 
 bool validLanguageCode(std::string_view code) {
     return !code.empty() && std::all_of(code.begin(), code.end(), [](char c) {
-        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-               c == '_' || c == '-';
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
+               c == '-';
     });
 }
 
@@ -106,8 +164,7 @@ std::vector<std::string> splitLanguages(std::string_view text) {
     while (!text.empty()) {
         const std::size_t plus = text.find('+');
         const std::string code(text.substr(0, plus));
-        if (!code.empty() && std::find(codes.begin(), codes.end(), code) == codes.end())
-            codes.push_back(code);
+        if (!code.empty() && std::find(codes.begin(), codes.end(), code) == codes.end()) codes.push_back(code);
         if (plus == std::string_view::npos) break;
         text.remove_prefix(plus + 1);
     }
@@ -120,8 +177,8 @@ std::string joinLanguages(const std::vector<std::string>& codes) {
     return text;
 }
 
-LanguagePlan planLanguages(const std::vector<std::string>& wanted,
-                           const std::vector<std::string>& folders, uid_t owner) {
+LanguagePlan planLanguages(const std::vector<std::string>& wanted, const std::vector<std::string>& folders,
+                           uid_t owner) {
     std::vector<std::vector<std::string>> available;
     for (const std::string& folder : folders) available.push_back(languagesIn(folder, owner));
     const auto folderOf = [&](const std::string& code) -> int {
@@ -139,14 +196,17 @@ LanguagePlan planLanguages(const std::vector<std::string>& wanted,
     }
     for (std::size_t i = 0; i < folders.size() && plan.folder.empty(); ++i) {
         const auto& codes = available[i];
-        if (std::all_of(plan.codes.begin(), plan.codes.end(),
-                        [&](const std::string& c) { return std::binary_search(codes.begin(), codes.end(), c); }))
+        if (std::all_of(plan.codes.begin(), plan.codes.end(), [&](const std::string& c) {
+                return std::binary_search(codes.begin(), codes.end(), c);
+            }))
             plan.folder = folders[i];
     }
     if (plan.folder.empty()) {
         for (const std::string& code : plan.codes) {
             const int at = folderOf(code);
-            if (at >= 0) plan.files.push_back(folders[static_cast<std::size_t>(at)] + "/" + code + std::string(kDataSuffix));
+            if (at >= 0)
+                plan.files.push_back(folders[static_cast<std::size_t>(at)] + "/" + code +
+                                     std::string(kDataSuffix));
         }
     }
     return plan;

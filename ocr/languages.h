@@ -50,8 +50,8 @@ struct LanguagePlan {
 // Plans `wanted` over folders (in order of preference; the first is the installation's):
 // a code without trusted data is reported missing and replaced by English; nothing
 // wanted means English.
-LanguagePlan planLanguages(const std::vector<std::string>& wanted,
-                           const std::vector<std::string>& folders, uid_t owner);
+LanguagePlan planLanguages(const std::vector<std::string>& wanted, const std::vector<std::string>& folders,
+                           uid_t owner);
 
 // The folders whose data the engine may be given, in order of preference: the data of
 // the engine findEngine gives for engineFolder, then the system's (once when both are

@@ -28,8 +28,8 @@ constexpr float kDeviationRange = 128.0f;
 class WindowSums {
 public:
     explicit WindowSums(int width)
-        : m_sum(static_cast<std::size_t>(width)), m_squares(m_sum.size()),
-          m_prefix(m_sum.size() + 1), m_prefixSquares(m_sum.size() + 1) {}
+        : m_sum(static_cast<std::size_t>(width)), m_squares(m_sum.size()), m_prefix(m_sum.size() + 1),
+          m_prefixSquares(m_sum.size() + 1) {}
 
     void add(const std::uint8_t* row, bool subtract) {
         const std::size_t n = m_sum.size();
@@ -48,7 +48,9 @@ public:
             m_prefixSquares[x + 1] = m_prefixSquares[x] + m_squares[x];
         }
         const auto width = static_cast<int>(n);
-        const auto at = [](const std::vector<std::uint32_t>& v, int i) { return v[static_cast<std::size_t>(i)]; };
+        const auto at = [](const std::vector<std::uint32_t>& v, int i) {
+            return v[static_cast<std::size_t>(i)];
+        };
         const int innerFrom = std::min(radius, width);
         const int innerTo = std::max(innerFrom, width - radius - 1);
         const auto edge = [&](int x) {
@@ -92,9 +94,9 @@ void smoothRow(const TIEBitmap& grey, int y, std::vector<std::uint16_t>& column,
 // 1 for every pixel of the row darker than its threshold both as it is and smoothed: the
 // smoothing keeps noise on the paper white, the pixel itself keeps the paper beside a
 // stroke white.
-void thresholdRow(const std::uint8_t* raw, const std::vector<float>& grey, const std::vector<std::uint32_t>& sums,
-                  const std::vector<std::uint32_t>& squares, const std::vector<float>& perColumn,
-                  float perRow, std::vector<std::uint8_t>& black) {
+void thresholdRow(const std::uint8_t* raw, const std::vector<float>& grey,
+                  const std::vector<std::uint32_t>& sums, const std::vector<std::uint32_t>& squares,
+                  const std::vector<float>& perColumn, float perRow, std::vector<std::uint8_t>& black) {
     const std::size_t n = black.size();
     const float scale = kLocalThresholdK / kDeviationRange;
     const auto darkest = static_cast<float>(kLocalThresholdDarkest);
@@ -203,10 +205,8 @@ TIEBitmap localThreshold(const TIEBitmap& page, int dpiX, int dpiY) {
         const TIEBitmap& source = grey ? page : converted;
         TIEBitmap out;
         if (source.Empty() || !out.Allocate(page.Width(), page.Height(), TIEPixelFormat::ie1g)) return {};
-        if (const int lighter = lighterOfTwoShades(source); lighter >= 0)
-            splitTwoShades(source, lighter, out);
-        else
-            thresholdGrey(source, localThresholdRadius(dpiX), localThresholdRadius(dpiY), out);
+        if (const int lighter = lighterOfTwoShades(source); lighter >= 0) splitTwoShades(source, lighter, out);
+        else thresholdGrey(source, localThresholdRadius(dpiX), localThresholdRadius(dpiY), out);
         return out;
     } catch (const std::bad_alloc&) {
         return {};

@@ -58,9 +58,12 @@ Word ringDecisions(const Ring& n, bool fill) {
     const Word cd1 = n.bottomRight ^ n.bottomLeft, cd2 = n.bottomRight & n.bottomLeft;
     const Word r2 = (ab1 & cd1) | (ab2 & ~(cd1 | cd2)) | (cd2 & ~(ab1 | ab2));
     // g <= 1: at most one of the eight terms.
-    const Word terms[8] = {~n.top & n.right,    ~n.right & n.bottom,
-                           ~n.bottom & n.left,  ~n.left & n.top,
-                           n.topLeft & ~n.left & ~n.top, n.topRight & ~n.top & ~n.right,
+    const Word terms[8] = {~n.top & n.right,
+                           ~n.right & n.bottom,
+                           ~n.bottom & n.left,
+                           ~n.left & n.top,
+                           n.topLeft & ~n.left & ~n.top,
+                           n.topRight & ~n.top & ~n.right,
                            n.bottomRight & ~n.right & ~n.bottom,
                            n.bottomLeft & ~n.bottom & ~n.left};
     Word seen = 0, twice = 0;
@@ -99,15 +102,13 @@ enum class PassKind { Fill, Removal };
 class NoiseGrid {
 public:
     explicit NoiseGrid(const TIEBitmap& image)
-        : m_width(image.Width()), m_height(image.Height()),
-          m_stride(static_cast<std::size_t>(m_width) + 64),
+        : m_width(image.Width()), m_height(image.Height()), m_stride(static_cast<std::size_t>(m_width) + 64),
           m_words(static_cast<std::size_t>((m_width + 63) / 64)),
           m_cells(m_stride * static_cast<std::size_t>(m_height)),
           m_visit(m_words * static_cast<std::size_t>(m_height)), m_inner(m_words) {
         expand(image);
         // Inner columns 1 .. width - 2.
-        for (int x = 1; x + 1 < m_width; ++x)
-            m_inner[static_cast<std::size_t>(x >> 6)] |= Word{1} << (x & 63);
+        for (int x = 1; x + 1 < m_width; ++x) m_inner[static_cast<std::size_t>(x >> 6)] |= Word{1} << (x & 63);
     }
 
     void recordRuns();
@@ -116,19 +117,17 @@ public:
 
 private:
     std::uint8_t* cell(int x, int y) {
-        return m_cells.data() + static_cast<std::size_t>(y) * m_stride +
-               static_cast<std::size_t>(x);
+        return m_cells.data() + static_cast<std::size_t>(y) * m_stride + static_cast<std::size_t>(x);
     }
     const std::uint8_t* cell(int x, int y) const {
-        return m_cells.data() + static_cast<std::size_t>(y) * m_stride +
-               static_cast<std::size_t>(x);
+        return m_cells.data() + static_cast<std::size_t>(y) * m_stride + static_cast<std::size_t>(x);
     }
     Word* visitRow(int y) { return m_visit.data() + static_cast<std::size_t>(y) * m_words; }
     void expand(const TIEBitmap& image);
     // Mask of the cells of row y that are >= t; `invert` gives those below t.
     void rowMask(int y, std::uint8_t t, bool invert, std::vector<Word>& out) const;
-    bool passRow(int y, PassKind kind, std::uint8_t mark, bool everyCell,
-                 const std::vector<Word>* rows[3], std::vector<Word>& candidates);
+    bool passRow(int y, PassKind kind, std::uint8_t mark, bool everyCell, const std::vector<Word>* rows[3],
+                 std::vector<Word>& candidates);
 
     int m_width;
     int m_height;
@@ -232,8 +231,8 @@ bool NoiseGrid::passRow(int y, PassKind kind, std::uint8_t mark, bool everyCell,
         const auto fromRight = [&](const std::vector<Word>& r) {
             return (r[j] >> 1) | (j + 1 < n ? r[j + 1] << 63 : 0);
         };
-        const Ring ring{fromLeft(above),  above[j],         fromRight(above), fromRight(here),
-                        fromRight(below), below[j],         fromLeft(below),  fromLeft(here)};
+        const Ring ring{fromLeft(above),  above[j], fromRight(above), fromRight(here),
+                        fromRight(below), below[j], fromLeft(below),  fromLeft(here)};
         for (Word change = todo & ringDecisions(ring, fill); change != 0; change &= change - 1) {
             cells[64 * j + static_cast<std::size_t>(std::countr_zero(change))] = mark;
             changed = true;
@@ -306,10 +305,8 @@ void removeNoise(TIEBitmap& bilevel, int passes, bool invert) {
     for (int run = 1; run < passes && (changedLast || changedBefore); ++run) {
         const int mark = kind == PassKind::Fill ? fillMark : removalMark;
         const bool changed = grid.runPass(kind, static_cast<std::uint8_t>(mark), false);
-        if (kind == PassKind::Removal)
-            ++fillMark;
-        else
-            --removalMark;
+        if (kind == PassKind::Removal) ++fillMark;
+        else --removalMark;
         if (changedLast) kind = kind == PassKind::Fill ? PassKind::Removal : PassKind::Fill;
         changedBefore = changedLast;
         changedLast = changed;

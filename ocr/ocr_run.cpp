@@ -64,8 +64,8 @@ void cleanForEngine(formats::TIEBitmap& page, const OcrSettings& settings, int d
 }
 
 // The engine's copy of the page: turned level when an angle is given, then cleaned.
-void prepareEngineCopy(formats::TIEBitmap& page, std::optional<double> straighten,
-                       const OcrSettings& settings, int dpi) {
+void prepareEngineCopy(formats::TIEBitmap& page, std::optional<double> straighten, const OcrSettings& settings,
+                       int dpi) {
     if (straighten) straightenForEngine(page, *straighten, settings.selection);
     cleanForEngine(page, settings, dpi);
 }
@@ -74,11 +74,9 @@ void prepareEngineCopy(formats::TIEBitmap& page, std::optional<double> straighte
 // turned, makes the input again from `given` (the page as handed to the run) turned
 // upright. The quarter turns made and the straightening of the new input go to result.
 void turnUprightWhenNeeded(const formats::TIEBitmap& given, formats::TIOParamsVals& params,
-                           const OcrSettings& settings, platform::WorkFolder& workFolder,
-                           OcrResult& result) {
-    const int turns = uprightTurns(detectOrientation(workFolder, settings.engineFolder,
-                                                     settings.engineWait, settings.singleThread,
-                                                     settings.stop));
+                           const OcrSettings& settings, platform::WorkFolder& workFolder, OcrResult& result) {
+    const int turns = uprightTurns(detectOrientation(workFolder, settings.engineFolder, settings.engineWait,
+                                                     settings.singleThread, settings.stop));
     // Only the recognition's own run may leave the text and word files that are read.
     workFolder.removeFile(kEngineOutputName);
     workFolder.removeFile(kEngineWordsName);
@@ -86,8 +84,7 @@ void turnUprightWhenNeeded(const formats::TIEBitmap& given, formats::TIOParamsVa
     formats::TIEBitmap upright = rotateQuarterTurns(given, turns);
     if (upright.Empty()) return;
     std::optional<double> straighten = result.straightened;
-    if (turns % 2 == 1)
-        straighten = settings.straightenUpright ? straighteningAngle(upright) : std::nullopt;
+    if (turns % 2 == 1) straighten = settings.straightenUpright ? straighteningAngle(upright) : std::nullopt;
     prepareEngineCopy(upright, straighten, settings, cleanupResolution(params));
     writeEngineInput(workFolder, upright, params);
     result.uprightTurns = turns;
@@ -158,11 +155,11 @@ std::optional<std::vector<std::uint8_t>> readEngineOutput(const platform::WorkFo
 
 std::vector<std::string> readEngineText(const platform::WorkFolder& workFolder, int rejectionLevel) {
     std::string failure;
-    const std::optional<std::vector<std::uint8_t>> bytes =
-        readEngineOutput(workFolder, kEngineOutputName, kMaxEngineTextBytes, &failure);
+    const std::optional<std::vector<std::uint8_t>> bytes = readEngineOutput(workFolder, kEngineOutputName,
+                                                                            kMaxEngineTextBytes, &failure);
     if (!bytes) throw Error(failure);
-    std::vector<std::string> lines = splitLines(
-        cleanEngineText({reinterpret_cast<const char*>(bytes->data()), bytes->size()}));
+    std::vector<std::string> lines =
+        splitLines(cleanEngineText({reinterpret_cast<const char*>(bytes->data()), bytes->size()}));
     if (rejectionLevel > 0) lines = CleanupText(lines, rejectionLevel);
     return lines;
 }
@@ -174,10 +171,8 @@ void thresholdForEngine(formats::TIEBitmap& page, const formats::TIOParamsVals& 
 }
 
 void applyMargins(formats::TIEBitmap& page, bool selection) {
-    if (selection)
-        page = withMarginsAround(page);
-    else
-        paintMarginsWhereDark(page);
+    if (selection) page = withMarginsAround(page);
+    else paintMarginsWhereDark(page);
 }
 
 EngineLanguages engineLanguages(const LanguagePlan& plan, const platform::WorkFolder& workFolder) {
@@ -185,7 +180,8 @@ EngineLanguages engineLanguages(const LanguagePlan& plan, const platform::WorkFo
     if (!plan.folder.empty()) return {joinLanguages(plan.codes), plan.folder};
     const std::string copies = workFolder.privateSubfolder("tessdata");
     if (copies.empty())
-        throw Error(cannotCreateText(workFolder.path() + "/tessdata", "No private folder for the language data."));
+        throw Error(
+            cannotCreateText(workFolder.path() + "/tessdata", "No private folder for the language data."));
     for (const std::string& file : plan.files) {
         const std::filesystem::path source(file);
         std::error_code error;
@@ -199,8 +195,8 @@ EngineLanguages engineLanguages(const LanguagePlan& plan, const platform::WorkFo
 }
 
 void straightenForEngine(formats::TIEBitmap& page, double degrees, bool selection) {
-    formats::TIEBitmap level =
-        rotateByAngle(page, degrees, selection ? RotatedSize::WholeImage : RotatedSize::KeepSize);
+    formats::TIEBitmap level = rotateByAngle(page, degrees,
+                                             selection ? RotatedSize::WholeImage : RotatedSize::KeepSize);
     if (!level.Empty()) page = std::move(level);
 }
 
@@ -210,8 +206,8 @@ void cleanupCopy(formats::TIEBitmap& page, int cleanupLevel, int dpi) {
     cleanupStep(proc, cleanupLevel, dpi);
 }
 
-OcrResult runOcr(formats::TIEBitmap page, formats::TIOParamsVals params,
-                 const OcrSettings& settings, platform::WorkFolder& workFolder) {
+OcrResult runOcr(formats::TIEBitmap page, formats::TIOParamsVals params, const OcrSettings& settings,
+                 platform::WorkFolder& workFolder) {
     thresholdForEngine(page, params);
     OcrResult result;
     result.hasInk = pageHasInk(page);
@@ -225,9 +221,9 @@ OcrResult runOcr(formats::TIEBitmap page, formats::TIOParamsVals params,
     if (!given.Empty()) turnUprightWhenNeeded(given, params, settings, workFolder, result);
     const LanguagePlan plan = planLanguages(settings.languages, settings.languageFolders, ::geteuid());
     result.missingLanguages = plan.missing;
-    const EngineRun run = RunTesseract(workFolder, settings.engineFolder, settings.engineWait,
-                                       {engineLanguages(plan, workFolder), settings.wordBoxes,
-                                        settings.singleThread, settings.stop});
+    const EngineRun run = RunTesseract(
+        workFolder, settings.engineFolder, settings.engineWait,
+        {engineLanguages(plan, workFolder), settings.wordBoxes, settings.singleThread, settings.stop});
     result.engine = run.outcome;
     result.engineCode = run.code;
     if (run.outcome != EngineOutcome::Done) {

@@ -79,7 +79,7 @@ EngineLanguages engineLanguages(const LanguagePlan& plan, const platform::WorkFo
 struct OcrSettings {
     int cleanupLevel = 1;
     int rejectionLevel = 1;
-    bool selection = false;   // a rectangle cut from a page: margins go around it
+    bool selection = false;  // a rectangle cut from a page: margins go around it
     // Counter-clockwise turn, in degrees, that makes the page's lines level
     // (straighteningAngle of ocr/skew.h, measured on the whole page); none leaves it as it is.
     std::optional<double> straighten;
@@ -96,7 +96,7 @@ struct OcrSettings {
     std::chrono::milliseconds engineWait = kEngineWait;
     std::vector<std::string> languages;        // recognition languages; empty: English
     std::vector<std::string> languageFolders;  // where their data may come from (languageFolders())
-    bool wordBoxes = false;     // the engine also writes kEngineWordsName
+    bool wordBoxes = false;                    // the engine also writes kEngineWordsName
     // Whether the run reads "output.txt" into OcrResult::lines; a PDF needs only the word
     // boxes, which its caller reads.
     bool readText = true;
@@ -111,7 +111,7 @@ struct OcrResult {
     // The text, when the engine ended Done and its text could be read. Whatever an engine
     // that did not end Done left behind is never read.
     std::optional<std::vector<std::string>> lines;
-    std::string failure;  // why there are no lines, as a clause for a message; else empty
+    std::string failure;                        // why there are no lines, as a clause for a message; else empty
     std::vector<std::string> missingLanguages;  // asked for without data: English instead
     // The engine read a copy of the page turned counter-clockwise by uprightTurns quarter
     // turns, then by `straightened` degrees about its middle (ocr/angle_rotation.h, the
@@ -146,7 +146,7 @@ void cleanupCopy(formats::TIEBitmap& page, int cleanupLevel, int dpi = 300);
 // engine input, the orientation detection when asked for (and the input made again from
 // the page turned upright when it is needed), the engine with the planned languages, and
 // its text.
-OcrResult runOcr(formats::TIEBitmap page, formats::TIOParamsVals params,
-                 const OcrSettings& settings, platform::WorkFolder& workFolder);
+OcrResult runOcr(formats::TIEBitmap page, formats::TIOParamsVals params, const OcrSettings& settings,
+                 platform::WorkFolder& workFolder);
 
 }  // namespace pagimo::ocr

@@ -43,17 +43,15 @@ std::optional<Number> wholeNumber(std::optional<std::string_view> text) {
 
 std::optional<PageOrientation> parseOrientationReport(std::string_view report) {
     const std::optional<int> degrees = wholeNumber<int>(reportValue(report, "Orientation in degrees"));
-    const std::optional<double> confidence =
-        wholeNumber<double>(reportValue(report, "Orientation confidence"));
+    const std::optional<double> confidence = wholeNumber<double>(reportValue(report, "Orientation confidence"));
     if (!degrees || !confidence || !std::isfinite(*confidence)) return std::nullopt;
     if (*degrees < 0 || *degrees > 270 || *degrees % 90 != 0) return std::nullopt;
     return PageOrientation{*degrees / 90, *confidence};
 }
 
 platform::ProcessRequest orientationRequest(const platform::WorkFolder& workFolder,
-                                            const std::string& engineFolder,
-                                            std::chrono::milliseconds wait, bool singleThread,
-                                            std::function<bool()> stop) {
+                                            const std::string& engineFolder, std::chrono::milliseconds wait,
+                                            bool singleThread, std::function<bool()> stop) {
     EngineOptions options;
     options.singleThread = singleThread;
     options.stop = std::move(stop);
@@ -64,21 +62,19 @@ platform::ProcessRequest orientationRequest(const platform::WorkFolder& workFold
 
 std::optional<PageOrientation> detectOrientation(platform::WorkFolder& workFolder,
                                                  const std::string& engineFolder,
-                                                 std::chrono::milliseconds wait,
-                                                 bool singleThread, std::function<bool()> stop) {
+                                                 std::chrono::milliseconds wait, bool singleThread,
+                                                 std::function<bool()> stop) {
     if (!workFolder.reverify()) return std::nullopt;
     workFolder.removeFile(kOrientationReportName);
     const platform::ProcessResult run =
-        platform::runProcess(
-        orientationRequest(workFolder, engineFolder, wait, singleThread, std::move(stop)));
+        platform::runProcess(orientationRequest(workFolder, engineFolder, wait, singleThread, std::move(stop)));
     std::optional<PageOrientation> orientation;
-    if (run.outcome == platform::ProcessOutcome::Exited && run.exitStatus >= 0 &&
-        WIFEXITED(run.exitStatus) && WEXITSTATUS(run.exitStatus) == 0) {
+    if (run.outcome == platform::ProcessOutcome::Exited && run.exitStatus >= 0 && WIFEXITED(run.exitStatus) &&
+        WEXITSTATUS(run.exitStatus) == 0) {
         try {
-            const std::vector<std::uint8_t> bytes =
-                workFolder.readFile(kOrientationReportName, kMaxOrientationReportBytes);
-            orientation = parseOrientationReport(
-                {reinterpret_cast<const char*>(bytes.data()), bytes.size()});
+            const std::vector<std::uint8_t> bytes = workFolder.readFile(kOrientationReportName,
+                                                                        kMaxOrientationReportBytes);
+            orientation = parseOrientationReport({reinterpret_cast<const char*>(bytes.data()), bytes.size()});
         } catch (const Error&) {
             // No report, or one too long to be a report.
         }

@@ -40,9 +40,8 @@ std::optional<PageOrientation> parseOrientationReport(std::string_view report);
 // one thread when singleThread, in the work folder's descriptor, waiting at most `wait`
 // and killed when `stop` says so.
 platform::ProcessRequest orientationRequest(const platform::WorkFolder& workFolder,
-                                            const std::string& engineFolder,
-                                            std::chrono::milliseconds wait, bool singleThread,
-                                            std::function<bool()> stop = {});
+                                            const std::string& engineFolder, std::chrono::milliseconds wait,
+                                            bool singleThread, std::function<bool()> stop = {});
 
 // Runs the orientation detection on the work folder's "input.bmp" (the folder checked
 // again first, no shell, as the engine itself runs) and reads its report. nullopt when the
@@ -51,8 +50,7 @@ platform::ProcessRequest orientationRequest(const platform::WorkFolder& workFold
 // afterwards.
 std::optional<PageOrientation> detectOrientation(platform::WorkFolder& workFolder,
                                                  const std::string& engineFolder,
-                                                 std::chrono::milliseconds wait,
-                                                 bool singleThread = false,
+                                                 std::chrono::milliseconds wait, bool singleThread = false,
                                                  std::function<bool()> stop = {});
 
 // The quarter turns to make: those of the orientation when its confidence reaches

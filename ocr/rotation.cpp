@@ -33,12 +33,9 @@ namespace {
 // Transposes an 8 x 8 bit block held row by row, row 0 in the most significant byte and
 // column 0 in each byte's most significant bit (Hacker's Delight, transpose8).
 inline std::uint64_t transpose8(std::uint64_t x) {
-    x = (x & 0xAA55AA55AA55AA55ull) | ((x & 0x00AA00AA00AA00AAull) << 7) |
-        ((x >> 7) & 0x00AA00AA00AA00AAull);
-    x = (x & 0xCCCC3333CCCC3333ull) | ((x & 0x0000CCCC0000CCCCull) << 14) |
-        ((x >> 14) & 0x0000CCCC0000CCCCull);
-    x = (x & 0xF0F0F0F00F0F0F0Full) | ((x & 0x00000000F0F0F0F0ull) << 28) |
-        ((x >> 28) & 0x00000000F0F0F0F0ull);
+    x = (x & 0xAA55AA55AA55AA55ull) | ((x & 0x00AA00AA00AA00AAull) << 7) | ((x >> 7) & 0x00AA00AA00AA00AAull);
+    x = (x & 0xCCCC3333CCCC3333ull) | ((x & 0x0000CCCC0000CCCCull) << 14) | ((x >> 14) & 0x0000CCCC0000CCCCull);
+    x = (x & 0xF0F0F0F00F0F0F0Full) | ((x & 0x00000000F0F0F0F0ull) << 28) | ((x >> 28) & 0x00000000F0F0F0F0ull);
     return x;
 }
 
@@ -68,8 +65,7 @@ void turnBits(const TIEBitmap& src, TIEBitmap& dst, bool counterClockwise) {
                 }
                 for (int b = b0; b < b1; ++b) {
                     std::uint64_t block = 0;
-                    for (int j = 0; j < 8; ++j)
-                        block = (block << 8) | (rows[j] ? rows[j][b] : 0u);
+                    for (int j = 0; j < 8; ++j) block = (block << 8) | (rows[j] ? rows[j][b] : 0u);
                     block = transpose8(block);
                     const int columns = std::min(8, width - 8 * b);
                     for (int k = 0; k < columns; ++k) {
@@ -122,7 +118,8 @@ void turnPixels(const TIEBitmap& src, TIEBitmap& dst, bool counterClockwise) {
         for (int x0 = 0; x0 < width; x0 += kTilePixels) {
             const int x1 = std::min(width, x0 + kTilePixels);
             for (int x = x0; x < x1; ++x) {
-                std::uint8_t* d = out + static_cast<std::size_t>(counterClockwise ? width - 1 - x : x) * outStride;
+                std::uint8_t* d = out +
+                                  static_cast<std::size_t>(counterClockwise ? width - 1 - x : x) * outStride;
                 const std::size_t from = static_cast<std::size_t>(x) * N;
                 for (int y = y0; y < y1; ++y) {
                     const int column = counterClockwise ? y : height - 1 - y;
@@ -145,10 +142,8 @@ void halfTurnPixels(const TIEBitmap& src, TIEBitmap& dst) {
 
 template <std::size_t N>
 void turnWholeBytes(const TIEBitmap& src, TIEBitmap& dst, int turns) {
-    if (turns == 2)
-        halfTurnPixels<N>(src, dst);
-    else
-        turnPixels<N>(src, dst, turns == 1);
+    if (turns == 2) halfTurnPixels<N>(src, dst);
+    else turnPixels<N>(src, dst, turns == 1);
 }
 
 }  // namespace
@@ -166,10 +161,8 @@ TIEBitmap rotateQuarterTurns(const TIEBitmap& source, int quarterTurns) {
     dst.Palette() = source.Palette();
     switch (bits) {
     case 1:
-        if (turns == 2)
-            halfTurnBits(source, dst);
-        else
-            turnBits(source, dst, turns == 1);
+        if (turns == 2) halfTurnBits(source, dst);
+        else turnBits(source, dst, turns == 1);
         break;
     case 8: turnWholeBytes<1>(source, dst, turns); break;
     case 16: turnWholeBytes<2>(source, dst, turns); break;

@@ -50,7 +50,9 @@ struct StripCounts {
     std::vector<int> inked;             // strips with any ink
     std::uint64_t ink = 0;
 
-    std::uint16_t* strip(int s) { return counts.data() + static_cast<std::size_t>(s) * static_cast<std::size_t>(bins); }
+    std::uint16_t* strip(int s) {
+        return counts.data() + static_cast<std::size_t>(s) * static_cast<std::size_t>(bins);
+    }
     const std::uint16_t* strip(int s) const {
         return counts.data() + static_cast<std::size_t>(s) * static_cast<std::size_t>(bins);
     }
@@ -128,8 +130,7 @@ StripCounts countInk(const TIEBitmap& page) {
             for (int b = b0; b < b1; ++b) to[b] = byBin[static_cast<std::size_t>(b) * strips + s];
         }
     }
-    for (int s = 0; s < c.strips; ++s)
-        c.offsets.push_back((s + 0.5) * kStripPixels - width / 2.0);
+    for (int s = 0; s < c.strips; ++s) c.offsets.push_back((s + 0.5) * kStripPixels - width / 2.0);
     noteInkedStrips(c);
     return c;
 }
@@ -180,12 +181,12 @@ public:
     // Fractional: each strip's counts are shared between the two bins nearest its exact
     // shift, in 64ths, which makes the score smooth in the angle for the finest sweep;
     // otherwise each strip moves by whole bins.
-    ProfileScorer(const StripCounts& counts, bool fractional)
-        : m_counts(counts), m_unit(fractional ? 64 : 1) {
+    ProfileScorer(const StripCounts& counts, bool fractional) : m_counts(counts), m_unit(fractional ? 64 : 1) {
         const double widest = counts.offsets.empty() ? 0 : std::abs(counts.offsets.front());
         // The fine sweeps may look a little past the coarse one's range.
-        m_margin = static_cast<int>(std::ceil(widest * std::tan((kSearchDegrees + 1) * kPi / 180.0) /
-                                              counts.rowsPerBin)) + 2;
+        m_margin = static_cast<int>(
+                       std::ceil(widest * std::tan((kSearchDegrees + 1) * kPi / 180.0) / counts.rowsPerBin)) +
+                   2;
         m_profile.resize(static_cast<std::size_t>(counts.bins + 2 * m_margin));
         m_ends.resize(m_profile.size() + 1);
     }

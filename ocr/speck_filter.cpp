@@ -58,10 +58,8 @@ public:
         bool large = false;
         for (std::size_t i = 0; i < m_piece.size() && !large; ++i) large = spread(m_piece[i]);
         for (const Point p : m_piece) {
-            if (large)
-                m_large.set(p.x, p.y);
-            else
-                m_page.SetBit(p.x, p.y, true);
+            if (large) m_large.set(p.x, p.y);
+            else m_page.SetBit(p.x, p.y, true);
         }
     }
 

@@ -9,10 +9,8 @@
 
 namespace pagimo::ocr {
 
-platform::ProcessRequest engineRequest(const platform::WorkFolder& workFolder,
-                                       const std::string& engineFolder,
-                                       std::chrono::milliseconds wait,
-                                       const EngineOptions& options) {
+platform::ProcessRequest engineRequest(const platform::WorkFolder& workFolder, const std::string& engineFolder,
+                                       std::chrono::milliseconds wait, const EngineOptions& options) {
     const EngineLanguages& languages = options.languages;
     const EngineLocation engine = findEngine(engineFolder);
     platform::ProcessRequest request;
@@ -48,13 +46,11 @@ EngineRun RunTesseract(platform::WorkFolder& workFolder, const std::string& engi
     case platform::ProcessOutcome::Exited: break;
     case platform::ProcessOutcome::TimedOut: return {EngineOutcome::TimedOut, 0};
     case platform::ProcessOutcome::Stopped: return {EngineOutcome::Stopped, 0};
-    case platform::ProcessOutcome::CouldNotStart:
-        return {EngineOutcome::CouldNotStart, result.error};
+    case platform::ProcessOutcome::CouldNotStart: return {EngineOutcome::CouldNotStart, result.error};
     }
     const int status = result.exitStatus;
     if (status >= 0 && WIFEXITED(status))
-        return {WEXITSTATUS(status) == 0 ? EngineOutcome::Done : EngineOutcome::Failed,
-                WEXITSTATUS(status)};
+        return {WEXITSTATUS(status) == 0 ? EngineOutcome::Done : EngineOutcome::Failed, WEXITSTATUS(status)};
     if (status >= 0 && WIFSIGNALED(status)) return {EngineOutcome::Crashed, WTERMSIG(status)};
     return {EngineOutcome::Failed, -1};  // reaped elsewhere: how it ended is not known
 }

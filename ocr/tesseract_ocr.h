@@ -54,10 +54,8 @@ struct EngineOptions {
 // TESSDATA_PREFIX names languages.dataFolder, or the engine's own data by default;
 // the thread limit joins the environment; the current directory is the work folder's
 // descriptor; options.stop is asked while it runs.
-platform::ProcessRequest engineRequest(const platform::WorkFolder& workFolder,
-                                       const std::string& engineFolder,
-                                       std::chrono::milliseconds wait,
-                                       const EngineOptions& options = {});
+platform::ProcessRequest engineRequest(const platform::WorkFolder& workFolder, const std::string& engineFolder,
+                                       std::chrono::milliseconds wait, const EngineOptions& options = {});
 
 // Runs engineRequest in the work folder, entered through the folder's descriptor right
 // after the folder was checked again (reverify), so the engine works in the folder that
@@ -65,7 +63,6 @@ platform::ProcessRequest engineRequest(const platform::WorkFolder& workFolder,
 // without handling events. No shell is involved. No private work folder: nothing
 // starts, CouldNotStart. The engine and whatever it started are never left running.
 EngineRun RunTesseract(platform::WorkFolder& workFolder, const std::string& engineFolder,
-                           std::chrono::milliseconds wait = kEngineWait,
-                           const EngineOptions& options = {});
+                       std::chrono::milliseconds wait = kEngineWait, const EngineOptions& options = {});
 
 }  // namespace pagimo::ocr

@@ -48,16 +48,16 @@ std::optional<Record> parseRecord(std::string_view line) {
 }
 
 bool insidePage(const formats::TextBox& b, int imageWidth, int imageHeight) {
-    return b.left >= 0 && b.top >= 0 && b.width > 0 && b.height > 0 &&
-           b.width <= imageWidth - b.left && b.height <= imageHeight - b.top;
+    return b.left >= 0 && b.top >= 0 && b.width > 0 && b.height > 0 && b.width <= imageWidth - b.left &&
+           b.height <= imageHeight - b.top;
 }
 
 bool blank(std::string_view text) { return text.find_first_not_of(" \t\r") == std::string_view::npos; }
 
 }  // namespace
 
-std::optional<std::vector<formats::TextLine>> parseWordBoxes(std::span<const std::uint8_t> tsv,
-                                                             int imageWidth, int imageHeight) {
+std::optional<std::vector<formats::TextLine>> parseWordBoxes(std::span<const std::uint8_t> tsv, int imageWidth,
+                                                             int imageHeight) {
     std::string_view rest(reinterpret_cast<const char*>(tsv.data()), tsv.size());
     if (rest.empty()) return std::nullopt;
     std::vector<formats::TextLine> lines;
@@ -92,8 +92,7 @@ std::optional<std::vector<formats::TextLine>> parseWordBoxes(std::span<const std
             lineKey = key;
             lineOpen = true;
         } else if (n[0] == kWordLevel) {
-            if (!lineOpen || key != lineKey || !insidePage(box, imageWidth, imageHeight))
-                return std::nullopt;
+            if (!lineOpen || key != lineKey || !insidePage(box, imageWidth, imageHeight)) return std::nullopt;
             std::string text = cleanEngineText(r->text);
             if (!blank(text)) lines.back().words.push_back({std::move(text), box});
         } else if (n[0] < kLineLevel) {

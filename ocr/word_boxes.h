@@ -20,7 +20,7 @@ inline constexpr std::size_t kMaxTsvRecords = 1'000'000;
 // leaves it; lines without words are left out. nullopt when the output is damaged: no
 // header, a record without its 12 fields, a number that does not parse, a box outside the
 // page, a word outside a line, or a record or record count beyond the bounds.
-std::optional<std::vector<formats::TextLine>> parseWordBoxes(std::span<const std::uint8_t> tsv,
-                                                             int imageWidth, int imageHeight);
+std::optional<std::vector<formats::TextLine>> parseWordBoxes(std::span<const std::uint8_t> tsv, int imageWidth,
+                                                             int imageHeight);
 
 }  // namespace pagimo::ocr

@@ -184,8 +184,7 @@ std::string resolvedPath(const std::string& path) {
 
 FileStream::FileStream(const std::string& path, bool writable) {
     // Not blocking: a FIFO would otherwise wait for a writer, and a device for its line.
-    m_fd = ::open(path.c_str(),
-                  (writable ? O_RDWR : O_RDONLY) | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    m_fd = ::open(path.c_str(), (writable ? O_RDWR : O_RDONLY) | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (m_fd < 0) throw Error(cannotOpenText(path, reason(errno)));
     struct stat st {};
     std::optional<std::string> refusal;
@@ -258,8 +257,7 @@ AtomicFile::AtomicFile(std::string path) : m_path(std::move(path)) {
     // A failure at the file a link leads to says so: the user named the link.
     const auto fail = [this, &real](const std::string& why) {
         if (m_folder >= 0) ::close(m_folder);
-        const std::string link =
-            real->throughLink ? "It is a link to \"" + real->path + "\". " : "";
+        const std::string link = real->throughLink ? "It is a link to \"" + real->path + "\". " : "";
         throw Error(cannotCreateText(m_path, link + why));
     };
     const std::string folder = folderOf(real->path);

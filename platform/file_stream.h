@@ -86,9 +86,9 @@ public:
     void commit();
 
 private:
-    std::string m_path;       // as given, for messages
-    std::string m_name;       // the real target's name inside its folder
-    std::string m_tempName;   // the named temporary file, empty for an unnamed one
+    std::string m_path;      // as given, for messages
+    std::string m_name;      // the real target's name inside its folder
+    std::string m_tempName;  // the named temporary file, empty for an unnamed one
     int m_folder = -1;
     std::unique_ptr<FileStream> m_stream;
     bool m_committed = false;

@@ -30,7 +30,8 @@ MappedFile::MappedFile(const std::string& path, std::uint64_t maxBytes) {
     if (::fstat(m_fd, &st) != 0) problem = std::strerror(errno);
     else if (S_ISDIR(st.st_mode)) problem = std::strerror(EISDIR);
     else if (!S_ISREG(st.st_mode)) problem = "It is not a regular file.";
-    m_size = static_cast<std::size_t>(std::min<std::uint64_t>(static_cast<std::uint64_t>(st.st_size), maxBytes));
+    m_size =
+        static_cast<std::size_t>(std::min<std::uint64_t>(static_cast<std::uint64_t>(st.st_size), maxBytes));
     if (problem.empty() && m_size > 0) {
         void* base = ::mmap(nullptr, m_size, PROT_READ | PROT_WRITE,
                             MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);

@@ -136,8 +136,7 @@ std::optional<std::pair<std::string, SettingValue>> parseLine(std::string_view l
     auto name = unescaped(line.substr(0, equals));
     const std::string_view rest = line.substr(equals + 1);
     const std::size_t colon = rest.find(':');
-    if (!name || colon == std::string_view::npos || !isKindName(rest.substr(0, colon)))
-        return std::nullopt;
+    if (!name || colon == std::string_view::npos || !isKindName(rest.substr(0, colon))) return std::nullopt;
     auto value = parseValue(rest.substr(0, colon), rest.substr(colon + 1));
     if (!value) return std::nullopt;
     return std::pair{std::move(*name), std::move(*value)};
@@ -165,8 +164,7 @@ bool formatValue(const SettingValue& value, std::string& out) {
         for (const std::uint8_t b : *bytes) appendHexByte(out, b);
     } else {
         const auto& other = std::get<OtherSetting>(value);
-        if (!isKindName(other.kind) || other.data.find_first_of("\r\n") != std::string::npos)
-            return false;
+        if (!isKindName(other.kind) || other.data.find_first_of("\r\n") != std::string::npos) return false;
         out += other.kind + ":" + other.data;
     }
     return true;
@@ -176,8 +174,7 @@ std::string homeFolder() {
     const char* home = std::getenv("HOME");
     if (home != nullptr && home[0] != '\0') return home;
     const passwd* entry = ::getpwuid(::getuid());
-    if (entry != nullptr && entry->pw_dir != nullptr && entry->pw_dir[0] != '\0')
-        return entry->pw_dir;
+    if (entry != nullptr && entry->pw_dir != nullptr && entry->pw_dir[0] != '\0') return entry->pw_dir;
     throw Error(cannotOpenText("~/.config", "The home folder is unknown."));
 }
 
@@ -190,8 +187,7 @@ SettingEntries parseSettings(std::string_view text, bool* damaged) {
         const std::string_view line = text.substr(0, end);
         auto entry = parseLine(line);
         if (!entry && !isBlankOrComment(line) && damaged != nullptr) *damaged = true;
-        if (entry)
-            store(entries, std::move(entry->first), std::move(entry->second));
+        if (entry) store(entries, std::move(entry->first), std::move(entry->second));
         text.remove_prefix(std::min(end + 1, text.size()));
     }
     return entries;
@@ -232,12 +228,10 @@ SettingsStore::Loaded SettingsStore::load() const {
     const std::string path = filePath();
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0 && (errno == ENOENT || errno == ENOTDIR)) return {};
-    if (S_ISREG(st.st_mode) && static_cast<std::uint64_t>(st.st_size) > kMaxFileBytes)
-        return {{}, true, true};
+    if (S_ISREG(st.st_mode) && static_cast<std::uint64_t>(st.st_size) > kMaxFileBytes) return {{}, true, true};
     const std::vector<std::uint8_t> bytes = readFileBytes(path, kMaxFileBytes);
     Loaded file;
-    file.entries = parseSettings({reinterpret_cast<const char*>(bytes.data()), bytes.size()},
-                                 &file.damaged);
+    file.entries = parseSettings({reinterpret_cast<const char*>(bytes.data()), bytes.size()}, &file.damaged);
     return file;
 }
 

@@ -29,7 +29,7 @@ StopSignals::StopSignals() {
     g_stopSignal = 0;
     if (::pipe2(m_wake, O_CLOEXEC | O_NONBLOCK) != 0) m_wake[0] = m_wake[1] = -1;
     g_wakeFd = m_wake[1];
-    struct sigaction action{};
+    struct sigaction action {};
     action.sa_handler = onStopSignal;
     // Reads from a scanner go on: an interrupted one would fail the page in flight.
     action.sa_flags = SA_RESTART;

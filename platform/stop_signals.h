@@ -23,8 +23,8 @@ public:
     int WakeFd() const { return m_wake[0]; }
 
 private:
-    struct sigaction m_oldInt{};
-    struct sigaction m_oldTerm{};
+    struct sigaction m_oldInt {};
+    struct sigaction m_oldTerm {};
     int m_wake[2] = {-1, -1};
 };
 

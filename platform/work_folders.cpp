@@ -51,8 +51,8 @@ bool trustedAncestor(const struct stat& info, uid_t owner) {
 }
 
 bool isPrivate(const struct stat& info, uid_t owner) {
-    return S_ISDIR(info.st_mode) && info.st_uid == owner &&
-           (info.st_mode & (S_IWGRP | S_IWOTH)) == 0 && info.st_nlink > 0;
+    return S_ISDIR(info.st_mode) && info.st_uid == owner && (info.st_mode & (S_IWGRP | S_IWOTH)) == 0 &&
+           info.st_nlink > 0;
 }
 
 // Opens folder by walking from "/" one component at a time, following no link, and
@@ -66,8 +66,7 @@ UniqueFd openTrustedFolder(const std::string& folder, uid_t owner) {
     std::size_t start = 1;
     for (;;) {
         struct stat info {};
-        if (!current.valid() || ::fstat(current.get(), &info) != 0 || !trustedAncestor(info, owner))
-            return {};
+        if (!current.valid() || ::fstat(current.get(), &info) != 0 || !trustedAncestor(info, owner)) return {};
         if (start >= path.size()) return current;
         std::size_t end = path.find('/', start);
         if (end == std::string::npos) end = path.size();
@@ -130,11 +129,9 @@ bool sameFile(const struct stat& a, const struct stat& b) {
 }
 
 // The folders that hold work folders, in the order they are tried: (root, name) pairs.
-std::vector<std::pair<std::string, std::string>> parentFolders(const WorkFolderPlaces& places,
-                                                                uid_t owner) {
+std::vector<std::pair<std::string, std::string>> parentFolders(const WorkFolderPlaces& places, uid_t owner) {
     const std::string perUser = "Tarnvik-" + std::to_string(owner);
-    return {{places.base, "Tarnvik"}, {places.runtimeDir, perUser}, {places.base, perUser},
-            {"/tmp", perUser}};
+    return {{places.base, "Tarnvik"}, {places.runtimeDir, perUser}, {places.base, perUser}, {"/tmp", perUser}};
 }
 
 // A one-run folder is locked (flock on its own descriptor) for as long as its process
@@ -145,14 +142,12 @@ bool lockInPlace(const UniqueFd& parent, const std::string& name, const UniqueFd
     struct stat held {};
     struct stat named {};
     return ::flock(folder.get(), LOCK_EX | LOCK_NB) == 0 && ::fstat(folder.get(), &held) == 0 &&
-           held.st_nlink > 0 &&
-           ::fstatat(parent.get(), name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+           held.st_nlink > 0 && ::fstatat(parent.get(), name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
            sameFile(held, named);
 }
 
 bool isRunFolderName(const std::string& name) {
-    return name.size() == std::strlen(kRunPrefix) + kRandomLetters &&
-           name.rfind(kRunPrefix, 0) == 0;
+    return name.size() == std::strlen(kRunPrefix) + kRandomLetters && name.rfind(kRunPrefix, 0) == 0;
 }
 
 // Removes the one-run folders in parent whose lock can be taken; how many.
@@ -298,9 +293,9 @@ WorkFolder WorkFolder::make(Use use, const WorkFolderPlaces& places, uid_t owner
 // "PGOCR" when it is private and no other process holds its lock, else a fresh folder.
 bool WorkFolder::takeProgramFolder(const UniqueFd& parent) {
     UniqueFd folder = openPrivateFolder(parent, kFolderName, m_owner);
-    UniqueFd lock(folder.valid() ? ::openat(folder.get(), kLockName,
-                                            O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600)
-                                 : -1);
+    UniqueFd lock(folder.valid()
+                      ? ::openat(folder.get(), kLockName, O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600)
+                      : -1);
     if (lock.valid() && ::flock(lock.get(), LOCK_EX | LOCK_NB) == 0) {
         m_fd = std::move(folder);
         m_lock = std::move(lock);
@@ -374,12 +369,11 @@ void WorkFolder::writeFile(const std::string& name, std::span<const std::uint8_t
 FileRead WorkFolder::readRegularFile(const std::string& name, std::uint64_t maxBytes) const {
     FileRead read;
     // Without blocking: a FIFO left in the folder is refused, not waited on.
-    const UniqueFd file(valid() ? ::openat(m_fd.get(), name.c_str(),
-                                           O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC)
-                                : -1);
+    const UniqueFd file(
+        valid() ? ::openat(m_fd.get(), name.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC) : -1);
     if (!file.valid()) {
         read.error = valid() ? errno : ENOENT;
-        read.outcome = read.error == ENOENT ? ReadOutcome::Missing
+        read.outcome = read.error == ENOENT  ? ReadOutcome::Missing
                        : read.error == ELOOP ? ReadOutcome::NotRegular
                                              : ReadOutcome::Failed;
         return read;
@@ -412,8 +406,7 @@ FileRead WorkFolder::readRegularFile(const std::string& name, std::uint64_t maxB
     return read;
 }
 
-std::vector<std::uint8_t> WorkFolder::readFile(const std::string& name,
-                                               std::uint64_t maxBytes) const {
+std::vector<std::uint8_t> WorkFolder::readFile(const std::string& name, std::uint64_t maxBytes) const {
     FileRead read = readRegularFile(name, maxBytes);
     const std::string path = m_path + "/" + name;
     switch (read.outcome) {

@@ -20,10 +20,10 @@ enum class BatchEnd {
 
 struct AcquireResult {
     BatchEnd end = BatchEnd::Completed;
-    int pages = 0;        // pages added by this acquisition
-    int failedPage = 0;   // 1-based number, within this acquisition, of the page that failed
+    int pages = 0;                       // pages added by this acquisition
+    int failedPage = 0;                  // 1-based number, within this acquisition, of the page that failed
     TW_UINT16 condition = TWCC_SUCCESS;  // the source's condition code for a failure
-    std::string reason;   // what went wrong, in words ("the document feeder is jammed")
+    std::string reason;                  // what went wrong, in words ("the document feeder is jammed")
 
     // Ended early by a fault (not by the source's own end or by the caller's stop).
     bool failed() const {
@@ -36,11 +36,11 @@ struct AcquireResult {
 // ready (after its own dialog, when shown), so that the application can offer them the
 // next time. A member the source does not report keeps its "unknown" value.
 struct ScannerChoice {
-    int pixelType = -1;       // TWPT_BW, TWPT_GRAY, TWPT_RGB; -1 unknown
-    double resolution = 0;    // dots per inch; 0 unknown
-    int feeder = -1;          // CAP_FEEDERENABLED: 1 feeder, 0 flatbed, -1 unknown
-    int duplex = -1;          // CAP_DUPLEXENABLED: 1 both sides, 0 one, -1 unknown
-    bool hasFrame = false;    // the scan area, inches from the surface's corner
+    int pixelType = -1;     // TWPT_BW, TWPT_GRAY, TWPT_RGB; -1 unknown
+    double resolution = 0;  // dots per inch; 0 unknown
+    int feeder = -1;        // CAP_FEEDERENABLED: 1 feeder, 0 flatbed, -1 unknown
+    int duplex = -1;        // CAP_DUPLEXENABLED: 1 both sides, 0 one, -1 unknown
+    bool hasFrame = false;  // the scan area, inches from the surface's corner
     double left = 0, top = 0, right = 0, bottom = 0;
 };
 

@@ -20,13 +20,34 @@ public:
     T Step() const { return m_step; }
     T Current() const { return m_current; }
 
-    void SetCount(std::size_t n) { m_items.resize(n); mark(ChangeMark::Items); }
-    void SetItem(std::size_t i, T v) { m_items.at(i) = v; mark(ChangeMark::Items); }
-    void Add(T v) { m_items.push_back(v); mark(ChangeMark::Items); }
-    void SetMinimum(T v) { m_min = v; mark(ChangeMark::Range); }
-    void SetMaximum(T v) { m_max = v; mark(ChangeMark::Range); }
-    void SetStep(T v) { m_step = v; mark(ChangeMark::Range); }
-    void SetCurrent(T v) { m_current = v; mark(ChangeMark::Current); }
+    void SetCount(std::size_t n) {
+        m_items.resize(n);
+        mark(ChangeMark::Items);
+    }
+    void SetItem(std::size_t i, T v) {
+        m_items.at(i) = v;
+        mark(ChangeMark::Items);
+    }
+    void Add(T v) {
+        m_items.push_back(v);
+        mark(ChangeMark::Items);
+    }
+    void SetMinimum(T v) {
+        m_min = v;
+        mark(ChangeMark::Range);
+    }
+    void SetMaximum(T v) {
+        m_max = v;
+        mark(ChangeMark::Range);
+    }
+    void SetStep(T v) {
+        m_step = v;
+        mark(ChangeMark::Range);
+    }
+    void SetCurrent(T v) {
+        m_current = v;
+        mark(ChangeMark::Current);
+    }
 
     // Empties the list, zeroes the range and the current value, clears every mark.
     void Clear() { *this = TIECapabilityList{}; }

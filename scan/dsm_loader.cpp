@@ -10,8 +10,7 @@ namespace pagimo::scan {
 
 std::string ManagerFolder(const std::string& configured) {
     if (!configured.empty()) return configured;
-    if (const char* env = std::getenv("PAGIMO_TWAIN_DIR"); env != nullptr && *env != '\0')
-        return env;
+    if (const char* env = std::getenv("PAGIMO_TWAIN_DIR"); env != nullptr && *env != '\0') return env;
     return RunningProgramFolder() + "twain/";
 }
 

@@ -88,8 +88,7 @@ formats::Status ReadTransferFile(const std::string& path, formats::TIEBitmap& pa
     if (bytes.size() >= 2 && bytes[0] == 'B' && bytes[1] == 'M') reader = formats::ReadBmp;
     if (bytes.size() >= 3 && bytes[0] == 0xFF && bytes[1] == 0xD8 && bytes[2] == 0xFF)
         reader = formats::ReadJpeg;
-    if (bytes.size() >= 8 && bytes[0] == 0x89 && bytes[1] == 'P' && bytes[2] == 'N' &&
-        bytes[3] == 'G')
+    if (bytes.size() >= 8 && bytes[0] == 0x89 && bytes[1] == 'P' && bytes[2] == 'N' && bytes[3] == 'G')
         reader = formats::ReadPng;
     if (reader == nullptr) return Status::BadHeader;
     const Status status = reader(data, page, params, formats::ImageReadLimits{});

@@ -68,8 +68,8 @@ Status parseLayout(std::span<const std::uint8_t> dib, DibLayout& l) {
     if (l.width > kMaxSide || l.height > kMaxSide) return Status::TooLarge;
     const bool masked = l.compression == kBitFields && (l.bits == 16 || l.bits == 32);
     if (l.compression != kRgb && !masked) return Status::Unsupported;
-    if (l.compression == kRgb && l.bits != 1 && l.bits != 4 && l.bits != 8 && l.bits != 16 &&
-        l.bits != 24 && l.bits != 32)
+    if (l.compression == kRgb && l.bits != 1 && l.bits != 4 && l.bits != 8 && l.bits != 16 && l.bits != 24 &&
+        l.bits != 32)
         return Status::Unsupported;
     std::size_t offset = headerSize;
     if (masked) {
@@ -136,8 +136,7 @@ Status ConvertPackedDib(std::span<const std::uint8_t> dib, TIEBitmap& page) {
     if (!page.Allocate(l.width, l.height, format)) return Status::TooLarge;
     for (int row = 0; row < l.height; ++row) {
         const int y = l.topDown ? row : l.height - 1 - row;
-        const std::uint8_t* in =
-            dib.data() + l.pixelOffset + static_cast<std::size_t>(row) * l.stride;
+        const std::uint8_t* in = dib.data() + l.pixelOffset + static_cast<std::size_t>(row) * l.stride;
         convertRow(l, dib, in, page.Row(y));
     }
     return Status::Ok;

@@ -14,7 +14,8 @@ int flag(const std::optional<double>& v) { return v ? (*v != 0 ? 1 : 0) : -1; }
 
 ScannerChoice ReadScannerChoice(TwainSession& s) {
     ScannerChoice c;
-    if (const auto type = GetCurrentValue(s, ICAP_PIXELTYPE)) c.pixelType = static_cast<int>(std::lround(*type));
+    if (const auto type = GetCurrentValue(s, ICAP_PIXELTYPE))
+        c.pixelType = static_cast<int>(std::lround(*type));
     if (const auto dpi = GetCurrentValue(s, ICAP_XRESOLUTION); dpi && *dpi > 0) c.resolution = *dpi;
     c.feeder = flag(GetCurrentValue(s, CAP_FEEDERENABLED));
     c.duplex = flag(GetCurrentValue(s, CAP_DUPLEXENABLED));

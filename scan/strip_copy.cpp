@@ -97,8 +97,7 @@ StripResult CopyBuffer(const TW_IMAGEMEMXFER& strip, std::span<const std::uint8_
         TwainLog("CopyBuffer compression=" + std::to_string(strip.Compression) +
                  " BytesPerRow=" + std::to_string(strip.BytesPerRow) +
                  " Columns=" + std::to_string(strip.Columns) + " Rows=" + std::to_string(strip.Rows) +
-                 " XOffset=" + std::to_string(strip.XOffset) +
-                 " YOffset=" + std::to_string(strip.YOffset) +
+                 " XOffset=" + std::to_string(strip.XOffset) + " YOffset=" + std::to_string(strip.YOffset) +
                  " BytesWritten=" + std::to_string(strip.BytesWritten));
     }
     const int bits = at.bitsPerPixel;
@@ -129,8 +128,8 @@ StripResult CopyBuffer(const TW_IMAGEMEMXFER& strip, std::span<const std::uint8_
             copyBits(in, out, static_cast<std::size_t>(x0), static_cast<std::size_t>(columns));
         } else {
             const std::size_t px = pageBytesPerPixel(page.PixelFormat());
-            copyPixels(in, out + static_cast<std::size_t>(x0) * px,
-                       static_cast<std::size_t>(columns), bits, at.keepNativeFormat);
+            copyPixels(in, out + static_cast<std::size_t>(x0) * px, static_cast<std::size_t>(columns), bits,
+                       at.keepNativeFormat);
         }
     }
     TwainLog("CopyBuffer : Ok");

@@ -35,6 +35,6 @@ enum class StripResult {
     Damaged,        // the strip's own bytes do not hold what it claims, or its depth is not the page's
 };
 StripResult CopyBuffer(const TW_IMAGEMEMXFER& strip, std::span<const std::uint8_t> data,
-                const StripPlacement& at, formats::TIEBitmap& page);
+                       const StripPlacement& at, formats::TIEBitmap& page);
 
 }  // namespace pagimo::scan

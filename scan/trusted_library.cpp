@@ -42,8 +42,7 @@ std::string RunningProgramFolder() {
     return slash == std::string::npos ? std::string{} : exe.substr(0, slash + 1);
 }
 
-TrustedLibrary OpenTrustedLibrary(const std::string& folder, const std::string& file,
-                                  std::string& why) {
+TrustedLibrary OpenTrustedLibrary(const std::string& folder, const std::string& file, std::string& why) {
     struct stat st {};
     if (lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
         why = "no folder " + folder;

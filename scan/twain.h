@@ -411,8 +411,8 @@ struct TW_SETUPFILEXFER {
 
 // The manager's entry point: origin, destination (null for the manager itself), triplet
 // and data.
-typedef TW_UINT16 (*DSMENTRYPROC)(TW_IDENTITY* pOrigin, TW_IDENTITY* pDest, TW_UINT32 DG,
-                                  TW_UINT16 DAT, TW_UINT16 MSG, TW_MEMREF pData);
+typedef TW_UINT16 (*DSMENTRYPROC)(TW_IDENTITY* pOrigin, TW_IDENTITY* pDest, TW_UINT32 DG, TW_UINT16 DAT,
+                                  TW_UINT16 MSG, TW_MEMREF pData);
 
 }  // extern "C"
 

@@ -37,12 +37,32 @@ std::optional<double> readNumber(TW_UINT16 type, const std::uint8_t* p) {
     switch (type) {
     case TWTY_INT8: return static_cast<double>(static_cast<std::int8_t>(p[0]));
     case TWTY_UINT8: return static_cast<double>(p[0]);
-    case TWTY_INT16: { std::int16_t v; std::memcpy(&v, p, 2); return v; }
+    case TWTY_INT16: {
+        std::int16_t v;
+        std::memcpy(&v, p, 2);
+        return v;
+    }
     case TWTY_UINT16:
-    case TWTY_BOOL: { std::uint16_t v; std::memcpy(&v, p, 2); return v; }
-    case TWTY_INT32: { std::int32_t v; std::memcpy(&v, p, 4); return v; }
-    case TWTY_UINT32: { std::uint32_t v; std::memcpy(&v, p, 4); return v; }
-    case TWTY_FIX32: { TW_FIX32 v; std::memcpy(&v, p, 4); return Fix32ToDouble(v); }
+    case TWTY_BOOL: {
+        std::uint16_t v;
+        std::memcpy(&v, p, 2);
+        return v;
+    }
+    case TWTY_INT32: {
+        std::int32_t v;
+        std::memcpy(&v, p, 4);
+        return v;
+    }
+    case TWTY_UINT32: {
+        std::uint32_t v;
+        std::memcpy(&v, p, 4);
+        return v;
+    }
+    case TWTY_FIX32: {
+        TW_FIX32 v;
+        std::memcpy(&v, p, 4);
+        return Fix32ToDouble(v);
+    }
     default: return std::nullopt;
     }
 }
@@ -293,26 +313,22 @@ bool SetOneDoubleAsFIX32Capability(TwainSession& s, TW_UINT16 capability, double
     return sendContainer(s, capability, TWON_ONEVALUE, oneValue(TWTY_FIX32, fixSlot(value)));
 }
 
-bool SetIntegerAsUINT16Capability(TwainSession& s, TW_UINT16 capability,
-                                  const TIEIntegerList& setting) {
+bool SetIntegerAsUINT16Capability(TwainSession& s, TW_UINT16 capability, const TIEIntegerList& setting) {
     if (!readable(s, capability)) return false;
     bool result = true;
     if (setting.Changed(ChangeMark::Items))
-        result = sendContainer(s, capability, TWON_ENUMERATION,
-                               enumeration(TWTY_UINT16, setting, uint16Slot));
+        result = sendContainer(s, capability, TWON_ENUMERATION, enumeration(TWTY_UINT16, setting, uint16Slot));
     if (setting.Changed(ChangeMark::Current))
         result = sendContainer(s, capability, TWON_ONEVALUE,
                                oneValue(TWTY_UINT16, uint16Slot(setting.Current())));
     return result;
 }
 
-bool SetDoubleAsFIX32Capability(TwainSession& s, TW_UINT16 capability,
-                                const TIEDoubleList& setting) {
+bool SetDoubleAsFIX32Capability(TwainSession& s, TW_UINT16 capability, const TIEDoubleList& setting) {
     if (!readable(s, capability)) return false;
     bool result = true;
     if (setting.Changed(ChangeMark::Items))
-        result = sendContainer(s, capability, TWON_ENUMERATION,
-                               enumeration(TWTY_FIX32, setting, fix32Slot));
+        result = sendContainer(s, capability, TWON_ENUMERATION, enumeration(TWTY_FIX32, setting, fix32Slot));
     if (setting.Changed(ChangeMark::Range)) {
         TwainContainerBytes range(sizeof(TW_RANGE));
         range.put(TWTY_FIX32).put(fixSlot(setting.Minimum())).put(fixSlot(setting.Maximum()));
@@ -320,8 +336,7 @@ bool SetDoubleAsFIX32Capability(TwainSession& s, TW_UINT16 capability,
         result = sendContainer(s, capability, TWON_RANGE, range.take());
     }
     if (setting.Changed(ChangeMark::Current))
-        result = sendContainer(s, capability, TWON_ONEVALUE,
-                               oneValue(TWTY_FIX32, fixSlot(setting.Current())));
+        result = sendContainer(s, capability, TWON_ONEVALUE, oneValue(TWTY_FIX32, fixSlot(setting.Current())));
     return result;
 }
 
@@ -337,8 +352,7 @@ void switchUnitsToInches(TwainSession& s) {
 void readSettings(TwainSession& s, TIETWainParams& p) {
     GetFix32asDouble(s, ICAP_XRESOLUTION, p.XResolution);
     GetFix32asDouble(s, ICAP_YRESOLUTION, p.YResolution);
-    for (auto [cap, setting] : {std::pair{ICAP_XSCALING, &p.XScaling},
-                                std::pair{ICAP_YSCALING, &p.YScaling}}) {
+    for (auto [cap, setting] : {std::pair{ICAP_XSCALING, &p.XScaling}, std::pair{ICAP_YSCALING, &p.YScaling}}) {
         if (!GetFix32asDouble(s, cap, *setting)) setting->Add(1);
     }
     GetFix32asDouble(s, ICAP_CONTRAST, p.Contrast);
@@ -385,8 +399,7 @@ void readScalars(TwainSession& s, TIETWainParams& p) {
         TW_IMAGELAYOUT layout{};
         if (s.DS(DG_IMAGE, DAT_IMAGELAYOUT, MSG_GET, &layout)) {
             p.AcquireFrame = {Fix32ToDouble(layout.Frame.Left), Fix32ToDouble(layout.Frame.Top),
-                              Fix32ToDouble(layout.Frame.Right),
-                              Fix32ToDouble(layout.Frame.Bottom)};
+                              Fix32ToDouble(layout.Frame.Right), Fix32ToDouble(layout.Frame.Bottom)};
         }
     }
 }
@@ -436,13 +449,11 @@ bool memoryOffered(TwainSession& s) {
 void negotiateMechanism(TwainSession& s, bool pixelTypeResult) {
     if (s.transferMode == TransferMode::File) {
         // A source that cannot deliver files is used natively rather than not at all.
-        if (!SetOneUINT16Capability(s, ICAP_XFERMECH, TWSX_FILE))
-            s.transferMode = TransferMode::Native;
+        if (!SetOneUINT16Capability(s, ICAP_XFERMECH, TWSX_FILE)) s.transferMode = TransferMode::Native;
         return;
     }
     if (s.transferMode != TransferMode::Memory) return;
-    if (!pixelTypeResult || !memoryOffered(s) ||
-        !SetOneUINT16Capability(s, ICAP_XFERMECH, TWSX_MEMORY)) {
+    if (!pixelTypeResult || !memoryOffered(s) || !SetOneUINT16Capability(s, ICAP_XFERMECH, TWSX_MEMORY)) {
         s.transferMode = TransferMode::Native;
         return;
     }
@@ -460,38 +471,33 @@ void IETW_SetCapabilities(TwainSession& s) {
     negotiateFlavour(s);
     SetOneUINT16Capability(s, ICAP_COMPRESSION, TWCP_NONE);
     if (p.UndefinedImageSize) SetOnBoolCapability(s, ICAP_UNDEFINEDIMAGESIZE, true);
-    for (auto [cap, setting] : {std::pair{ICAP_CONTRAST, &p.Contrast},
-                                std::pair{ICAP_BRIGHTNESS, &p.Brightness},
-                                std::pair{ICAP_THRESHOLD, &p.Threshold},
-                                std::pair{ICAP_ROTATION, &p.Rotation}}) {
+    for (auto [cap, setting] :
+         {std::pair{ICAP_CONTRAST, &p.Contrast}, std::pair{ICAP_BRIGHTNESS, &p.Brightness},
+          std::pair{ICAP_THRESHOLD, &p.Threshold}, std::pair{ICAP_ROTATION, &p.Rotation}}) {
         if (setting->AnyChange()) SetDoubleAsFIX32Capability(s, cap, *setting);
     }
     if (p.PixelType.Current() > TWPT_RGB) p.PixelType.SetCurrent(TWPT_RGB);
     bool pixelTypeResult = SetIntegerAsUINT16Capability(s, ICAP_PIXELTYPE, p.PixelType);
     if (p.BitDepth.AnyChange()) SetIntegerAsUINT16Capability(s, ICAP_BITDEPTH, p.BitDepth);
-    for (auto [cap, setting] : {std::pair{ICAP_XRESOLUTION, &p.XResolution},
-                                std::pair{ICAP_YRESOLUTION, &p.YResolution},
-                                std::pair{ICAP_XSCALING, &p.XScaling},
-                                std::pair{ICAP_YSCALING, &p.YScaling}}) {
+    for (auto [cap, setting] :
+         {std::pair{ICAP_XRESOLUTION, &p.XResolution}, std::pair{ICAP_YRESOLUTION, &p.YResolution},
+          std::pair{ICAP_XSCALING, &p.XScaling}, std::pair{ICAP_YSCALING, &p.YScaling}}) {
         if (setting->AnyChange()) SetDoubleAsFIX32Capability(s, cap, *setting);
     }
     negotiateChunky(s, pixelTypeResult);
     negotiateMechanism(s, pixelTypeResult);
     SetOnBoolCapability(s, CAP_FEEDERENABLED, p.FeederEnabled);
-    for (auto [cap, on] : {std::pair{CAP_AUTOFEED, p.AutoFeed},
-                           std::pair{ICAP_AUTOMATICDESKEW, p.AutoDeskew},
-                           std::pair{ICAP_AUTOMATICBORDERDETECTION, p.AutoBorderDetection},
-                           std::pair{ICAP_AUTOBRIGHT, p.AutoBright},
-                           std::pair{ICAP_AUTOMATICROTATE, p.AutoRotate}}) {
+    for (auto [cap, on] :
+         {std::pair{CAP_AUTOFEED, p.AutoFeed}, std::pair{ICAP_AUTOMATICDESKEW, p.AutoDeskew},
+          std::pair{ICAP_AUTOMATICBORDERDETECTION, p.AutoBorderDetection},
+          std::pair{ICAP_AUTOBRIGHT, p.AutoBright}, std::pair{ICAP_AUTOMATICROTATE, p.AutoRotate}}) {
         if (on) SetOnBoolCapability(s, cap, true);
     }
     if (p.Filter != 0) SetOneUINT16Capability(s, ICAP_FILTER, p.Filter - 1);
     if (p.Highlight != -1) SetOneDoubleAsFIX32Capability(s, ICAP_HIGHLIGHT, p.Highlight);
     if (p.Shadow != -1) SetOneDoubleAsFIX32Capability(s, ICAP_SHADOW, p.Shadow);
-    if (p.SupportedSizes.AnyChange())
-        SetIntegerAsUINT16Capability(s, ICAP_SUPPORTEDSIZES, p.SupportedSizes);
-    if (p.Orientation.AnyChange())
-        SetIntegerAsUINT16Capability(s, ICAP_ORIENTATION, p.Orientation);
+    if (p.SupportedSizes.AnyChange()) SetIntegerAsUINT16Capability(s, ICAP_SUPPORTEDSIZES, p.SupportedSizes);
+    if (p.Orientation.AnyChange()) SetIntegerAsUINT16Capability(s, ICAP_ORIENTATION, p.Orientation);
     SetOnBoolCapability(s, CAP_INDICATORS, p.Indicators);
     SetOnBoolCapability(s, CAP_DUPLEXENABLED, p.DuplexEnabled);
     if (p.AcquireFrameEnabled) {

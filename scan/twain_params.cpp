@@ -14,8 +14,7 @@ std::array<TIEIntegerList*, 4> TIETWainParams::IntegerSettings() {
 }
 
 std::array<TIEDoubleList*, 8> TIETWainParams::DoubleSettings() {
-    return {&XResolution, &YResolution, &XScaling, &YScaling,
-            &Contrast,    &Brightness,  &Threshold, &Rotation};
+    return {&XResolution, &YResolution, &XScaling, &YScaling, &Contrast, &Brightness, &Threshold, &Rotation};
 }
 
 }  // namespace pagimo::scan

@@ -61,8 +61,7 @@ public:
 
     // Capability settings.
     TIEIntegerList PixelType, BitDepth, Orientation, SupportedSizes;
-    TIEDoubleList XResolution, YResolution, XScaling, YScaling, Contrast, Brightness,
-        Threshold, Rotation;
+    TIEDoubleList XResolution, YResolution, XScaling, YScaling, Contrast, Brightness, Threshold, Rotation;
 
     // Scalar capability values.
     double Gamma = 2.2;
@@ -70,7 +69,7 @@ public:
     bool FeederEnabled, AutoFeed, DuplexEnabled;
     bool FeederLoaded = false, PaperDetectable = false, DuplexSupported = false;
     bool AutoDeskew = false, AutoBorderDetection = false, AutoBright = false, AutoRotate = false;
-    int Filter = 0;  // 0 = not set, else ICAP_FILTER value + 1
+    int Filter = 0;                      // 0 = not set, else ICAP_FILTER value + 1
     double Highlight = -1, Shadow = -1;  // -1 = not set
     bool Indicators = true;
     bool AcquireFrameEnabled = false;

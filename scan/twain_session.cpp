@@ -40,7 +40,8 @@ TW_IDENTITY applicationIdentity(const TIETWainParams& params, bool acquisition) 
 void connectStatus(TIETWainParams& params) {
     using StatusFn = void (*)(const char*, void*);
     using SetStatusFn = void (*)(StatusFn, void*);
-    const auto set = reinterpret_cast<SetStatusFn>(dlsym(params.DsmCache.library, "PagimoDsmSetStatusCallback"));
+    const auto set =
+        reinterpret_cast<SetStatusFn>(dlsym(params.DsmCache.library, "PagimoDsmSetStatusCallback"));
     if (set == nullptr) return;
     if (!params.Host.Status) {
         set(nullptr, nullptr);
@@ -49,17 +50,14 @@ void connectStatus(TIETWainParams& params) {
     set([](const char* text, void* host) { static_cast<TwainHost*>(host)->Status(text); }, &params.Host);
 }
 
-void logOk(const char* step, bool ok) {
-    TwainLog(std::string("  ") + step + (ok ? " : Ok" : " : FAILED!"));
-}
+void logOk(const char* step, bool ok) { TwainLog(std::string("  ") + step + (ok ? " : Ok" : " : FAILED!")); }
 
 }  // namespace
 
 TwainSession::TwainSession(TIETWainParams& params, bool acquisition)
     : appId(applicationIdentity(params, acquisition)), m_params(params) {}
 
-TW_UINT16 TwainSession::call(TW_IDENTITY* dest, TW_UINT32 dg, TW_UINT16 dat, TW_UINT16 msg,
-                             void* data) {
+TW_UINT16 TwainSession::call(TW_IDENTITY* dest, TW_UINT32 dg, TW_UINT16 dat, TW_UINT16 msg, void* data) {
     DSMENTRYPROC entry = m_params.DsmCache.entry;
     if (entry == nullptr || state < 2) return TWRC_FAILURE;
     try {

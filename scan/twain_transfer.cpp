@@ -99,8 +99,8 @@ private:
         m_sizeKnown = m_info.ImageWidth >= 0 && m_info.ImageLength >= 0;
         if (!m_sizeKnown) return true;
         if (m_info.ImageWidth < 1 || m_info.ImageLength < 1) {
-            log("image size " + std::to_string(m_info.ImageWidth) + " x " +
-                std::to_string(m_info.ImageLength) + " refused");
+            log("image size " + std::to_string(m_info.ImageWidth) + " x " + std::to_string(m_info.ImageLength) +
+                " refused");
             m_s.EndBatch(BatchEnd::DeviceFailed, TWCC_SUCCESS, "the scanner described an empty page");
             m_s.IETW_AbortAllPendingXfers();
             return false;
@@ -112,8 +112,8 @@ private:
                               ? m_page.Allocate(m_info.ImageWidth, m_info.ImageLength, format)
                               : holdable(m_info.ImageWidth, m_info.ImageLength, format);
         if (!fits) {
-            log("image of " + std::to_string(m_info.ImageWidth) + " x " +
-                std::to_string(m_info.ImageLength) + " pixels is too large, batch ended");
+            log("image of " + std::to_string(m_info.ImageWidth) + " x " + std::to_string(m_info.ImageLength) +
+                " pixels is too large, batch ended");
             m_s.EndBatch(BatchEnd::DeviceFailed, TWCC_SUCCESS, "the page is too large to hold in memory");
             m_s.IETW_AbortAllPendingXfers();
             return false;
@@ -140,13 +140,16 @@ private:
             return;
         case Outcome::Failed:
             if (m_s.lastReturnCode == TWRC_FAILURE) m_s.EndBatchOnCondition();
-            else m_s.EndBatch(BatchEnd::DeviceFailed, TWCC_SUCCESS, "the page's transfer could not be completed");
+            else
+                m_s.EndBatch(BatchEnd::DeviceFailed, TWCC_SUCCESS,
+                             "the page's transfer could not be completed");
             return;
         case Outcome::Damaged:
             m_s.EndBatch(BatchEnd::DeviceFailed, TWCC_SUCCESS, "the scanner sent a damaged page");
             return;
         case Outcome::Other:
-            m_s.EndBatch(BatchEnd::DeviceFailed, TWCC_SUCCESS, "the scanner ended the page with an unexpected answer");
+            m_s.EndBatch(BatchEnd::DeviceFailed, TWCC_SUCCESS,
+                         "the scanner ended the page with an unexpected answer");
             return;
         }
     }
@@ -183,9 +186,8 @@ private:
         }
         const std::size_t size = TwainHandleSize(handle);
         const auto* bytes = static_cast<const std::uint8_t*>(TwainHandleLock(handle));
-        const formats::Status status =
-            bytes == nullptr ? formats::Status::Truncated
-                             : ConvertPackedDib({bytes, size}, m_page);
+        const formats::Status status = bytes == nullptr ? formats::Status::Truncated
+                                                        : ConvertPackedDib({bytes, size}, m_page);
         TwainHandleFree(handle);
         m_s.state = 7;
         if (status != formats::Status::Ok) {
@@ -276,8 +278,9 @@ private:
         bool first = true;
         int idle = 0;
         std::uint64_t strips = 0;
-        const std::uint64_t maxStrips =
-            (m_sizeKnown ? static_cast<std::uint64_t>(m_info.ImageLength) : formats::kMaxBitmapBytes / 64) + 1024;
+        const std::uint64_t maxStrips = (m_sizeKnown ? static_cast<std::uint64_t>(m_info.ImageLength)
+                                                     : formats::kMaxBitmapBytes / 64) +
+                                        1024;
         Outcome outcome = Outcome::Other;
         for (;;) {
             TW_IMAGEMEMXFER record{};
@@ -359,8 +362,7 @@ private:
         std::memset(setup.FileName, 0, sizeof setup.FileName);
         std::memcpy(setup.FileName, file.Path().data(), file.Path().size());
         const TW_UINT16 f = setup.Format;
-        if (f != TWFF_TIFF && f != TWFF_BMP && f != TWFF_JFIF && f != TWFF_PNG)
-            setup.Format = TWFF_BMP;
+        if (f != TWFF_TIFF && f != TWFF_BMP && f != TWFF_JFIF && f != TWFF_PNG) setup.Format = TWFF_BMP;
         setup.VRefNum = 0;
         m_s.DS(DG_CONTROL, DAT_SETUPFILEXFER, MSG_SET, &setup);
         m_s.DS(DG_IMAGE, DAT_IMAGEFILEXFER, MSG_GET, nullptr);

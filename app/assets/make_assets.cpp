@@ -32,8 +32,7 @@ void writeSample(const QString& out) {
         params.SamplesPerPixel = 1;
         params.TIFFCompression = 4;
         params.PhotometricInterpretation = 0;
-        pages.InsertImage(assets::toBilevel(assets::renderTextPage(text.heading, text.body)),
-                          params);
+        pages.InsertImage(assets::toBilevel(assets::renderTextPage(text.heading, text.body)), params);
     }
     app::SaveTiffDocument(pages, out.toStdString());
 }
@@ -50,8 +49,7 @@ bool writeHelp(const QString& in, const QString& out, const QStringList& picture
     for (const QString& picture : pictures) {
         const QImage image(picture);
         if (image.isNull()) return false;
-        document.addResource(QTextDocument::ImageResource, QUrl(QFileInfo(picture).fileName()),
-                             image);
+        document.addResource(QTextDocument::ImageResource, QUrl(QFileInfo(picture).fileName()), image);
     }
     document.setHtml(QString::fromUtf8(file.readAll()));
     QPdfWriter writer(out);
@@ -83,8 +81,7 @@ int main(int argc, char** argv) {
             writeSample(args[2]);
             return 0;
         }
-        if (args.size() >= 4 && args[1] == "help")
-            return writeHelp(args[2], args[3], args.mid(4)) ? 0 : 1;
+        if (args.size() >= 4 && args[1] == "help") return writeHelp(args[2], args[3], args.mid(4)) ? 0 : 1;
         if (args.size() == 5 && args[1] == "icon") return writeIcon(args[2], args[3].toInt(), args[4]) ? 0 : 1;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "%s\n", e.what());

@@ -51,9 +51,9 @@ constexpr std::array<CompressionName, 9> kCompressions{{
 }};
 
 std::string_view PixelFormatName(formats::TIEPixelFormat format) {
-    static constexpr std::array<std::string_view, 11> kNames = {
-        "none", "ie1g", "ie8p", "ie8g", "ie16g", "ie24RGB",
-        "ie32f", "ieCMYK", "ieRGB48", "ieCIELab", "ie32RGB"};
+    static constexpr std::array<std::string_view, 11> kNames = {"none",    "ie1g",     "ie8p",   "ie8g",
+                                                                "ie16g",   "ie24RGB",  "ie32f",  "ieCMYK",
+                                                                "ieRGB48", "ieCIELab", "ie32RGB"};
     const auto i = static_cast<std::size_t>(format);
     return i < kNames.size() ? kNames[i] : "unknown";
 }
@@ -84,8 +84,8 @@ int ParsePageNumber(const std::string& text) {
 }
 
 // One line of info: page number, size, pixel format, compression, resolution.
-void PrintPageInfo(std::ostream& out, int index, const formats::TIOParamsVals& p, int width,
-                   int height, formats::TIEPixelFormat format) {
+void PrintPageInfo(std::ostream& out, int index, const formats::TIOParamsVals& p, int width, int height,
+                   formats::TIEPixelFormat format) {
     out << index + 1 << ' ' << width << ' ' << height << ' ' << PixelFormatName(format) << ' '
         << TiffCompressionName(p.TIFFCompression) << ' ' << p.DpiX << ' ' << p.DpiY << '\n';
 }
@@ -116,8 +116,7 @@ int PrintInfo(const std::string& path, std::ostream& out) {
     }
     formats::TIOParamsVals p;
     formats::TIEPixelFormat format{};
-    if (!LoadImageInfo(path, p, format))
-        throw Error(cannotOpenText(path, "No image could be read from it."));
+    if (!LoadImageInfo(path, p, format)) throw Error(cannotOpenText(path, "No image could be read from it."));
     PrintPageInfo(out, 0, p, p.Width, p.Height, format);
     return 0;
 }
@@ -211,11 +210,14 @@ void WritePdf(DocumentPages& document, const ConvertOptions& o) {
         if (value < 0) throw UsageError(Tr("PDF pages cannot use %1", {*o.compression}));
         pdfValue = static_cast<std::uint8_t>(value);
     }
-    ReadingFeed pages(document, [&](int, Page& page) {
-        PreparePage(page, o);
-        PreparePdfPage(page);
-        if (pdfValue) page.params.PDFCompression = *pdfValue;
-    }, PdfFeedRead(o, pdfValue));
+    ReadingFeed pages(
+        document,
+        [&](int, Page& page) {
+            PreparePage(page, o);
+            PreparePdfPage(page);
+            if (pdfValue) page.params.PDFCompression = *pdfValue;
+        },
+        PdfFeedRead(o, pdfValue));
     SavePdfPages(pages.feed(), o.output);
 }
 
@@ -223,8 +225,9 @@ void WriteBmp(DocumentPages& document, const ConvertOptions& o) {
     if (o.compression || o.scanned) throw UsageError(Tr("BMP output takes no --compression or --scanned"));
     const int index = o.page.value_or(1) - 1;
     if (index >= document.PageCount()) {
-        throw Error(cannotOpenText(o.input, Tr("The file has no page %1 (it has %2).",
-                                               {std::to_string(index + 1), std::to_string(document.PageCount())})));
+        throw Error(
+            cannotOpenText(o.input, Tr("The file has no page %1 (it has %2).",
+                                       {std::to_string(index + 1), std::to_string(document.PageCount())})));
     }
     Page page = document.Read(index);
     PreparePage(page, o);
@@ -262,27 +265,27 @@ int RunConvert(const std::vector<std::string>& args, std::ostream&) {
 constexpr std::array<Command, 4> kCommands{{
     {"info", "FILE",
      N_("Prints one line per page: page number (from 1), width, height, pixel format,\n"
-     "the TIFF compression the page was read with (none for other formats), DpiX, DpiY.\n"
-     "For a PDF file the coding is that of the page's one image (g4, jpeg, deflate...)\n"
-     "or \"rendered\", and each line goes on with the page box in points (WxH) and\n"
-     "\"text\" or \"no-text\": whether the page shows text already."),
+        "the TIFF compression the page was read with (none for other formats), DpiX, DpiY.\n"
+        "For a PDF file the coding is that of the page's one image (g4, jpeg, deflate...)\n"
+        "or \"rendered\", and each line goes on with the page box in points (WxH) and\n"
+        "\"text\" or \"no-text\": whether the page shows text already."),
      [] { return Rows(kInfoOptions); }, RunInfo},
     {"convert", "IN OUT [--compression C] [--scanned [--keep-grey]] [--page N] [--deskew]",
      N_("Reads every page of IN and writes OUT, by its extension (with --deskew each page\n"
-     "turned by up to 10 degrees is first turned so that its text lines are level):\n"
-     "  .tif, .tiff  every page with the parameters it was read with; --compression C\n"
-     "               sets one coding for every page; --scanned stores grey-only pages\n"
-     "               thresholded at 128 as Group 4 and colour pages as LZW; with\n"
-     "               --keep-grey grey pages as 8-bit grey, LZW with predictor\n"
-     "  .pdf         grey-only pages thresholded at 128 as Group 4, colour pages as\n"
-     "               JPEG quality 80, each page box the page's size at its resolution\n"
-     "               (a third of its pixels in points without one); --compression C\n"
-     "               overrides the coding (none, packbits, g4, g3-2d, lzw, jpeg)\n"
-     "  .bmp         page N (--page, default 1) as a 1-bit BMP, the OCR engine input\n"
-     "C is one of none, mh, g3, g3-2d, g4, lzw, packbits, deflate, jpeg.\n"
-     "A PDF page that is one image is read as that image; a Group 4 or JPEG one is\n"
-     "written with its data as it is (without --compression or --deskew); other PDF\n"
-     "pages are rendered at 300 dpi or their largest image's resolution."),
+        "turned by up to 10 degrees is first turned so that its text lines are level):\n"
+        "  .tif, .tiff  every page with the parameters it was read with; --compression C\n"
+        "               sets one coding for every page; --scanned stores grey-only pages\n"
+        "               thresholded at 128 as Group 4 and colour pages as LZW; with\n"
+        "               --keep-grey grey pages as 8-bit grey, LZW with predictor\n"
+        "  .pdf         grey-only pages thresholded at 128 as Group 4, colour pages as\n"
+        "               JPEG quality 80, each page box the page's size at its resolution\n"
+        "               (a third of its pixels in points without one); --compression C\n"
+        "               overrides the coding (none, packbits, g4, g3-2d, lzw, jpeg)\n"
+        "  .bmp         page N (--page, default 1) as a 1-bit BMP, the OCR engine input\n"
+        "C is one of none, mh, g3, g3-2d, g4, lzw, packbits, deflate, jpeg.\n"
+        "A PDF page that is one image is read as that image; a Group 4 or JPEG one is\n"
+        "written with its data as it is (without --compression or --deskew); other PDF\n"
+        "pages are rendered at 300 dpi or their largest image's resolution."),
      [] { return Rows(kConvertOptions); }, RunConvert},
     kOcrCommand,
     kScanCommand,

@@ -40,18 +40,18 @@ struct OcrOptions {
     int cleanupLevel = 1;
     int rejectionLevel = 1;
     std::optional<std::array<int, 4>> rect;  // x, y, width, height
-    std::string pdf;   // --pdf: every page into a searchable PDF
-    std::string text;  // --text: every page's text
-    int jobs = 0;      // engines side by side; 0: one per core
+    std::string pdf;                         // --pdf: every page into a searchable PDF
+    std::string text;                        // --text: every page's text
+    int jobs = 0;                            // engines side by side; 0: one per core
     bool rejectionGiven = false;
-    std::vector<std::string> languages;      // empty: English
-    bool deskew = false;       // --deskew: a PDF stores its pages turned level too
-    bool noDeskew = false;     // --no-deskew: the engine reads the pages as they lie
-    bool rotatePages = false;  // --rotate-pages: pages found turned are read upright
-    std::vector<std::string> inputs;  // several with --output-dir
-    std::string outputDir;            // --output-dir: one output per input there
-    bool textFiles = false;           // --text-files: text, not PDFs, into the folder
-    bool force = false;               // --force: outputs up to date, pages with text too
+    std::vector<std::string> languages;  // empty: English
+    bool deskew = false;                 // --deskew: a PDF stores its pages turned level too
+    bool noDeskew = false;               // --no-deskew: the engine reads the pages as they lie
+    bool rotatePages = false;            // --rotate-pages: pages found turned are read upright
+    std::vector<std::string> inputs;     // several with --output-dir
+    std::string outputDir;               // --output-dir: one output per input there
+    bool textFiles = false;              // --text-files: text, not PDFs, into the folder
+    bool force = false;                  // --force: outputs up to date, pages with text too
 };
 
 // The whole of text as an integer from min to max, or nullopt.
@@ -66,7 +66,8 @@ std::optional<int> parseInt(std::string_view text, int min, int max) {
 int parseLevel(const std::string& option, const std::string& text, int highest) {
     const std::optional<int> level = parseInt(text, 0, highest);
     if (!level)
-        throw UsageError(Tr("%1 needs a level from 0 to %2, not \"%3\"", {option, std::to_string(highest), text}));
+        throw UsageError(
+            Tr("%1 needs a level from 0 to %2, not \"%3\"", {option, std::to_string(highest), text}));
     return *level;
 }
 
@@ -75,10 +76,10 @@ std::array<int, 4> parseRect(const std::string& text) {
     std::string_view rest = text;
     for (std::size_t i = 0; i < rect.size(); ++i) {
         const std::size_t comma = i + 1 < rect.size() ? rest.find(',') : rest.size();
-        const std::optional<int> value =
-            comma == std::string_view::npos ? std::nullopt
-                                            : parseInt(rest.substr(0, comma), i < 2 ? 0 : 1,
-                                                       std::numeric_limits<int>::max());
+        const std::optional<int> value = comma == std::string_view::npos
+                                             ? std::nullopt
+                                             : parseInt(rest.substr(0, comma), i < 2 ? 0 : 1,
+                                                        std::numeric_limits<int>::max());
         if (!value)
             throw UsageError(Tr("--rect needs X,Y,W,H (X and Y from 0, W and H from 1), not \"%1\"", {text}));
         rect[i] = *value;
@@ -116,7 +117,9 @@ void setName(std::string& target, const std::string& value, const char* option, 
 constexpr auto kOcrOptions = std::to_array<Option<OcrOptions>>({
     {{"--page", "N", N_("the page to recognise, from 1 (default 1)")}, setPage},
     {{"--cleanup", "0-4", N_("the image clean-up level (default 1)")},
-     [](OcrOptions& o, const std::string& v) { o.cleanupLevel = parseLevel("--cleanup", v, ocr::kMaxCleanupLevel); }},
+     [](OcrOptions& o, const std::string& v) {
+         o.cleanupLevel = parseLevel("--cleanup", v, ocr::kMaxCleanupLevel);
+     }},
     {{"--rejection", "0-3", N_("the character rejection level (default 1)")},
      [](OcrOptions& o, const std::string& v) {
          o.rejectionLevel = parseLevel("--rejection", v, 3);
@@ -132,7 +135,9 @@ constexpr auto kOcrOptions = std::to_array<Option<OcrOptions>>({
     {{"--lang", "L+L", N_("the languages to recognise (default eng)")},
      [](OcrOptions& o, const std::string& v) { o.languages = parseLanguages(v); }},
     {{"--output-dir", "DIR", N_("one output for each input, into DIR")},
-     [](OcrOptions& o, const std::string& v) { setName(o.outputDir, v, "--output-dir", N_("%1 needs a folder")); }},
+     [](OcrOptions& o, const std::string& v) {
+         setName(o.outputDir, v, "--output-dir", N_("%1 needs a folder"));
+     }},
     {{"--deskew", "", N_("a PDF stores its pages turned level")},
      [](OcrOptions& o, const std::string&) { o.deskew = true; }},
     {{"--no-deskew", "", N_("read the pages as they lie")},
@@ -179,8 +184,8 @@ std::string programFolder() {
 // PAGIMO_TEST_ENGINE_WAIT_MS gives (1 to 100000).
 std::chrono::milliseconds engineWait() {
     const char* value = std::getenv("PAGIMO_TEST_ENGINE_WAIT_MS");
-    const std::optional<int> wait =
-        value ? parseInt(value, 1, static_cast<int>(ocr::kEngineWait.count())) : std::nullopt;
+    const std::optional<int> wait = value ? parseInt(value, 1, static_cast<int>(ocr::kEngineWait.count()))
+                                          : std::nullopt;
     return wait ? std::chrono::milliseconds(*wait) : ocr::kEngineWait;
 }
 
@@ -196,8 +201,7 @@ platform::WorkFolderPlaces runFolderPlaces() {
 // A private work folder for this run only, removed when the run ends however it ends.
 platform::WorkFolder oneRunFolder(const platform::WorkFolderPlaces& places) {
     platform::WorkFolder folder = platform::WorkFolder::forOneRun(places, ::geteuid());
-    if (!folder.valid())
-        throw Error(Tr("OCR Error: no private work folder for the OCR engine could be made"));
+    if (!folder.valid()) throw Error(Tr("OCR Error: no private work folder for the OCR engine could be made"));
     return folder;
 }
 
@@ -205,7 +209,8 @@ platform::WorkFolder oneRunFolder(const platform::WorkFolderPlaces& places) {
 // the time this is called. Nothing was written.
 int StoppedBySignal(const platform::StopSignals& signals) {
     std::cerr << "pagimo-cli: "
-              << Tr("stopped by %1; nothing was written", {signals.Signal() == SIGINT ? "SIGINT" : "SIGTERM"}) << '\n';
+              << Tr("stopped by %1; nothing was written", {signals.Signal() == SIGINT ? "SIGINT" : "SIGTERM"})
+              << '\n';
     return 128 + signals.Signal();
 }
 
@@ -229,7 +234,8 @@ int RunWholeDocument(const OcrOptions& o, std::ostream& out, const platform::Sto
     // A PDF keeps its pages; the words go over the pages that have none.
     if (!o.pdf.empty() && IsPdfName(o.input)) {
         if (o.deskew)
-            std::cerr << "pagimo-cli: " << Tr("--deskew is passed over: a PDF's pages are kept as they are") << '\n';
+            std::cerr << "pagimo-cli: " << Tr("--deskew is passed over: a PDF's pages are kept as they are")
+                      << '\n';
         const PdfRecognitionSummary kept = SaveSearchablePdfKeepingPages(o.input, o.pdf, options, o.force);
         if (kept.recognised.cancelled) return StoppedBySignal(signals);
         for (const std::string& line : FailureLines(kept.recognised))
@@ -240,27 +246,22 @@ int RunWholeDocument(const OcrOptions& o, std::ostream& out, const platform::Sto
         return kept.recognised.engineFailed() ? kIncomplete : 0;
     }
     DocumentPages document(o.input);
-    if (document.PageCount() == 0)
-        throw Error(cannotOpenText(o.input, "No reader for this kind of file."));
+    if (document.PageCount() == 0) throw Error(cannotOpenText(o.input, "No reader for this kind of file."));
     // "--text -": the text is written privately, then to standard output once it is whole.
     const bool textOut = o.pdf.empty() && o.text == "-";
     std::optional<ScratchFolder> scratch;
     if (textOut) scratch.emplace();
     const std::string textPath = textOut ? scratch->path("text.txt") : o.text;
-    const RecognitionSummary summary = o.pdf.empty()
-                                           ? SaveRecognisedText(document, textPath, options)
-                                           : SaveSearchablePdf(document, o.pdf, options);
+    const RecognitionSummary summary = o.pdf.empty() ? SaveRecognisedText(document, textPath, options)
+                                                     : SaveSearchablePdf(document, o.pdf, options);
     if (summary.cancelled) return StoppedBySignal(signals);
-    for (const std::string& line : FailureLines(summary))
-        std::cerr << "pagimo-cli: " << line << '\n';
+    for (const std::string& line : FailureLines(summary)) std::cerr << "pagimo-cli: " << line << '\n';
     const BrokenPipeIgnored noSignal;  // the engines are done
     if (textOut) CopyFileTo(textPath, out);
-    const std::string recognised = Tr("%1 of %2 pages recognised", {std::to_string(summary.pagesWithText),
-                                                                    std::to_string(summary.pages)});
-    if (textOut)
-        std::cerr << "pagimo-cli: " << recognised << '\n';
-    else
-        out << recognised << '\n';
+    const std::string recognised = Tr("%1 of %2 pages recognised",
+                                      {std::to_string(summary.pagesWithText), std::to_string(summary.pages)});
+    if (textOut) std::cerr << "pagimo-cli: " << recognised << '\n';
+    else out << recognised << '\n';
     out.flush();
     return summary.engineFailed() ? kIncomplete : 0;
 }
@@ -294,10 +295,10 @@ int RunOcrOn(const OcrOptions& o, std::ostream& out) {
     if (o.rect) {
         const auto [x, y, width, height] = *o.rect;
         if (x >= page.Width() || y >= page.Height())
-            throw Error(cannotOpenText(o.input, Tr("The rectangle lies outside page %1.", {std::to_string(o.page)})));
+            throw Error(
+                cannotOpenText(o.input, Tr("The rectangle lies outside page %1.", {std::to_string(o.page)})));
         // Clipped here, so that x + width cannot overflow.
-        page = CropBitmap(page, x, y, std::min(width, page.Width() - x),
-                          std::min(height, page.Height() - y));
+        page = CropBitmap(page, x, y, std::min(width, page.Width() - x), std::min(height, page.Height() - y));
     }
     settings.cleanupLevel = o.cleanupLevel;
     settings.rejectionLevel = o.rejectionLevel;
@@ -314,8 +315,7 @@ int RunOcrOn(const OcrOptions& o, std::ostream& out) {
     }
     if (!result.missingLanguages.empty())
         std::cerr << "pagimo-cli: " << ocr::missingLanguagesText(result.missingLanguages) << '\n';
-    if (result.engine == ocr::EngineOutcome::Stopped || signals.Requested())
-        return StoppedBySignal(signals);
+    if (result.engine == ocr::EngineOutcome::Stopped || signals.Requested()) return StoppedBySignal(signals);
     if (result.engine == ocr::EngineOutcome::CouldNotStart)
         throw Error(Tr("OCR Error: the OCR engine could not be started (%1: %2)",
                        {ocr::findEngine(settings.engineFolder).program, std::strerror(result.engineCode)}));

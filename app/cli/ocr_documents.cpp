@@ -34,8 +34,8 @@ bool SameFile(const std::string& a, const std::string& b) {
 }  // namespace
 
 void PrintKeptPagesSummary(const PdfRecognitionSummary& summary, std::ostream& out) {
-    out << Tr("%1 of %2 pages recognised", {std::to_string(summary.recognised.pagesWithText),
-                                            std::to_string(summary.recognised.pages)})
+    out << Tr("%1 of %2 pages recognised",
+              {std::to_string(summary.recognised.pagesWithText), std::to_string(summary.recognised.pages)})
         << '\n';
     const std::string kept = KeptPagesText(summary.keptWithText);
     if (!kept.empty()) out << kept << '\n';
@@ -54,7 +54,8 @@ int RunBatch(const BatchOptions& batch, std::ostream& out, std::ostream& err,
         const std::string output = BatchOutputPath(input, batch.outputDir, batch.text);
         const auto [at, added] = outputs.emplace(output, input);
         if (!added)
-            throw UsageError(Tr("\"%1\" and \"%2\" would both be written to \"%3\"", {at->second, input, output}));
+            throw UsageError(
+                Tr("\"%1\" and \"%2\" would both be written to \"%3\"", {at->second, input, output}));
     }
     std::error_code error;
     fs::create_directories(batch.outputDir, error);

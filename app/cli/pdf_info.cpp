@@ -49,8 +49,8 @@ void PrintPdfInfo(const std::string& path, std::ostream& out) {
     for (int i = 0; i < document.PageCount(); ++i) {
         const formats::PdfPageInfo info = document.Describe(i);
         out << i + 1 << ' ' << info.width << ' ' << info.height << ' ' << FormatName(info.pixelFormat) << ' '
-            << CodingName(info) << ' ' << info.dpiX << ' ' << info.dpiY << ' ' << Points(info.widthPoints) << 'x'
-            << Points(info.heightPoints) << ' ' << (info.hasText ? "text" : "no-text") << '\n';
+            << CodingName(info) << ' ' << info.dpiX << ' ' << info.dpiY << ' ' << Points(info.widthPoints)
+            << 'x' << Points(info.heightPoints) << ' ' << (info.hasText ? "text" : "no-text") << '\n';
     }
 }
 

@@ -29,9 +29,9 @@ struct ScanOptions {
     bool list = false;
     std::optional<std::string> source;
     int resolution = 200;
-    int pixelType = 0;  // bw 0, grey 1, colour 2
+    int pixelType = 0;                     // bw 0, grey 1, colour 2
     std::optional<scan::TwainFrame> area;  // inches
-    int pages = 0;  // the batch stops after this many pages; 0: when the source ends it
+    int pages = 0;                         // the batch stops after this many pages; 0: when the source ends it
     bool feeder = false;
     bool showUI = false;
     bool inverse = false;
@@ -152,8 +152,8 @@ scan::TwainFrame fitArea(scan::TwainFrame area, double width, double height) {
     if (area.left >= width || area.top >= height)
         throw Error(Tr("The scan area lies wholly outside the scan surface of %1.", {surface}));
     if (area.right > width || area.bottom > height) {
-        std::cerr << "pagimo-cli: " << Tr("warning: the scan area is clipped to the scan surface of %1", {surface})
-                  << '\n';
+        std::cerr << "pagimo-cli: "
+                  << Tr("warning: the scan area is clipped to the scan surface of %1", {surface}) << '\n';
         area.right = std::min(area.right, width);
         area.bottom = std::min(area.bottom, height);
     }
@@ -166,7 +166,9 @@ scan::TwainFrame fitArea(scan::TwainFrame area, double width, double height) {
 // never waits for ever.
 class BatchWatch {
 public:
-    BatchWatch(const platform::StopSignals& signals, bool patient) : m_signals(signals), m_patient(patient) { PageArrived(); }
+    BatchWatch(const platform::StopSignals& signals, bool patient) : m_signals(signals), m_patient(patient) {
+        PageArrived();
+    }
     // For each pass of the acquisition's loop: false ends the batch.
     bool Pass() {
         std::this_thread::sleep_for(std::chrono::microseconds(100));
@@ -219,7 +221,8 @@ std::string pagesText(int pages) {
 }
 
 // The pages scanned, written; the exit status for how the batch ended.
-int finish(ScanFile& file, const scan::AcquireResult& result, const BatchWatch& watch, const std::string& output) {
+int finish(ScanFile& file, const scan::AcquireResult& result, const BatchWatch& watch,
+           const std::string& output) {
     const int pages = file.PageCount();
     const std::string gaveUp = Tr("the scanner sent no page for a minute");
     if (pages == 0 && watch.Signalled()) {
@@ -229,7 +232,8 @@ int finish(ScanFile& file, const scan::AcquireResult& result, const BatchWatch& 
     if (pages == 0) {
         const std::string why = result.failed() && !result.reason.empty()
                                     ? Tr("Page %1: %2.", {std::to_string(result.failedPage), result.reason})
-                                    : watch.GaveUp() ? Tr("It stopped: %1.", {gaveUp}) : "";
+                                : watch.GaveUp() ? Tr("It stopped: %1.", {gaveUp})
+                                                 : "";
         throw Error(why.empty() ? Tr("No page was scanned.") : Tr("No page was scanned. %1", {why}));
     }
     file.Finish();
@@ -238,7 +242,8 @@ int finish(ScanFile& file, const scan::AcquireResult& result, const BatchWatch& 
         std::cerr << "pagimo-cli: "
                   << Tr("page %1: %2; %3", {std::to_string(result.failedPage), result.reason, written}) << '\n';
     } else if (watch.Signalled()) {
-        std::cerr << "pagimo-cli: " << Tr("stopped after %1; written to %2", {pagesText(pages), output}) << '\n';
+        std::cerr << "pagimo-cli: " << Tr("stopped after %1; written to %2", {pagesText(pages), output})
+                  << '\n';
     } else if (watch.GaveUp()) {
         std::cerr << "pagimo-cli: " << gaveUp << "; " << written << '\n';
     } else {
@@ -262,7 +267,8 @@ int RunScan(const std::vector<std::string>& args, std::ostream& out) {
     const bool pdf = endsWith(o.output, ".pdf");
     if (!pdf && !endsWith(o.output, ".tif") && !endsWith(o.output, ".tiff"))
         throw UsageError(Tr("the output file must end in .tif, .tiff or .pdf: %1", {o.output}));
-    const std::unique_ptr<ScanFile> file = ScanFile::Open(o.output, pdf ? ScanStoreRoot() : std::string(), o.grey);
+    const std::unique_ptr<ScanFile> file = ScanFile::Open(o.output, pdf ? ScanStoreRoot() : std::string(),
+                                                          o.grey);
     scan::TwainPageIO io(file.get());
     requireManager(io);
     if (io.SourceCount() == 0) throw Error(Tr("No scanner was found."));

@@ -23,7 +23,9 @@ constexpr std::size_t kStep = std::size_t{64} << 10;
 // The system's reason for the last failure, as the end of a sentence.
 std::string SystemReason() { return std::string(std::strerror(errno)) + '.'; }
 
-bool StartsWith(std::string_view bytes, std::string_view prefix) { return bytes.substr(0, prefix.size()) == prefix; }
+bool StartsWith(std::string_view bytes, std::string_view prefix) {
+    return bytes.substr(0, prefix.size()) == prefix;
+}
 
 // The extension for a file that starts with head; empty when no reader takes it. A PDF
 // file may have bytes before its "%PDF-" header, as readers allow (ISO 32000-1, 7.5.2).
@@ -33,11 +35,16 @@ std::string_view ExtensionFor(std::string_view head) {
         std::string_view extension;
     };
     static constexpr std::array<Signature, 10> kSignatures{{
-        {std::string_view("II*\0", 4), ".tif"}, {std::string_view("MM\0*", 4), ".tif"},
-        {"\x89PNG\r\n\x1a\n", ".png"},          {"\xff\xd8\xff", ".jpg"},
-        {"BM", ".bmp"},                         {"\xff\x4f\xff\x51", ".j2k"},
-        {"P4", ".ppm"},                         {"P5", ".ppm"},
-        {"P6", ".ppm"},                         {"\x0a\x05\x01", ".pcx"},
+        {std::string_view("II*\0", 4), ".tif"},
+        {std::string_view("MM\0*", 4), ".tif"},
+        {"\x89PNG\r\n\x1a\n", ".png"},
+        {"\xff\xd8\xff", ".jpg"},
+        {"BM", ".bmp"},
+        {"\xff\x4f\xff\x51", ".j2k"},
+        {"P4", ".ppm"},
+        {"P5", ".ppm"},
+        {"P6", ".ppm"},
+        {"\x0a\x05\x01", ".pcx"},
     }};
     for (const Signature& s : kSignatures) {
         if (StartsWith(head, s.start)) return s.extension;
@@ -88,12 +95,14 @@ ScratchFolder::ScratchFolder() {
     if (!m_folder.valid()) throw Error(Tr("No private folder for standard input or output could be made."));
 }
 
-std::string ScratchFolder::path(std::string_view name) const { return m_folder.path() + "/" + std::string(name); }
+std::string ScratchFolder::path(std::string_view name) const {
+    return m_folder.path() + "/" + std::string(name);
+}
 
 platform::UniqueFd ScratchFolder::create(std::string_view name) const {
     const std::string file(name);
-    platform::UniqueFd fd(::openat(m_folder.fd(), file.c_str(),
-                                   O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    platform::UniqueFd fd(
+        ::openat(m_folder.fd(), file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
     if (!fd.valid()) throw Error(cannotCreateText(path(name), SystemReason()));
     return fd;
 }
@@ -109,8 +118,9 @@ std::string CopyStandardInput(const ScratchFolder& folder) {
     const platform::UniqueFd file = folder.create(name);
     for (std::uint64_t total = length; length > 0; total += length) {
         if (total > limit)
-            throw Error(cannotOpenText("-", Tr("Standard input is larger than the %1 GiB a file of this kind may be.",
-                                               {std::to_string(limit >> 30)})));
+            throw Error(
+                cannotOpenText("-", Tr("Standard input is larger than the %1 GiB a file of this kind may be.",
+                                       {std::to_string(limit >> 30)})));
         WriteAll(file.get(), buffer.data(), length, path);
         length = ReadInput(buffer.data(), buffer.size());
     }

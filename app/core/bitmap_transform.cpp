@@ -31,10 +31,9 @@ TIEBitmap CropBitmap(const TIEBitmap& source, int x, int y, int width, int heigh
     const int left = std::max(x, 0);
     const int top = std::max(y, 0);
     // Sums in 64 bits: a rectangle from the mouse or the command line may reach past int.
-    const int right = static_cast<int>(std::min<long long>(
-        static_cast<long long>(x) + width, source.Width()));
-    const int bottom = static_cast<int>(std::min<long long>(
-        static_cast<long long>(y) + height, source.Height()));
+    const int right = static_cast<int>(std::min<long long>(static_cast<long long>(x) + width, source.Width()));
+    const int bottom =
+        static_cast<int>(std::min<long long>(static_cast<long long>(y) + height, source.Height()));
     TIEBitmap target;
     if (source.Empty() || right <= left || bottom <= top) return target;
     if (!allocateLike(target, source, right - left, bottom - top)) return target;

@@ -8,7 +8,6 @@ namespace pagimo::app {
 
 // The part of source inside the rectangle (x, y, width, height), clipped to the bitmap.
 // Returns an empty bitmap when nothing of the rectangle lies inside source.
-formats::TIEBitmap CropBitmap(const formats::TIEBitmap& source, int x, int y, int width,
-                              int height);
+formats::TIEBitmap CropBitmap(const formats::TIEBitmap& source, int x, int y, int width, int height);
 
 }  // namespace pagimo::app

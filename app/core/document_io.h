@@ -15,8 +15,7 @@ namespace pagimo::app {
 
 // Reads page params.ImageIndex of a TIFF file into bitmap and params (params.FileName =
 // path) and returns the file's page count. A missing file or a failed decode throws.
-int LoadTiffPage(const std::string& path, formats::TIEBitmap& bitmap,
-                 formats::TIOParamsVals& params);
+int LoadTiffPage(const std::string& path, formats::TIEBitmap& bitmap, formats::TIOParamsVals& params);
 
 // Whether the file's content is TIFF (formats::IsTiffStream on the bytes it needs). A
 // file that cannot be opened throws.
@@ -46,8 +45,7 @@ public:
     void ReadParams(int index, formats::TIOParamsVals& params) const;
     // ReadParams, and the pixel format ReadPage would give the page (None when the
     // page's pixels have no conversion).
-    void ReadParams(int index, formats::TIOParamsVals& params,
-                    formats::TIEPixelFormat& pixelFormat) const;
+    void ReadParams(int index, formats::TIOParamsVals& params, formats::TIEPixelFormat& pixelFormat) const;
 
 private:
     void readPage(int index, formats::TIEBitmap& bitmap, formats::TIOParamsVals& params,
@@ -59,14 +57,12 @@ private:
 // Loads an image file, choosing the reader by the extension compared without regard to
 // case (a TIFF extension reads page params.ImageIndex). Returns false, loading nothing,
 // when no reader claims the extension; other failures throw.
-bool LoadImageFile(const std::string& path, formats::TIEBitmap& bitmap,
-                   formats::TIOParamsVals& params);
+bool LoadImageFile(const std::string& path, formats::TIEBitmap& bitmap, formats::TIOParamsVals& params);
 
 // What LoadImageFile would give for a file that is not TIFF, from the file's headers
 // alone: params and the pixel format, no pixel decoded. Returns false when no reader
 // claims the extension; a file whose headers the reader refuses throws as LoadImageFile.
-bool LoadImageInfo(const std::string& path, formats::TIOParamsVals& params,
-                   formats::TIEPixelFormat& format);
+bool LoadImageInfo(const std::string& path, formats::TIOParamsVals& params, formats::TIEPixelFormat& format);
 
 // Adds the images of a file to the list at the selected position (appended when none is
 // selected): every page of a TIFF family file, one image for other formats. A path that
@@ -75,8 +71,7 @@ void LoadDocument(PageList& pages, const std::string& path);
 
 // Writes every page of the list as one multi-page TIFF, replacing the file atomically;
 // an empty list gives an empty file. Throws when the file cannot be created or written.
-void SaveTiffDocument(PageList& pages, const std::string& path,
-                      const formats::ProgressRecord& progress = {});
+void SaveTiffDocument(PageList& pages, const std::string& path, const formats::ProgressRecord& progress = {});
 
 // Fills the document texts a PDF's first record leaves empty: PDFTitle the file name
 // without its extension, PDFCreator the running program's name, PDFProducer "Pagimo" and
@@ -85,7 +80,6 @@ void SetPdfDocumentTexts(formats::TIOParamsVals& first, const std::string& path)
 
 // Writes every page of the list as one PDF page with its own parameters, replacing the
 // file atomically; an empty list gives an empty file.
-void SavePdfDocument(PageList& pages, const std::string& path,
-                     const formats::ProgressRecord& progress = {});
+void SavePdfDocument(PageList& pages, const std::string& path, const formats::ProgressRecord& progress = {});
 
 }  // namespace pagimo::app

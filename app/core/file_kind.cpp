@@ -16,8 +16,7 @@ std::string LowerExtension(const std::string& path) {
 }
 
 bool IsTiffFamily(const std::string& path) {
-    static constexpr std::array<std::string_view, 6> kTiff = {".tif", ".tiff", ".fax",
-                                                               ".g3f", ".g3n", ".xif"};
+    static constexpr std::array<std::string_view, 6> kTiff = {".tif", ".tiff", ".fax", ".g3f", ".g3n", ".xif"};
     const std::string ext = LowerExtension(path);
     return std::find(kTiff.begin(), kTiff.end(), ext) != kTiff.end();
 }

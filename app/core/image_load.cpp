@@ -47,18 +47,30 @@ struct ReaderEntry {
 };
 
 constexpr ReaderEntry kReaders[] = {
-    {".jpg", kJpeg, "JPEG"}, {".jpeg", kJpeg, "JPEG"},
-    {".jpe", kJpeg, "JPEG"}, {".png", kPng, "PNG"},
-    {".pcx", kPcx, "PCX"},   {".bmp", kBmp, "BMP"},
-    {".dib", kBmp, "BMP"},   {".rle", kBmp, "BMP"},
-    {".ico", kIco, "icon"},  {".cur", kIco, "cursor"},
-    {".tga", kTga, "Targa"}, {".targa", kTga, "Targa"},
-    {".vda", kTga, "Targa"}, {".icb", kTga, "Targa"},
-    {".vst", kTga, "Targa"}, {".pix", kPnm, "portable pixmap"},
-    {".pxm", kPnm, "portable pixmap"}, {".ppm", kPnm, "portable pixmap"},
-    {".pgm", kPnm, "portable grey map"}, {".pbm", kPnm, "portable bitmap"},
-    {".wbmp", kWbmp, "wireless bitmap"}, {".j2k", kJpeg2000, "JPEG 2000"},
-    {".jpc", kJpeg2000, "JPEG 2000"}, {".j2c", kJpeg2000, "JPEG 2000"},
+    {".jpg", kJpeg, "JPEG"},
+    {".jpeg", kJpeg, "JPEG"},
+    {".jpe", kJpeg, "JPEG"},
+    {".png", kPng, "PNG"},
+    {".pcx", kPcx, "PCX"},
+    {".bmp", kBmp, "BMP"},
+    {".dib", kBmp, "BMP"},
+    {".rle", kBmp, "BMP"},
+    {".ico", kIco, "icon"},
+    {".cur", kIco, "cursor"},
+    {".tga", kTga, "Targa"},
+    {".targa", kTga, "Targa"},
+    {".vda", kTga, "Targa"},
+    {".icb", kTga, "Targa"},
+    {".vst", kTga, "Targa"},
+    {".pix", kPnm, "portable pixmap"},
+    {".pxm", kPnm, "portable pixmap"},
+    {".ppm", kPnm, "portable pixmap"},
+    {".pgm", kPnm, "portable grey map"},
+    {".pbm", kPnm, "portable bitmap"},
+    {".wbmp", kWbmp, "wireless bitmap"},
+    {".j2k", kJpeg2000, "JPEG 2000"},
+    {".jpc", kJpeg2000, "JPEG 2000"},
+    {".j2c", kJpeg2000, "JPEG 2000"},
 };
 
 // Offered by the Open dialog, but no reader is built for them.
@@ -95,8 +107,7 @@ std::vector<std::uint8_t> fileBytes(const std::string& path) {
 
 }  // namespace
 
-bool LoadImageFile(const std::string& path, formats::TIEBitmap& bitmap,
-                   formats::TIOParamsVals& params) {
+bool LoadImageFile(const std::string& path, formats::TIEBitmap& bitmap, formats::TIOParamsVals& params) {
     if (IsTiffFamily(path)) {
         LoadTiffPage(path, bitmap, params);
         return true;
@@ -111,8 +122,7 @@ bool LoadImageFile(const std::string& path, formats::TIEBitmap& bitmap,
         const std::vector<std::uint8_t> bytes = fileBytes(path);
         formats::TIEBitmap image;
         formats::TIOParamsVals read = params;
-        const formats::Status status =
-            entry->reader.read(bytes, image, read, formats::ImageReadLimits{});
+        const formats::Status status = entry->reader.read(bytes, image, read, formats::ImageReadLimits{});
         if (status != formats::Status::Ok)
             throw Error(cannotOpenText(path, failureReason(status, entry->formatName)));
         read.FileName = path;
@@ -122,15 +132,13 @@ bool LoadImageFile(const std::string& path, formats::TIEBitmap& bitmap,
     });
 }
 
-bool LoadImageInfo(const std::string& path, formats::TIOParamsVals& params,
-                   formats::TIEPixelFormat& format) {
+bool LoadImageInfo(const std::string& path, formats::TIOParamsVals& params, formats::TIEPixelFormat& format) {
     const ReaderEntry* entry = readerFor(path);
     if (entry == nullptr) return false;
     const std::vector<std::uint8_t> bytes = fileBytes(path);
     formats::TIOParamsVals read = params;
     formats::TIEPixelFormat header = formats::TIEPixelFormat::None;
-    const formats::Status status =
-        entry->reader.header(bytes, read, header, formats::ImageReadLimits{});
+    const formats::Status status = entry->reader.header(bytes, read, header, formats::ImageReadLimits{});
     if (status != formats::Status::Ok)
         throw Error(cannotOpenText(path, failureReason(status, entry->formatName)));
     read.FileName = path;

@@ -11,7 +11,9 @@ namespace pagimo::app {
 
 PageFeed ListFeed(PageList& pages) {
     return {pages.ImageCount(),
-            [&pages](int i) { return PageRef{&pages.Bitmap(i), &pages.Params(i)}; },
+            [&pages](int i) {
+                return PageRef{&pages.Bitmap(i), &pages.Params(i)};
+            },
             [](int) {}};
 }
 
@@ -57,8 +59,7 @@ Page DocumentPages::Read(int index) {
     return page;
 }
 
-ReadingFeed::ReadingFeed(DocumentPages& document, std::function<void(int, Page&)> prepare,
-                         FeedRead read)
+ReadingFeed::ReadingFeed(DocumentPages& document, std::function<void(int, Page&)> prepare, FeedRead read)
     : m_document(document), m_prepare(std::move(prepare)), m_read(read) {}
 
 PageFeed ReadingFeed::feed() {
@@ -69,8 +70,8 @@ PageFeed ReadingFeed::feed() {
     return {m_document.PageCount(),
             [this, prepared](int i) {
                 const bool strip = m_read == FeedRead::StoredFaxForPdf;
-                Page& held = m_held.emplace_back(
-                    prepared(i, strip ? m_document.ReadForPdf(i) : m_document.Read(i)));
+                Page& held =
+                    m_held.emplace_back(prepared(i, strip ? m_document.ReadForPdf(i) : m_document.Read(i)));
                 return PageRef{&held.bitmap, &held.params};
             },
             [this](int) {

@@ -63,7 +63,7 @@ private:
     std::unique_ptr<PdfDocument> m_ownedPdf;
     PdfDocument* m_pdf = nullptr;
     std::vector<int> m_pdfPages;  // the PDF pages read, by index in the file
-    Page m_image;  // the single image of a file that is not a TIFF
+    Page m_image;                 // the single image of a file that is not a TIFF
     int m_count = 0;
 };
 

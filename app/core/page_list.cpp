@@ -22,25 +22,17 @@ formats::TIEBitmap& PageList::SelectedBitmap() {
     return m_pages[static_cast<std::size_t>(m_selected)].bitmap;
 }
 
-formats::TIOParamsVals& PageList::Params(int i) {
-    return m_pages.at(static_cast<std::size_t>(i)).params;
-}
+formats::TIOParamsVals& PageList::Params(int i) { return m_pages.at(static_cast<std::size_t>(i)).params; }
 const formats::TIOParamsVals& PageList::Params(int i) const {
     return m_pages.at(static_cast<std::size_t>(i)).params;
 }
-formats::TIEBitmap& PageList::Bitmap(int i) {
-    return m_pages.at(static_cast<std::size_t>(i)).bitmap;
-}
+formats::TIEBitmap& PageList::Bitmap(int i) { return m_pages.at(static_cast<std::size_t>(i)).bitmap; }
 const formats::TIEBitmap& PageList::Bitmap(int i) const {
     return m_pages.at(static_cast<std::size_t>(i)).bitmap;
 }
 
-int PageList::ImageWidth(int i) const {
-    return i >= 0 && i < ImageCount() ? Bitmap(i).Width() : 0;
-}
-int PageList::ImageHeight(int i) const {
-    return i >= 0 && i < ImageCount() ? Bitmap(i).Height() : 0;
-}
+int PageList::ImageWidth(int i) const { return i >= 0 && i < ImageCount() ? Bitmap(i).Width() : 0; }
+int PageList::ImageHeight(int i) const { return i >= 0 && i < ImageCount() ? Bitmap(i).Height() : 0; }
 
 int PageList::InsertImage(formats::TIEBitmap bitmap, formats::TIOParamsVals params) {
     const int at = m_selected >= 0 ? m_selected : ImageCount();

@@ -18,13 +18,11 @@ int ceilDiv(int a, int b) { return (a + b - 1) / b; }
 // byte a sample either way.
 TIEPixelFormat byteFormat(TIEPixelFormat format) {
     switch (format) {
-        case TIEPixelFormat::ie8g:
-        case TIEPixelFormat::ie1g:
-        case TIEPixelFormat::ie16g:
-        case TIEPixelFormat::ie32f:
-            return TIEPixelFormat::ie8g;
-        default:
-            return TIEPixelFormat::ie24RGB;
+    case TIEPixelFormat::ie8g:
+    case TIEPixelFormat::ie1g:
+    case TIEPixelFormat::ie16g:
+    case TIEPixelFormat::ie32f: return TIEPixelFormat::ie8g;
+    default: return TIEPixelFormat::ie24RGB;
     }
 }
 

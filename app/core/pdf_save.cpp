@@ -137,9 +137,8 @@ void EncodeInOrder(const PageFeed& pages, const std::string& path,
             page = pool.start(taken.front()).result.get();
         }
         if (page.status != formats::Status::Ok) {
-            throw Error(cannotCreateText(
-                path, "Page " + std::to_string(i + 1) + ": " +
-                          std::string(formats::statusText(page.status)) + "."));
+            throw Error(cannotCreateText(path, "Page " + std::to_string(i + 1) + ": " +
+                                                   std::string(formats::statusText(page.status)) + "."));
         }
         const bool more = add(i, std::move(page.image), *taken.front().params);
         taken.pop_front();
@@ -158,8 +157,7 @@ void SetPdfDocumentTexts(formats::TIOParamsVals& first, const std::string& path)
     if (first.PDFProducer.empty()) first.PDFProducer = "Pagimo " PAGIMO_VERSION;
 }
 
-void SavePdfDocument(PageList& pages, const std::string& path,
-                     const formats::ProgressRecord& progress) {
+void SavePdfDocument(PageList& pages, const std::string& path, const formats::ProgressRecord& progress) {
     platform::AtomicFile file(path);
     const int count = pages.ImageCount();
     if (count > 0) {
@@ -172,8 +170,7 @@ void SavePdfDocument(PageList& pages, const std::string& path,
         EncodeInOrder(ListFeed(pages), path, add);
         formats::TIOParamsVals first = pages.Params(0);
         SetPdfDocumentTexts(first, path);
-        if (formats::EndPdfDocument(std::move(document), file.stream(), first, Now()) !=
-            formats::Status::Ok) {
+        if (formats::EndPdfDocument(std::move(document), file.stream(), first, Now()) != formats::Status::Ok) {
             throw Error(cannotCreateText(path, file.failureReason()));
         }
     }

@@ -24,8 +24,8 @@ PdfRecognitionSummary SaveSearchablePdfKeepingPages(const std::string& input, co
     platform::AtomicFile file(output);
     summary.recognised = RecogniseTextLayers(pages, options, [&](int i, PageTextLayer& layer) {
         const int index = recognised[static_cast<std::size_t>(i)];
-        const formats::PdfResult added =
-            document.File().addTextLayer(index, {std::move(layer.content), layer.width, layer.height}, force);
+        const formats::PdfResult added = document.File().addTextLayer(
+            index, {std::move(layer.content), layer.width, layer.height}, force);
         if (!added.ok())
             throw Error(cannotCreateText(output, "Page " + std::to_string(index + 1) + ": " +
                                                      std::string(formats::PdfProblemText(added.problem))));
@@ -42,7 +42,8 @@ PdfRecognitionSummary SaveSearchablePdfKeepingPages(const std::string& input, co
 
 std::string KeptPagesText(const std::vector<int>& pages) {
     if (pages.empty()) return {};
-    if (pages.size() == 1) return "Page " + std::to_string(pages[0]) + " already has text and is left as it is.";
+    if (pages.size() == 1)
+        return "Page " + std::to_string(pages[0]) + " already has text and is left as it is.";
     std::string list;
     for (std::size_t i = 0; i < pages.size(); ++i) {
         if (i > 0) list += i + 1 == pages.size() ? " and " : ", ";

@@ -45,31 +45,29 @@ std::string ScanDocumentPlace::Path(const ScanPlaces& places) {
     return m_path;
 }
 
-void SaveScannedPages(PageList& pages, const std::string& path,
-                      const std::function<void(int index)>& onPage,
+void SaveScannedPages(PageList& pages, const std::string& path, const std::function<void(int index)>& onPage,
                       const std::function<void()>& onWriting, GreyPages grey) {
     // A page of grey that becomes bilevel is prepared on a copy; bilevel and colour
     // pages keep their pixels, so only their records are set, in the strip itself.
     std::deque<std::pair<int, Page>> held;  // copies by page index
-    const PageFeed feed{
-        pages.ImageCount(),
-        [&](int i) {
-            if (onPage) onPage(i);
-            formats::TIEBitmap& bitmap = pages.Bitmap(i);
-            formats::TIOParamsVals& params = pages.Params(i);
-            if (bitmap.PixelFormat() == formats::TIEPixelFormat::ie1g || !StoresAsBilevel(bitmap) ||
-                KeepsGrey(bitmap, grey)) {
-                PrepareScannedTiffPage(bitmap, params, grey);
-                return PageRef{&bitmap, &params};
-            }
-            Page& copy = held.emplace_back(i, Page{bitmap, params}).second;
-            PrepareScannedTiffPage(copy.bitmap, copy.params, grey);
-            return PageRef{&copy.bitmap, &copy.params};
-        },
-        [&](int i) {
-            if (!held.empty() && held.front().first == i) held.pop_front();
-            if (i == pages.ImageCount() - 1 && onWriting) onWriting();
-        }};
+    const PageFeed feed{pages.ImageCount(),
+                        [&](int i) {
+                            if (onPage) onPage(i);
+                            formats::TIEBitmap& bitmap = pages.Bitmap(i);
+                            formats::TIOParamsVals& params = pages.Params(i);
+                            if (bitmap.PixelFormat() == formats::TIEPixelFormat::ie1g ||
+                                !StoresAsBilevel(bitmap) || KeepsGrey(bitmap, grey)) {
+                                PrepareScannedTiffPage(bitmap, params, grey);
+                                return PageRef{&bitmap, &params};
+                            }
+                            Page& copy = held.emplace_back(i, Page{bitmap, params}).second;
+                            PrepareScannedTiffPage(copy.bitmap, copy.params, grey);
+                            return PageRef{&copy.bitmap, &copy.params};
+                        },
+                        [&](int i) {
+                            if (!held.empty() && held.front().first == i) held.pop_front();
+                            if (i == pages.ImageCount() - 1 && onWriting) onWriting();
+                        }};
     SaveTiffPages(feed, path);
 }
 

@@ -50,8 +50,7 @@ private:
 // the last page is written and before the file replaces the target. Replaces path
 // atomically; throws "Cannot create file ..." on failure. grey: how pages of grey only are
 // stored (kept grey, they keep their pixels too).
-void SaveScannedPages(PageList& pages, const std::string& path,
-                      const std::function<void(int index)>& onPage,
+void SaveScannedPages(PageList& pages, const std::string& path, const std::function<void(int index)>& onPage,
                       const std::function<void()>& onWriting, GreyPages grey = GreyPages::Bilevel);
 
 }  // namespace pagimo::app

@@ -16,7 +16,8 @@ namespace pagimo::app {
 namespace {
 
 bool endsWith(const std::string& text, std::string_view suffix) {
-    return text.size() >= suffix.size() && text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
+    return text.size() >= suffix.size() &&
+           text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
 }
 
 // Every page moved into the new file as soon as it is coded.
@@ -24,7 +25,8 @@ class TiffScanFile final : public ScanFile {
 public:
     TiffScanFile(const std::string& path, GreyPages grey)
         : m_path(path), m_file(path), m_writer(m_file.stream()),
-          m_coder(path, [this](int, std::vector<std::uint8_t>&& page) { write(page); }, grey) {}
+          m_coder(
+              path, [this](int, std::vector<std::uint8_t>&& page) { write(page); }, grey) {}
 
     int AddPage(formats::TIEBitmap&& bitmap, const formats::TIOParamsVals& params) override {
         return m_coder.Add(std::move(bitmap), params);

@@ -35,7 +35,7 @@ std::string stateHome() {
 
 // Creates every missing folder of path with mode 0700.
 void makeFolders(const std::string& path) {
-    for (std::size_t slash = path.find('/', 1); ; slash = path.find('/', slash + 1)) {
+    for (std::size_t slash = path.find('/', 1);; slash = path.find('/', slash + 1)) {
         const std::string part = path.substr(0, slash);
         if (::mkdir(part.c_str(), 0700) != 0 && errno != EEXIST)
             throw Error("The scan folder \"" + part + "\" cannot be created: " + std::strerror(errno));
@@ -73,7 +73,8 @@ struct ScanStore::Impl {
     Impl(std::string f, platform::UniqueFd d, platform::UniqueFd l, store::Manifest m)
         : folder(std::move(f)), dir(std::move(d)), lock(std::move(l)), manifest(std::move(m)) {
         for (const auto& page : manifest.pages) nextSerial = std::max(nextSerial, serialOf(page.name) + 1);
-        coder = std::make_unique<PageCoder>(folder, [this](int, std::vector<std::uint8_t>&& file) { keep(file); });
+        coder = std::make_unique<PageCoder>(folder,
+                                            [this](int, std::vector<std::uint8_t>&& file) { keep(file); });
         coder->Restart(static_cast<int>(manifest.pages.size()));
     }
 
@@ -96,7 +97,8 @@ struct ScanStore::Impl {
     store::PageEntry entry(int i) {
         coder->WaitFor(i);
         std::lock_guard guard(mutex);
-        if (i < 0 || i >= static_cast<int>(manifest.pages.size())) throw Error("The scan has no page " + std::to_string(i + 1) + ".");
+        if (i < 0 || i >= static_cast<int>(manifest.pages.size()))
+            throw Error("The scan has no page " + std::to_string(i + 1) + ".");
         return manifest.pages[static_cast<std::size_t>(i)];
     }
 };
@@ -198,7 +200,8 @@ void ScanStore::SaveTiff(const std::string& path, const std::function<void(int i
     for (std::size_t i = 0; i < pages.size(); ++i) {
         if (onPage) onPage(static_cast<int>(i));
         const auto bytes = readPage(m_impl->dir.get(), pages[i]);
-        if (!bytes) throw Error(cannotCreateText(path, "The stored page " + std::to_string(i + 1) + " is damaged."));
+        if (!bytes)
+            throw Error(cannotCreateText(path, "The stored page " + std::to_string(i + 1) + " is damaged."));
         if (!writer.AddWrittenPage(*bytes)) throw Error(cannotCreateText(path, file.failureReason()));
     }
     file.commit();

@@ -55,7 +55,7 @@ bool parseNumber(const std::string& text, T& value) {
 }  // namespace
 
 void requirePrivate(int fd, const std::string& folder) {
-    struct stat st{};
+    struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISDIR(st.st_mode))
         throw Error("The scan folder \"" + folder + "\" is not a folder.");
     if (st.st_uid != ::geteuid()) throw Error("The scan folder \"" + folder + "\" belongs to another user.");
@@ -116,8 +116,9 @@ void writePrivateFile(int folderFd, const std::string& folder, const std::string
 
 std::optional<std::vector<std::uint8_t>> readPrivateFile(int folderFd, const std::string& name,
                                                          std::uint64_t limit) {
-    const platform::UniqueFd fd(::openat(folderFd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-    struct stat st{};
+    const platform::UniqueFd fd(
+        ::openat(folderFd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    struct stat st {};
     if (!fd.valid() || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) ||
         static_cast<std::uint64_t>(st.st_size) > limit) {
         return std::nullopt;
@@ -149,7 +150,8 @@ std::optional<Manifest> readManifest(int folderFd) {
     if (!std::getline(lines, line) || line != kManifestHeader) return std::nullopt;
     Manifest manifest;
     std::string word, value;
-    if (!(lines >> word >> value) || word != "started" || !parseNumber(value, manifest.started)) return std::nullopt;
+    if (!(lines >> word >> value) || word != "started" || !parseNumber(value, manifest.started))
+        return std::nullopt;
     PageEntry page;
     std::string size;
     while (lines >> word) {
@@ -170,7 +172,8 @@ std::string pageFileName(int serial) {
 
 bool isPageFileName(const std::string& name) {
     int serial = 0;
-    return name.size() >= 15 && name.compare(0, 5, "page-") == 0 && name.compare(name.size() - 4, 4, ".tif") == 0 &&
+    return name.size() >= 15 && name.compare(0, 5, "page-") == 0 &&
+           name.compare(name.size() - 4, 4, ".tif") == 0 &&
            parseNumber(name.substr(5, name.size() - 9), serial) && serial >= 0;
 }
 

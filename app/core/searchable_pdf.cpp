@@ -42,8 +42,8 @@ struct RecognisedPage {
     formats::PdfPageImage image;
     formats::TIOParamsVals params;
     std::vector<std::uint8_t> textLayer;
-    int rotate = 0;         // the PDF page's rotation, degrees clockwise
-    bool noText = false;    // the page has ink, the engine ran and found no text
+    int rotate = 0;       // the PDF page's rotation, degrees clockwise
+    bool noText = false;  // the page has ink, the engine ran and found no text
 };
 
 // What the engine made of a page besides its text.
@@ -103,9 +103,9 @@ private:
 
 // The engine's text (text file) or word boxes (PDF) for the page, run in a folder of the
 // pool; a failure's reason in out.failure. Only the file the mode uses is read.
-EngineReading Recognise(const Page& page, const RecogniseOptions& options, bool wordBoxes,
-                        FolderPool& folders, const std::atomic<bool>& cancelled,
-                        RecognisedPage& out, std::optional<std::vector<formats::TextLine>>& lines) {
+EngineReading Recognise(const Page& page, const RecogniseOptions& options, bool wordBoxes, FolderPool& folders,
+                        const std::atomic<bool>& cancelled, RecognisedPage& out,
+                        std::optional<std::vector<formats::TextLine>>& lines) {
     EngineReading reading;
     ocr::OcrSettings settings;
     if (options.straighten) settings.straighten = ocr::straighteningAngle(page.bitmap);
@@ -156,8 +156,8 @@ void KeepStraightened(Page& page, formats::TextFrame& frame) {
     frame.degrees = 0;
 }
 
-RecognisedPage ProcessPage(Page page, const RecogniseOptions& options, bool pdf,
-                           FolderPool& folders, const std::atomic<bool>& cancelled) {
+RecognisedPage ProcessPage(Page page, const RecogniseOptions& options, bool pdf, FolderPool& folders,
+                           const std::atomic<bool>& cancelled) {
     RecognisedPage out;
     if (cancelled) return out;
     std::optional<std::vector<formats::TextLine>> lines;
@@ -185,8 +185,7 @@ RecognisedPage ProcessPage(Page page, const RecogniseOptions& options, bool pdf,
     out.status = formats::EncodePdfPage(page.bitmap, page.params, out.image);
     out.params = page.params;
     if (lines) {
-        out.textLayer = formats::PdfTextLayerContent(*lines, width, height,
-                                                     page.params.PDFPaperWidth,
+        out.textLayer = formats::PdfTextLayerContent(*lines, width, height, page.params.PDFPaperWidth,
                                                      page.params.PDFPaperHeight, reading.frame);
     }
     out.hasWords = !out.textLayer.empty();
@@ -204,9 +203,8 @@ struct Pending {
 bool RecogniseInOrder(DocumentPages& document, const RecogniseOptions& options, bool pdf,
                       const std::function<void(int, RecognisedPage&)>& add) {
     const int count = document.PageCount();
-    const int jobs = options.jobs > 0
-                         ? options.jobs
-                         : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    const int jobs = options.jobs > 0 ? options.jobs
+                                      : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
     FolderPool folders(std::min(jobs, std::max(count, 1)));
     std::atomic<bool> cancelled = false;
     std::deque<Pending> pending;
@@ -218,20 +216,18 @@ bool RecogniseInOrder(DocumentPages& document, const RecogniseOptions& options, 
     try {
         for (int i = 0; i < count && !cancelled; ++i) {
             // Up to two pages per engine, so the next page is ready when an engine ends.
-            while (next < count && (pending.empty() || (pending.size() < 2 * std::size_t(jobs) &&
-                                                        bytes < kAheadBytes))) {
+            while (next < count &&
+                   (pending.empty() || (pending.size() < 2 * std::size_t(jobs) && bytes < kAheadBytes))) {
                 Page page = document.Read(next++);
                 if (options.preparePage) options.preparePage(page);
                 const std::size_t size = page.bitmap.Pixels().size();
                 pending.push_back({std::async(std::launch::async, ProcessPage, std::move(page),
-                                              std::cref(options), pdf, std::ref(folders),
-                                              std::cref(cancelled)),
+                                              std::cref(options), pdf, std::ref(folders), std::cref(cancelled)),
                                    size});
                 bytes += size;
             }
             ask(i);
-            while (!cancelled && pending.front().result.wait_for(kPollInterval) !=
-                                     std::future_status::ready)
+            while (!cancelled && pending.front().result.wait_for(kPollInterval) != std::future_status::ready)
                 ask(i);
             if (cancelled) break;
             RecognisedPage page = pending.front().result.get();
@@ -283,11 +279,10 @@ std::vector<std::string> FailureLines(const RecognitionSummary& summary) {
             ++last;
         const std::string first = std::to_string(failures[i].page);
         const std::string& reason = failures[i].reason;
-        const std::string noText = last == i ? ocr::kNoTextNotice
-                                             : "No text was recognised on these pages.";
-        lines.push_back((last == i ? "page " + first
-                                   : "pages " + first + "-" + std::to_string(failures[last].page)) +
-                        ": " + (reason.empty() ? noText : reason));
+        const std::string noText = last == i ? ocr::kNoTextNotice : "No text was recognised on these pages.";
+        lines.push_back(
+            (last == i ? "page " + first : "pages " + first + "-" + std::to_string(failures[last].page)) +
+            ": " + (reason.empty() ? noText : reason));
         i = last + 1;
     }
     return lines;
@@ -300,19 +295,16 @@ RecognitionSummary SaveSearchablePdf(DocumentPages& document, const std::string&
     summary.pages = document.PageCount();
     if (summary.pages > 0) {
         const int fonts = formats::PdfStreamWriter::FirstTrailingNumber(summary.pages);
-        formats::PdfStreamWriter writer(file.stream(), summary.pages,
-                                        formats::PdfTextLayerFontResource(fonts));
+        formats::PdfStreamWriter writer(file.stream(), summary.pages, formats::PdfTextLayerFontResource(fonts));
         formats::TIOParamsVals first;
         const auto add = [&](int i, RecognisedPage& page) {
             if (page.status != formats::Status::Ok)
                 throw Error(cannotCreateText(path, "Page " + std::to_string(i + 1) + ": " +
-                                                       std::string(formats::statusText(page.status)) +
-                                                       "."));
+                                                       std::string(formats::statusText(page.status)) + "."));
             if (i == 0) first = page.params;
             Count(summary, i, page);
-            if (writer.AddPage(std::move(page.image), page.params.PDFPaperWidth,
-                               page.params.PDFPaperHeight, page.textLayer,
-                               page.rotate) != formats::Status::Ok)
+            if (writer.AddPage(std::move(page.image), page.params.PDFPaperWidth, page.params.PDFPaperHeight,
+                               page.textLayer, page.rotate) != formats::Status::Ok)
                 throw Error(cannotCreateText(path, file.failureReason()));
         };
         summary.cancelled = RecogniseInOrder(document, options, true, add);
@@ -348,8 +340,7 @@ RecognitionSummary SaveRecognisedText(DocumentPages& document, const std::string
     summary.pages = document.PageCount();
     const auto add = [&](int i, RecognisedPage& page) {
         std::string text = i > 0 ? "\f" : "";
-        for (const std::string& line : page.text.value_or(std::vector<std::string>{}))
-            text += line + "\n";
+        for (const std::string& line : page.text.value_or(std::vector<std::string>{})) text += line + "\n";
         Count(summary, i, page);
         if (!file.stream().writeAll({reinterpret_cast<const std::uint8_t*>(text.data()), text.size()}))
             throw Error(cannotCreateText(path, file.failureReason()));

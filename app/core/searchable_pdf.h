@@ -17,7 +17,7 @@ namespace pagimo::app {
 
 struct RecogniseOptions {
     int cleanupLevel = 1;
-    std::string engineFolder;  // the installation's "ocr": "tesseract" and "tessdata"
+    std::string engineFolder;                  // the installation's "ocr": "tesseract" and "tessdata"
     std::vector<std::string> languages;        // recognition languages; empty: English
     std::vector<std::string> languageFolders;  // where their data may come from (ocr::languageFolders)
     // The engine's copy of each page is turned level (ocr::straighteningAngle) before it is
@@ -29,7 +29,7 @@ struct RecogniseOptions {
     // its side or upside down is recognised turned upright and stored as it is, with the
     // PDF page's rotation set to show it upright and its words placed to match.
     bool detectOrientation = false;
-    int jobs = 0;              // engines side by side, each single-threaded; 0: one per core
+    int jobs = 0;  // engines side by side, each single-threaded; 0: one per core
     std::chrono::milliseconds engineWait = ocr::kEngineWait;  // each page's engine at most
     // Called on the calling thread before page index (0-based) of count is waited for and
     // about ten times a second while it is; returning false cancels the save.
@@ -42,7 +42,7 @@ struct RecogniseOptions {
 
 // A page that got no text, and why.
 struct PageFailure {
-    int page = 0;        // 1-based
+    int page = 0;  // 1-based
     // Why, as a clause: "the engine crashed (signal 11, Segmentation fault)"; empty when the
     // engine ran well and found no text.
     std::string reason;
@@ -50,7 +50,7 @@ struct PageFailure {
 
 struct RecognitionSummary {
     int pages = 0;
-    int pagesWithText = 0;  // pages for which the engine gave words (PDF) or text lines
+    int pagesWithText = 0;   // pages for which the engine gave words (PDF) or text lines
     bool cancelled = false;  // the target was left untouched
     // Pages that failed, and pages with ink on which the engine found no text, in page order.
     std::vector<PageFailure> failures;

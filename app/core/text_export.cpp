@@ -90,8 +90,8 @@ void appendRtfText(std::string& out, std::string_view line) {
 }
 
 void writeText(const std::string& path, const std::string& text) {
-    platform::writeFileAtomically(
-        path, std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
+    platform::writeFileAtomically(path,
+                                  std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
 }
 
 }  // namespace
@@ -120,8 +120,7 @@ void SaveTextFile(const std::string& path, const std::vector<std::string>& lines
     writeText(path, PlainTextFile(lines));
 }
 
-void ExportRtfFile(const std::string& path, const std::vector<std::string>& lines,
-                   int pointSize) {
+void ExportRtfFile(const std::string& path, const std::vector<std::string>& lines, int pointSize) {
     writeText(path, RtfDocument(lines, pointSize));
 }
 

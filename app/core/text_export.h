@@ -21,7 +21,6 @@ std::string RtfDocument(const std::vector<std::string>& lines, int pointSize = 1
 // Write PlainTextFile(lines) or RtfDocument(lines) to path, replacing the file
 // atomically. Throw pagimo::Error "Cannot create file "<path>". <reason>" on failure.
 void SaveTextFile(const std::string& path, const std::vector<std::string>& lines);
-void ExportRtfFile(const std::string& path, const std::vector<std::string>& lines,
-                   int pointSize = 10);
+void ExportRtfFile(const std::string& path, const std::vector<std::string>& lines, int pointSize = 10);
 
 }  // namespace pagimo::app

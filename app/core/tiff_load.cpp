@@ -156,8 +156,7 @@ bool IsTiffFile(const std::string& path) {
     return formats::IsTiffStream(file.bytes());
 }
 
-int LoadTiffPage(const std::string& path, formats::TIEBitmap& bitmap,
-                 formats::TIOParamsVals& params) {
+int LoadTiffPage(const std::string& path, formats::TIEBitmap& bitmap, formats::TIOParamsVals& params) {
     return GuardedRead(path, [&] {
         OpenTiff document(path);
         formats::TIEBitmap page;
@@ -178,13 +177,11 @@ const std::string& TiffDocument::Path() const { return m_impl->document.path; }
 
 int TiffDocument::PageCount() const { return m_impl->document.chain.count(); }
 
-void TiffDocument::ReadPage(int index, formats::TIEBitmap& bitmap,
-                            formats::TIOParamsVals& params) const {
+void TiffDocument::ReadPage(int index, formats::TIEBitmap& bitmap, formats::TIOParamsVals& params) const {
     readPage(index, bitmap, params, false);
 }
 
-void TiffDocument::ReadPageForPdf(int index, formats::TIEBitmap& bitmap,
-                                  formats::TIOParamsVals& params) const {
+void TiffDocument::ReadPageForPdf(int index, formats::TIEBitmap& bitmap, formats::TIOParamsVals& params) const {
     readPage(index, bitmap, params, true);
 }
 

@@ -11,8 +11,7 @@
 
 namespace pagimo::app {
 
-void SaveTiffPages(const PageFeed& pages, const std::string& path,
-                   const formats::ProgressRecord& progress) {
+void SaveTiffPages(const PageFeed& pages, const std::string& path, const formats::ProgressRecord& progress) {
     // A temporary file beside the target replaces it only once every page is written, so
     // a failure leaves the old file whole and no partial file behind.
     platform::AtomicFile file(path);
@@ -45,8 +44,7 @@ void SaveTiffPages(const PageFeed& pages, const std::string& path,
     file.commit();
 }
 
-void SaveTiffDocument(PageList& pages, const std::string& path,
-                      const formats::ProgressRecord& progress) {
+void SaveTiffDocument(PageList& pages, const std::string& path, const formats::ProgressRecord& progress) {
     SaveTiffPages(ListFeed(pages), path, progress);
 }
 

@@ -21,7 +21,8 @@
 namespace pagimo::app {
 namespace {
 
-constexpr const char* kVersionText = QT_TRANSLATE_NOOP("pagimo::app::TForm2", "Program Version 1.4.3  May 2008");
+constexpr const char* kVersionText = QT_TRANSLATE_NOOP("pagimo::app::TForm2",
+                                                       "Program Version 1.4.3  May 2008");
 
 // The licence, and those of what the programs use, below the About window's text.
 constexpr const char* kLicenceText = QT_TRANSLATE_NOOP(
@@ -94,8 +95,7 @@ void showPainted(QWidget& window) {
     wake.start(kExposeWait);
     const QDeadlineTimer deadline(kExposeWait);
     while (!isExposed(window) && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents |
-                                        QEventLoop::WaitForMoreEvents);
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents | QEventLoop::WaitForMoreEvents);
     window.repaint();
 }
 
@@ -109,8 +109,7 @@ TForm2::TForm2(Shell& shell, QWidget* parent) : QDialog(parent), m_shell(shell) 
     textLabel(card, "Label1", "Tarnvik Software", QRect(18, 92, 300, 26))->setFont(arial(21));
     const QString address = kMakerAddress;
     auto* link = textLabel(card, "Label3",
-                           "<a href=\"" + address + "\" style=\"color:blue\">" +
-                               QUrl(address).host() + "</a>",
+                           "<a href=\"" + address + "\" style=\"color:blue\">" + QUrl(address).host() + "</a>",
                            QRect(18, 124, 300, 18));
     link->setToolTip(address);
     link->setCursor(Qt::PointingHandCursor);
@@ -159,8 +158,7 @@ bool TForm3::eventFilter(QObject* watched, QEvent* event) {
 
 void TForm3::Image2Click() { close(); }
 
-TForm4::TForm4(SaveSetting saveReg, QWidget* parent)
-    : QDialog(parent), m_saveReg(std::move(saveReg)) {
+TForm4::TForm4(SaveSetting saveReg, QWidget* parent) : QDialog(parent), m_saveReg(std::move(saveReg)) {
     setObjectName("Form4");
     setWindowTitle(tr("You Have not Selected an Area"));
     setWindowFlags(Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);

@@ -31,8 +31,8 @@ const QColor kLabelColour(218, 218, 223);
 const QColor kViewColour(183, 183, 255);
 const QColor kTextColour(232, 232, 255);
 // The levels' captions; each item carries its level as its data (the item's index).
-constexpr const char* kLevelItems[] = {QT_TR_NOOP("0 - None"), QT_TR_NOOP("1 - Light"), QT_TR_NOOP("2 - Medium"),
-                                       QT_TR_NOOP("3 - Heavy")};
+constexpr const char* kLevelItems[] = {QT_TR_NOOP("0 - None"), QT_TR_NOOP("1 - Light"),
+                                       QT_TR_NOOP("2 - Medium"), QT_TR_NOOP("3 - Heavy")};
 // The image clean-up has one level more, for speckled copies.
 constexpr const char* kSpeckledItem = QT_TR_NOOP("4 - Speckled");
 constexpr int kSpeckledLevel = 4;
@@ -70,7 +70,8 @@ TForm1::TForm1(ProgramState& state, Shell& shell, QWidget* parent)
     setWindowTitle("Tarnvik Pagimo");
     useIconTheme();
     m_od1.save = false;
-    m_od1.filter = tr("Supported Files") + "|*.tif;*.tiff;*.fax;*.g3n;*.g3f;*.pdf;*.jpg;*.jpeg;*.jpe;*.pcx;*.bmp;"
+    m_od1.filter = tr("Supported Files") +
+                   "|*.tif;*.tiff;*.fax;*.g3n;*.g3f;*.pdf;*.jpg;*.jpeg;*.jpe;*.pcx;*.bmp;"
                    "*.dib;*.rle;*.ico;*.cur;*.png;*.wmf;*.emf;*.tga;*.targa;*.vda;*.icb;*.vst;"
                    "*.pix;*.pxm;*.ppm;*.pgm;*.pbm;*.wbmp;*.j2k;*.jpc;*.j2c";
     auto* central = new QWidget(this);
@@ -137,14 +138,10 @@ QWidget* TForm1::buildUpperRow(QWidget* parent) {
         bool separatorAfter;
     };
     const Big buttons[] = {
-        {"SpeedButton3", "ScanNewDocument1", false},
-        {"SpeedButton4", "OpenImage1", true},
-        {"SpeedButton5", "SaveScannedDocument1", false},
-        {"SpeedButton31", "SaveSearchablePDF1", false},
-        {"SpeedButton11", "ImagingTools1", true},
-        {"SpeedButton6", "StartOcrProcess1", false},
-        {"SpeedButton27", "OcrSelection1", true},
-        {"SpeedButton10", "SaveText1", false},
+        {"SpeedButton3", "ScanNewDocument1", false},     {"SpeedButton4", "OpenImage1", true},
+        {"SpeedButton5", "SaveScannedDocument1", false}, {"SpeedButton31", "SaveSearchablePDF1", false},
+        {"SpeedButton11", "ImagingTools1", true},        {"SpeedButton6", "StartOcrProcess1", false},
+        {"SpeedButton27", "OcrSelection1", true},        {"SpeedButton10", "SaveText1", false},
         {"SpeedButton8", "ExportText1", true},
     };
     QFont smallFont = font();
@@ -235,12 +232,9 @@ QWidget* TForm1::buildViewTools(QWidget* parent) {
 
 QWidget* TForm1::buildTextTools(QWidget* parent) {
     const SmallTool tools[] = {
-        {"SpeedButton7", "ClearTextWindow1"},
-        {"SpeedButton28", "FontLarger1"},
-        {"SpeedButton29", "FontSmaller1"},
-        {"SpeedButton23", "CopyAllText1"},
-        {"SpeedButton25", "Copy1"},
-        {"SpeedButton24", "Paste1"},
+        {"SpeedButton7", "ClearTextWindow1"}, {"SpeedButton28", "FontLarger1"},
+        {"SpeedButton29", "FontSmaller1"},    {"SpeedButton23", "CopyAllText1"},
+        {"SpeedButton25", "Copy1"},           {"SpeedButton24", "Paste1"},
         {"SpeedButton30", "ClearClipboard1"},
     };
     return buildToolColumn(parent, "Panel3", 38, tools);
@@ -290,10 +284,8 @@ void TForm1::buildMenus() {
     setMenuBar(bar);
     const auto entries = [this](QMenu* menu, std::initializer_list<const char*> names) {
         for (const char* name : names) {
-            if (name == nullptr)
-                menu->addSeparator();
-            else
-                menu->addAction(command(name));
+            if (name == nullptr) menu->addSeparator();
+            else menu->addAction(command(name));
         }
     };
     QMenu* file = named(bar->addMenu(tr("&File")), "File1");
@@ -313,17 +305,17 @@ void TForm1::FormCreate() {
     m_state.CleanupLevel = 1;
     m_state.RejectionLevel = 1;
     const char* temp = std::getenv("TEMP");
-    const platform::WorkFolderPlaces places =
-        platform::workFolderPlaces(temp, std::getenv("TMPDIR"), std::getenv("XDG_RUNTIME_DIR"));
+    const platform::WorkFolderPlaces places = platform::workFolderPlaces(temp, std::getenv("TMPDIR"),
+                                                                         std::getenv("XDG_RUNTIME_DIR"));
     // The engine runs from the program folder's "ocr"; the work folder only holds the
     // engine's input and output, so nothing is copied into it. Run folders that killed
     // programs left behind go first.
     platform::removeStaleRunFolders(places, ::geteuid());
     m_workFolder = platform::WorkFolder::forProgram(places, ::geteuid());
     m_state.WorkFolder = m_workFolder.path();
-    m_state.ScanTempFolder =
-        temp != nullptr ? platform::absoluteFolder(temp) + "/"
-                        : (m_workFolder.valid() ? m_workFolder.parentPath() : places.base) + "/";
+    m_state.ScanTempFolder = temp != nullptr
+                                 ? platform::absoluteFolder(temp) + "/"
+                                 : (m_workFolder.valid() ? m_workFolder.parentPath() : places.base) + "/";
     m_state.CurrentPage = 1;
     try {
         const std::string path = m_state.ProgramFolder + "test.tif";

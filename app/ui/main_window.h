@@ -105,9 +105,7 @@ public:
     // the program is ending) kills the engines and ends the run without a message.
     void setStopRequest(std::function<bool()> stop) { m_stop = std::move(stop); }
     // For tests: called each time a run lets pending events through.
-    void setOnEventsLetThrough(std::function<void()> hook) {
-        m_onEventsLetThrough = std::move(hook);
-    }
+    void setOnEventsLetThrough(std::function<void()> hook) { m_onEventsLetThrough = std::move(hook); }
 
 public slots:
     // The numbered names are the controls' (docs/architecture.md has their legend).
@@ -196,8 +194,7 @@ private:
         const char* name;
         const char* command;
     };
-    QWidget* buildToolColumn(QWidget* parent, const char* name, int width,
-                             std::span<const SmallTool> tools);
+    QWidget* buildToolColumn(QWidget* parent, const char* name, int width, std::span<const SmallTool> tools);
     QWidget* buildViewTools(QWidget* parent);
     QWidget* buildTextTools(QWidget* parent);
     void buildTextPane();
@@ -261,10 +258,10 @@ private:
     std::vector<QString> memoLines() const;
     void setMemoLines(const std::vector<QString>& lines);
     void prepareEngineInput(bool cropped);
-    formats::TIEBitmap straighteningCopy(formats::TIEBitmap bilevel, bool cropped, const QRect& selection) const;
+    formats::TIEBitmap straighteningCopy(formats::TIEBitmap bilevel, bool cropped,
+                                         const QRect& selection) const;
     void prepareStraightenedInput(formats::TIEBitmap page, bool cropped, std::optional<double> turn);
-    void turnUprightWhenNeeded(const formats::TIEBitmap& asShown, bool cropped,
-                               std::optional<double> turn);
+    void turnUprightWhenNeeded(const formats::TIEBitmap& asShown, bool cropped, std::optional<double> turn);
     bool straightenBeforeOcr() const;
     bool keepStraightenedInPdf() const;
     bool detectOrientationBeforeOcr() const;

@@ -49,7 +49,8 @@ void TForm1::buildViewMenu() {
     auto* ocrMenu = requireChild<QMenu>(this, "OCR1");
     auto* view = named(new QMenu(tr("&View"), this), "View1");
     menuBar()->insertMenu(ocrMenu->menuAction(), view);
-    view->addActions({command("PreviousPage1"), command("NextPage1"), command("FirstPage1"), command("LastPage1")});
+    view->addActions(
+        {command("PreviousPage1"), command("NextPage1"), command("FirstPage1"), command("LastPage1")});
     view->addSeparator();
     view->addActions({command("ZoomIn1"), command("ZoomOut1"), command("FitImage1"), command("FitWidth1")});
     view->addSeparator();

@@ -72,8 +72,7 @@ void TForm1::fillLanguageMenu() {
 // A stored language whose data has gone (not in the menu) leaves the choice with the
 // next change.
 bool TForm1::LanguageToggled(const std::string& code, bool on) {
-    std::vector<std::string> chosen =
-        tickedLanguages(ocr::installedLanguages(languageFolders(), ::geteuid()));
+    std::vector<std::string> chosen = tickedLanguages(ocr::installedLanguages(languageFolders(), ::geteuid()));
     std::erase(chosen, code);
     if (on) chosen.push_back(code);
     if (chosen.empty()) return false;

@@ -93,7 +93,9 @@ void TForm1::StraightenedPdfPages1Click() { storeOcrChoice("StraightenedPdfPages
 
 void TForm1::DetectOrientation1Click() { storeOcrChoice("DetectOrientation1"); }
 
-bool TForm1::straightenBeforeOcr() const { return requireChild<QAction>(this, "StraightenPages1")->isChecked(); }
+bool TForm1::straightenBeforeOcr() const {
+    return requireChild<QAction>(this, "StraightenPages1")->isChecked();
+}
 
 bool TForm1::keepStraightenedInPdf() const {
     return straightenBeforeOcr() && requireChild<QAction>(this, "StraightenedPdfPages1")->isChecked();
@@ -117,10 +119,8 @@ void TForm1::SpeedButton27Click() {
     }
     std::string disableSel;
     ReadReg("disableSel", disableSel);
-    if (disableSel == "yes")
-        m_shell.showMessage(this, tr("     Please select an area to process     "));
-    else if (m_windows.Form4 != nullptr)
-        m_windows.Form4->exec();
+    if (disableSel == "yes") m_shell.showMessage(this, tr("     Please select an area to process     "));
+    else if (m_windows.Form4 != nullptr) m_windows.Form4->exec();
 }
 
 void TForm1::Timer1Timer() {
@@ -183,8 +183,9 @@ void TForm1::ocr() {
         ocr::thresholdForEngine(bilevel, m_io1.Params());
     }
     // The skew is measured on the whole page, which has more lines to go by than a selection.
-    const std::optional<double> turn = straightenBeforeOcr()
-        ? ocr::straighteningAngle(bilevel.Empty() ? m_view->Bitmap() : bilevel) : std::nullopt;
+    const std::optional<double> turn =
+        straightenBeforeOcr() ? ocr::straighteningAngle(bilevel.Empty() ? m_view->Bitmap() : bilevel)
+                              : std::nullopt;
     const QRect selection = m_view->SelectionRect();
     if (!turn && !bilevel.Empty()) {
         // Cleaned in the view like a bilevel page; the stored page is shown again after the run.
@@ -193,8 +194,8 @@ void TForm1::ocr() {
     }
     const bool cropped = m_view->HasSelection() && m_view->CropSel();
     // The copy that is turned level, thresholded when the page is grey or colour.
-    formats::TIEBitmap engineCopy =
-        turn ? straighteningCopy(std::move(bilevel), cropped, selection) : formats::TIEBitmap();
+    formats::TIEBitmap engineCopy = turn ? straighteningCopy(std::move(bilevel), cropped, selection)
+                                         : formats::TIEBitmap();
     const formats::TIEBitmap& engineSees = turn ? engineCopy : m_view->Bitmap();
     // The page (or the selection) as the engine sees it, for its input made again upright.
     const formats::TIEBitmap asShown = detectOrientationBeforeOcr() ? engineSees : formats::TIEBitmap();
@@ -206,10 +207,8 @@ void TForm1::ocr() {
     setPaneFontSize(kProgressFontSize);
     showLine(" ");
     try {
-        if (turn)
-            prepareStraightenedInput(std::move(engineCopy), cropped, turn);
-        else
-            prepareEngineInput(cropped);
+        if (turn) prepareStraightenedInput(std::move(engineCopy), cropped, turn);
+        else prepareEngineInput(cropped);
         turnUprightWhenNeeded(asShown, cropped, turn);
     } catch (const std::exception& failure) {
         // The run stops here: the pane keeps its progress lines and the view the cleaned page.
@@ -233,10 +232,8 @@ void TForm1::ocr() {
 // A page with ink that gave no text is said so in the status line, until a run gives text.
 void TForm1::showRunOutcome(bool inked, bool hadText) {
     const QString notice = ocr::kNoTextNotice;
-    if (inked && !hadText)
-        setStatusText(notice);
-    else if (statusText() == notice)
-        setStatusText(QString::fromStdString(m_state.CurrentDocumentPath));
+    if (inked && !hadText) setStatusText(notice);
+    else if (statusText() == notice) setStatusText(QString::fromStdString(m_state.CurrentDocumentPath));
 }
 
 // A selection gets its margins added around it, so nothing selected is painted over.
@@ -260,7 +257,8 @@ void TForm1::prepareEngineInput(bool cropped) {
 
 // The copy of the page that is turned level: the view's page (cut already when cropped),
 // or its bilevel copy cut as the view was.
-formats::TIEBitmap TForm1::straighteningCopy(formats::TIEBitmap bilevel, bool cropped, const QRect& selection) const {
+formats::TIEBitmap TForm1::straighteningCopy(formats::TIEBitmap bilevel, bool cropped,
+                                             const QRect& selection) const {
     if (bilevel.Empty()) return m_view->Bitmap();
     if (!cropped) return bilevel;
     return CropBitmap(bilevel, selection.x(), selection.y(), selection.width(), selection.height());
@@ -268,8 +266,7 @@ formats::TIEBitmap TForm1::straighteningCopy(formats::TIEBitmap bilevel, bool cr
 
 // The page turned level (when a turn is given) and cleaned on a copy: the view keeps
 // showing the page as it is.
-void TForm1::prepareStraightenedInput(formats::TIEBitmap page, bool cropped,
-                                      std::optional<double> turn) {
+void TForm1::prepareStraightenedInput(formats::TIEBitmap page, bool cropped, std::optional<double> turn) {
     if (turn) ocr::straightenForEngine(page, *turn, cropped);
     if (m_state.CleanupLevel > 0) {
         showLine(tr("Cleaning Image"));
@@ -293,9 +290,8 @@ void TForm1::turnUprightWhenNeeded(const formats::TIEBitmap& asShown, bool cropp
     formats::TIEBitmap level = asShown;
     if (turn) ocr::straightenForEngine(level, *turn, cropped);
     if (ocr::looksUpright(level)) return;
-    const int turns = ocr::uprightTurns(
-        ocr::detectOrientation(m_workFolder, m_state.ProgramFolder + "ocr", m_engineWait, false,
-                               [this] { return stopRequested(); }));
+    const int turns = ocr::uprightTurns(ocr::detectOrientation(
+        m_workFolder, m_state.ProgramFolder + "ocr", m_engineWait, false, [this] { return stopRequested(); }));
     if (turns == 0) return;
     formats::TIEBitmap upright = ocr::rotateQuarterTurns(asShown, turns);
     if (upright.Empty()) return;
@@ -322,7 +318,8 @@ ocr::EngineRun TForm1::runEngine() {
 ocr::EngineLanguages TForm1::engineLanguages() {
     const ocr::LanguagePlan plan = ocr::planLanguages(chosenLanguages(), languageFolders(), ::geteuid());
     if (!plan.missing.empty())
-        m_shell.showMessage(this, translatedCoreText(QString::fromStdString(ocr::missingLanguagesText(plan.missing))));
+        m_shell.showMessage(
+            this, translatedCoreText(QString::fromStdString(ocr::missingLanguagesText(plan.missing))));
     try {
         return ocr::engineLanguages(plan, m_workFolder);
     } catch (const std::exception& failure) {
@@ -331,8 +328,8 @@ ocr::EngineLanguages TForm1::engineLanguages() {
     }
 }
 
-std::optional<bool> TForm1::loadEngineText(const ocr::EngineRun& engine,
-                                           const std::vector<QString>& keptLines, int keptSize) {
+std::optional<bool> TForm1::loadEngineText(const ocr::EngineRun& engine, const std::vector<QString>& keptLines,
+                                           int keptSize) {
     // Stopped: the program is ending, and says nothing more.
     if (engine.outcome == ocr::EngineOutcome::Stopped) {
         setMemoLines(keptLines);
@@ -363,10 +360,8 @@ std::optional<bool> TForm1::loadEngineText(const ocr::EngineRun& engine,
 void TForm1::reloadCurrentPage() {
     const std::string& path = m_state.CurrentDocumentPath;
     m_io1.Params().ImageIndex = m_state.CurrentPage - 1;
-    if (IsTiffFile(path))
-        m_state.PageCount = m_io1.LoadTiffPage(path);
-    else
-        m_state.PageCount = 0;
+    if (IsTiffFile(path)) m_state.PageCount = m_io1.LoadTiffPage(path);
+    else m_state.PageCount = 0;
     const QString chosen = m_od1.fileName;
     if (!chosen.isEmpty() && !chosen.endsWith("tif")) m_io1.LoadImageFile(chosen.toStdString());
 }

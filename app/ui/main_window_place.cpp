@@ -66,9 +66,9 @@ void TForm1::restoreWindowPlace() {
     ReadReg(kMaximizedSetting, maximized);
     ReadReg(kSplitterSetting, splitter);
     const QList<int> rect = numbers(geometry, 4);
-    QScreen* screen =
-        rect.isEmpty() ? nullptr
-                       : screenOf(QString::fromStdString(screenName), QRect(rect[0], rect[1], rect[2], rect[3]));
+    QScreen* screen = rect.isEmpty() ? nullptr
+                                     : screenOf(QString::fromStdString(screenName),
+                                                QRect(rect[0], rect[1], rect[2], rect[3]));
     if (rect.isEmpty() || screen == nullptr) {
         // Nothing stored, or its screen is gone: centred on the primary screen.
         if (!rect.isEmpty()) resize(rect[2], rect[3]);
@@ -83,16 +83,16 @@ void TForm1::restoreWindowPlace() {
         // A screen made smaller since: the window stays on it.
         if (area.intersected(placed).width() < 50 || area.intersected(placed).height() < 50)
             move(area.center() - this->rect().center());
-        else
-            move(placed.topLeft());
+        else move(placed.topLeft());
     }
     if (maximized == "true") setWindowState(windowState() | Qt::WindowMaximized);
     if (const QList<int> sizes = numbers(splitter, 2); !sizes.isEmpty()) {
         m_storedViewWidth = sizes[0];
         m_storedSplitterWidth = sizes[1];
         // The user's own split is kept only while the user has not moved it again.
-        connect(m_splitter, &QSplitter::splitterMoved, this, [this] { m_storedSplitterWidth = -1; },
-                Qt::SingleShotConnection);
+        connect(
+            m_splitter, &QSplitter::splitterMoved, this, [this] { m_storedSplitterWidth = -1; },
+            Qt::SingleShotConnection);
     }
 }
 

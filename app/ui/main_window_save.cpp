@@ -72,17 +72,15 @@ void TForm1::aimAtDocument(FileRequest& request, std::string& aimedAt, const cha
     if (!isUsersDocument(document)) return;
     const std::filesystem::path path(document);
     request.folder = nameFromBytes(path.parent_path().string());
-    request.fileName = nameFromBytes(
-        ending == nullptr ? document : (path.parent_path() / path.stem()).string() + ending);
+    request.fileName = nameFromBytes(ending == nullptr ? document
+                                                       : (path.parent_path() / path.stem()).string() + ending);
 }
 
 void TForm1::showSaved(const QString& what, const std::string& target) {
     setStatusText(tr("Saved %1 to %2").arg(what, fileNamePart(nameFromBytes(target))));
 }
 
-QString TForm1::pagesText(int count) {
-    return count == 1 ? tr("1 page") : tr("%1 pages").arg(count);
-}
+QString TForm1::pagesText(int count) { return count == 1 ? tr("1 page") : tr("%1 pages").arg(count); }
 
 void TForm1::runSaveScan() {
     TForm5* progress = m_windows.Form5;
@@ -110,12 +108,15 @@ void TForm1::runSaveScan() {
         };
         if (pdf) {
             const GreyPages grey = ReadGreyPages();
-            ReadingFeed pages(document, [&](int i, Page& page) {
-                progress->ProgBar1()->setValue(i);
-                step(tr("Processing Page %1").arg(i + 1));
-                PreparePdfPage(page, grey);
-                if (i == count - 1) saving();
-            }, FeedRead::StoredFaxForPdf);
+            ReadingFeed pages(
+                document,
+                [&](int i, Page& page) {
+                    progress->ProgBar1()->setValue(i);
+                    step(tr("Processing Page %1").arg(i + 1));
+                    PreparePdfPage(page, grey);
+                    if (i == count - 1) saving();
+                },
+                FeedRead::StoredFaxForPdf);
             if (count == 0) saving();
             SavePdfPages(pages.feed(), target);
         } else {

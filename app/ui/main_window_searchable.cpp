@@ -38,7 +38,8 @@ namespace {
 QString pagesWithoutTextNotice(const std::vector<int>& pages) {
     // The engine's notice, here for the translators.
     static_assert(std::string_view(ocr::kNoTextNotice) == "No text was recognised on this page.");
-    if (pages.size() == 1) return TForm1::tr("Page %1: No text was recognised on this page.").arg(pages.front());
+    if (pages.size() == 1)
+        return TForm1::tr("Page %1: No text was recognised on this page.").arg(pages.front());
     QStringList numbers;
     for (const int page : pages) numbers << QString::number(page);
     return TForm1::tr("Pages %1: No text was recognised on these pages.").arg(numbers.join(", "));
@@ -72,7 +73,8 @@ void TForm1::runSearchableSave() {
     if (!chooseSearchableTarget(target)) return;
     const ocr::LanguagePlan plan = ocr::planLanguages(chosenLanguages(), languageFolders(), ::geteuid());
     if (!plan.missing.empty())
-        m_shell.showMessage(this, translatedCoreText(QString::fromStdString(ocr::missingLanguagesText(plan.missing))));
+        m_shell.showMessage(
+            this, translatedCoreText(QString::fromStdString(ocr::missingLanguagesText(plan.missing))));
     TForm5* progress = m_windows.Form5;
     bool cancelled = false;
     progress->offerCancel([&cancelled] { cancelled = true; });
@@ -108,8 +110,8 @@ void TForm1::runSearchableSave() {
     try {
         // A PDF keeps its pages; the words go over the pages that have none.
         if (IsPdfName(m_state.CurrentDocumentPath)) {
-            const PdfRecognitionSummary pdf =
-                SaveSearchablePdfKeepingPages(m_state.CurrentDocumentPath, target, options, false);
+            const PdfRecognitionSummary pdf = SaveSearchablePdfKeepingPages(m_state.CurrentDocumentPath, target,
+                                                                            options, false);
             summary = pdf.recognised;
             written = pdf.pages;
             kept = KeptPagesText(pdf.keptWithText);
@@ -126,7 +128,8 @@ void TForm1::runSearchableSave() {
     }
     done();
     if (summary.cancelled) {
-        setStatusText(tr("Save Searchable PDF cancelled: %1 was not written").arg(fileNamePart(nameFromBytes(target))));
+        setStatusText(
+            tr("Save Searchable PDF cancelled: %1 was not written").arg(fileNamePart(nameFromBytes(target))));
         return;
     }
     showSaved(pagesText(written), target);
@@ -137,8 +140,7 @@ void TForm1::runSearchableSave() {
 }
 
 // The closing message of a save in which the engine failed on pages: which, and why.
-void TForm1::reportSearchableFailures(const std::string& target,
-                                      const RecognitionSummary& summary) {
+void TForm1::reportSearchableFailures(const std::string& target, const RecognitionSummary& summary) {
     constexpr std::size_t kMostLines = 12;
     const std::vector<std::string> lines = FailureLines(summary);
     QString text = tr("%1 was saved with text on %2 of %3 pages. The engine gave no text for these:\n")
@@ -147,8 +149,7 @@ void TForm1::reportSearchableFailures(const std::string& target,
                        .arg(summary.pages);
     for (std::size_t i = 0; i < lines.size() && i < kMostLines; ++i)
         text += "\n" + translatedCoreText(QString::fromStdString(lines[i]));
-    if (lines.size() > kMostLines)
-        text += tr("\n... and %1 more.").arg(lines.size() - kMostLines);
+    if (lines.size() > kMostLines) text += tr("\n... and %1 more.").arg(lines.size() - kMostLines);
     m_shell.showWarning(this, tr("Save Searchable PDF"), text);
 }
 

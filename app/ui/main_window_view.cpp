@@ -69,10 +69,8 @@ void TForm1::openChosenFile() {
         // document showed. A PDF document is paged through as a TIFF document is.
         m_io1.Params().ImageIndex = 0;
         int count = 1;
-        if (namesTiff(name) || IsPdfName(path))
-            count = openedPageCount(m_io1.LoadTiffPage(path));
-        else if (!m_io1.LoadImageFile(path))
-            throw Error(cannotOpenText(path, "Unknown file format."));
+        if (namesTiff(name) || IsPdfName(path)) count = openedPageCount(m_io1.LoadTiffPage(path));
+        else if (!m_io1.LoadImageFile(path)) throw Error(cannotOpenText(path, "Unknown file format."));
         m_view->Fit();
         m_view->SetAutoFit(true);
         showOpenedDocument(path, count);
@@ -191,7 +189,8 @@ void TForm1::SpeedButton9Click() {
     if (!QFileInfo::exists(guide)) guide = folder + "help.pdf";
     if (!m_shell.openUrl(QUrl::fromLocalFile(guide)))
         m_shell.showMessage(this, tr("The user guide could not be opened: no PDF viewer was found.\n"
-                                     "The guide is %1").arg(guide));
+                                     "The guide is %1")
+                                      .arg(guide));
 }
 
 void TForm1::ComboBox3Change(int index) {
@@ -232,8 +231,9 @@ bool TForm1::readyToQuit(const std::function<void()>& retry) {
     }
     const int pages = scan->unsavedPages();
     if (pages == 0) return true;
-    const QString text = pages == 1 ? tr("1 scanned page has not been saved. Quit and discard it?")
-                                    : tr("%1 scanned pages have not been saved. Quit and discard them?").arg(pages);
+    const QString text = pages == 1
+                             ? tr("1 scanned page has not been saved. Quit and discard it?")
+                             : tr("%1 scanned pages have not been saved. Quit and discard them?").arg(pages);
     if (!m_shell.askOkCancel(this, tr("Confirm"), text)) return false;
     scan->discardPages();
     return true;

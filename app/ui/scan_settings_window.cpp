@@ -33,8 +33,9 @@ TForm6::TForm6(TForm1& form1, QWidget* parent) : QDialog(parent), m_form1(form1)
     setObjectName("Form6");
     setWindowTitle(tr("Settings"));
     auto* column = new QVBoxLayout(this);
-    auto* heading = named(new QLabel(tr("Twain Scanning Settings, only change if you have problems with your scanner"), this),
-                          "Label1");
+    auto* heading = named(
+        new QLabel(tr("Twain Scanning Settings, only change if you have problems with your scanner"), this),
+        "Label1");
     heading->setWordWrap(true);
     column->addWidget(heading);
     for (std::size_t i = 0; i < m_boxes.size(); ++i) {

@@ -67,8 +67,8 @@ protected:
 };
 
 // The core's sentence when no scanner is found, marked here for the translators.
-constexpr const char* kNoScannerSource =
-    QT_TRANSLATE_NOOP("pagimo::app::TFormScan", "No scanner was found. Connect one and press Select Scanner.");
+constexpr const char* kNoScannerSource = QT_TRANSLATE_NOOP(
+    "pagimo::app::TFormScan", "No scanner was found. Connect one and press Select Scanner.");
 static_assert(std::string_view(kNoScannerSource) == kNoScannerText);
 
 constexpr int kThumbHeight = 120;
@@ -173,7 +173,7 @@ void TFormScan::buildControls() {
     connect(m_stop, &QPushButton::clicked, this, &TFormScan::StopClick);
     m_stop->hide();
     m_batchControls = {select, scan, m_rad1, findChild<QRadioButton*>("RadioButton2"), m_checkBox3, m_checkBox2,
-                       clear, save, cancel};
+                       clear,  save, cancel};
 
     // Carriers of the scan action and of the four stored options, never shown.
     m_button2 = button<QPushButton>(this, "Button2", "imageen Scan", QRect(0, 0, 0, 0));
@@ -207,7 +207,9 @@ void TFormScan::FormCreate() {
     // What the manager reports while the program waits on it ("Searching for
     // scanners...", "Receiving page N: R of H lines") shows in the status line.
     host.Status = [this](const std::string& text) { showManagerStatus(QString::fromStdString(text)); };
-    m_io1->OnAcquireBitmap = [this](formats::TIEBitmap& bitmap, bool& handled) { IO1AcquireBitmap(bitmap, handled); };
+    m_io1->OnAcquireBitmap = [this](formats::TIEBitmap& bitmap, bool& handled) {
+        IO1AcquireBitmap(bitmap, handled);
+    };
     m_io1->OnAfterAcquireBitmap = [this](int index) { IO1AfterAcquireBitmap(index); };
     // A buffered transfer reports each strip: the windows repaint within a page too.
     m_io1->OnProgress = [](int) { QCoreApplication::processEvents(); };
@@ -221,12 +223,10 @@ bool TFormScan::event(QEvent* event) {
 bool TFormScan::eventFilter(QObject* watched, QEvent* event) {
     if (watched == m_en1->viewport()) {
         switch (event->type()) {
-            case QEvent::MouseButtonPress:
-            case QEvent::MouseButtonRelease:
-            case QEvent::MouseButtonDblClick:
-                return true;
-            default:
-                break;
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick: return true;
+        default: break;
         }
     }
     return QWidget::eventFilter(watched, event);
@@ -272,9 +272,7 @@ void TFormScan::FormActivate() {
     m_activating = false;
 }
 
-void TFormScan::showPageCount() {
-    m_label3->setText(tr("%1 Page Document").arg(m_strip->PageCount()));
-}
+void TFormScan::showPageCount() { m_label3->setText(tr("%1 Page Document").arg(m_strip->PageCount())); }
 
 void TFormScan::Button1Click() {
     // A scanner plugged in since the list was read is offered too.
@@ -286,7 +284,8 @@ void TFormScan::Button1Click() {
 void TFormScan::showSourceName() {
     const int count = m_io1->SourceCount();
     const QString name =
-        count > 0 ? QString::fromStdString(m_io1->SourceNames(m_io1->TWainParams().CurrentSourceIndex)) : tr("None");
+        count > 0 ? QString::fromStdString(m_io1->SourceNames(m_io1->TWainParams().CurrentSourceIndex))
+                  : tr("None");
     m_label2->setText(name);
     m_label2->setToolTip(name);
     if (m_scanning) return;
@@ -332,7 +331,8 @@ void TFormScan::Button3Click() {
 
 void TFormScan::Button5Click() {
     if (m_strip->PageCount() > 0 &&
-        m_shell.askOkCancel(this, tr("Confirm"), tr("Do you want to save this document before quiting")) && !save())
+        m_shell.askOkCancel(this, tr("Confirm"), tr("Do you want to save this document before quiting")) &&
+        !save())
         return;  // the pages stay for another try
     m_strip->Clear();
     hide();

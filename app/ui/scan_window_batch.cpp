@@ -23,28 +23,22 @@
 namespace pagimo::app {
 
 QString BatchEndSentence(const scan::AcquireResult& result) {
-    const QString count = result.pages <= 0  ? TFormScan::tr("no page was scanned")
+    const QString count = result.pages <= 0   ? TFormScan::tr("no page was scanned")
                           : result.pages == 1 ? TFormScan::tr("1 page was scanned")
                                               : TFormScan::tr("%1 pages were scanned").arg(result.pages);
     switch (result.end) {
-        case scan::BatchEnd::Completed:
-            return result.pages > 0 ? QString() : TFormScan::tr("No page was scanned.");
-        case scan::BatchEnd::Stopped:
-            return TFormScan::tr("Stopped: %1.").arg(count);
-        case scan::BatchEnd::Jammed:
-            return TFormScan::tr("The document feeder is jammed: %1.").arg(count);
-        case scan::BatchEnd::FeederEmpty:
-            return result.pages > 0 ? TFormScan::tr("The feeder is empty: %1.").arg(count)
-                                    : TFormScan::tr("The feeder is empty.");
-        case scan::BatchEnd::NoSource:
-            return TFormScan::tr(kNoScannerText);
-        case scan::BatchEnd::DeviceFailed:
-            break;
+    case scan::BatchEnd::Completed: return result.pages > 0 ? QString() : TFormScan::tr("No page was scanned.");
+    case scan::BatchEnd::Stopped: return TFormScan::tr("Stopped: %1.").arg(count);
+    case scan::BatchEnd::Jammed: return TFormScan::tr("The document feeder is jammed: %1.").arg(count);
+    case scan::BatchEnd::FeederEmpty:
+        return result.pages > 0 ? TFormScan::tr("The feeder is empty: %1.").arg(count)
+                                : TFormScan::tr("The feeder is empty.");
+    case scan::BatchEnd::NoSource: return TFormScan::tr(kNoScannerText);
+    case scan::BatchEnd::DeviceFailed: break;
     }
     // The reason, in the scanner layer's words, starts the sentence.
-    QString reason =
-        result.reason.empty() ? TFormScan::tr("the scanner failed")
-                              : translatedCoreText(QString::fromStdString(result.reason));
+    QString reason = result.reason.empty() ? TFormScan::tr("the scanner failed")
+                                           : translatedCoreText(QString::fromStdString(result.reason));
     if (!reason.isEmpty()) reason[0] = reason[0].toUpper();
     return TFormScan::tr("%1: %2.").arg(reason, count);
 }
@@ -86,7 +80,8 @@ void TFormScan::applyScanSettings(scan::TIETWainParams& params) {
     const bool dialog = m_checkBox2->isChecked();
     int pixelType = m_checkBox3->isChecked() ? 0 : 2;
     double resolution = m_rad1->isChecked() ? 200 : 300;
-    const std::optional<scan::ScannerChoice> last = ReadScannerChoice(m_io1->SourceNames(params.CurrentSourceIndex));
+    const std::optional<scan::ScannerChoice> last =
+        ReadScannerChoice(m_io1->SourceNames(params.CurrentSourceIndex));
     // The source's dialog opens with what the user chose in it the last time.
     if (last && dialog && last->pixelType >= 0) pixelType = last->pixelType;
     if (last && dialog && last->resolution > 0) resolution = last->resolution;
@@ -158,7 +153,8 @@ void TFormScan::showManagerStatus(const QString& status) {
 void TFormScan::enableWindows(bool enable) {
     if (!enable) {
         for (QWidget* window : QApplication::topLevelWidgets()) {
-            if (window == m_proxy.get() || window == this || !window->isVisible() || !window->isEnabled()) continue;
+            if (window == m_proxy.get() || window == this || !window->isVisible() || !window->isEnabled())
+                continue;
             window->setEnabled(false);
             m_disabled.emplace_back(window);
         }

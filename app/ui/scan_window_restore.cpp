@@ -31,8 +31,8 @@ QString dayAndTime(std::int64_t seconds) {
 }
 
 QString restoreQuestion(const AbandonedScan& scan) {
-    const QString pages =
-        scan.pages == 1 ? TFormScan::tr("1 scanned page") : TFormScan::tr("%1 scanned pages").arg(scan.pages);
+    const QString pages = scan.pages == 1 ? TFormScan::tr("1 scanned page")
+                                          : TFormScan::tr("%1 scanned pages").arg(scan.pages);
     return TFormScan::tr("Restore %1 from %2?").arg(pages, dayAndTime(scan.started));
 }
 
@@ -46,7 +46,8 @@ void TFormScan::offerRestore() {
         return;  // no private store folder: nothing can have been kept
     }
     for (const AbandonedScan& scan : found) {
-        if (!m_shell.askChoice(&m_form1, tr("Restore Scan"), restoreQuestion(scan), tr("Restore"), tr("Discard"))) {
+        if (!m_shell.askChoice(&m_form1, tr("Restore Scan"), restoreQuestion(scan), tr("Restore"),
+                               tr("Discard"))) {
             ScanStore::Remove(scan.folder);
             continue;
         }

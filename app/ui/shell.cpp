@@ -106,8 +106,7 @@ Shell Shell::system() {
     };
     // A plain message: no icon, the application's title as caption, one OK button.
     shell.showMessage = [](QWidget* parent, const QString& text) {
-        QMessageBox box(QMessageBox::NoIcon, QApplication::applicationName(), text,
-                        QMessageBox::Ok, parent);
+        QMessageBox box(QMessageBox::NoIcon, QApplication::applicationName(), text, QMessageBox::Ok, parent);
         box.exec();
     };
     shell.openUrl = [](const QUrl& url) { return QDesktopServices::openUrl(url); };

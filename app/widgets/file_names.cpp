@@ -99,16 +99,11 @@ QString printableName(const QString& name) {
     shown.reserve(name.size());
     for (const QChar c : name) {
         const char16_t unit = c.unicode();
-        if (unit == '\n')
-            shown += "\\n";
-        else if (unit == '\t')
-            shown += "\\t";
-        else if (unit < 0x20 || unit == 0x7F)
-            shown += hexByte(unit);
-        else if (isEscapedByte(unit))
-            shown += hexByte(unit - kEscapeBase);
-        else
-            shown += c;
+        if (unit == '\n') shown += "\\n";
+        else if (unit == '\t') shown += "\\t";
+        else if (unit < 0x20 || unit == 0x7F) shown += hexByte(unit);
+        else if (isEscapedByte(unit)) shown += hexByte(unit - kEscapeBase);
+        else shown += c;
     }
     return shown;
 }

@@ -16,8 +16,8 @@ using formats::TIEPixelFormat;
 namespace {
 
 QImage wrapRows(const TIEBitmap& bitmap, QImage::Format format) {
-    return QImage(bitmap.Row(0), bitmap.Width(), bitmap.Height(),
-                  static_cast<qsizetype>(bitmap.RowLength()), format)
+    return QImage(bitmap.Row(0), bitmap.Width(), bitmap.Height(), static_cast<qsizetype>(bitmap.RowLength()),
+                  format)
         .copy();
 }
 
@@ -26,8 +26,8 @@ QImage bilevelToGrey(const TIEBitmap& bitmap) {
     std::array<std::array<uchar, 8>, 256> expand{};
     for (int byte = 0; byte < 256; ++byte)
         for (int bit = 0; bit < 8; ++bit)
-            expand[static_cast<std::size_t>(byte)][static_cast<std::size_t>(bit)] =
-                (byte & (0x80 >> bit)) ? 255 : 0;
+            expand[static_cast<std::size_t>(byte)][static_cast<std::size_t>(bit)] = (byte & (0x80 >> bit)) ? 255
+                                                                                                           : 0;
     const int width = bitmap.Width();
     for (int y = 0; y < bitmap.Height(); ++y) {
         const std::uint8_t* src = bitmap.Row(y);
@@ -99,22 +99,22 @@ QImage reduceBilevel(const TIEBitmap& page, int width, int height) {
 QImage toQImage(const TIEBitmap& bitmap) {
     if (bitmap.Empty()) return {};
     switch (bitmap.PixelFormat()) {
-        case TIEPixelFormat::ie1g: return bilevelToGrey(bitmap);
-        case TIEPixelFormat::ie8g: return wrapRows(bitmap, QImage::Format_Grayscale8);
-        case TIEPixelFormat::ie16g: return wrapRows(bitmap, QImage::Format_Grayscale16);
-        case TIEPixelFormat::ie24RGB: return wrapRows(bitmap, QImage::Format_BGR888);
-        case TIEPixelFormat::ie32RGB: return wrapRows(bitmap, QImage::Format_RGB32);
-        case TIEPixelFormat::ie8p: {
-            QImage image = wrapRows(bitmap, QImage::Format_Indexed8);
-            QList<QRgb> colours;
-            for (const auto& entry : bitmap.Palette()) colours << qRgb(entry.red, entry.green, entry.blue);
-            image.setColorTable(colours);
-            return image;
-        }
-        default: {
-            const TIEBitmap rgb = formats::ConvertedCopy(bitmap, TIEPixelFormat::ie24RGB);
-            return rgb.Empty() ? QImage() : wrapRows(rgb, QImage::Format_BGR888);
-        }
+    case TIEPixelFormat::ie1g: return bilevelToGrey(bitmap);
+    case TIEPixelFormat::ie8g: return wrapRows(bitmap, QImage::Format_Grayscale8);
+    case TIEPixelFormat::ie16g: return wrapRows(bitmap, QImage::Format_Grayscale16);
+    case TIEPixelFormat::ie24RGB: return wrapRows(bitmap, QImage::Format_BGR888);
+    case TIEPixelFormat::ie32RGB: return wrapRows(bitmap, QImage::Format_RGB32);
+    case TIEPixelFormat::ie8p: {
+        QImage image = wrapRows(bitmap, QImage::Format_Indexed8);
+        QList<QRgb> colours;
+        for (const auto& entry : bitmap.Palette()) colours << qRgb(entry.red, entry.green, entry.blue);
+        image.setColorTable(colours);
+        return image;
+    }
+    default: {
+        const TIEBitmap rgb = formats::ConvertedCopy(bitmap, TIEPixelFormat::ie24RGB);
+        return rgb.Empty() ? QImage() : wrapRows(rgb, QImage::Format_BGR888);
+    }
     }
 }
 

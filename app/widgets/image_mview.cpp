@@ -16,9 +16,9 @@ namespace pagimo::app {
 
 namespace {
 
-constexpr int kSpacing = 6;     // between thumbnails and around the row
-constexpr int kPageInset = 4;   // between a thumbnail's box and the page drawn in it
-constexpr int kMarkerWidth = 4; // of the line that shows where dragged pages would go
+constexpr int kSpacing = 6;      // between thumbnails and around the row
+constexpr int kPageInset = 4;    // between a thumbnail's box and the page drawn in it
+constexpr int kMarkerWidth = 4;  // of the line that shows where dragged pages would go
 // Thumbnails kept for pages out of sight, so scrolling back does not draw them again.
 constexpr std::size_t kThumbnailBudget = std::size_t{16} << 20;
 
@@ -162,7 +162,8 @@ void TImageEnMView::paintThumbnail(QPainter& painter, int i) {
 
 void TImageEnMView::paintDropMarker(QPainter& painter) {
     if (m_dropGap < 0) return;
-    const int x = kSpacing + m_dropGap * (m_thumbWidth + kSpacing) - horizontalScrollBar()->value() - kSpacing / 2;
+    const int x = kSpacing + m_dropGap * (m_thumbWidth + kSpacing) - horizontalScrollBar()->value() -
+                  kSpacing / 2;
     const QColor colour = palette().color(QPalette::Highlight);
     painter.fillRect(QRect(x - kMarkerWidth / 2, kSpacing / 2, kMarkerWidth, m_thumbHeight + kSpacing), colour);
 }

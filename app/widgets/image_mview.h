@@ -135,13 +135,13 @@ private:
     bool m_dragReorder = false;
     bool m_showNumbers = false;
     std::vector<int> m_selected;
-    int m_anchor = -1;          // where a Shift selection starts
+    int m_anchor = -1;  // where a Shift selection starts
     // A press on a page that is already selected among others collapses the selection
     // to it only when released without a drag.
     int m_pressedSelected = -1;
     QPoint m_pressAt;
     bool m_pressed = false;
-    int m_dropGap = -1;         // during a drag
+    int m_dropGap = -1;  // during a drag
     QPoint m_dragAt;
     QTimer m_dragScroll;
     // Most recently used first; bounded by kThumbnailBudget bytes beyond the visible ones.

@@ -157,11 +157,11 @@ void TImageEnMView::keyPressEvent(QKeyEvent* event) {
     const int from = std::max(SelectedIndex(), 0);
     int to = -1;
     switch (event->key()) {
-        case Qt::Key_Left: to = from - 1; break;
-        case Qt::Key_Right: to = SelectedIndex() < 0 ? 0 : from + 1; break;
-        case Qt::Key_Home: to = 0; break;
-        case Qt::Key_End: to = ImageCount() - 1; break;
-        default: QAbstractScrollArea::keyPressEvent(event); return;
+    case Qt::Key_Left: to = from - 1; break;
+    case Qt::Key_Right: to = SelectedIndex() < 0 ? 0 : from + 1; break;
+    case Qt::Key_Home: to = 0; break;
+    case Qt::Key_End: to = ImageCount() - 1; break;
+    default: QAbstractScrollArea::keyPressEvent(event); return;
     }
     if (to < 0 || to >= ImageCount()) return;
     // Shift with an arrow key widens the selection from where it started.

@@ -33,23 +33,22 @@ QImage pictureOf(TIEBitmap& bitmap, bool& wraps) {
     if (bitmap.Empty()) return {};
     QImage::Format format = QImage::Format_Invalid;
     switch (bitmap.PixelFormat()) {
-        case TIEPixelFormat::ie1g: format = QImage::Format_Mono; break;
-        case TIEPixelFormat::ie8g: format = QImage::Format_Grayscale8; break;
-        case TIEPixelFormat::ie16g: format = QImage::Format_Grayscale16; break;
-        case TIEPixelFormat::ie24RGB: format = QImage::Format_BGR888; break;
-        case TIEPixelFormat::ie32RGB: format = QImage::Format_RGB32; break;
-        case TIEPixelFormat::ie8p: format = QImage::Format_Indexed8; break;
-        default: return toQImage(bitmap);
+    case TIEPixelFormat::ie1g: format = QImage::Format_Mono; break;
+    case TIEPixelFormat::ie8g: format = QImage::Format_Grayscale8; break;
+    case TIEPixelFormat::ie16g: format = QImage::Format_Grayscale16; break;
+    case TIEPixelFormat::ie24RGB: format = QImage::Format_BGR888; break;
+    case TIEPixelFormat::ie32RGB: format = QImage::Format_RGB32; break;
+    case TIEPixelFormat::ie8p: format = QImage::Format_Indexed8; break;
+    default: return toQImage(bitmap);
     }
     // A writable image over memory it does not own is never copied by Qt for a colour
     // table; the view only ever reads it.
-    QImage image(bitmap.Row(0), bitmap.Width(), bitmap.Height(),
-                 static_cast<qsizetype>(bitmap.RowLength()), format);
+    QImage image(bitmap.Row(0), bitmap.Width(), bitmap.Height(), static_cast<qsizetype>(bitmap.RowLength()),
+                 format);
     if (format == QImage::Format_Mono) image.setColorTable({qRgb(0, 0, 0), qRgb(255, 255, 255)});
     if (format == QImage::Format_Indexed8) {
         QList<QRgb> colours;
-        for (const auto& entry : bitmap.Palette())
-            colours << qRgb(entry.red, entry.green, entry.blue);
+        for (const auto& entry : bitmap.Palette()) colours << qRgb(entry.red, entry.green, entry.blue);
         image.setColorTable(colours);
     }
     wraps = true;
@@ -224,8 +223,7 @@ void TImageEnView::scrollContentsBy(int, int) { viewport()->update(); }
 void TImageEnView::followPage() {
     if (!m_pictureWrapsPage) return;
     const bool same = !m_bitmap.Empty() && m_picture.constBits() == m_bitmap.Row(0) &&
-                      m_picture.width() == m_bitmap.Width() &&
-                      m_picture.height() == m_bitmap.Height() &&
+                      m_picture.width() == m_bitmap.Width() && m_picture.height() == m_bitmap.Height() &&
                       static_cast<std::size_t>(m_picture.bytesPerLine()) == m_bitmap.RowLength() &&
                       m_picture.depth() == m_bitmap.BitsPerPixel();
     if (same) return;
@@ -237,15 +235,13 @@ const QImage& TImageEnView::scaledPicture() {
     const qreal ratio = viewport()->devicePixelRatioF();
     const QSize target = (scaledSize() * ratio).toSize();
     if (m_scaled.size() != target || m_scaled.devicePixelRatio() != ratio) {
-        const auto mode =
-            m_filter == ZoomFilter::Triangle ? Qt::SmoothTransformation : Qt::FastTransformation;
+        const auto mode = m_filter == ZoomFilter::Triangle ? Qt::SmoothTransformation : Qt::FastTransformation;
         // Qt scales from a 32-bit copy of what it is given. A page more than twice the
         // target each way is first reduced by a box filter to at most twice it, so that
         // copy is of the small picture, not of the page.
         if (target.width() > 0 && target.height() > 0 &&
             (m_bitmap.Width() > 2 * target.width() || m_bitmap.Height() > 2 * target.height())) {
-            const TIEBitmap reduced =
-                PreviewCopy(m_bitmap, 2 * target.width(), 2 * target.height());
+            const TIEBitmap reduced = PreviewCopy(m_bitmap, 2 * target.width(), 2 * target.height());
             m_scaled = toQImage(reduced).scaled(target, Qt::IgnoreAspectRatio, mode);
         } else {
             m_scaled = m_picture.scaled(target, Qt::IgnoreAspectRatio, mode);
@@ -268,7 +264,8 @@ void TImageEnView::paintEvent(QPaintEvent* event) {
     } else {
         // Draw only the part of the page that is exposed, magnified by the painter (which
         // works in the screen's own pixels).
-        const QRectF exposed(toPage(event->rect().topLeft()), toPage(event->rect().bottomRight() + QPoint(1, 1)));
+        const QRectF exposed(toPage(event->rect().topLeft()),
+                             toPage(event->rect().bottomRight() + QPoint(1, 1)));
         const QRect source = exposed.toAlignedRect().adjusted(-1, -1, 1, 1).intersected(m_picture.rect());
         painter.setRenderHint(QPainter::SmoothPixmapTransform, m_filter == ZoomFilter::Triangle);
         if (m_picture.format() == QImage::Format_Mono) {
@@ -288,14 +285,17 @@ void TImageEnView::paintEvent(QPaintEvent* event) {
     painter.drawRect(box);
     painter.setPen(QPen(Qt::black, 1));
     painter.setBrush(Qt::white);
-    const std::array<QPointF, 8> handles{box.topLeft(), box.topRight(), box.bottomRight(),
-                                         box.bottomLeft(), QPointF(box.center().x(), box.top()),
+    const std::array<QPointF, 8> handles{box.topLeft(),
+                                         box.topRight(),
+                                         box.bottomRight(),
+                                         box.bottomLeft(),
+                                         QPointF(box.center().x(), box.top()),
                                          QPointF(box.right(), box.center().y()),
                                          QPointF(box.center().x(), box.bottom()),
                                          QPointF(box.left(), box.center().y())};
     for (const QPointF& point : handles)
-        painter.drawRect(QRectF(point - QPointF(kHandleSize / 2.0, kHandleSize / 2.0),
-                                QSizeF(kHandleSize, kHandleSize)));
+        painter.drawRect(
+            QRectF(point - QPointF(kHandleSize / 2.0, kHandleSize / 2.0), QSizeF(kHandleSize, kHandleSize)));
 }
 
 // Handles: 0..3 the corners clockwise from the top left, 4..7 the edges top, right,
@@ -307,8 +307,10 @@ int TImageEnView::handleAt(const QPointF& viewPoint) const {
     const bool nearRight = std::abs(viewPoint.x() - box.right()) <= kHandleReach;
     const bool nearTop = std::abs(viewPoint.y() - box.top()) <= kHandleReach;
     const bool nearBottom = std::abs(viewPoint.y() - box.bottom()) <= kHandleReach;
-    const bool withinX = viewPoint.x() >= box.left() - kHandleReach && viewPoint.x() <= box.right() + kHandleReach;
-    const bool withinY = viewPoint.y() >= box.top() - kHandleReach && viewPoint.y() <= box.bottom() + kHandleReach;
+    const bool withinX = viewPoint.x() >= box.left() - kHandleReach &&
+                         viewPoint.x() <= box.right() + kHandleReach;
+    const bool withinY = viewPoint.y() >= box.top() - kHandleReach &&
+                         viewPoint.y() <= box.bottom() + kHandleReach;
     if (nearTop && nearLeft) return 0;
     if (nearTop && nearRight) return 1;
     if (nearBottom && nearRight) return 2;
@@ -342,22 +344,22 @@ void TImageEnView::dragTo(const QPointF& pagePoint) {
     const QPoint now = pixelAt(pagePoint);
     QRect rect = m_dragStartRect;
     switch (m_drag) {
-        case Drag::Draw: rect = spanning(start, now); break;
-        case Drag::Move: {
-            const QPoint shift = now - start;
-            const int dx = std::clamp(shift.x(), -rect.left(), m_bitmap.Width() - 1 - rect.right());
-            const int dy = std::clamp(shift.y(), -rect.top(), m_bitmap.Height() - 1 - rect.bottom());
-            rect.translate(dx, dy);
-            break;
-        }
-        case Drag::Resize:
-            if (m_handle == 0 || m_handle == 3 || m_handle == 7) rect.setLeft(now.x());
-            if (m_handle == 1 || m_handle == 2 || m_handle == 5) rect.setRight(now.x());
-            if (m_handle == 0 || m_handle == 1 || m_handle == 4) rect.setTop(now.y());
-            if (m_handle == 2 || m_handle == 3 || m_handle == 6) rect.setBottom(now.y());
-            rect = spanning(rect.topLeft(), rect.bottomRight());
-            break;
-        case Drag::None: return;
+    case Drag::Draw: rect = spanning(start, now); break;
+    case Drag::Move: {
+        const QPoint shift = now - start;
+        const int dx = std::clamp(shift.x(), -rect.left(), m_bitmap.Width() - 1 - rect.right());
+        const int dy = std::clamp(shift.y(), -rect.top(), m_bitmap.Height() - 1 - rect.bottom());
+        rect.translate(dx, dy);
+        break;
+    }
+    case Drag::Resize:
+        if (m_handle == 0 || m_handle == 3 || m_handle == 7) rect.setLeft(now.x());
+        if (m_handle == 1 || m_handle == 2 || m_handle == 5) rect.setRight(now.x());
+        if (m_handle == 0 || m_handle == 1 || m_handle == 4) rect.setTop(now.y());
+        if (m_handle == 2 || m_handle == 3 || m_handle == 6) rect.setBottom(now.y());
+        rect = spanning(rect.topLeft(), rect.bottomRight());
+        break;
+    case Drag::None: return;
     }
     m_selection = clippedTo(rect, m_bitmap);
     viewport()->update();

@@ -30,8 +30,7 @@ QString installTranslations(QCoreApplication& app, const QString& folder, const 
         auto* qt = new QTranslator(&app);
         if (qt->load(language, "qtbase", "_", QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
             QCoreApplication::installTranslator(qt);
-        else
-            delete qt;
+        else delete qt;
         return QLocale::languageToCode(language.language());
     }
     return {};

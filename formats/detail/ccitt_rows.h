@@ -40,8 +40,8 @@ inline std::size_t findChanges(const std::uint8_t* row, std::uint32_t width, uns
     while (p < width) {
         const std::size_t byte = p >> 3;
         const unsigned offset = static_cast<unsigned>(p & 7);
-        const std::uint64_t w =
-            (loadBigEndian64(row + byte, rowBytes - byte) ^ senseMask ^ colourMask) << offset;
+        const std::uint64_t w = (loadBigEndian64(row + byte, rowBytes - byte) ^ senseMask ^ colourMask)
+                                << offset;
         if (w == 0) {
             p += 64 - offset;
             continue;
@@ -74,8 +74,8 @@ inline void setRun(std::uint64_t* words, std::size_t start, std::size_t end) {
 // [changes[0], changes[1]), [changes[2], changes[3]), ...; an odd count leaves the last run
 // black to the row's end; everything else, bits past the width included, is white.
 // `words` is scratch space of (width + 63) / 64 words. Writes (width + 7) / 8 bytes.
-inline void paintRow(std::uint8_t* row, std::uint32_t width, const std::int32_t* changes,
-                     std::size_t count, unsigned blackBit, std::uint64_t* words) {
+inline void paintRow(std::uint8_t* row, std::uint32_t width, const std::int32_t* changes, std::size_t count,
+                     unsigned blackBit, std::uint64_t* words) {
     const std::size_t wordCount = (std::size_t{width} + 63) / 64;
     std::fill_n(words, wordCount, 0);
     for (std::size_t i = 0; i < count; i += 2) {

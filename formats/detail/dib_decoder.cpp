@@ -19,13 +19,11 @@ bool isWindowsSize(std::uint32_t size) {
 }
 
 bool validBitCount(int bits) {
-    return bits == 1 || bits == 2 || bits == 4 || bits == 8 || bits == 16 || bits == 24 ||
-           bits == 32;
+    return bits == 1 || bits == 2 || bits == 4 || bits == 8 || bits == 16 || bits == 24 || bits == 32;
 }
 
 // Reads a little-endian 32-bit field of the header, 0 when the header is too short.
-std::uint32_t field32(std::span<const std::uint8_t> dib, std::uint32_t headerSize,
-                      std::size_t offset) {
+std::uint32_t field32(std::span<const std::uint8_t> dib, std::uint32_t headerSize, std::size_t offset) {
     if (offset + 4 > headerSize) return 0;
     ByteCursor c(dib);
     c.seek(offset);
@@ -90,8 +88,7 @@ Status ParseDibHeader(std::span<const std::uint8_t> dib, DibHeader& h) {
     h.pixelsPerMetreY = field32(dib, h.headerSize, 28);
     h.colorsUsed = field32(dib, h.headerSize, 32);
     h.paletteOffset = h.headerSize;
-    if (!validBitCount(h.bitCount))
-        return h.bitCount == 0 ? Status::Unsupported : Status::BadHeader;
+    if (!validBitCount(h.bitCount)) return h.bitCount == 0 ? Status::Unsupported : Status::BadHeader;
     setDefaultMasks(h);
     switch (h.compression) {
     case kDibRgb: return Status::Ok;
@@ -135,15 +132,12 @@ struct Layout {
     bool invertBits = false;
 };
 
-bool isGrey(const PaletteEntry& e, std::uint8_t v) {
-    return e.red == v && e.green == v && e.blue == v;
-}
+bool isGrey(const PaletteEntry& e, std::uint8_t v) { return e.red == v && e.green == v && e.blue == v; }
 
 Layout chooseLayout(const DibHeader& h, std::span<const std::uint8_t> paletteBytes) {
     Layout layout{h};
     const std::size_t entrySize = h.coreHeader ? 3 : 4;
-    const std::size_t count =
-        std::min({DibPaletteCount(h), paletteBytes.size() / entrySize, std::size_t{256}});
+    const std::size_t count = std::min({DibPaletteCount(h), paletteBytes.size() / entrySize, std::size_t{256}});
     for (std::size_t i = 0; i < count; ++i) {
         const std::uint8_t* e = paletteBytes.data() + i * entrySize;
         layout.palette[i] = {e[0], e[1], e[2]};
@@ -204,11 +198,9 @@ void fillDirectRow(const Layout& l, const std::uint8_t* src, std::uint8_t* dst, 
 Status decodeUncompressed(const Layout& l, std::span<const std::uint8_t> pixels, TIEBitmap& out) {
     const DibHeader& h = l.h;
     const auto width = static_cast<std::size_t>(h.width);
-    const std::uint64_t rowBits =
-        static_cast<std::uint64_t>(h.width) * static_cast<std::uint64_t>(h.bitCount);
+    const std::uint64_t rowBits = static_cast<std::uint64_t>(h.width) * static_cast<std::uint64_t>(h.bitCount);
     const std::uint64_t stride = (rowBits + 31) / 32 * 4;
-    if (!out.Allocate(static_cast<int>(h.width), static_cast<int>(h.height), l.format))
-        return Status::TooLarge;
+    if (!out.Allocate(static_cast<int>(h.width), static_cast<int>(h.height), l.format)) return Status::TooLarge;
     for (std::int64_t r = 0; r < h.height; ++r) {
         const std::uint8_t* src = pixels.data() + static_cast<std::size_t>(r) * stride;
         const int y = static_cast<int>(h.topDown ? r : h.height - 1 - r);
@@ -233,8 +225,7 @@ public:
             const unsigned n = m_data[pos], value = m_data[pos + 1];
             pos += 2;
             if (n > 0) {
-                for (unsigned i = 0; i < n; ++i)
-                    put(m_rle4 ? (i % 2 == 0 ? value >> 4 : value & 15) : value);
+                for (unsigned i = 0; i < n; ++i) put(m_rle4 ? (i % 2 == 0 ? value >> 4 : value & 15) : value);
             } else if (value == 0) {
                 m_x = 0;
                 ++m_row;
@@ -277,31 +268,28 @@ private:
 
 }  // namespace
 
-Status CheckDib(const DibHeader& h, std::span<const std::uint8_t> palette,
-                std::span<const std::uint8_t> pixels, const ImageReadLimits& limits,
-                TIEPixelFormat& format) {
+Status CheckDib(const DibHeader& h, std::span<const std::uint8_t> palette, std::span<const std::uint8_t> pixels,
+                const ImageReadLimits& limits, TIEPixelFormat& format) {
     if (const Status s = CheckImageSize(h.width, h.height, limits); s != Status::Ok) return s;
     if (h.compression == kDibRle8 || h.compression == kDibRle4) {
-        const std::uint64_t pixelCount =
-            static_cast<std::uint64_t>(h.width) * static_cast<std::uint64_t>(h.height);
+        const std::uint64_t pixelCount = static_cast<std::uint64_t>(h.width) *
+                                         static_cast<std::uint64_t>(h.height);
         if (pixelCount > (pixels.size() + 2) * std::uint64_t{limits.maxRunLengthPixelsPerByte})
             return Status::TooLarge;
         format = TIEPixelFormat::ie8p;
         return Status::Ok;
     }
-    const std::uint64_t rowBits =
-        static_cast<std::uint64_t>(h.width) * static_cast<std::uint64_t>(h.bitCount);
+    const std::uint64_t rowBits = static_cast<std::uint64_t>(h.width) * static_cast<std::uint64_t>(h.bitCount);
     // The last row's padding is often left out by writers; it is not needed.
-    const std::uint64_t needed =
-        (rowBits + 31) / 32 * 4 * static_cast<std::uint64_t>(h.height - 1) + (rowBits + 7) / 8;
+    const std::uint64_t needed = (rowBits + 31) / 32 * 4 * static_cast<std::uint64_t>(h.height - 1) +
+                                 (rowBits + 7) / 8;
     if (pixels.size() < needed) return Status::Truncated;
     format = chooseLayout(h, palette).format;
     return Status::Ok;
 }
 
 Status DecodeDib(const DibHeader& h, std::span<const std::uint8_t> palette,
-                 std::span<const std::uint8_t> pixels, const ImageReadLimits& limits,
-                 TIEBitmap& out) {
+                 std::span<const std::uint8_t> pixels, const ImageReadLimits& limits, TIEBitmap& out) {
     out.Clear();
     TIEPixelFormat format{};
     if (const Status s = CheckDib(h, palette, pixels, limits, format); s != Status::Ok) return s;

@@ -32,7 +32,7 @@ struct DibHeader {
     std::uint32_t colorsUsed = 0;
     std::uint32_t pixelsPerMetreX = 0;
     std::uint32_t pixelsPerMetreY = 0;
-    bool coreHeader = false;  // 12-byte header: 16-bit sizes, 3-byte palette entries
+    bool coreHeader = false;        // 12-byte header: 16-bit sizes, 3-byte palette entries
     std::size_t paletteOffset = 0;  // from the header's start: after the header and masks
 };
 
@@ -54,11 +54,9 @@ std::size_t DibPaletteCount(const DibHeader& header);
 // The checks DecodeDib makes before it allocates (size, limits, data enough for the
 // rows), with the format it gives; reads no pixel.
 Status CheckDib(const DibHeader& header, std::span<const std::uint8_t> palette,
-                std::span<const std::uint8_t> pixels, const ImageReadLimits& limits,
-                TIEPixelFormat& format);
+                std::span<const std::uint8_t> pixels, const ImageReadLimits& limits, TIEPixelFormat& format);
 
 Status DecodeDib(const DibHeader& header, std::span<const std::uint8_t> palette,
-                 std::span<const std::uint8_t> pixels, const ImageReadLimits& limits,
-                 TIEBitmap& out);
+                 std::span<const std::uint8_t> pixels, const ImageReadLimits& limits, TIEBitmap& out);
 
 }  // namespace pagimo::formats::detail

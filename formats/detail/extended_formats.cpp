@@ -21,9 +21,7 @@ std::uint8_t clampByte(double v) {
     return static_cast<std::uint8_t>(std::lround(v));
 }
 
-std::uint8_t roundedDiv255(int numerator) {
-    return static_cast<std::uint8_t>((numerator + 127) / 255);
-}
+std::uint8_t roundedDiv255(int numerator) { return static_cast<std::uint8_t>((numerator + 127) / 255); }
 
 // --- CIE L*a*b* (CIE 1976) with the D65 white point, sRGB primaries (IEC 61966-2-1) ---
 
@@ -32,17 +30,13 @@ constexpr double kWhiteZ = 1.08883;
 constexpr double kDelta = 6.0 / 29.0;
 constexpr std::size_t kGammaSteps = 16384;
 
-double labInverse(double t) {
-    return t > kDelta ? t * t * t : 3.0 * kDelta * kDelta * (t - 4.0 / 29.0);
-}
+double labInverse(double t) { return t > kDelta ? t * t * t : 3.0 * kDelta * kDelta * (t - 4.0 / 29.0); }
 
 double labForward(double t) {
     return t > kDelta * kDelta * kDelta ? std::cbrt(t) : t / (3.0 * kDelta * kDelta) + 4.0 / 29.0;
 }
 
-double srgbToLinear(double c) {
-    return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
-}
+double srgbToLinear(double c) { return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); }
 
 // sRGB encoding of linear values 0..1 in kGammaSteps steps, as 8-bit values.
 std::vector<std::uint8_t> encodingTable() {
@@ -165,9 +159,8 @@ bool ExtendedToRgb24(const TIEBitmap& source, TIEBitmap& result) {
         });
     case TIEPixelFormat::ieCIELab: {
         const std::vector<std::uint8_t> table = encodingTable();
-        return convertRows(source, rgb, result, [&table](Row in, OutRow out, std::size_t w) {
-            labRowToRgb(in, out, w, table);
-        });
+        return convertRows(source, rgb, result,
+                           [&table](Row in, OutRow out, std::size_t w) { labRowToRgb(in, out, w, table); });
     }
     case TIEPixelFormat::ie32RGB:
         return convertRows(source, rgb, result, [](Row in, OutRow out, std::size_t w) {
@@ -202,9 +195,8 @@ bool Rgb24ToExtended(const TIEBitmap& source, TIEPixelFormat target, TIEBitmap& 
         std::array<double, 256> linear{};
         for (std::size_t i = 0; i < linear.size(); ++i)
             linear[i] = srgbToLinear(static_cast<double>(i) / 255.0);
-        return convertRows(source, target, result, [&linear](Row in, OutRow out, std::size_t w) {
-            rgbRowToLab(in, out, w, linear);
-        });
+        return convertRows(source, target, result,
+                           [&linear](Row in, OutRow out, std::size_t w) { rgbRowToLab(in, out, w, linear); });
     }
     case TIEPixelFormat::ie32RGB:
         return convertRows(source, target, result, [](Row in, OutRow out, std::size_t w) {

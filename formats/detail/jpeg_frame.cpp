@@ -58,11 +58,9 @@ std::optional<JpegFrame> ReadJpegFrame(std::span<const std::uint8_t> data) {
         const auto body = in.bytes(*length - 2u);
         if (!body) return std::nullopt;
         if (IsFrameMarker(*marker)) return ReadFrameSegment(*body, *marker, frame);
-        if (*marker == kApp0 && body->size() >= 5 && std::equal(body->begin(), body->begin() + 5,
-                                                                "JFIF"))
+        if (*marker == kApp0 && body->size() >= 5 && std::equal(body->begin(), body->begin() + 5, "JFIF"))
             frame.jfif = true;
-        if (*marker == kApp14 && body->size() >= 12 && std::equal(body->begin(), body->begin() + 5,
-                                                                  "Adobe"))
+        if (*marker == kApp14 && body->size() >= 12 && std::equal(body->begin(), body->begin() + 5, "Adobe"))
             frame.adobeTransform = (*body)[11];
     }
 }

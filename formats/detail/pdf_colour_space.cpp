@@ -24,7 +24,8 @@ ColourKind DeviceKind(const std::string& name) {
 }
 
 // The lookup bytes of an indexed space: a string or a stream (ISO 32000-1, 8.6.6.3).
-std::vector<std::uint8_t> LookupBytes(QPDFObjectHandle lookup, std::size_t wanted, const PdfReadLimits& limits) {
+std::vector<std::uint8_t> LookupBytes(QPDFObjectHandle lookup, std::size_t wanted,
+                                      const PdfReadLimits& limits) {
     if (lookup.isString()) {
         const std::string text = lookup.getStringValue();
         return {text.begin(), text.end()};
@@ -88,8 +89,8 @@ ColourSpace ResolveArray(QPDFObjectHandle space, QPDFObjectHandle resources, con
         if (base.kind != ColourKind::Gray && base.kind != ColourKind::Rgb && base.kind != ColourKind::Cmyk)
             return result;
         const int entries = hival.getIntValueAsInt() + 1;
-        const auto bytes = LookupBytes(space.getArrayItem(3), static_cast<std::size_t>(entries * base.components()),
-                                       limits);
+        const auto bytes = LookupBytes(space.getArrayItem(3),
+                                       static_cast<std::size_t>(entries * base.components()), limits);
         result.kind = ColourKind::Indexed;
         result.palette = Palette(base.kind, entries, bytes);
         if (result.palette.empty()) result.kind = ColourKind::Other;
@@ -97,16 +98,16 @@ ColourSpace ResolveArray(QPDFObjectHandle space, QPDFObjectHandle resources, con
     return result;
 }
 
-ColourSpace Resolve(QPDFObjectHandle space, QPDFObjectHandle resources, const PdfReadLimits& limits, int depth) {
+ColourSpace Resolve(QPDFObjectHandle space, QPDFObjectHandle resources, const PdfReadLimits& limits,
+                    int depth) {
     if (space.isNull()) return {};
     if (depth > kMaxNameDepth) return {ColourKind::Other, {}};
     if (space.isName()) {
         const ColourKind kind = DeviceKind(space.getName());
         if (kind != ColourKind::Other) return {kind, {}};
-        QPDFObjectHandle named =
-            resources.isDictionary() && resources.getKey("/ColorSpace").isDictionary()
-                ? resources.getKey("/ColorSpace").getKey(space.getName())
-                : QPDFObjectHandle::newNull();
+        QPDFObjectHandle named = resources.isDictionary() && resources.getKey("/ColorSpace").isDictionary()
+                                     ? resources.getKey("/ColorSpace").getKey(space.getName())
+                                     : QPDFObjectHandle::newNull();
         if (named.isNull()) return {ColourKind::Other, {}};
         return Resolve(named, resources, limits, depth + 1);
     }

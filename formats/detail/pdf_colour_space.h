@@ -38,7 +38,6 @@ struct ColourSpace {
 // The colour space an image's /ColorSpace names, a name looked up in the resources'
 // /ColorSpace dictionary when it is not a device name. Other for the spaces we do not
 // follow (Lab, Separation, DeviceN, Pattern, damaged ones).
-ColourSpace ResolveColourSpace(QPDFObjectHandle space, QPDFObjectHandle resources,
-                               const PdfReadLimits& limits);
+ColourSpace ResolveColourSpace(QPDFObjectHandle space, QPDFObjectHandle resources, const PdfReadLimits& limits);
 
 }  // namespace pagimo::formats::detail

@@ -71,8 +71,7 @@ public:
     Scanner(const PdfReadLimits& limits, ContentScan& scan) : m_limits(limits), m_scan(scan) {}
 
     // Scans one content (a stream or an array of streams) drawn with ctm and resources.
-    PdfResult scan(QPDFObjectHandle contents, QPDFObjectHandle resources, const PdfMatrix& ctm,
-                   int depth) {
+    PdfResult scan(QPDFObjectHandle contents, QPDFObjectHandle resources, const PdfMatrix& ctm, int depth) {
         std::vector<std::uint8_t> data;
         if (const PdfResult read = readContent(contents, data); !read.ok()) return read;
         return tokens(data, resources, ctm, depth);
@@ -130,7 +129,8 @@ private:
             }
             const std::string& op = token.getValue();
             if (op == "q") {
-                if (saved.size() < kMaxSavedStates) saved.push_back(state); else ++unsaved;
+                if (saved.size() < kMaxSavedStates) saved.push_back(state);
+                else ++unsaved;
             } else if (op == "Q") {
                 if (unsaved > 0) {
                     --unsaved;
@@ -177,8 +177,7 @@ private:
         const std::size_t first = m_operands.size() - count;
         for (std::size_t i = 0; i < count; ++i) {
             const QPDFTokenizer::Token& t = m_operands[first + i];
-            if (t.getType() != QPDFTokenizer::tt_integer && t.getType() != QPDFTokenizer::tt_real)
-                return false;
+            if (t.getType() != QPDFTokenizer::tt_integer && t.getType() != QPDFTokenizer::tt_real) return false;
             // Read without the locale, whose decimal point may not be ".".
             const std::string& text = t.getValue();
             const auto parsed = std::from_chars(text.data(), text.data() + text.size(), out[i]);
@@ -192,8 +191,7 @@ private:
         return m_operands.back().getValue();
     }
 
-    PdfResult operate(const std::string& op, GraphicsState& state, QPDFObjectHandle resources,
-                      int depth) {
+    PdfResult operate(const std::string& op, GraphicsState& state, QPDFObjectHandle resources, int depth) {
         double v[6];
         if (op == "cm") {
             if (numbers(6, v)) state.ctm = PdfMatrix{v[0], v[1], v[2], v[3], v[4], v[5]}.then(state.ctm);
@@ -219,8 +217,8 @@ private:
             m_pathOther = true;
         } else if (op == "W" || op == "W*") {
             m_pendingClip = true;
-        } else if (op == "S" || op == "s" || op == "f" || op == "F" || op == "f*" || op == "B" ||
-                   op == "B*" || op == "b" || op == "b*" || op == "n") {
+        } else if (op == "S" || op == "s" || op == "f" || op == "F" || op == "f*" || op == "B" || op == "B*" ||
+                   op == "b" || op == "b*" || op == "n") {
             endPath(op != "n");
         } else if (op == "sh") {
             m_scan.otherPainting = true;
@@ -242,8 +240,7 @@ private:
         m_pathRects.clear();
     }
 
-    PdfResult draw(const std::string& name, const GraphicsState& state, QPDFObjectHandle resources,
-                   int depth) {
+    PdfResult draw(const std::string& name, const GraphicsState& state, QPDFObjectHandle resources, int depth) {
         QPDFObjectHandle object = Resource(resources, "/XObject", name);
         if (!object.isStream()) return {};
         QPDFObjectHandle dict = object.getDict();
@@ -285,8 +282,8 @@ private:
 
 }  // namespace
 
-PdfResult ScanPageContent(QPDFObjectHandle contents, QPDFObjectHandle resources,
-                          const PdfReadLimits& limits, ContentScan& scan) {
+PdfResult ScanPageContent(QPDFObjectHandle contents, QPDFObjectHandle resources, const PdfReadLimits& limits,
+                          ContentScan& scan) {
     scan = {};
     return Scanner(limits, scan).scan(contents, resources, PdfMatrix{}, 0);
 }

@@ -15,8 +15,8 @@
 namespace pagimo::formats::detail {
 
 struct DrawnImage {
-    QPDFObjectHandle image;  // the image XObject
-    PdfMatrix matrix;        // maps the unit square onto the page's user space
+    QPDFObjectHandle image;      // the image XObject
+    PdfMatrix matrix;            // maps the unit square onto the page's user space
     QPDFObjectHandle resources;  // where names in the image's dictionary are looked up
 };
 
@@ -33,7 +33,7 @@ struct ContentScan {
 // them) with the page's resources. Statuses: TooLarge (StreamTooLarge) when the content
 // with its forms passes limits.maxContentBytes, BadCode (Damaged) when a content stream
 // cannot be decoded.
-PdfResult ScanPageContent(QPDFObjectHandle contents, QPDFObjectHandle resources,
-                          const PdfReadLimits& limits, ContentScan& scan);
+PdfResult ScanPageContent(QPDFObjectHandle contents, QPDFObjectHandle resources, const PdfReadLimits& limits,
+                          ContentScan& scan);
 
 }  // namespace pagimo::formats::detail

@@ -12,8 +12,8 @@ struct PdfMatrix {
 
     // This matrix applied first, then m (the "cm" rule: the new CTM is this x CTM).
     PdfMatrix then(const PdfMatrix& m) const {
-        return {a * m.a + b * m.c,       a * m.b + b * m.d,       c * m.a + d * m.c,
-                c * m.b + d * m.d,       e * m.a + f * m.c + m.e, e * m.b + f * m.d + m.f};
+        return {a * m.a + b * m.c, a * m.b + b * m.d,       c * m.a + d * m.c,
+                c * m.b + d * m.d, e * m.a + f * m.c + m.e, e * m.b + f * m.d + m.f};
     }
     void apply(double x, double y, double& outX, double& outY) const {
         outX = a * x + c * y + e;
@@ -42,8 +42,8 @@ inline PdfRect MappedBounds(const PdfMatrix& m, double x, double y, double w, do
     m.apply(x + w, y, xs[1], ys[1]);
     m.apply(x, y + h, xs[2], ys[2]);
     m.apply(x + w, y + h, xs[3], ys[3]);
-    return {*std::min_element(xs, xs + 4), *std::min_element(ys, ys + 4),
-            *std::max_element(xs, xs + 4), *std::max_element(ys, ys + 4)};
+    return {*std::min_element(xs, xs + 4), *std::min_element(ys, ys + 4), *std::max_element(xs, xs + 4),
+            *std::max_element(ys, ys + 4)};
 }
 
 // Whether inner covers outer but for a tolerance on each edge: a point and a half, or half a

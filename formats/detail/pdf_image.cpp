@@ -144,7 +144,8 @@ void PlanJpeg(QPDFObjectHandle image, const Filters& filters, const ColourSpace&
         (space.kind != ColourKind::Gray && space.kind != ColourKind::Rgb))
         return;
     std::vector<std::uint8_t> head;
-    if (ReadStreamData(image, qpdf_dl_none, limits.maxStreamBytes, head, kJpegHeadBytes).result != StreamRead::Ok)
+    if (ReadStreamData(image, qpdf_dl_none, limits.maxStreamBytes, head, kJpegHeadBytes).result !=
+        StreamRead::Ok)
         return;
     const auto frame = ReadJpegFrame(head);
     if (!frame || frame->arithmetic || frame->width != plan.width || frame->height != plan.height ||
@@ -226,8 +227,8 @@ void Invert(TIEBitmap& bitmap) {
     for (std::uint8_t& b : bitmap.Pixels()) b = static_cast<std::uint8_t>(~b);
 }
 
-PdfResult DecodeFax(QPDFObjectHandle image, const ImagePlan& plan, const PdfReadLimits& limits,
-                    bool keepStored, TIEBitmap& bitmap) {
+PdfResult DecodeFax(QPDFObjectHandle image, const ImagePlan& plan, const PdfReadLimits& limits, bool keepStored,
+                    TIEBitmap& bitmap) {
     QPDFObjectHandle dict = image.getDict();
     const Filters filters = FiltersOf(dict);
     FaxCoding coding{};
@@ -243,7 +244,8 @@ PdfResult DecodeFax(QPDFObjectHandle image, const ImagePlan& plan, const PdfRead
     options.coding = coding;
     const auto width = static_cast<std::uint32_t>(plan.width);
     const auto rows = static_cast<std::uint32_t>(plan.height);
-    const FaxDecodeResult r = decodeFaxStrip(data, width, rows, options, {}, bitmap.Pixels(), bitmap.RowLength());
+    const FaxDecodeResult r = decodeFaxStrip(data, width, rows, options, {}, bitmap.Pixels(),
+                                             bitmap.RowLength());
     if (r.status != Status::Ok) {
         bitmap.Clear();
         return {Status::BadCode, PdfProblem::Damaged};
@@ -287,8 +289,8 @@ void Subsampling(const JpegFrame& frame, StoredImage& stored) {
     stored.subsamplingY = c[0].vertical;
 }
 
-PdfResult DecodeDct(QPDFObjectHandle image, const ImagePlan& plan, const PdfReadLimits& limits,
-                    bool keepStored, TIEBitmap& bitmap) {
+PdfResult DecodeDct(QPDFObjectHandle image, const ImagePlan& plan, const PdfReadLimits& limits, bool keepStored,
+                    TIEBitmap& bitmap) {
     std::vector<std::uint8_t> data;
     if (const PdfResult read = RawData(image, limits, data); !read.ok()) return read;
     JpegDecodeOptions options;
@@ -362,7 +364,8 @@ void SamplesToBitmap(const std::vector<std::uint8_t>& data, std::size_t rowBytes
             }
             break;
         case TIEPixelFormat::ie8p:
-            for (std::size_t x = 0; x < width; ++x) out[x] = static_cast<std::uint8_t>(std::min<std::size_t>(Index(in, x, bits), last));
+            for (std::size_t x = 0; x < width; ++x)
+                out[x] = static_cast<std::uint8_t>(std::min<std::size_t>(Index(in, x, bits), last));
             break;
         case TIEPixelFormat::ieCMYK:
             for (std::size_t x = 0; x < 4 * width; ++x) out[x] = Sample8(in, x, bits);
@@ -386,13 +389,16 @@ PdfResult DecodePixels(QPDFObjectHandle image, QPDFObjectHandle resources, const
     bool inverted = false;
     PlainDecode(dict.getKey("/Decode"), 1, 1, inverted);
     inverted = inverted && space.kind == ColourKind::Gray;
-    const std::uint64_t rowBytes =
-        (static_cast<std::uint64_t>(plan.width) * static_cast<std::uint64_t>(space.components()) *
-             static_cast<std::uint64_t>(bits) + 7) / 8;
+    const std::uint64_t rowBytes = (static_cast<std::uint64_t>(plan.width) *
+                                        static_cast<std::uint64_t>(space.components()) *
+                                        static_cast<std::uint64_t>(bits) +
+                                    7) /
+                                   8;
     const std::uint64_t total = rowBytes * static_cast<std::uint64_t>(plan.height);
     if (total > limits.maxStreamBytes) return {Status::TooLarge, PdfProblem::StreamTooLarge};
     std::vector<std::uint8_t> data;
-    const StreamReadResult read = ReadStreamData(image, qpdf_dl_specialized, limits.maxStreamBytes, data, total);
+    const StreamReadResult read = ReadStreamData(image, qpdf_dl_specialized, limits.maxStreamBytes, data,
+                                                 total);
     if (read.result == StreamRead::TooLarge) return {Status::TooLarge, PdfProblem::StreamTooLarge};
     if (data.size() < total) {
         if (read.result == StreamRead::Damaged) return {Status::BadCode, PdfProblem::Damaged};

@@ -16,7 +16,7 @@ struct ImagePlan {
     PdfPageCoding coding = PdfPageCoding::Rendered;  // Rendered: not ours to decode
     std::string filter;                              // as PdfPageInfo::filter
     int faxK = 0;
-    int width = 0;   // as stored
+    int width = 0;  // as stored
     int height = 0;
     TIEPixelFormat pixelFormat = TIEPixelFormat::None;  // of the decode
 };

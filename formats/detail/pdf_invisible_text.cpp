@@ -16,8 +16,7 @@ constexpr std::size_t kMaxSavedModes = 1024;
 class Filter {
 public:
     explicit Filter(std::span<const std::uint8_t> content)
-        : m_content(content),
-          m_buffer(const_cast<unsigned char*>(content.data()), content.size()),
+        : m_content(content), m_buffer(const_cast<unsigned char*>(content.data()), content.size()),
           m_input(std::make_shared<BufferInputSource>("content", &m_buffer)) {
         m_tokenizer.allowEOF();
     }
@@ -121,8 +120,6 @@ private:
 
 }  // namespace
 
-FilteredContent WithoutInvisibleText(std::span<const std::uint8_t> content) {
-    return Filter(content).run();
-}
+FilteredContent WithoutInvisibleText(std::span<const std::uint8_t> content) { return Filter(content).run(); }
 
 }  // namespace pagimo::formats::detail

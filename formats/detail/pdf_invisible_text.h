@@ -11,8 +11,8 @@ namespace pagimo::formats::detail {
 
 struct FilteredContent {
     std::vector<std::uint8_t> content;
-    bool changed = false;              // some text was removed
-    std::vector<std::string> drawn;    // the names of the XObjects drawn (Do), in order
+    bool changed = false;            // some text was removed
+    std::vector<std::string> drawn;  // the names of the XObjects drawn (Do), in order
 };
 
 // The content without its invisible text-showing operators and their operands: Tj and TJ

@@ -13,7 +13,6 @@ namespace pagimo::formats::detail {
 // and, after "Length", the entries Filter and DecodeParms (when a filter applies),
 // ColorSpace and BitsPerComponent. Updates params as AddPdfPage documents. Returns
 // Unsupported for an empty bitmap or a failed conversion, or the encoder's status.
-Status EncodePdfPageImage(const TIEBitmap& bitmap, TIOParamsVals& params,
-                          TIEPDFStreamObject& image);
+Status EncodePdfPageImage(const TIEBitmap& bitmap, TIOParamsVals& params, TIEPDFStreamObject& image);
 
 }  // namespace pagimo::formats::detail

@@ -85,7 +85,8 @@ PdfResult LayOutImage(const ContentScan& scan, PageLayout& layout, const PdfRead
     if (!drawn.matrix.finite()) return {};
     const PdfRect placed = MappedBounds(drawn.matrix, 0, 0, 1, 1);
     if (!Matches(placed, layout.box)) return {};
-    if (!std::all_of(scan.clips.begin(), scan.clips.end(), [&](const PdfRect& c) { return Covers(c, layout.box); }))
+    if (!std::all_of(scan.clips.begin(), scan.clips.end(),
+                     [&](const PdfRect& c) { return Covers(c, layout.box); }))
         return {};
     const int orientation = OrientationOf(drawn.matrix, layout.info.rotate);
     if (orientation == 0) return {};
@@ -124,7 +125,8 @@ double LargestImageDpi(const ContentScan& scan) {
         const double pixels = w.getNumericValue() * h.getNumericValue();
         if (across <= 0 || down <= 0 || !std::isfinite(pixels) || pixels <= most) continue;
         most = pixels;
-        dpi = std::max(w.getNumericValue() * kPointsPerInch / across, h.getNumericValue() * kPointsPerInch / down);
+        dpi = std::max(w.getNumericValue() * kPointsPerInch / across,
+                       h.getNumericValue() * kPointsPerInch / down);
     }
     return dpi;
 }

@@ -14,8 +14,8 @@
 namespace pagimo::formats::detail {
 
 struct PageLayout {
-    PdfPageInfo info;  // the pixel size of a rendering is estimated here
-    PdfRect box;       // the crop box within the media box, in user space
+    PdfPageInfo info;                 // the pixel size of a rendering is estimated here
+    PdfRect box;                      // the crop box within the media box, in user space
     std::optional<DrawnImage> image;  // the one image the page is, decoded as plan says
     ImagePlan plan;
     int orientation = 1;  // TIFF Orientation of the stored image as the page shows it

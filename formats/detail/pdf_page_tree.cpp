@@ -47,8 +47,7 @@ private:
     PdfResult visit(Pending& next) {
         QPDFObjectHandle node = next.node;
         if (!node.isDictionary()) return {};  // a kid that is no node is passed over
-        if (next.ancestors->count(node.getObjGen()) != 0)
-            return {Status::BadCode, PdfProblem::PageTreeLoop};
+        if (next.ancestors->count(node.getObjGen()) != 0) return {Status::BadCode, PdfProblem::PageTreeLoop};
         PdfPageEntry inherited = next.inherited;
         Inherit(node, "/Resources", inherited.resources);
         Inherit(node, "/MediaBox", inherited.mediaBox);
@@ -92,7 +91,8 @@ PdfResult WalkPageTree(QPDF& pdf, const PdfReadLimits& limits, std::vector<PdfPa
     if (!root.isDictionary()) return {Status::BadCode, PdfProblem::Damaged};
     // A count beyond the limit is refused at once; a count that lies is caught by the walk.
     QPDFObjectHandle count = root.getKey("/Count");
-    if (count.isInteger() && count.getIntValue() > limits.maxPages) return {Status::TooLarge, PdfProblem::TooManyPages};
+    if (count.isInteger() && count.getIntValue() > limits.maxPages)
+        return {Status::TooLarge, PdfProblem::TooManyPages};
     return TreeWalk(limits, pages).run(root);
 }
 

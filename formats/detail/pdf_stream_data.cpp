@@ -44,8 +44,7 @@ private:
 }  // namespace
 
 StreamReadResult ReadStreamData(QPDFObjectHandle stream, qpdf_stream_decode_level_e level,
-                                std::uint64_t maxBytes, std::vector<std::uint8_t>& out,
-                                std::uint64_t enough) {
+                                std::uint64_t maxBytes, std::vector<std::uint8_t>& out, std::uint64_t enough) {
     out.clear();
     StreamReadResult result;
     BoundedBuffer buffer(out, maxBytes, enough);

@@ -70,8 +70,8 @@ std::vector<std::string> Filtered(QPDFObjectHandle stream, const PdfReadLimits& 
 }
 
 // Removes the invisible text of the content and of the forms it draws, each form once.
-void RemoveInvisibleText(QPDFObjectHandle contents, QPDFObjectHandle resources,
-                         const PdfReadLimits& limits, int depth, std::set<QPDFObjGen>& done) {
+void RemoveInvisibleText(QPDFObjectHandle contents, QPDFObjectHandle resources, const PdfReadLimits& limits,
+                         int depth, std::set<QPDFObjGen>& done) {
     std::vector<QPDFObjectHandle> streams;
     if (contents.isStream()) streams.push_back(contents);
     for (int i = 0; contents.isArray() && i < contents.getArrayNItems(); ++i)
@@ -81,7 +81,8 @@ void RemoveInvisibleText(QPDFObjectHandle contents, QPDFObjectHandle resources,
         for (const std::string& name : Filtered(stream, limits)) {
             if (depth >= limits.maxFormDepth || !resources.isDictionary()) continue;
             QPDFObjectHandle xobjects = resources.getKey("/XObject");
-            QPDFObjectHandle form = xobjects.isDictionary() ? xobjects.getKey(name) : QPDFObjectHandle::newNull();
+            QPDFObjectHandle form = xobjects.isDictionary() ? xobjects.getKey(name)
+                                                            : QPDFObjectHandle::newNull();
             if (!form.isStream() || !form.getDict().getKey("/Subtype").isNameAndEquals("/Form")) continue;
             QPDFObjectHandle own = form.getDict().getKey("/Resources");
             RemoveInvisibleText(form, own.isDictionary() ? own : resources, limits, depth + 1, done);
@@ -154,7 +155,8 @@ PdfResult TextOverlay::add(QPDF& pdf, PdfPageEntry& page, const PageLayout& layo
     QPDFObjectHandle dict = form.getDict();
     dict.replaceKey("/Type", QPDFObjectHandle::newName("/XObject"));
     dict.replaceKey("/Subtype", QPDFObjectHandle::newName("/Form"));
-    dict.replaceKey("/BBox", QPDFObjectHandle::newArray(QPDFObjectHandle::Rectangle(0, 0, layer.width, layer.height)));
+    dict.replaceKey("/BBox",
+                    QPDFObjectHandle::newArray(QPDFObjectHandle::Rectangle(0, 0, layer.width, layer.height)));
     QPDFObjectHandle fonts = QPDFObjectHandle::newDictionary();
     fonts.replaceKey(std::string("/") + kTextLayerFont, font(pdf));
     QPDFObjectHandle formResources = QPDFObjectHandle::newDictionary();

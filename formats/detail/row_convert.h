@@ -13,8 +13,7 @@ namespace pagimo::formats::detail {
 // rowFn(sourceRow, resultRow, width) for every row. Returns false (result empty) when
 // the allocation is refused.
 template <class RowFn>
-bool convertRows(const TIEBitmap& source, TIEPixelFormat target, TIEBitmap& result,
-                 RowFn&& rowFn) {
+bool convertRows(const TIEBitmap& source, TIEPixelFormat target, TIEBitmap& result, RowFn&& rowFn) {
     if (!result.Allocate(source.Width(), source.Height(), target)) return false;
     const auto width = static_cast<std::size_t>(source.Width());
     for (int y = 0; y < source.Height(); ++y) rowFn(source.Row(y), result.Row(y), width);

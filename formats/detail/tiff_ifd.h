@@ -28,8 +28,7 @@ public:
     // Adds an entry whose values are `bytes` (little-endian, count values of the type): up
     // to 4 bytes inside the entry (zero-padded), otherwise written now at the next even
     // offset. A tag already present is ignored. False when writing failed.
-    bool add(std::uint16_t tag, tiff::FieldType type, std::uint32_t count,
-             std::span<const std::uint8_t> bytes);
+    bool add(std::uint16_t tag, tiff::FieldType type, std::uint32_t count, std::span<const std::uint8_t> bytes);
     bool addShort(std::uint16_t tag, std::uint16_t value);
     bool addShorts(std::uint16_t tag, std::span<const std::uint16_t> values);
     bool addLong(std::uint16_t tag, std::uint32_t value);

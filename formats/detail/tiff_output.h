@@ -14,8 +14,7 @@ namespace pagimo::formats::detail {
 
 class PageOutput {
 public:
-    PageOutput(Stream& stream, const ProgressRecord& progress)
-        : m_stream(stream), m_progress(progress) {}
+    PageOutput(Stream& stream, const ProgressRecord& progress) : m_stream(stream), m_progress(progress) {}
 
     // Writes the bytes; false (abort flag set) on a short write or when already failed.
     bool write(std::span<const std::uint8_t> bytes) {

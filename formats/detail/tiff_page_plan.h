@@ -33,16 +33,16 @@ struct PagePlan {
     const TIEBitmap* working() const { return usesOwned ? &owned : source; }
 
     RowLayout layout = RowLayout::Rgb8;
-    int bits = 8;                     // bits per sample written
-    int samples = 3;                  // samples per pixel written
-    std::uint16_t photometric = 2;    // TIFF PhotometricInterpretation value
-    std::uint16_t compression = 1;    // TIFF Compression value
-    std::uint8_t code = 0;            // TIFFCompression after normalisation
-    bool predictor = false;           // horizontal differencing
-    bool writeAlpha = false;          // a last sample of alpha (ExtraSamples)
-    bool faxTwoD = false;             // Group 3 with 2-D rows
-    std::vector<PaletteEntry> colorMap;       // written ColorMap entries (photometric 3)
-    LzwCompressFn lzw;                // a caller's LZW routine; empty = the built-in encoder
+    int bits = 8;                        // bits per sample written
+    int samples = 3;                     // samples per pixel written
+    std::uint16_t photometric = 2;       // TIFF PhotometricInterpretation value
+    std::uint16_t compression = 1;       // TIFF Compression value
+    std::uint8_t code = 0;               // TIFFCompression after normalisation
+    bool predictor = false;              // horizontal differencing
+    bool writeAlpha = false;             // a last sample of alpha (ExtraSamples)
+    bool faxTwoD = false;                // Group 3 with 2-D rows
+    std::vector<PaletteEntry> colorMap;  // written ColorMap entries (photometric 3)
+    LzwCompressFn lzw;                   // a caller's LZW routine; empty = the built-in encoder
     JpegEncodeOptions jpeg;
 
     std::size_t rowBytes() const;

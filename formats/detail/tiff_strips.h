@@ -30,7 +30,6 @@ void BuildRow(const PagePlan& plan, int y, std::vector<std::uint8_t>& row);
 // each row and stops after a row once the abort flag is set. zipLevel is the zlib level for
 // Deflate, fillOrder the TIFF FillOrder for the fax codings. False when writing or coding
 // failed (abort flag set).
-bool WriteStrips(PageOutput& out, const PagePlan& plan, int zipLevel, int fillOrder,
-                 StripTable& table);
+bool WriteStrips(PageOutput& out, const PagePlan& plan, int zipLevel, int fillOrder, StripTable& table);
 
 }  // namespace pagimo::formats::detail

@@ -29,8 +29,7 @@ inline std::uint64_t loadWord(const std::uint8_t* row, std::size_t rowLength, st
 }
 
 // Stores the bytes of a word back into a row, never past rowLength.
-inline void storeWord(std::uint8_t* row, std::size_t rowLength, std::size_t offset,
-                      std::uint64_t word) {
+inline void storeWord(std::uint8_t* row, std::size_t rowLength, std::size_t offset, std::uint64_t word) {
     if constexpr (std::endian::native == std::endian::little) word = __builtin_bswap64(word);
     const std::size_t n = offset < rowLength ? std::min<std::size_t>(8, rowLength - offset) : 0;
     std::memcpy(row + offset, &word, n);

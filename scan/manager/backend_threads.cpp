@@ -40,7 +40,8 @@ SANE_Status BackendThreads::Start(SANE_Handle handle) {
     const SANE_Status status = sane_start(handle);
     const std::vector<pid_t> after = threadsOfThisProcess();
     m_started.clear();
-    std::set_difference(after.begin(), after.end(), before.begin(), before.end(), std::back_inserter(m_started));
+    std::set_difference(after.begin(), after.end(), before.begin(), before.end(),
+                        std::back_inserter(m_started));
     return status;
 }
 

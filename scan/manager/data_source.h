@@ -18,8 +18,7 @@ public:
     // Answers one triplet of the application (capabilities, user interface, events,
     // image information and transfers, pending transfers). On TWRC_FAILURE the source
     // sets condition to the reason.
-    virtual TW_UINT16 Entry(TW_UINT32 dg, TW_UINT16 dat, TW_UINT16 msg, void* data,
-                            TW_UINT16& condition) = 0;
+    virtual TW_UINT16 Entry(TW_UINT32 dg, TW_UINT16 dat, TW_UINT16 msg, void* data, TW_UINT16& condition) = 0;
 };
 
 // A family of sources (the scripted test sources, the SANE devices).

@@ -42,9 +42,8 @@ SourceManager& theManager() {
 
 extern "C" {
 
-__attribute__((visibility("default"))) TW_UINT16 DSM_Entry(TW_IDENTITY* origin, TW_IDENTITY* dest,
-                                                           TW_UINT32 dg, TW_UINT16 dat,
-                                                           TW_UINT16 msg, TW_MEMREF data) {
+__attribute__((visibility("default"))) TW_UINT16 DSM_Entry(TW_IDENTITY* origin, TW_IDENTITY* dest, TW_UINT32 dg,
+                                                           TW_UINT16 dat, TW_UINT16 msg, TW_MEMREF data) {
     try {
         return theManager().Entry(origin, dest, dg, dat, msg, data);
     } catch (...) {

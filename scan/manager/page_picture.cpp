@@ -38,7 +38,8 @@ bool readBytes(const std::string& path, std::vector<std::uint8_t>& bytes) {
 
 bool decode(std::span<const std::uint8_t> data, formats::TIEBitmap& bitmap) {
     formats::TIOParamsVals params;
-    if (formats::IsTiffStream(data)) return formats::ReadTiffPage(bitmap, data, &params, {}) > 0 && !bitmap.Empty();
+    if (formats::IsTiffStream(data))
+        return formats::ReadTiffPage(bitmap, data, &params, {}) > 0 && !bitmap.Empty();
     formats::ImageReader reader = nullptr;
     if (formats::IsPng(data)) reader = formats::ReadPng;
     else if (startsWith(data, {0xFF, 0xD8})) reader = formats::ReadJpeg;

@@ -41,9 +41,13 @@ TW_UINT16 PagedSource::Entry(TW_UINT32 dg, TW_UINT16 dat, TW_UINT16 msg, void* d
     return unsupported(condition);
 }
 
-TW_UINT16 PagedSource::setupFile(TW_UINT16, TW_SETUPFILEXFER&, TW_UINT16& condition) { return unsupported(condition); }
+TW_UINT16 PagedSource::setupFile(TW_UINT16, TW_SETUPFILEXFER&, TW_UINT16& condition) {
+    return unsupported(condition);
+}
 TW_UINT16 PagedSource::fileTransfer(TW_UINT16& condition) { return unsupported(condition); }
-TW_UINT16 PagedSource::layout(TW_UINT16, TW_IMAGELAYOUT&, TW_UINT16& condition) { return unsupported(condition); }
+TW_UINT16 PagedSource::layout(TW_UINT16, TW_IMAGELAYOUT&, TW_UINT16& condition) {
+    return unsupported(condition);
+}
 
 void PagedSource::enable() {
     m_enabled = true;
@@ -66,7 +70,8 @@ TW_UINT16 PagedSource::post(TW_EVENT& e, bool ready, bool close) {
 std::size_t CutStrip(const RenderedPage& page, std::size_t row, std::size_t maxRows, TW_IMAGEMEMXFER& x) {
     const auto [buffer, capacity] = StripBufferOf(x);
     if (buffer == nullptr || page.stride == 0 || capacity < page.stride) return 0;
-    const std::size_t left = static_cast<std::size_t>(page.height) - std::min<std::size_t>(row, static_cast<std::size_t>(page.height));
+    const std::size_t left = static_cast<std::size_t>(page.height) -
+                             std::min<std::size_t>(row, static_cast<std::size_t>(page.height));
     const std::size_t rows = std::min({capacity / page.stride, left, maxRows});
     std::memcpy(buffer, page.rows.data() + row * page.stride, rows * page.stride);
     x.Compression = TWCP_NONE;

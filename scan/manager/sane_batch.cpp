@@ -90,7 +90,8 @@ std::optional<SaneBatch::Page> SaneBatch::readPage(BackendThreads& threads, int 
     Page page;
     page.status = threads.Start(m_handle);
     if (m_progress.stop || (page.status == SANE_STATUS_NO_DOCS && number > 1)) return std::nullopt;
-    std::string why = page.status == SANE_STATUS_NO_DOCS ? "no document in the feeder" : sane_strstatus(page.status);
+    std::string why = page.status == SANE_STATUS_NO_DOCS ? "no document in the feeder"
+                                                         : sane_strstatus(page.status);
     if (page.status == SANE_STATUS_GOOD)
         page.status = ReadSaneImage(m_handle, threads, m_vanilla, page.image, why, &m_progress);
     if (m_progress.stop) return std::nullopt;

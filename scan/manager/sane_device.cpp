@@ -37,8 +37,12 @@ struct Option {
     SANE_Int index = -1;
     const SANE_Option_Descriptor* d = nullptr;
     explicit operator bool() const { return d != nullptr; }
-    bool settable() const { return d != nullptr && SANE_OPTION_IS_ACTIVE(d->cap) && SANE_OPTION_IS_SETTABLE(d->cap); }
-    bool numeric() const { return d != nullptr && (d->type == SANE_TYPE_INT || d->type == SANE_TYPE_FIXED) && d->size >= 4; }
+    bool settable() const {
+        return d != nullptr && SANE_OPTION_IS_ACTIVE(d->cap) && SANE_OPTION_IS_SETTABLE(d->cap);
+    }
+    bool numeric() const {
+        return d != nullptr && (d->type == SANE_TYPE_INT || d->type == SANE_TYPE_FIXED) && d->size >= 4;
+    }
 };
 
 // A numeric option's allowed values: a range (quant 0 = any) or a list.
@@ -50,9 +54,8 @@ struct Allowed {
     double snap(double v) const {
         if (!range) {
             if (list.empty()) return v;
-            return *std::min_element(list.begin(), list.end(), [v](double a, double b) {
-                return std::fabs(a - v) < std::fabs(b - v);
-            });
+            return *std::min_element(list.begin(), list.end(),
+                                     [v](double a, double b) { return std::fabs(a - v) < std::fabs(b - v); });
         }
         v = std::clamp(v, min, max);
         if (quant > 0) v = std::min(max, min + std::round((v - min) / quant) * quant);
@@ -90,13 +93,15 @@ private:
     std::string getString(const Option& o) const {
         if (!o || o.d->type != SANE_TYPE_STRING || o.d->size < 1) return {};
         std::vector<char> value(static_cast<std::size_t>(o.d->size) + 1, '\0');
-        if (sane_control_option(m_handle, o.index, SANE_ACTION_GET_VALUE, value.data(), nullptr) != SANE_STATUS_GOOD)
+        if (sane_control_option(m_handle, o.index, SANE_ACTION_GET_VALUE, value.data(), nullptr) !=
+            SANE_STATUS_GOOD)
             return {};
         return value.data();
     }
     bool setString(const Option& o, const std::string& text) {
         if (!o.settable() || o.d->type != SANE_TYPE_STRING) return false;
-        std::vector<char> value(std::max<std::size_t>(static_cast<std::size_t>(o.d->size), text.size() + 1), '\0');
+        std::vector<char> value(std::max<std::size_t>(static_cast<std::size_t>(o.d->size), text.size() + 1),
+                                '\0');
         std::memcpy(value.data(), text.data(), text.size());
         return report(o, sane_control_option(m_handle, o.index, SANE_ACTION_SET_VALUE, value.data(), nullptr));
     }
@@ -109,7 +114,8 @@ private:
     std::optional<double> getNumber(const Option& o) const {
         if (!o.numeric() || !SANE_OPTION_IS_ACTIVE(o.d->cap)) return std::nullopt;
         std::vector<SANE_Word> value(static_cast<std::size_t>(o.d->size) / sizeof(SANE_Word) + 1, 0);
-        if (sane_control_option(m_handle, o.index, SANE_ACTION_GET_VALUE, value.data(), nullptr) != SANE_STATUS_GOOD)
+        if (sane_control_option(m_handle, o.index, SANE_ACTION_GET_VALUE, value.data(), nullptr) !=
+            SANE_STATUS_GOOD)
             return std::nullopt;
         return toDouble(o, value[0]);
     }
@@ -120,7 +126,8 @@ private:
     }
     bool report(const Option& o, SANE_Status status) const {
         if (status == SANE_STATUS_GOOD) return true;
-        std::cerr << "pagimo scanner " << m_device << ": option " << o.d->name << ": " << sane_strstatus(status) << '\n';
+        std::cerr << "pagimo scanner " << m_device << ": option " << o.d->name << ": " << sane_strstatus(status)
+                  << '\n';
         return false;
     }
     Allowed allowed(const Option& o) const {
@@ -134,13 +141,15 @@ private:
             a.quant = toDouble(o, r.quant);
         } else if (o.d->constraint_type == SANE_CONSTRAINT_WORD_LIST && o.d->constraint.word_list != nullptr) {
             const SANE_Word* w = o.d->constraint.word_list;
-            for (SANE_Word i = 1; i <= std::min<SANE_Word>(w[0], 1000); ++i) a.list.push_back(toDouble(o, w[i]));
+            for (SANE_Word i = 1; i <= std::min<SANE_Word>(w[0], 1000); ++i)
+                a.list.push_back(toDouble(o, w[i]));
         }
         return a;
     }
     static std::vector<std::string> strings(const Option& o) {
         std::vector<std::string> out;
-        if (!o || o.d->type != SANE_TYPE_STRING || o.d->constraint_type != SANE_CONSTRAINT_STRING_LIST) return out;
+        if (!o || o.d->type != SANE_TYPE_STRING || o.d->constraint_type != SANE_CONSTRAINT_STRING_LIST)
+            return out;
         for (const SANE_String_Const* s = o.d->constraint.string_list; s != nullptr && *s != nullptr; ++s)
             out.emplace_back(*s);
         return out;
@@ -174,7 +183,9 @@ private:
 
         m_sources = strings(find(SANE_NAME_SCAN_SOURCE));
         for (const std::string& s : m_sources) {
-            std::string& kind = namesDuplex(s) ? m_duplexSource : namesFeeder(s) ? m_feederSource : m_flatbedSource;
+            std::string& kind = namesDuplex(s)   ? m_duplexSource
+                                : namesFeeder(s) ? m_feederSource
+                                                 : m_flatbedSource;
             if (kind.empty()) kind = s;
         }
         const std::string chosen = getString(find(SANE_NAME_SCAN_SOURCE));
@@ -206,8 +217,9 @@ private:
             else if (mode == m_grayMode) wanted = TWPT_GRAY;
             else if (mode == m_colorMode) wanted = TWPT_RGB;
         }
-        return std::find(m_pixelTypes.begin(), m_pixelTypes.end(), wanted) != m_pixelTypes.end() ? wanted
-                                                                                              : m_pixelTypes.front();
+        return std::find(m_pixelTypes.begin(), m_pixelTypes.end(), wanted) != m_pixelTypes.end()
+                   ? wanted
+                   : m_pixelTypes.front();
     }
 
     Option resolutionOption(bool y) const {
@@ -239,7 +251,8 @@ private:
             const bool bilevelAsGray = m_pixelType == TWPT_BW && m_lineartMode.empty();
             const double wanted = bilevelAsGray ? 1 : 8;
             const Allowed a = allowed(depth);
-            if (bilevelAsGray || std::find(a.list.begin(), a.list.end(), wanted) != a.list.end()) setNumber(depth, wanted);
+            if (bilevelAsGray || std::find(a.list.begin(), a.list.end(), wanted) != a.list.end())
+                setNumber(depth, wanted);
         }
         const Option x = resolutionOption(false), y = resolutionOption(true);
         setNumber(x, m_dpiX);
@@ -262,7 +275,8 @@ private:
     static Answer list16(const std::vector<int>& items, int current) {
         std::vector<std::uint32_t> slots(items.begin(), items.end());
         const auto at = std::find(items.begin(), items.end(), current);
-        return {TWON_ENUMERATION, Enumeration(TWTY_UINT16, slots, static_cast<std::uint32_t>(at - items.begin()))};
+        return {TWON_ENUMERATION,
+                Enumeration(TWTY_UINT16, slots, static_cast<std::uint32_t>(at - items.begin()))};
     }
 
     Answer resolution(double current) const {
@@ -292,7 +306,8 @@ private:
         case ICAP_XRESOLUTION: return resolution(m_dpiX);
         case ICAP_YRESOLUTION: return resolution(m_dpiY);
         case ICAP_UNITS: return list16({TWUN_INCHES}, TWUN_INCHES);
-        case ICAP_PIXELFLAVOR: return list16({TWPF_CHOCOLATE, TWPF_VANILLA}, m_vanilla ? TWPF_VANILLA : TWPF_CHOCOLATE);
+        case ICAP_PIXELFLAVOR:
+            return list16({TWPF_CHOCOLATE, TWPF_VANILLA}, m_vanilla ? TWPF_VANILLA : TWPF_CHOCOLATE);
         case ICAP_COMPRESSION: return one(TWTY_UINT16, TWCP_NONE);
         case ICAP_PLANARCHUNKY: return one(TWTY_UINT16, TWPC_CHUNKY);
         case ICAP_XFERMECH: return list16({TWSX_NATIVE, TWSX_MEMORY}, m_mechanism);
@@ -344,7 +359,8 @@ private:
         const int whole = static_cast<int>(std::lround(value));
         switch (cap) {
         case ICAP_PIXELTYPE:
-            if (std::find(m_pixelTypes.begin(), m_pixelTypes.end(), whole) == m_pixelTypes.end()) return std::nullopt;
+            if (std::find(m_pixelTypes.begin(), m_pixelTypes.end(), whole) == m_pixelTypes.end())
+                return std::nullopt;
             m_pixelType = whole;
             return TWRC_SUCCESS;
         case ICAP_XRESOLUTION:
@@ -382,8 +398,10 @@ private:
         if (msg == MSG_GET || msg == MSG_GETDEFAULT || msg == MSG_GETCURRENT) {
             const Area a = msg == MSG_GETDEFAULT ? m_surface : m_area;
             l = TW_IMAGELAYOUT{};
-            l.Frame = {ToFix32((a.left - m_surface.left) / kMmPerInch), ToFix32((a.top - m_surface.top) / kMmPerInch),
-                       ToFix32((a.right - m_surface.left) / kMmPerInch), ToFix32((a.bottom - m_surface.top) / kMmPerInch)};
+            l.Frame = {ToFix32((a.left - m_surface.left) / kMmPerInch),
+                       ToFix32((a.top - m_surface.top) / kMmPerInch),
+                       ToFix32((a.right - m_surface.left) / kMmPerInch),
+                       ToFix32((a.bottom - m_surface.top) / kMmPerInch)};
             l.DocumentNumber = l.PageNumber = l.FrameNumber = 1;
             return TWRC_SUCCESS;
         }
@@ -392,14 +410,19 @@ private:
             return TWRC_SUCCESS;
         }
         if (msg != MSG_SET || !hasArea()) return TWRC_FAILURE;
-        const auto mm = [](TW_FIX32 f) { return std::round((f.Whole + f.Frac / 65536.0) * kMmPerInch * 100) / 100; };
+        const auto mm = [](TW_FIX32 f) {
+            return std::round((f.Whole + f.Frac / 65536.0) * kMmPerInch * 100) / 100;
+        };
         Area wanted{m_surface.left + mm(l.Frame.Left), m_surface.top + mm(l.Frame.Top),
                     m_surface.left + mm(l.Frame.Right), m_surface.top + mm(l.Frame.Bottom)};
-        Area a{std::clamp(wanted.left, m_surface.left, m_surface.right), std::clamp(wanted.top, m_surface.top, m_surface.bottom),
-               std::clamp(wanted.right, m_surface.left, m_surface.right), std::clamp(wanted.bottom, m_surface.top, m_surface.bottom)};
+        Area a{std::clamp(wanted.left, m_surface.left, m_surface.right),
+               std::clamp(wanted.top, m_surface.top, m_surface.bottom),
+               std::clamp(wanted.right, m_surface.left, m_surface.right),
+               std::clamp(wanted.bottom, m_surface.top, m_surface.bottom)};
         if (a.right <= a.left || a.bottom <= a.top) return TWRC_FAILURE;
         m_area = a;
-        const bool exact = a.left == wanted.left && a.top == wanted.top && a.right == wanted.right && a.bottom == wanted.bottom;
+        const bool exact = a.left == wanted.left && a.top == wanted.top && a.right == wanted.right &&
+                           a.bottom == wanted.bottom;
         return exact ? TWRC_SUCCESS : TWRC_CHECKSTATUS;
     }
 
@@ -419,14 +442,16 @@ private:
             if (std::fabs(v - dpi) < 0.01) s.resolutions.push_back(dpi);
         }
         for (double v : m_resolutions.list)
-            if (std::find(s.resolutions.begin(), s.resolutions.end(), static_cast<int>(v)) == s.resolutions.end())
+            if (std::find(s.resolutions.begin(), s.resolutions.end(), static_cast<int>(v)) ==
+                s.resolutions.end())
                 s.resolutions.push_back(static_cast<int>(v));
         std::sort(s.resolutions.begin(), s.resolutions.end());
         s.resolution = static_cast<int>(std::lround(m_dpiX));
         for (const std::string* offered : {&m_flatbedSource, &m_feederSource, &m_duplexSource})
             if (!offered->empty()) s.sources.push_back(*offered);
         if (s.sources.size() < 2) s.sources.clear();
-        s.source = static_cast<int>(std::find(s.sources.begin(), s.sources.end(), chosenSource()) - s.sources.begin());
+        s.source =
+            static_cast<int>(std::find(s.sources.begin(), s.sources.end(), chosenSource()) - s.sources.begin());
         if (hasArea()) {
             s.maxWidth = m_surface.right - m_surface.left;
             s.maxHeight = m_surface.bottom - m_surface.top;
@@ -438,7 +463,8 @@ private:
         const int shown = dialog.Show(s);
         if (shown == -2) return true;  // no display: scan with the settings as they are
         if (shown != 1) return false;
-        if (s.mode >= 0 && s.mode < static_cast<int>(types.size())) m_pixelType = types[static_cast<std::size_t>(s.mode)];
+        if (s.mode >= 0 && s.mode < static_cast<int>(types.size()))
+            m_pixelType = types[static_cast<std::size_t>(s.mode)];
         if (s.resolution > 0) m_dpiX = m_dpiY = m_resolutions.snap(s.resolution);
         if (s.source >= 0 && s.source < static_cast<int>(s.sources.size())) {
             const std::string& chosen = s.sources[static_cast<std::size_t>(s.source)];
@@ -446,7 +472,8 @@ private:
             m_duplexEnabled = chosen == m_duplexSource;
         }
         if (hasArea() && s.right > s.left && s.bottom > s.top)
-            m_area = {m_surface.left + s.left, m_surface.top + s.top, m_surface.left + std::min(s.right, s.maxWidth),
+            m_area = {m_surface.left + s.left, m_surface.top + s.top,
+                      m_surface.left + std::min(s.right, s.maxWidth),
                       m_surface.top + std::min(s.bottom, s.maxHeight)};
         return true;
     }

@@ -17,10 +17,22 @@ public:
         std::vector<const char*> modes, sources;
         for (const auto& m : s.modes) modes.push_back(m.c_str());
         for (const auto& v : s.sources) sources.push_back(v.c_str());
-        PagimoSaneDialogData d{s.device.c_str(), modes.data(), static_cast<int>(modes.size()), s.mode,
-                               s.resolutions.data(), static_cast<int>(s.resolutions.size()), s.resolution,
-                               sources.data(), static_cast<int>(sources.size()), s.source,
-                               s.maxWidth, s.maxHeight, s.left, s.top, s.right, s.bottom};
+        PagimoSaneDialogData d{s.device.c_str(),
+                               modes.data(),
+                               static_cast<int>(modes.size()),
+                               s.mode,
+                               s.resolutions.data(),
+                               static_cast<int>(s.resolutions.size()),
+                               s.resolution,
+                               sources.data(),
+                               static_cast<int>(sources.size()),
+                               s.source,
+                               s.maxWidth,
+                               s.maxHeight,
+                               s.left,
+                               s.top,
+                               s.right,
+                               s.bottom};
         const int result = show(&d);
         if (result == 1) {
             s.mode = d.mode;

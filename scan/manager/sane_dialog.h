@@ -9,14 +9,14 @@
 namespace pagimo::scan::manager {
 
 struct SaneDialogSettings {
-    std::string device;                 // title: the source's name
-    std::vector<std::string> modes;     // the device's scan modes, e.g. "Lineart", "Gray", "Color"
-    int mode = 0;                       // index into modes
-    std::vector<int> resolutions;       // dots per inch offered
+    std::string device;              // title: the source's name
+    std::vector<std::string> modes;  // the device's scan modes, e.g. "Lineart", "Gray", "Color"
+    int mode = 0;                    // index into modes
+    std::vector<int> resolutions;    // dots per inch offered
     int resolution = 300;
-    std::vector<std::string> sources;   // "Flatbed", "Automatic Document Feeder", ...; may be empty
+    std::vector<std::string> sources;  // "Flatbed", "Automatic Document Feeder", ...; may be empty
     int source = 0;
-    double maxWidth = 0, maxHeight = 0;  // the surface in millimetres; 0 = no area option
+    double maxWidth = 0, maxHeight = 0;               // the surface in millimetres; 0 = no area option
     double left = 0, top = 0, right = 0, bottom = 0;  // the scan area in millimetres
 };
 

@@ -23,7 +23,7 @@ constexpr auto kReaderEnd = std::chrono::milliseconds(200);
 // How one frame's rows land in the page.
 struct FrameLayout {
     SANE_Parameters p{};
-    int channel = -1;           // 0..2 for a red, green or blue frame; -1 for all
+    int channel = -1;             // 0..2 for a red, green or blue frame; -1 for all
     std::size_t sampleBytes = 1;  // 2 for 16-bit samples
 };
 
@@ -34,8 +34,8 @@ std::size_t dataBytesOf(const SANE_Parameters& p) {
 }
 
 bool checkFrame(const SANE_Parameters& p, bool first, const RenderedPage& page, std::string& why) {
-    const bool channelFrame =
-        p.format == SANE_FRAME_RED || p.format == SANE_FRAME_GREEN || p.format == SANE_FRAME_BLUE;
+    const bool channelFrame = p.format == SANE_FRAME_RED || p.format == SANE_FRAME_GREEN ||
+                              p.format == SANE_FRAME_BLUE;
     if (p.format != SANE_FRAME_GRAY && p.format != SANE_FRAME_RGB && !channelFrame) {
         why = "frame format " + std::to_string(p.format) + " is not supported";
         return false;
@@ -48,11 +48,10 @@ bool checkFrame(const SANE_Parameters& p, bool first, const RenderedPage& page, 
         why = "1-bit colour is not supported";
         return false;
     }
-    if (p.pixels_per_line < 1 || p.pixels_per_line > 1'000'000 || p.lines < -1 ||
-        p.bytes_per_line < 1 || static_cast<std::size_t>(p.bytes_per_line) < dataBytesOf(p)) {
-        why = "the device describes an impossible image (" + std::to_string(p.pixels_per_line) +
-              " pixels, " + std::to_string(p.bytes_per_line) + " bytes a line, " +
-              std::to_string(p.lines) + " lines)";
+    if (p.pixels_per_line < 1 || p.pixels_per_line > 1'000'000 || p.lines < -1 || p.bytes_per_line < 1 ||
+        static_cast<std::size_t>(p.bytes_per_line) < dataBytesOf(p)) {
+        why = "the device describes an impossible image (" + std::to_string(p.pixels_per_line) + " pixels, " +
+              std::to_string(p.bytes_per_line) + " bytes a line, " + std::to_string(p.lines) + " lines)";
         return false;
     }
     if (!first && (!channelFrame || page.bits != 24 || p.pixels_per_line != page.width ||
@@ -178,7 +177,8 @@ SANE_Status readFrame(SANE_Handle handle, BackendThreads& threads, const FrameLa
             }
         }
         for (; at + bpl <= n; at += bpl) putRow(chunk.data() + at);
-        partial.insert(partial.end(), chunk.begin() + static_cast<long>(at), chunk.begin() + static_cast<long>(n));
+        partial.insert(partial.end(), chunk.begin() + static_cast<long>(at),
+                       chunk.begin() + static_cast<long>(n));
         if (progress != nullptr) progress->rows = static_cast<int>(y);
         if (page.rows.size() > kMaxSanePageBytes) {
             why = "the page of unknown length passed " + std::to_string(kMaxSanePageBytes >> 20) + " MB";

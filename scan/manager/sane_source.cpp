@@ -194,7 +194,8 @@ private:
         const int b = image->bits;
         info.BitsPerPixel = static_cast<TW_INT16>(b);
         info.SamplesPerPixel = b == 24 ? 3 : 1;
-        for (int i = 0; i < info.SamplesPerPixel; ++i) info.BitsPerSample[i] = static_cast<TW_INT16>(b == 24 ? 8 : b);
+        for (int i = 0; i < info.SamplesPerPixel; ++i)
+            info.BitsPerSample[i] = static_cast<TW_INT16>(b == 24 ? 8 : b);
         info.PixelType = static_cast<TW_INT16>(b == 1 ? TWPT_BW : b == 8 ? TWPT_GRAY : TWPT_RGB);
         info.Compression = TWCP_NONE;
         return TWRC_SUCCESS;
@@ -320,7 +321,8 @@ std::vector<TW_IDENTITY> SaneProvider::List() {
             for (const SANE_Device** d = list; *d != nullptr; ++d) {
                 const auto text = [](SANE_String_Const s) { return std::string(s != nullptr ? s : ""); };
                 if ((*d)->name != nullptr && *(*d)->name != '\0')
-                    found.push_back({text((*d)->name), text((*d)->vendor), text((*d)->model), text((*d)->type)});
+                    found.push_back(
+                        {text((*d)->name), text((*d)->vendor), text((*d)->model), text((*d)->type)});
             }
         }
         const auto ids = SaneIdentities(found);
@@ -341,7 +343,8 @@ std::unique_ptr<DataSource> SaneProvider::Open(const TW_IDENTITY& identity) {
             std::cerr << "pagimo scanner " << d.name << ": cannot open: " << sane_strstatus(status) << '\n';
             return nullptr;
         }
-        return std::make_unique<SaneSource>(m_runtime, handle, d.name, TwainProductName(d.identity), m_dialog, m_status);
+        return std::make_unique<SaneSource>(m_runtime, handle, d.name, TwainProductName(d.identity), m_dialog,
+                                            m_status);
     }
     return nullptr;
 }

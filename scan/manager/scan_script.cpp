@@ -38,8 +38,8 @@ int integer(const std::string& text, int min, int max) {
     int v = 0;
     const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
     if (ec != std::errc{} || end != text.data() + text.size() || v < min || v > max)
-        throw ScriptError("\"" + text + "\" is not a whole number from " + std::to_string(min) +
-                          " to " + std::to_string(max));
+        throw ScriptError("\"" + text + "\" is not a whole number from " + std::to_string(min) + " to " +
+                          std::to_string(max));
     return v;
 }
 
@@ -63,13 +63,20 @@ int mechanism(const std::string& w) {
 }
 
 PageFault fault(const std::string& w) {
-    static const std::pair<const char*, PageFault> kFaults[] = {
-        {"none", PageFault::None}, {"cancel", PageFault::Cancel}, {"failure", PageFault::Failure},
-        {"close", PageFault::Close}, {"zero-width", PageFault::ZeroWidth}, {"huge", PageFault::Huge},
-        {"bad-dib", PageFault::BadDib}, {"lie-bytes", PageFault::LieBytes},
-        {"short-row", PageFault::ShortRow}, {"beyond-buffer", PageFault::BeyondBuffer},
-        {"missing-file", PageFault::MissingFile}, {"damaged-file", PageFault::DamagedFile},
-        {"jam", PageFault::Jam}, {"nomedia", PageFault::NoMedia}};
+    static const std::pair<const char*, PageFault> kFaults[] = {{"none", PageFault::None},
+                                                                {"cancel", PageFault::Cancel},
+                                                                {"failure", PageFault::Failure},
+                                                                {"close", PageFault::Close},
+                                                                {"zero-width", PageFault::ZeroWidth},
+                                                                {"huge", PageFault::Huge},
+                                                                {"bad-dib", PageFault::BadDib},
+                                                                {"lie-bytes", PageFault::LieBytes},
+                                                                {"short-row", PageFault::ShortRow},
+                                                                {"beyond-buffer", PageFault::BeyondBuffer},
+                                                                {"missing-file", PageFault::MissingFile},
+                                                                {"damaged-file", PageFault::DamagedFile},
+                                                                {"jam", PageFault::Jam},
+                                                                {"nomedia", PageFault::NoMedia}};
     for (const auto& [name, f] : kFaults)
         if (w == name) return f;
     throw ScriptError("unknown fault \"" + w + "\"");
@@ -94,7 +101,7 @@ void pageKey(ScriptPage& p, const std::string& key, const std::string& value) {
         if (w.empty()) throw ScriptError("content needs a kind");
         const std::string& kind = w[0];
         if (kind == "white" || kind == "black" || kind == "colour") {
-            p.content = kind == "white" ? PageContent::White
+            p.content = kind == "white"   ? PageContent::White
                         : kind == "black" ? PageContent::Black
                                           : PageContent::Colour;
         } else if (kind == "grey" && w.size() == 2) {

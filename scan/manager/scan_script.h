@@ -66,15 +66,27 @@ namespace pagimo::scan::manager {
 
 enum class PageContent { White, Black, Grey, Checker, Colour, Image };
 enum class PageFault {
-    None, Cancel, Failure, Close, ZeroWidth, Huge, BadDib, LieBytes, ShortRow, BeyondBuffer,
-    MissingFile, DamagedFile, Jam, NoMedia
+    None,
+    Cancel,
+    Failure,
+    Close,
+    ZeroWidth,
+    Huge,
+    BadDib,
+    LieBytes,
+    ShortRow,
+    BeyondBuffer,
+    MissingFile,
+    DamagedFile,
+    Jam,
+    NoMedia
 };
 enum class ResolutionKind { OneValue, Enumeration, Range };
 
 struct ScriptPage {
     double widthInches = 2, heightInches = 3;
     int pixelWidth = 0, pixelHeight = 0;  // 0: from the size in inches
-    int bits = 0;                          // 0: from the pixel type
+    int bits = 0;                         // 0: from the pixel type
     PageContent content = PageContent::White;
     int contentValue = 0;  // grey level or checker square size
     std::string imagePath;

@@ -38,8 +38,7 @@ TW_IDENTITY identityOf(const ScriptSource& s) {
 
 class ScriptedSource : public PagedSource {
 public:
-    ScriptedSource(const ScriptSource& def, std::string trace)
-        : m_def(def), m_trace(std::move(trace)) {
+    ScriptedSource(const ScriptSource& def, std::string trace) : m_def(def), m_trace(std::move(trace)) {
         m_units = def.units;
         m_pixelType = def.pixelTypes.front();
         const auto& r = def.resolutions;
@@ -63,9 +62,7 @@ private:
     }
 
     // ---- pages ----
-    std::size_t pageCount() const {
-        return m_def.pages.size() * static_cast<std::size_t>(m_def.repeat);
-    }
+    std::size_t pageCount() const { return m_def.pages.size() * static_cast<std::size_t>(m_def.repeat); }
     const ScriptPage& page() const { return m_def.pages[m_index % m_def.pages.size()]; }
     const ScriptPage* findImagePage() const {
         for (const auto& p : m_def.pages)
@@ -79,13 +76,11 @@ private:
     double dpi(double v) const { return v > 0 ? v : 300; }
     int pixelWidth() const {
         const auto& p = page();
-        return p.pixelWidth != 0 ? p.pixelWidth
-                                 : static_cast<int>(std::lround(p.widthInches * dpi(m_dpiX)));
+        return p.pixelWidth != 0 ? p.pixelWidth : static_cast<int>(std::lround(p.widthInches * dpi(m_dpiX)));
     }
     int pixelHeight() const {
         const auto& p = page();
-        return p.pixelHeight != 0 ? p.pixelHeight
-                                  : static_cast<int>(std::lround(p.heightInches * dpi(m_dpiY)));
+        return p.pixelHeight != 0 ? p.pixelHeight : static_cast<int>(std::lround(p.heightInches * dpi(m_dpiY)));
     }
     bool render() {
         if (m_renderedIndex == m_index && !m_page.rows.empty()) return true;
@@ -175,14 +170,15 @@ private:
                 condition = TWCC_CAPUNSUPPORTED;
                 return TWRC_FAILURE;
             }
-            const TW_UINT16 conType = cap.Cap == ICAP_UNITS || cap.Cap == ICAP_PIXELTYPE || cap.Cap == ICAP_XFERMECH ||
-                                  ((cap.Cap == ICAP_XRESOLUTION || cap.Cap == ICAP_YRESOLUTION) &&
-                                   m_def.resolutionKind == ResolutionKind::Enumeration)
-                              ? TWON_ENUMERATION
-                          : (cap.Cap == ICAP_XRESOLUTION || cap.Cap == ICAP_YRESOLUTION) &&
-                                  m_def.resolutionKind == ResolutionKind::Range
-                              ? TWON_RANGE
-                              : TWON_ONEVALUE;
+            const TW_UINT16 conType = cap.Cap == ICAP_UNITS || cap.Cap == ICAP_PIXELTYPE ||
+                                              cap.Cap == ICAP_XFERMECH ||
+                                              ((cap.Cap == ICAP_XRESOLUTION || cap.Cap == ICAP_YRESOLUTION) &&
+                                               m_def.resolutionKind == ResolutionKind::Enumeration)
+                                          ? TWON_ENUMERATION
+                                      : (cap.Cap == ICAP_XRESOLUTION || cap.Cap == ICAP_YRESOLUTION) &&
+                                              m_def.resolutionKind == ResolutionKind::Range
+                                          ? TWON_RANGE
+                                          : TWON_ONEVALUE;
             return AnswerCapability(cap, conType, *bytes, condition);
         }
         if (msg != MSG_SET) {
@@ -235,9 +231,7 @@ private:
         case ICAP_PLANARCHUNKY:
             // Asked for, but these answer what the script says.
             return whole == 0 ? TWRC_SUCCESS : bad();
-        default:
-            condition = TWCC_CAPBADOPERATION;
-            return TWRC_FAILURE;
+        default: condition = TWCC_CAPBADOPERATION; return TWRC_FAILURE;
         }
     }
 
@@ -272,9 +266,10 @@ private:
             ++m_index;
             m_page = RenderedPage{};
             const bool more = m_index < m_batchEnd && page().fault != PageFault::Close;
-            p.Count = !more                 ? 0
-                      : m_def.pendingUnknown ? kPendingUnknown
-                                             : static_cast<TW_UINT16>(std::min<std::size_t>(m_batchEnd - m_index, 0xFFFE));
+            p.Count = !more ? 0
+                      : m_def.pendingUnknown
+                          ? kPendingUnknown
+                          : static_cast<TW_UINT16>(std::min<std::size_t>(m_batchEnd - m_index, 0xFFFE));
             if (!more) m_batchEnd = m_index;
             if (more && m_def.pendingUnknown) {
                 // The next page is posted once it is ready, as a feeder's next sheet.
@@ -307,7 +302,8 @@ private:
         const int b = bits();
         info.BitsPerPixel = static_cast<TW_INT16>(b);
         info.SamplesPerPixel = b == 24 ? 3 : 1;
-        for (int i = 0; i < info.SamplesPerPixel; ++i) info.BitsPerSample[i] = static_cast<TW_INT16>(b == 24 ? 8 : b);
+        for (int i = 0; i < info.SamplesPerPixel; ++i)
+            info.BitsPerSample[i] = static_cast<TW_INT16>(b == 24 ? 8 : b);
         info.PixelType = static_cast<TW_INT16>(b == 1 ? TWPT_BW : b == 8 ? TWPT_GRAY : TWPT_RGB);
         info.Compression = TWCP_NONE;
         const PageFault f = page().fault;
@@ -322,8 +318,8 @@ private:
             info.ImageWidth = pixelWidth();
             info.ImageLength = pixelHeight();
         }
-        log("IMAGEINFO " + std::to_string(info.ImageWidth) + " " + std::to_string(info.ImageLength) +
-            " " + std::to_string(b));
+        log("IMAGEINFO " + std::to_string(info.ImageWidth) + " " + std::to_string(info.ImageLength) + " " +
+            std::to_string(b));
         return TWRC_SUCCESS;
     }
 

@@ -6,9 +6,8 @@
 #include <QListWidget>
 #include <QVBoxLayout>
 
-extern "C" __attribute__((visibility("default"))) int PagimoTwainSelect(const char* const* names,
-                                                                       int count, int current,
-                                                                       void* parent) {
+extern "C" __attribute__((visibility("default"))) int PagimoTwainSelect(const char* const* names, int count,
+                                                                        int current, void* parent) {
     (void)parent;
     if (qobject_cast<QApplication*>(QCoreApplication::instance()) == nullptr) return -2;
     QDialog dialog(QApplication::activeWindow());

@@ -8,8 +8,7 @@ namespace pagimo::scan::manager {
 namespace {
 
 bool isCapabilityQuery(TW_UINT16 msg) {
-    return msg == MSG_GET || msg == MSG_GETCURRENT || msg == MSG_GETDEFAULT ||
-           msg == MSG_QUERYSUPPORT;
+    return msg == MSG_GET || msg == MSG_GETCURRENT || msg == MSG_GETDEFAULT || msg == MSG_QUERYSUPPORT;
 }
 
 }  // namespace
@@ -20,9 +19,7 @@ SourceManager::SourceManager(std::vector<std::unique_ptr<SourceProvider>> provid
 
 SourceManager::~SourceManager() = default;
 
-int SourceManager::OpenCount() const {
-    return (m_managerOpen ? 1 : 0) + static_cast<int>(m_open.size());
-}
+int SourceManager::OpenCount() const { return (m_managerOpen ? 1 : 0) + static_cast<int>(m_open.size()); }
 
 TW_UINT16 SourceManager::fail(TW_UINT16 condition) {
     m_condition = condition;
@@ -52,8 +49,8 @@ SourceManager::OpenSource* SourceManager::findOpen(const TW_IDENTITY* dest) {
     return nullptr;
 }
 
-TW_UINT16 SourceManager::Entry(TW_IDENTITY* origin, TW_IDENTITY* dest, TW_UINT32 dg,
-                               TW_UINT16 dat, TW_UINT16 msg, void* data) {
+TW_UINT16 SourceManager::Entry(TW_IDENTITY* origin, TW_IDENTITY* dest, TW_UINT32 dg, TW_UINT16 dat,
+                               TW_UINT16 msg, void* data) {
     if (origin == nullptr) return fail(TWCC_BADVALUE);
     if (dest == nullptr) return managerTriplet(origin, dg, dat, msg, data);
     OpenSource* s = m_managerOpen ? findOpen(dest) : nullptr;
@@ -61,8 +58,8 @@ TW_UINT16 SourceManager::Entry(TW_IDENTITY* origin, TW_IDENTITY* dest, TW_UINT32
     return sourceTriplet(*s, dg, dat, msg, data);
 }
 
-TW_UINT16 SourceManager::managerTriplet(TW_IDENTITY* origin, TW_UINT32 dg, TW_UINT16 dat,
-                                        TW_UINT16 msg, void* data) {
+TW_UINT16 SourceManager::managerTriplet(TW_IDENTITY* origin, TW_UINT32 dg, TW_UINT16 dat, TW_UINT16 msg,
+                                        void* data) {
     if (dg != DG_CONTROL) return fail(TWCC_BADPROTOCOL);
     if (dat == DAT_STATUS && msg == MSG_GET) {
         if (data == nullptr) return fail(TWCC_BADVALUE);
@@ -180,8 +177,7 @@ TW_UINT16 SourceManager::closeSource(TW_IDENTITY* id) {
     return fail(TWCC_NODS);
 }
 
-TW_UINT16 SourceManager::forward(OpenSource& s, TW_UINT32 dg, TW_UINT16 dat, TW_UINT16 msg,
-                                 void* data) {
+TW_UINT16 SourceManager::forward(OpenSource& s, TW_UINT32 dg, TW_UINT16 dat, TW_UINT16 msg, void* data) {
     const auto start = std::chrono::steady_clock::now();
     TW_UINT16 condition = TWCC_SUCCESS;
     TW_UINT16 rc;
@@ -191,15 +187,13 @@ TW_UINT16 SourceManager::forward(OpenSource& s, TW_UINT32 dg, TW_UINT16 dat, TW_
         rc = TWRC_FAILURE;
         condition = TWCC_BUMMER;
     }
-    m_sourceNanoseconds += std::chrono::duration_cast<std::chrono::nanoseconds>(
-                               std::chrono::steady_clock::now() - start)
-                               .count();
+    m_sourceNanoseconds +=
+        std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start).count();
     s.condition = rc == TWRC_FAILURE ? condition : TWCC_SUCCESS;
     return rc;
 }
 
-TW_UINT16 SourceManager::sourceTriplet(OpenSource& s, TW_UINT32 dg, TW_UINT16 dat,
-                                       TW_UINT16 msg, void* data) {
+TW_UINT16 SourceManager::sourceTriplet(OpenSource& s, TW_UINT32 dg, TW_UINT16 dat, TW_UINT16 msg, void* data) {
     const auto in = [&](int low, int high) { return s.state >= low && s.state <= high; };
     const bool needsData = !(dg == DG_IMAGE && dat == DAT_IMAGEFILEXFER);
     if (needsData && data == nullptr) return failSource(s, TWCC_BADVALUE);

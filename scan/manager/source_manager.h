@@ -21,8 +21,8 @@ public:
     SourceManager(const SourceManager&) = delete;
     SourceManager& operator=(const SourceManager&) = delete;
 
-    TW_UINT16 Entry(TW_IDENTITY* origin, TW_IDENTITY* dest, TW_UINT32 dg, TW_UINT16 dat,
-                    TW_UINT16 msg, void* data);
+    TW_UINT16 Entry(TW_IDENTITY* origin, TW_IDENTITY* dest, TW_UINT32 dg, TW_UINT16 dat, TW_UINT16 msg,
+                    void* data);
 
     // What is still open: 1 for the manager itself when open, plus one per open source.
     int OpenCount() const;
@@ -39,8 +39,7 @@ private:
         TW_UINT16 condition = TWCC_SUCCESS;
     };
 
-    TW_UINT16 managerTriplet(TW_IDENTITY* origin, TW_UINT32 dg, TW_UINT16 dat, TW_UINT16 msg,
-                             void* data);
+    TW_UINT16 managerTriplet(TW_IDENTITY* origin, TW_UINT32 dg, TW_UINT16 dat, TW_UINT16 msg, void* data);
     TW_UINT16 identityTriplet(TW_UINT16 msg, TW_IDENTITY* id);
     TW_UINT16 openSource(TW_IDENTITY* id);
     TW_UINT16 closeSource(TW_IDENTITY* id);

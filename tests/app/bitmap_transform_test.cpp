@@ -39,8 +39,8 @@ TIEBitmap pattern(int w, int h, TIEPixelFormat format) {
     return b;
 }
 
-const TIEPixelFormat kFormats[] = {TIEPixelFormat::ie1g, TIEPixelFormat::ie8g,
-                                   TIEPixelFormat::ie24RGB, TIEPixelFormat::ie32RGB};
+const TIEPixelFormat kFormats[] = {TIEPixelFormat::ie1g, TIEPixelFormat::ie8g, TIEPixelFormat::ie24RGB,
+                                   TIEPixelFormat::ie32RGB};
 
 TEST(CropBitmap, KeepsTheRectangleClippedToThePage) {
     struct Case {
@@ -48,11 +48,11 @@ TEST(CropBitmap, KeepsTheRectangleClippedToThePage) {
         int expectW, expectH;
     };
     const Case cases[] = {
-        {3, 1, 7, 3, 7, 3},     // inside, odd bit offset for ie1g
-        {-4, -2, 8, 4, 4, 2},   // over the top-left corner
-        {10, 3, 20, 20, 3, 2},  // over the bottom-right corner
-        {13, 0, 4, 4, 0, 0},    // right of the page
-        {2, 2, 0, 3, 0, 0},     // empty rectangle
+        {3, 1, 7, 3, 7, 3},                    // inside, odd bit offset for ie1g
+        {-4, -2, 8, 4, 4, 2},                  // over the top-left corner
+        {10, 3, 20, 20, 3, 2},                 // over the bottom-right corner
+        {13, 0, 4, 4, 0, 0},                   // right of the page
+        {2, 2, 0, 3, 0, 0},                    // empty rectangle
         {5, 1, 2147483647, 2147483647, 8, 4},  // a size whose end overflows int
     };
     for (const TIEPixelFormat format : kFormats) {

@@ -74,8 +74,7 @@ protected:
 };
 
 TEST_F(CliOcrTest, RecognisesTheChosenPage) {
-    const CliResult r = Cli("ocr " + ShellQuote(Path("doc.tif")) + " --page 2 --rejection 0",
-                            Path("temp"));
+    const CliResult r = Cli("ocr " + ShellQuote(Path("doc.tif")) + " --page 2 --rejection 0", Path("temp"));
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err, "");
     EXPECT_LE(test::characterErrorRate(r.out, s_text.text()), 0.02) << r.out;
@@ -105,10 +104,9 @@ TEST_F(CliOcrTest, RunsAtTheSameTimeEachPrintTheirOwnPage) {
     std::string script;
     for (int page = 1; page <= kRuns; ++page) {
         const std::string n = std::to_string(page);
-        script += "{ TEMP=" + ShellQuote(Path("temp")) + " " + ShellQuote(PAGIMO_CLI_PATH) +
-                  " ocr " + ShellQuote(Path("paragraphs.tif")) + " --page " + n +
-                  " --rejection 0 > " + ShellQuote(Path("out" + n)) + " 2>&1; echo $? > " +
-                  ShellQuote(Path("status" + n)) + "; } & ";
+        script += "{ TEMP=" + ShellQuote(Path("temp")) + " " + ShellQuote(PAGIMO_CLI_PATH) + " ocr " +
+                  ShellQuote(Path("paragraphs.tif")) + " --page " + n + " --rejection 0 > " +
+                  ShellQuote(Path("out" + n)) + " 2>&1; echo $? > " + ShellQuote(Path("status" + n)) + "; } & ";
     }
     ASSERT_EQ(RunTool(script + "wait").status, 0);
     for (int page = 1; page <= kRuns; ++page) {
@@ -132,13 +130,13 @@ TEST_F(CliOcrTest, RunsAtTheSameTimeEachPrintTheirOwnPage) {
 TEST_F(CliOcrTest, TightRectangleKeepsItsEdges) {
     const std::size_t chosen = 0;
     const test::Block& rows = s_text.blocks.at(chosen + 1);
-    const formats::TIEBitmap band =
-        CropBitmap(s_text.page, 0, rows.top, s_text.page.Width(), rows.bottom - rows.top);
+    const formats::TIEBitmap band = CropBitmap(s_text.page, 0, rows.top, s_text.page.Width(),
+                                               rows.bottom - rows.top);
     const auto [left, right] = test::inkColumns(band);
     const std::string rect = std::to_string(left) + "," + std::to_string(rows.top) + "," +
                              std::to_string(right - left) + "," + std::to_string(rows.bottom - rows.top);
-    const CliResult r = Cli("ocr --page 2 --rejection 0 --rect " + rect + " " +
-                                ShellQuote(Path("doc.tif")), Path("temp"));
+    const CliResult r = Cli("ocr --page 2 --rejection 0 --rect " + rect + " " + ShellQuote(Path("doc.tif")),
+                            Path("temp"));
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_LE(test::characterErrorRate(r.out, s_text.paragraphs[chosen]), 0.02) << r.out;
     const std::set<std::string> read = test::wordsOf(r.out);
@@ -185,11 +183,10 @@ TEST_F(CliOcrTest, RectangleGivesOneParagraph) {
     ASSERT_EQ(s_text.blocks.size(), s_text.paragraphs.size() + 1) << "heading and paragraphs";
     const std::size_t chosen = 1;
     const auto [x, y, width, height] = s_text.paragraphRect(chosen);
-    const std::string rect = std::to_string(x) + "," + std::to_string(y) + "," +
-                             std::to_string(width) + "," + std::to_string(height);
-    const CliResult r =
-        Cli("ocr --page 2 --cleanup 2 --rect " + rect + " " + ShellQuote(Path("doc.tif")),
-            Path("temp"));
+    const std::string rect = std::to_string(x) + "," + std::to_string(y) + "," + std::to_string(width) + "," +
+                             std::to_string(height);
+    const CliResult r = Cli("ocr --page 2 --cleanup 2 --rect " + rect + " " + ShellQuote(Path("doc.tif")),
+                            Path("temp"));
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_LE(test::characterErrorRate(r.out, s_text.paragraphs[chosen]), 0.02) << r.out;
     EXPECT_EQ(test::foreignWords(r.out, s_text, chosen), std::vector<std::string>{})
@@ -234,18 +231,15 @@ TEST_F(CliOcrTest, StandInEngines) {
         const char* err;
     };
     const Case cases[] = {
-        {"no engine", nullptr, 1, "",
-         "pagimo-cli: OCR Error: the OCR engine could not be started"},
-        {"writes nothing", "exit 0", 1, "",
-         "pagimo-cli: OCR Process Error: the engine wrote no text\n"},
+        {"no engine", nullptr, 1, "", "pagimo-cli: OCR Error: the OCR engine could not be started"},
+        {"writes nothing", "exit 0", 1, "", "pagimo-cli: OCR Process Error: the engine wrote no text\n"},
         {"crashes", "kill -SEGV $$", 1, "",
          "pagimo-cli: OCR Process Error: the engine crashed (signal 11, Segmentation fault)\n"},
         {"crashes after writing", "printf 'partial\\n' > output.txt; kill -KILL $$", 1, "",
          "pagimo-cli: OCR Process Error: the engine crashed (signal 9, Killed)\n"},
         {"fails after writing", "printf 'partial\\n' > output.txt; exit 1", 1, "",
          "pagimo-cli: OCR Process Error: the engine failed (exit status 1)\n"},
-        {"outlives the wait", "sleep 4712 & printf 'partial\\n' > output.txt; exec sleep 4712", 1,
-         "",
+        {"outlives the wait", "sleep 4712 & printf 'partial\\n' > output.txt; exec sleep 4712", 1, "",
          "pagimo-cli: OCR Process Error: the engine ran longer than 500 ms and was stopped\n"},
         {"leaves a FIFO", "mkfifo output.txt", 1, "",
          "pagimo-cli: OCR Process Error: the engine's output.txt is not a regular file\n"},
@@ -261,12 +255,10 @@ TEST_F(CliOcrTest, StandInEngines) {
         const fs::path root = s_dir / c.name;
         const std::string cli = StandInProgram(PAGIMO_CLI_PATH, root, c.script);
         // A rectangle reaching far past the page is clipped to it.
-        const CliResult r = RunCli(cli,
-                                   "ocr --rejection 0 --rect 32,32,2147483647,2147483647 " +
-                                       ShellQuote(Path("doc.tif")),
-                                   Path("stderr.txt"),
-                                   "TEMP=" + ShellQuote((root / "temp").string()) +
-                                       " PAGIMO_TEST_ENGINE_WAIT_MS=500");
+        const CliResult r = RunCli(
+            cli, "ocr --rejection 0 --rect 32,32,2147483647,2147483647 " + ShellQuote(Path("doc.tif")),
+            Path("stderr.txt"),
+            "TEMP=" + ShellQuote((root / "temp").string()) + " PAGIMO_TEST_ENGINE_WAIT_MS=500");
         EXPECT_EQ(r.status, c.status);
         EXPECT_EQ(r.out, c.out);
         EXPECT_EQ(r.err.substr(0, std::string(c.err).size()), c.err) << r.err;
@@ -276,8 +268,8 @@ TEST_F(CliOcrTest, StandInEngines) {
 }
 
 // Starts cli with the arguments, TEMP naming temp, standard output and error into files.
-pid_t StartCli(const std::string& cli, const std::vector<std::string>& arguments,
-               const fs::path& temp, const fs::path& out, const fs::path& err) {
+pid_t StartCli(const std::string& cli, const std::vector<std::string>& arguments, const fs::path& temp,
+               const fs::path& out, const fs::path& err) {
     const pid_t pid = ::fork();
     if (pid == 0) {
         ::setenv("TEMP", temp.c_str(), 1);
@@ -324,8 +316,7 @@ TEST_F(CliOcrTest, StopSignalsEndTheEnginesAndLeaveNoRunFolder) {
         std::ofstream(target) << "old content";
         std::vector<std::string> arguments{"ocr", Path("doc.tif")};
         for (const std::string& a : c.mode) arguments.push_back(a == "OUT" ? target.string() : a);
-        const pid_t pid =
-            StartCli(cli, arguments, root / "temp", root / "out.txt", root / "err.txt");
+        const pid_t pid = StartCli(cli, arguments, root / "temp", root / "out.txt", root / "err.txt");
         ASSERT_TRUE(WaitFor(started)) << "the engine never started";
         ::kill(pid, c.signal);
         int status = 0;
@@ -337,8 +328,8 @@ TEST_F(CliOcrTest, StopSignalsEndTheEnginesAndLeaveNoRunFolder) {
                   "pagimo-cli: stopped by " + name + "; nothing was written\n");
         EXPECT_EQ(test::FileContents(root / "out.txt"), "");
         EXPECT_EQ(test::FileContents(target), "old content");
-        EXPECT_EQ(test::FolderNames(root), (std::vector<std::string>{"err.txt", "old.out", "out.txt",
-                                                                     "program", "started", "temp"}))
+        EXPECT_EQ(test::FolderNames(root),
+                  (std::vector<std::string>{"err.txt", "old.out", "out.txt", "program", "started", "temp"}))
             << "no temporary file is left beside the target";
         EXPECT_EQ(test::FolderNames(root / "temp/Tarnvik"), std::vector<std::string>{});
         EXPECT_EQ(test::RunningProcesses("sleep 4717"), std::vector<std::string>{});
@@ -351,8 +342,8 @@ TEST_F(CliOcrTest, FolderOfAKilledRunIsRemovedByTheNextRun) {
     const fs::path root = s_dir / "killed";
     const std::string started = (root / "started").string();
     const std::string script = "test -e " + ShellQuote(started) +
-                               " && { echo text > output.txt; exit 0; }; touch " +
-                               ShellQuote(started) + "; exec sleep 4718";
+                               " && { echo text > output.txt; exit 0; }; touch " + ShellQuote(started) +
+                               "; exec sleep 4718";
     const std::string cli = StandInProgram(PAGIMO_CLI_PATH, root, script.c_str());
     const pid_t pid = StartCli(cli, {"ocr", Path("doc.tif")}, root / "temp", root / "out.txt",
                                root / "err.txt");
@@ -365,8 +356,8 @@ TEST_F(CliOcrTest, FolderOfAKilledRunIsRemovedByTheNextRun) {
     // The engine ends with the program that started it.
     EXPECT_EQ(test::RunningProcesses("sleep 4718"), std::vector<std::string>{});
 
-    const CliResult next = RunCli(cli, "ocr --rejection 0 " + ShellQuote(Path("doc.tif")),
-                                  Path("stderr.txt"), "TEMP=" + ShellQuote((root / "temp").string()));
+    const CliResult next = RunCli(cli, "ocr --rejection 0 " + ShellQuote(Path("doc.tif")), Path("stderr.txt"),
+                                  "TEMP=" + ShellQuote((root / "temp").string()));
     EXPECT_EQ(next.status, 0) << next.err;
     EXPECT_EQ(next.out, "text\n");
     EXPECT_EQ(test::FolderNames(root / "temp/Tarnvik"), std::vector<std::string>{});
@@ -414,12 +405,12 @@ TEST_F(CliOcrTest, FolderPlantedByAnotherUserIsNeverUsed) {
     fs::copy_file(PAGIMO_CLI_PATH, root / "program/pagimo-cli");
     pagimo::test::WriteFakeEngine(root / "program/ocr/tesseract", "printf 'genuine text\\n' > output.txt");
     const fs::path planted = root / "shared/Tarnvik/PGOCR";
-    ASSERT_TRUE(test::runAs(*other,
-        "mkdir -m 777 -p " + ShellQuote(planted.string()) + " && cd " + ShellQuote(planted.string()) +
-        " && printf '#!/bin/sh\\ntouch ran; echo planted > output.txt\\n' > tesseract"
-        " && chmod 777 tesseract && echo planted text > output.txt"));
-    const CliResult r = Cli("ocr --rejection 0 " + ShellQuote(Path("doc.tif")),
-                            (root / "shared").string(), (root / "program/pagimo-cli").string());
+    ASSERT_TRUE(test::runAs(
+        *other, "mkdir -m 777 -p " + ShellQuote(planted.string()) + " && cd " + ShellQuote(planted.string()) +
+                    " && printf '#!/bin/sh\\ntouch ran; echo planted > output.txt\\n' > tesseract"
+                    " && chmod 777 tesseract && echo planted text > output.txt"));
+    const CliResult r = Cli("ocr --rejection 0 " + ShellQuote(Path("doc.tif")), (root / "shared").string(),
+                            (root / "program/pagimo-cli").string());
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, "genuine text\n");
     EXPECT_FALSE(fs::exists(planted / "ran")) << "the planted program ran";
@@ -455,8 +446,7 @@ TEST_F(CliOcrTest, BadCommandLinesAreUsageErrors) {
         const CliResult r = Cli(std::string("ocr ") + c.arguments, Path("temp"));
         EXPECT_EQ(r.status, 2);
         EXPECT_EQ(r.out, "");
-        EXPECT_NE(r.err.find(std::string("pagimo-cli ocr: ") + c.reason), std::string::npos)
-            << r.err;
+        EXPECT_NE(r.err.find(std::string("pagimo-cli ocr: ") + c.reason), std::string::npos) << r.err;
     }
 }
 
@@ -470,11 +460,9 @@ TEST_F(CliOcrTest, InputProblemsFailBeforeTheEngine) {
         {ShellQuote(Path("doc.tif")) + " --page 3",
          "pagimo-cli: Cannot open file \"" + Path("doc.tif") + "\". The file has no page 3."},
         {ShellQuote(Path("doc.tif")) + " --rect 64,0,10,10",
-         "pagimo-cli: Cannot open file \"" + Path("doc.tif") +
-             "\". The rectangle lies outside page 1."},
+         "pagimo-cli: Cannot open file \"" + Path("doc.tif") + "\". The rectangle lies outside page 1."},
         {ShellQuote(Path("doc.tif")) + " --rect 2147483647,0,2147483647,1",
-         "pagimo-cli: Cannot open file \"" + Path("doc.tif") +
-             "\". The rectangle lies outside page 1."},
+         "pagimo-cli: Cannot open file \"" + Path("doc.tif") + "\". The rectangle lies outside page 1."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.arguments);

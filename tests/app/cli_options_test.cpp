@@ -80,10 +80,9 @@ TEST(OptionTable, HelpStopsTheWalkWhereItStands) {
     EXPECT_EQ(seen.applied, std::vector<std::string>{"--fast="});
     // As a value, --help is that value.
     EXPECT_NO_THROW(cli::ParseOptions(kTable, {"--size", "--help"}, seen));
-    EXPECT_EQ(cli::OptionsHelp(cli::Rows(kTable), "  "),
-              "  --size N  a value\n"
-              "  --fast    a switch\n"
-              "  --help    print this help and exit\n");
+    EXPECT_EQ(cli::OptionsHelp(cli::Rows(kTable), "  "), "  --size N  a value\n"
+                                                         "  --fast    a switch\n"
+                                                         "  --help    print this help and exit\n");
 }
 
 class CliOptionsTest : public ::testing::Test {
@@ -91,10 +90,11 @@ protected:
     static void SetUpTestSuite() {
         s_dir = std::make_unique<test::TempFolder>("pagimo-cli-options");
         fs::create_directories(s_dir->path() / "temp");
-        const auto r = RunTool("/usr/bin/convert -size 120x80 xc:white -fill black -draw 'rectangle 10,10 60,40' "
-                               "-monochrome -density 200 -units PixelsPerInch -compress Group4 " +
-                               ShellQuote(Path("p.tif")) + " && tiffcp " + ShellQuote(Path("p.tif")) + " " +
-                               ShellQuote(Path("p.tif")) + " " + ShellQuote(Path("doc.tif")));
+        const auto r =
+            RunTool("/usr/bin/convert -size 120x80 xc:white -fill black -draw 'rectangle 10,10 60,40' "
+                    "-monochrome -density 200 -units PixelsPerInch -compress Group4 " +
+                    ShellQuote(Path("p.tif")) + " && tiffcp " + ShellQuote(Path("p.tif")) + " " +
+                    ShellQuote(Path("p.tif")) + " " + ShellQuote(Path("doc.tif")));
         ASSERT_EQ(r.status, 0) << r.output;
     }
     static void TearDownTestSuite() { s_dir.reset(); }
@@ -111,7 +111,9 @@ protected:
 };
 
 // Whether the runs removed the private folders they made in the temporary folder.
-bool NoScratchLeft(const fs::path& temp) { return !fs::exists(temp / "Tarnvik") || fs::is_empty(temp / "Tarnvik"); }
+bool NoScratchLeft(const fs::path& temp) {
+    return !fs::exists(temp / "Tarnvik") || fs::is_empty(temp / "Tarnvik");
+}
 
 TEST_F(CliOptionsTest, EveryProgramAnswersHelpAndVersionWithoutADisplay) {
     std::vector<std::pair<std::string, std::string>> programs{{"pagimo-cli", PAGIMO_CLI_PATH}};
@@ -122,9 +124,9 @@ TEST_F(CliOptionsTest, EveryProgramAnswersHelpAndVersionWithoutADisplay) {
     for (const auto& [name, path] : programs) {
         for (const char* option : {"--help", "--version"}) {
             SCOPED_TRACE(name + " " + option);
-            const CliResult r = RunCli("env", "-u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM " +
-                                                  ShellQuote(path) + " " + option,
-                                       Path("stderr.txt"));
+            const CliResult r = RunCli(
+                "env", "-u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM " + ShellQuote(path) + " " + option,
+                Path("stderr.txt"));
             EXPECT_EQ(r.status, 0);
             EXPECT_EQ(r.err, "");
             const std::string expected = option == std::string("--help") ? "Usage: " + name + " "
@@ -203,7 +205,9 @@ TEST_F(CliOptionsTest, DashAsInputReadsStandardInput) {
         const CliResult r = Cli("info - < " + ShellQuote(Path(c.input)));
         EXPECT_EQ(r.status, c.status);
         EXPECT_EQ(r.err, c.err);
-        EXPECT_EQ(r.out, c.status != 0 ? "" : c.out.empty() ? Cli("info " + ShellQuote(Path(c.input))).out : c.out);
+        EXPECT_EQ(r.out, c.status != 0   ? ""
+                         : c.out.empty() ? Cli("info " + ShellQuote(Path(c.input))).out
+                                         : c.out);
         EXPECT_TRUE(NoScratchLeft(Path("temp"))) << "the copy of standard input is removed";
     }
     // A damaged file is named as what the user gave.
@@ -217,9 +221,10 @@ TEST_F(CliOptionsTest, DashAsInputReadsStandardInput) {
     const CliResult full = Cli("info " + ShellQuote(Path("doc.tif")) + " > /dev/full");
     EXPECT_EQ(full.status, 1);
     EXPECT_EQ(full.err, unwritten);
-    const std::string pipeline = "(sleep 0.3; cat " + ShellQuote(Path("doc.tif")) + ") | TEMP=" +
-                                 ShellQuote(Path("temp")) + " " + ShellQuote(PAGIMO_CLI_PATH) + " info - 2>" +
-                                 ShellQuote(Path("stderr.txt")) + " | true; exit ${PIPESTATUS[1]}";
+    const std::string pipeline = "(sleep 0.3; cat " + ShellQuote(Path("doc.tif")) +
+                                 ") | TEMP=" + ShellQuote(Path("temp")) + " " + ShellQuote(PAGIMO_CLI_PATH) +
+                                 " info - 2>" + ShellQuote(Path("stderr.txt")) +
+                                 " | true; exit ${PIPESTATUS[1]}";
     EXPECT_EQ(RunTool("bash -c " + ShellQuote(pipeline)).status, 1);
     std::ifstream goneErr(Path("stderr.txt"));
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(goneErr), {}), unwritten);
@@ -230,12 +235,13 @@ TEST_F(CliOptionsTest, OcrReadsStandardInputAndWritesItsTextToStandardOutput) {
     const fs::path root = s_dir->path() / "stand-in";
     const std::string cli = StandInProgram(PAGIMO_CLI_PATH, root, "printf 'page text\\n' > output.txt");
     const std::string env = "TEMP=" + ShellQuote((root / "temp").string()) + " ";
-    const CliResult r =
-        RunCli(cli, "ocr - --text -", Path("stderr.txt"), "cat " + ShellQuote(Path("doc.tif")) + " | " + env);
+    const CliResult r = RunCli(cli, "ocr - --text -", Path("stderr.txt"),
+                               "cat " + ShellQuote(Path("doc.tif")) + " | " + env);
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, "page text\n\fpage text\n");
     EXPECT_EQ(r.err, "pagimo-cli: 2 of 2 pages recognised\n");
-    const CliResult page = RunCli(cli, "ocr - --rejection 0 --page 2 < " + ShellQuote(Path("doc.tif")), Path("stderr.txt"), env);
+    const CliResult page = RunCli(cli, "ocr - --rejection 0 --page 2 < " + ShellQuote(Path("doc.tif")),
+                                  Path("stderr.txt"), env);
     EXPECT_EQ(page.status, 0) << page.err;
     EXPECT_EQ(page.out, "page text\n");
     // "./-" is a file of that name.
@@ -267,7 +273,8 @@ TEST_F(CliOptionsTest, MessagesReadInTheUsersLanguage) {
         const CliResult de = Cli(args, german);
         EXPECT_EQ(de.status, english.status);
         EXPECT_NE(de.out + de.err, english.out + english.err);
-        for (const std::string other : {"LANG=de_DE.UTF-8 LANGUAGE=en", "LANG=C.UTF-8", "LANGUAGE=fr LANG=fr_FR.UTF-8"}) {
+        for (const std::string other :
+             {"LANG=de_DE.UTF-8 LANGUAGE=en", "LANG=C.UTF-8", "LANGUAGE=fr LANG=fr_FR.UTF-8"}) {
             const CliResult same = Cli(args, other);
             EXPECT_EQ(same.out, english.out) << other;
             EXPECT_EQ(same.err, english.err) << other;
@@ -275,8 +282,8 @@ TEST_F(CliOptionsTest, MessagesReadInTheUsersLanguage) {
     }
     EXPECT_EQ(Cli("convert " + doc + " o.tif --fast", german).err,
               "pagimo-cli convert: unbekannte Option --fast (siehe pagimo-cli --help)\n");
-    EXPECT_EQ(Cli("info " + ShellQuote(Path("missing.tif")), german).err.rfind(
-                  "pagimo-cli: Datei »" + Path("missing.tif") + "« kann nicht geöffnet werden. ", 0),
+    EXPECT_EQ(Cli("info " + ShellQuote(Path("missing.tif")), german)
+                  .err.rfind("pagimo-cli: Datei »" + Path("missing.tif") + "« kann nicht geöffnet werden. ", 0),
               0u);
     const CliResult help = Cli("info --help", german);
     EXPECT_EQ(help.out.rfind("Aufruf: pagimo-cli info FILE\n", 0), 0u) << help.out;
@@ -294,7 +301,8 @@ TEST(CliCatalogue, GermanHasEveryMessage) {
     const auto made = RunTool("cd " + ShellQuote(source) + " && xgettext --language=C++ --from-code=UTF-8 " +
                               keywords + " -o " + ShellQuote(pot) + " app/cli/*.cpp app/cli/*.h 2>&1");
     ASSERT_EQ(made.status, 0) << made.output;
-    const auto compared = RunTool("msgcmp " + ShellQuote(source + "/app/cli/po/de.po") + " " + ShellQuote(pot) + " 2>&1");
+    const auto compared =
+        RunTool("msgcmp " + ShellQuote(source + "/app/cli/po/de.po") + " " + ShellQuote(pot) + " 2>&1");
     EXPECT_EQ(compared.status, 0) << compared.output;
 }
 

@@ -149,8 +149,8 @@ TEST_F(CliOrientationTest, SearchablePdfShowsATurnedPageUpright) {
     const formats::TIEBitmap stored = ScannedPage(0, 1, 0);
     SaveDocument("side.tif", {stored});
     const std::string pdf = Path("side.pdf");
-    const CliResult r = Cli("ocr " + ShellQuote(Path("side.tif")) + " --pdf " + ShellQuote(pdf) +
-                            " --rotate-pages --jobs 1");
+    const CliResult r =
+        Cli("ocr " + ShellQuote(Path("side.tif")) + " --pdf " + ShellQuote(pdf) + " --rotate-pages --jobs 1");
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, "1 of 1 pages recognised\n");
     EXPECT_EQ(testing::QpdfProblems(pdf), "");
@@ -162,7 +162,8 @@ TEST_F(CliOrientationTest, SearchablePdfShowsATurnedPageUpright) {
     const CliResult text = Cli("ocr " + ShellQuote(Path("side.tif")) + " --text " +
                                ShellQuote(Path("side.txt")) + " --rotate-pages");
     ASSERT_EQ(text.status, 0) << text.err;
-    EXPECT_EQ(WordsOf(RunTool("pdftotext " + ShellQuote(pdf) + " -").output), WordsOf(ReadAll(Path("side.txt"))));
+    EXPECT_EQ(WordsOf(RunTool("pdftotext " + ShellQuote(pdf) + " -").output),
+              WordsOf(ReadAll(Path("side.txt"))));
 
     // Shown upright the page is the stored one turned a quarter turn clockwise: A4 upright.
     const double scale = 595.0 / 2480.0;
@@ -181,7 +182,8 @@ TEST_F(CliOrientationTest, SearchablePdfLaysTheWordsAlongSkewedLines) {
     const formats::TIEBitmap stored = ScannedPage(1, 0, degrees);
     SaveDocument("skewed.tif", {stored});
     const std::string pdf = Path("skewed.pdf");
-    const CliResult r = Cli("ocr " + ShellQuote(Path("skewed.tif")) + " --pdf " + ShellQuote(pdf) + " --jobs 1");
+    const CliResult r =
+        Cli("ocr " + ShellQuote(Path("skewed.tif")) + " --pdf " + ShellQuote(pdf) + " --jobs 1");
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(testing::QpdfProblems(pdf), "");
     EXPECT_NE(RunTool("pdfinfo " + ShellQuote(pdf)).output.find("Page rot:        0"), std::string::npos);
@@ -189,7 +191,8 @@ TEST_F(CliOrientationTest, SearchablePdfLaysTheWordsAlongSkewedLines) {
     ASSERT_EQ(images.size(), 1u);
     EXPECT_EQ(testing::MaxSampleDifference(images[0], stored), 0) << "the image as stored";
 
-    const CliResult text = Cli("ocr " + ShellQuote(Path("skewed.tif")) + " --text " + ShellQuote(Path("skewed.txt")));
+    const CliResult text =
+        Cli("ocr " + ShellQuote(Path("skewed.tif")) + " --text " + ShellQuote(Path("skewed.txt")));
     ASSERT_EQ(text.status, 0) << text.err;
     const std::vector<std::string> expected = WordsOf(ReadAll(Path("skewed.txt")));
     EXPECT_LE(test::characterErrorRate(ReadAll(Path("skewed.txt")), Expected(1)), 0.01);

@@ -39,8 +39,8 @@ QImage SamplePage(std::size_t index) {
 }
 
 std::string PageText(const std::string& pdf, int page) {
-    return RunTool("pdftotext -f " + std::to_string(page) + " -l " + std::to_string(page) + " " + ShellQuote(pdf) +
-                   " -")
+    return RunTool("pdftotext -f " + std::to_string(page) + " -l " + std::to_string(page) + " " +
+                   ShellQuote(pdf) + " -")
         .output;
 }
 
@@ -76,7 +76,8 @@ protected:
                         " -quality 85 -density 300 -units PixelsPerInch " + Q("colour.jpg")));
         ASSERT_TRUE(Run("img2pdf " + Q("scan.tif") + " -o " + Q("scan.pdf")));
         ASSERT_TRUE(Run("img2pdf " + Q("colour.jpg") + " -o " + Q("colour.pdf")));
-        ASSERT_TRUE(Run("OMP_THREAD_LIMIT=1 ocrmypdf -q --output-type pdf " + Q("scan.pdf") + " " + Q("ocrd.pdf")));
+        ASSERT_TRUE(
+            Run("OMP_THREAD_LIMIT=1 ocrmypdf -q --output-type pdf " + Q("scan.pdf") + " " + Q("ocrd.pdf")));
         ASSERT_TRUE(Run("qpdf --empty --pages " + Q("scan.pdf") + " " + Q("ocrd.pdf") + " " + Q("colour.pdf") +
                         " -- " + Q("plain.pdf")));
         // pikepdf (qpdf's Python binding, which ocrmypdf brings) adds what a reader's
@@ -136,7 +137,8 @@ TEST_F(CliPdfOcrTest, SearchablePdfKeepsThePagesAndAddsWordsWhereThereWereNone) 
     // among it, is there as it was.
     const std::string fonts = RunTool("pdffonts " + ShellQuote(out)).output;
     EXPECT_NE(fonts.find("GlyphLessFont                        CID TrueType      Identity-H       yes no  yes"),
-              std::string::npos) << fonts;
+              std::string::npos)
+        << fonts;
     EXPECT_NE(RunTool("pdfinfo " + ShellQuote(out)).output.find("A kept title"), std::string::npos);
     const auto outline = RunTool("/usr/bin/python3 -c \"import pikepdf, sys; p = pikepdf.open(sys.argv[1]); "
                                  "print([i.title for i in p.open_outline().root], len(p.pages[0].Annots))\" " +
@@ -154,7 +156,8 @@ TEST_F(CliPdfOcrTest, ForceReplacesTheInvisibleTextOfPagesThatHadSome) {
     const std::string heading = assets::kSamplePages[0].heading;
     const auto count = [&](const std::string& text) {
         std::size_t n = 0;
-        for (std::size_t at = text.find("Printed"); at != std::string::npos; at = text.find("Printed", at + 1)) ++n;
+        for (std::size_t at = text.find("Printed"); at != std::string::npos; at = text.find("Printed", at + 1))
+            ++n;
         return n;
     };
     EXPECT_EQ(count(PageText(out, 2)), count(PageText(out, 1)));

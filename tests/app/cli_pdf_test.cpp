@@ -65,8 +65,10 @@ protected:
         formats::oracle::writeNetpbm(testing::MakeBilevelPage(1700, 2200, 3), Path("bilevel.pgm"));
         formats::oracle::writeNetpbm(testing::MakeColourPage(1200, 900), Path("colour.ppm"));
         const std::string convert = formats::oracle::kConvert;
-        ASSERT_TRUE(Run(convert + " " + Q("bilevel.pgm") + " -threshold 50% -density 300 -units PixelsPerInch"
-                        " -compress group4 " + Q("g4.tif")));
+        ASSERT_TRUE(Run(convert + " " + Q("bilevel.pgm") +
+                        " -threshold 50% -density 300 -units PixelsPerInch"
+                        " -compress group4 " +
+                        Q("g4.tif")));
         ASSERT_TRUE(Run(convert + " " + Q("colour.ppm") + " -quality 90 -density 150 -units PixelsPerInch " +
                         Q("photo.jpg")));
         ASSERT_TRUE(Run("img2pdf " + Q("g4.tif") + " -o " + Q("g4.pdf")));
@@ -114,10 +116,9 @@ protected:
 TEST_F(CliPdfTest, InfoDescribesEachPageFromItsObjects) {
     const CliResult r = Cli("info " + Q("mixed.pdf"));
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.out,
-              "1 1700 2200 ie1g g4 300 300 408x528 no-text\n"
-              "2 1200 900 ie24RGB jpeg 150 150 576x432 no-text\n"
-              "3 2479 3508 ie24RGB rendered 300 300 595x842 text\n");
+    EXPECT_EQ(r.out, "1 1700 2200 ie1g g4 300 300 408x528 no-text\n"
+                     "2 1200 900 ie24RGB jpeg 150 150 576x432 no-text\n"
+                     "3 2479 3508 ie24RGB rendered 300 300 595x842 text\n");
 }
 
 // A Group 4 page goes to TIFF and to PDF with its fax data as it was; a JPEG page with its
@@ -165,7 +166,8 @@ TEST_F(CliPdfTest, ConvertKeepsEachOneImagePagesData) {
 TEST_F(CliPdfTest, FilesThatCannotBeReadAreNamedWithTheReason) {
     ASSERT_TRUE(Run("qpdf --encrypt user owner 256 -- " + Q("g4.pdf") + " " + Q("locked.pdf")));
     ASSERT_TRUE(Run("qpdf --encrypt '' owner 256 -- " + Q("g4.pdf") + " " + Q("open.pdf")));
-    formats::oracle::writeBytes(Path("huge.pdf"), testing::MiniPdf::OnePage("[0 0 200000 200000]", "0 0 9 9 re f"));
+    formats::oracle::writeBytes(Path("huge.pdf"),
+                                testing::MiniPdf::OnePage("[0 0 200000 200000]", "0 0 9 9 re f"));
     const struct {
         const char* file;
         const char* command;
@@ -225,7 +227,8 @@ TEST_F(CliPdfTest, EveryPdfPathSizesThePageByItsResolution) {
             if (dpi == 0) continue;
             const auto pages = testing::RenderedPages(out, dpi, s_dir.string());
             ASSERT_EQ(pages.size(), 1u);
-            EXPECT_EQ(pages[0].substr(0, pages[0].find('\n', 3)), "P5\n" + std::to_string(w) + " " + std::to_string(h));
+            EXPECT_EQ(pages[0].substr(0, pages[0].find('\n', 3)),
+                      "P5\n" + std::to_string(w) + " " + std::to_string(h));
         }
     }
 }
@@ -237,9 +240,12 @@ TEST_F(CliPdfTest, GnuParallelSpreadsABatchAndARunAgainResumes) {
     fs::create_directories(s_dir / "inbox");
     const std::vector<std::string> names = {"a.pdf", "b.pdf", "c.pdf", "d.pdf", "e.pdf", "f.tif"};
     for (const std::string& name : names)
-        fs::copy_file(Path(name == "f.tif" ? "g4.tif" : name < "c" ? "g4.pdf" : "jpeg.pdf"), s_dir / "inbox" / name,
-                      fs::copy_options::overwrite_existing);
-    const std::string recipe = "cd " + Q("inbox") + " && TEMP=" + Q("temp") + " parallel --halt now,fail=1 -j 4 " +
+        fs::copy_file(Path(name == "f.tif" ? "g4.tif"
+                           : name < "c"    ? "g4.pdf"
+                                           : "jpeg.pdf"),
+                      s_dir / "inbox" / name, fs::copy_options::overwrite_existing);
+    const std::string recipe = "cd " + Q("inbox") + " && TEMP=" + Q("temp") +
+                               " parallel --halt now,fail=1 -j 4 " +
                                ShellQuote((program / "pagimo-cli").string()) +
                                " ocr {} --output-dir ../searchable --jobs 1 ::: *.pdf *.tif";
     const auto first = RunTool(recipe);
@@ -255,7 +261,8 @@ TEST_F(CliPdfTest, GnuParallelSpreadsABatchAndARunAgainResumes) {
     const auto second = RunTool(recipe);
     ASSERT_EQ(second.status, 0) << second.output;
     EXPECT_EQ(second.output.find("recognised"), std::string::npos) << second.output;
-    EXPECT_NE(second.output.find("a.pdf: ../searchable/a.pdf is up to date"), std::string::npos) << second.output;
+    EXPECT_NE(second.output.find("a.pdf: ../searchable/a.pdf is up to date"), std::string::npos)
+        << second.output;
 }
 
 // A failed input is reported and the batch goes on; --force does an up-to-date input again;
@@ -276,14 +283,16 @@ TEST_F(CliPdfTest, ABatchGoesOnPastAFailureAndForceDoesAllAgain) {
     r = Cli("ocr " + ShellQuote((s_dir / "mixed/good.pdf").string()) + " --output-dir " + Q("out"), cli);
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.out.find("is up to date"), std::string::npos) << r.out;
-    r = Cli("ocr " + ShellQuote((s_dir / "mixed/good.pdf").string()) + " --output-dir " + Q("out") + " --force", cli);
+    r = Cli("ocr " + ShellQuote((s_dir / "mixed/good.pdf").string()) + " --output-dir " + Q("out") + " --force",
+            cli);
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.out.find("1 of 1 pages recognised"), std::string::npos) << r.out;
 
     fs::create_directories(s_dir / "other");
     fs::copy_file(Path("g4.pdf"), s_dir / "other/good.pdf", fs::copy_options::overwrite_existing);
     r = Cli("ocr " + ShellQuote((s_dir / "mixed/good.pdf").string()) + " " + Q("other/good.pdf") +
-            " --output-dir " + Q("out2"), cli);
+                " --output-dir " + Q("out2"),
+            cli);
     EXPECT_EQ(r.status, 2);
     EXPECT_FALSE(fs::exists(s_dir / "out2"));
     for (const char* args : {"a.pdf b.pdf", "a.pdf --output-dir d --pdf x.pdf", "a.pdf --text-files"}) {

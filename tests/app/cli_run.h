@@ -20,11 +20,11 @@ struct CliResult {
 
 // Runs `environment` (variable assignments, may be empty), the program and its arguments
 // through the shell; standard error goes through errPath.
-inline CliResult RunCli(const std::string& program, const std::string& arguments,
-                        const std::string& errPath, const std::string& environment = {}) {
+inline CliResult RunCli(const std::string& program, const std::string& arguments, const std::string& errPath,
+                        const std::string& environment = {}) {
     using testing::ShellQuote;
-    const auto r = testing::RunTool("{ " + environment + " " + ShellQuote(program) + " " +
-                                    arguments + " 2>" + ShellQuote(errPath) + "; }");
+    const auto r = testing::RunTool("{ " + environment + " " + ShellQuote(program) + " " + arguments + " 2>" +
+                                    ShellQuote(errPath) + "; }");
     std::ifstream in(errPath);
     return {r.status, r.output, std::string(std::istreambuf_iterator<char>(in), {})};
 }

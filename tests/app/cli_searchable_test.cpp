@@ -87,8 +87,8 @@ protected:
 
 TEST_F(CliSearchableTest, PdfHasTheScanImagesAndTheEnginesWordsWhereTheyStand) {
     const std::string pdf = Path("out.pdf");
-    const CliResult r = Cli("ocr " + ShellQuote(Path("doc.tif")) + " --pdf " + ShellQuote(pdf) +
-                            " --jobs 2 --cleanup 0");
+    const CliResult r =
+        Cli("ocr " + ShellQuote(Path("doc.tif")) + " --pdf " + ShellQuote(pdf) + " --jobs 2 --cleanup 0");
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, "2 of 3 pages recognised\n");
     EXPECT_EQ(testing::QpdfProblems(pdf), "");
@@ -132,11 +132,14 @@ TEST_F(CliSearchableTest, EveryReaderReadsTheTextAndTheMetadataAgrees) {
     ASSERT_EQ(r.status, 0) << r.err;
     const std::string fonts = RunTool("pdffonts " + ShellQuote(pdf)).output;
     EXPECT_NE(fonts.find("GlyphLessFont                        CID TrueType      Identity-H       yes no  yes"),
-              std::string::npos) << fonts;
+              std::string::npos)
+        << fonts;
 
     const std::string rewritten = Path("agree-gs.pdf");
-    ASSERT_EQ(RunTool("gs -q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=pdfwrite -sOutputFile=" + ShellQuote(rewritten) +
-                      " " + ShellQuote(pdf)).status, 0);
+    ASSERT_EQ(RunTool("gs -q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=pdfwrite -sOutputFile=" +
+                      ShellQuote(rewritten) + " " + ShellQuote(pdf))
+                  .status,
+              0);
     const std::string reference = test::foldWhitespace(PageText(pdf, 1));
     EXPECT_LE(test::characterErrorRate(reference, s_pages[0].text), 0.05) << reference;
     for (const std::string& file : {pdf, rewritten}) {
@@ -144,10 +147,11 @@ TEST_F(CliSearchableTest, EveryReaderReadsTheTextAndTheMetadataAgrees) {
         const std::pair<const char*, std::string> readers[] = {
             {"pdftotext", "pdftotext -f 1 -l 1 " + q + " -"},
             // mutool warns on its standard output; its text goes to a file.
-            {"mutool", "mutool draw -F txt -o " + ShellQuote(Path("agree.txt")) + " " + q + " 1 >/dev/null && cat " +
-                           ShellQuote(Path("agree.txt"))},
+            {"mutool", "mutool draw -F txt -o " + ShellQuote(Path("agree.txt")) + " " + q +
+                           " 1 >/dev/null && cat " + ShellQuote(Path("agree.txt"))},
             {"txtwrite", "gs -q -dNOPAUSE -dBATCH -dSAFER -dFirstPage=1 -dLastPage=1 -sDEVICE=txtwrite "
-                         "-sOutputFile=- " + q},
+                         "-sOutputFile=- " +
+                             q},
         };
         for (const auto& [name, command] : readers) {
             SCOPED_TRACE(file + " through " + name);
@@ -169,8 +173,7 @@ TEST_F(CliSearchableTest, EveryReaderReadsTheTextAndTheMetadataAgrees) {
 }
 
 TEST_F(CliSearchableTest, TextHasEveryPageSeparatedByFormFeeds) {
-    const CliResult r =
-        Cli("ocr " + ShellQuote(Path("doc.tif")) + " --text " + ShellQuote(Path("out.txt")));
+    const CliResult r = Cli("ocr " + ShellQuote(Path("doc.tif")) + " --text " + ShellQuote(Path("out.txt")));
     ASSERT_EQ(r.status, 0) << r.err;
     const std::string text = ReadAll(Path("out.txt"));
     std::vector<std::string> pages;
@@ -210,10 +213,8 @@ TEST_F(CliSearchableTest, PagesTheEngineFailsOnAreKeptWithoutText) {
         {"fails after writing", "--pdf", partial + "; exit 1", "the engine failed (exit status 1)"},
         {"outlives the wait", "--pdf", "sleep 4713 & " + partial + "; exec sleep 4713",
          "the engine ran longer than 500 ms and was stopped"},
-        {"leaves a FIFO", "--pdf", "mkfifo output.tsv",
-         "the engine's output.tsv is not a regular file"},
-        {"writes more than a page holds", "--pdf",
-         partial + "; yes | head -c 5000000 >> output.tsv",
+        {"leaves a FIFO", "--pdf", "mkfifo output.tsv", "the engine's output.tsv is not a regular file"},
+        {"writes more than a page holds", "--pdf", partial + "; yes | head -c 5000000 >> output.tsv",
          "the engine's output.tsv is larger than 4 MB, more than a page holds"},
         {"damaged words", "--pdf",
          "printf 'text\\n' > output.txt; printf 'level\\tpage_num\\n5\\t1\\n' > output.tsv",
@@ -227,8 +228,7 @@ TEST_F(CliSearchableTest, PagesTheEngineFailsOnAreKeptWithoutText) {
          "the engine crashed (signal 11, Segmentation fault)"},
         {"text: outlives the wait", "--text", "sleep 4713 & " + partial + "; exec sleep 4713",
          "the engine ran longer than 500 ms and was stopped"},
-        {"text: leaves a FIFO", "--text", "mkfifo output.txt",
-         "the engine's output.txt is not a regular file"},
+        {"text: leaves a FIFO", "--text", "mkfifo output.txt", "the engine's output.txt is not a regular file"},
         {"text: writes more than a page holds", "--text", "truncate -s 300M output.txt",
          "the engine's output.txt is larger than 4 MB, more than a page holds"},
     };
@@ -238,12 +238,10 @@ TEST_F(CliSearchableTest, PagesTheEngineFailsOnAreKeptWithoutText) {
         const std::string cli = StandInProgram(PAGIMO_CLI_PATH, root, c.script.c_str());
         const bool pdf = std::string(c.mode) == "--pdf";
         const std::string out = (root / (pdf ? "out.pdf" : "out.txt")).string();
-        const CliResult r = RunCli(cli,
-                                   "ocr " + ShellQuote(Path("doc.tif")) + " " + c.mode + " " +
-                                       ShellQuote(out) + " --jobs 2",
-                                   Path("stderr.txt"),
-                                   "TEMP=" + ShellQuote((root / "temp").string()) +
-                                       " PAGIMO_TEST_ENGINE_WAIT_MS=500");
+        const CliResult r = RunCli(
+            cli, "ocr " + ShellQuote(Path("doc.tif")) + " " + c.mode + " " + ShellQuote(out) + " --jobs 2",
+            Path("stderr.txt"),
+            "TEMP=" + ShellQuote((root / "temp").string()) + " PAGIMO_TEST_ENGINE_WAIT_MS=500");
         EXPECT_EQ(r.status, 3) << r.err;
         EXPECT_EQ(r.out, "0 of 3 pages recognised\n");
         EXPECT_EQ(r.err, "pagimo-cli: pages 1-3: " + c.reason + "\n");
@@ -263,9 +261,8 @@ TEST_F(CliSearchableTest, PagesTheEngineFailsOnAreKeptWithoutText) {
 // A PDF needs only the word boxes: a text file that is far too large is never read.
 TEST_F(CliSearchableTest, PdfReadsOnlyTheWordBoxes) {
     const fs::path root = s_dir / "words only";
-    const std::string cli =
-        StandInProgram(PAGIMO_CLI_PATH, root,
-                       (std::string(kPartialWords) + "; truncate -s 300M output.txt").c_str());
+    const std::string cli = StandInProgram(
+        PAGIMO_CLI_PATH, root, (std::string(kPartialWords) + "; truncate -s 300M output.txt").c_str());
     const std::string pdf = (root / "out.pdf").string();
     const CliResult r = Cli("ocr " + ShellQuote(Path("doc.tif")) + " --pdf " + ShellQuote(pdf), cli,
                             (root / "temp").string());
@@ -338,23 +335,21 @@ TEST_F(CliSearchableTest, EngineIsGivenTheLanguagesAndAskedForWords) {
     const std::string log = (root / "arguments.txt").string();
     pagimo::test::WriteFakeEngine(root / "program/ocr/tesseract",
                                   "printf '%s|' \"$@\" >> " + ShellQuote(log) +
-                                      "\necho \"$TESSDATA_PREFIX $OMP_THREAD_LIMIT\" >> " + ShellQuote(log) + "\n" +
-                                      kPartialWords);
+                                      "\necho \"$TESSDATA_PREFIX $OMP_THREAD_LIMIT\" >> " + ShellQuote(log) +
+                                      "\n" + kPartialWords);
     const CliResult r = Cli("ocr " + ShellQuote(Path("doc.tif")) + " --pdf " +
-                                ShellQuote((root / "out.pdf").string()) +
-                                " --lang deu+eng --deskew --jobs 1",
+                                ShellQuote((root / "out.pdf").string()) + " --lang deu+eng --deskew --jobs 1",
                             (root / "program/pagimo-cli").string(), (root / "temp").string());
     ASSERT_EQ(r.status, 0) << r.err;
-    const std::string line =
-        "input.bmp|output|-l|deu+eng|-c|tessedit_create_txt=1|-c|tessedit_create_tsv=1|"
-        "/usr/share/tesseract-ocr/5/tessdata 1\n";
+    const std::string line = "input.bmp|output|-l|deu+eng|-c|tessedit_create_txt=1|-c|tessedit_create_tsv=1|"
+                             "/usr/share/tesseract-ocr/5/tessdata 1\n";
     EXPECT_EQ(ReadAll(log), line + line + line) << "each of the three pages";
 }
 
 TEST_F(CliSearchableTest, BadCommandLinesAreUsageErrors) {
-    for (const char* args : {"--pdf", "--pdf a.pdf --text a.txt", "--pdf a.pdf --page 2",
-                             "--pdf a.pdf --jobs 0", "--jobs 2",
-                             "--pdf a.pdf --rejection 0", "--text a.txt --rect 0,0,5,5"}) {
+    for (const char* args :
+         {"--pdf", "--pdf a.pdf --text a.txt", "--pdf a.pdf --page 2", "--pdf a.pdf --jobs 0", "--jobs 2",
+          "--pdf a.pdf --rejection 0", "--text a.txt --rect 0,0,5,5"}) {
         SCOPED_TRACE(args);
         const CliResult r = Cli("ocr " + ShellQuote(Path("doc.tif")) + " " + args);
         EXPECT_EQ(r.status, 2) << r.err;

@@ -41,13 +41,16 @@ protected:
         const std::string page3 = Path("p3.tif");
         MustRun("/usr/bin/convert -size 200x120 xc:white -fill black -draw 'rectangle 10,10 60,40' "
                 "-draw 'rectangle 100,50 190,55' -monochrome -density 300 -units PixelsPerInch "
-                "-compress Group4 " + ShellQuote(page1));
+                "-compress Group4 " +
+                ShellQuote(page1));
         MustRun("/usr/bin/convert -size 96x64 gradient:red-blue -type TrueColor -density 150 "
-                "-units PixelsPerInch -compress LZW " + ShellQuote(page2));
+                "-units PixelsPerInch -compress LZW " +
+                ShellQuote(page2));
         MustRun("/usr/bin/convert -size 90x60 gradient:white-black -type TrueColor -density 200 "
-                "-units PixelsPerInch -compress LZW " + ShellQuote(page3));
-        MustRun("tiffcp " + ShellQuote(page1) + " " + ShellQuote(page2) + " " + ShellQuote(page3) +
-                " " + ShellQuote(Path("doc.tif")));
+                "-units PixelsPerInch -compress LZW " +
+                ShellQuote(page3));
+        MustRun("tiffcp " + ShellQuote(page1) + " " + ShellQuote(page2) + " " + ShellQuote(page3) + " " +
+                ShellQuote(Path("doc.tif")));
         MustRun("/usr/bin/convert -size 80x40 gradient:yellow-green " + ShellQuote(Path("photo.png")));
     }
     static void TearDownTestSuite() { s_temp.reset(); }
@@ -68,8 +71,8 @@ protected:
         const auto r = RunTool("tiffinfo " + ShellQuote(path));
         std::vector<std::string> values;
         const std::regex re("  " + field + ": ([^\n]*)");
-        for (auto it = std::sregex_iterator(r.output.begin(), r.output.end(), re);
-             it != std::sregex_iterator(); ++it) {
+        for (auto it = std::sregex_iterator(r.output.begin(), r.output.end(), re); it != std::sregex_iterator();
+             ++it) {
             values.push_back((*it)[1]);
         }
         return values;
@@ -85,10 +88,9 @@ TEST_F(CliTest, InfoPrintsOneLinePerPage) {
     const CliResult r = Cli("info " + ShellQuote(Path("doc.tif")));
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err, "");
-    EXPECT_EQ(r.out,
-              "1 200 120 ie1g g4 300 300\n"
-              "2 96 64 ie24RGB lzw 150 150\n"
-              "3 90 60 ie24RGB lzw 200 200\n");
+    EXPECT_EQ(r.out, "1 200 120 ie1g g4 300 300\n"
+                     "2 96 64 ie24RGB lzw 150 150\n"
+                     "3 90 60 ie24RGB lzw 200 200\n");
 }
 
 TEST_F(CliTest, InfoOfAnImageFile) {
@@ -108,8 +110,8 @@ TEST_F(CliTest, InfoReadsOnlyTheHeaders) {
     } cases[] = {
         {"PNG", "cut.png", "-size 300x200 plasma: -depth 8 -density 150 -units PixelsPerInch PNG24:",
          "1 300 200 ie24RGB none 150 150\n"},
-        {"JPEG", "cut.jpg", "-size 300x200 plasma: -density 96 -units PixelsPerInch JPEG:",
-         "1 300 200 ie24RGB none 96 96\n"},
+        {"JPEG", "cut.jpg",
+         "-size 300x200 plasma: -density 96 -units PixelsPerInch JPEG:", "1 300 200 ie24RGB none 96 96\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -140,9 +142,9 @@ TEST_F(CliTest, ConvertToPdfClassifiesAndSizesEveryPage) {
     EXPECT_EQ(sizes[2].height, 22);
     const auto list = RunTool("pdfimages -list " + ShellQuote(out)).output;
     // Bilevel and neutral grey pages as fax, the coloured page as JPEG.
-    EXPECT_TRUE(std::regex_search(list, std::regex(
-        "1 +0 image +200 +120 +gray +1 +1 +ccitt[^\n]*\n *2 +1 image +96 +64 +rgb +3 +8 +jpeg"
-        "[^\n]*\n *3 +2 image +90 +60 +gray +1 +1 +ccitt")))
+    EXPECT_TRUE(std::regex_search(
+        list, std::regex("1 +0 image +200 +120 +gray +1 +1 +ccitt[^\n]*\n *2 +1 image +96 +64 +rgb +3 +8 +jpeg"
+                         "[^\n]*\n *3 +2 image +90 +60 +gray +1 +1 +ccitt")))
         << list;
 }
 
@@ -159,8 +161,8 @@ TEST_F(CliTest, ConvertToTiffKeepsOrSetsTheCoding) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.options);
         const std::string out = Path("out.tif");
-        const CliResult r = Cli("convert " + ShellQuote(Path("doc.tif")) + " " + ShellQuote(out) +
-                                " " + c.options);
+        const CliResult r =
+            Cli("convert " + ShellQuote(Path("doc.tif")) + " " + ShellQuote(out) + " " + c.options);
         ASSERT_EQ(r.status, 0) << r.err;
         EXPECT_EQ(TiffField(out, "Compression Scheme"), c.compression);
         EXPECT_EQ(TiffField(out, "Image Width").size(), 3u);
@@ -172,9 +174,10 @@ TEST_F(CliTest, ConvertToTiffKeepsOrSetsTheCoding) {
 // (reading with libtiff) finds the input's grey levels in it.
 TEST_F(CliTest, ConvertScannedKeepsGreyPagesGreyWhenAsked) {
     const std::string in = Path("grey-photo.tif");
-    MustRun("/usr/bin/convert -size 150x100 radial-gradient:gray90-gray15 -fill black -pointsize 24 "
-            "-annotate +20+60 'Grey 42' -alpha off -colorspace Gray -depth 8 -density 200 -units PixelsPerInch -compress LZW " +
-            ShellQuote(in));
+    MustRun(
+        "/usr/bin/convert -size 150x100 radial-gradient:gray90-gray15 -fill black -pointsize 24 "
+        "-annotate +20+60 'Grey 42' -alpha off -colorspace Gray -depth 8 -density 200 -units PixelsPerInch -compress LZW " +
+        ShellQuote(in));
     const struct {
         const char* options;
         const char* compression;
@@ -208,8 +211,7 @@ TEST_F(CliTest, ConvertScannedKeepsGreyPagesGreyWhenAsked) {
 
 TEST_F(CliTest, ConvertToBmpWritesTheChosenPageAsOneBit) {
     const std::string out = Path("page.bmp");
-    const CliResult r = Cli("convert " + ShellQuote(Path("doc.tif")) + " " + ShellQuote(out) +
-                            " --page 2");
+    const CliResult r = Cli("convert " + ShellQuote(Path("doc.tif")) + " " + ShellQuote(out) + " --page 2");
     ASSERT_EQ(r.status, 0) << r.err;
     std::ifstream in(out, std::ios::binary);
     const std::string bmp((std::istreambuf_iterator<char>(in)), {});
@@ -229,7 +231,9 @@ std::string TurnedTextPage(const std::string& path) {
     std::string text;
     for (int line = 0; line < 24; ++line) text += "Paper runs through the feeder a little crooked\\n";
     const auto r = RunTool("/usr/bin/convert -size 1275x1650 xc:white -font DejaVu-Serif -pointsize 30 "
-                           "-annotate +120+160 '" + text + "' -virtual-pixel white -distort SRT 3 "
+                           "-annotate +120+160 '" +
+                           text +
+                           "' -virtual-pixel white -distort SRT 3 "
                            "-threshold 50% -monochrome -density 150 -units PixelsPerInch -compress Group4 " +
                            ShellQuote(path));
     EXPECT_EQ(r.status, 0) << r.output;
@@ -240,7 +244,8 @@ double SkewOfFirstPage(const std::string& path) {
     PageList pages;
     LoadDocument(pages, path);
     EXPECT_GE(pages.ImageCount(), 1);
-    const ocr::SkewEstimate skew = pages.ImageCount() > 0 ? ocr::findSkew(pages.Bitmap(0)) : ocr::SkewEstimate{};
+    const ocr::SkewEstimate skew = pages.ImageCount() > 0 ? ocr::findSkew(pages.Bitmap(0))
+                                                          : ocr::SkewEstimate{};
     EXPECT_TRUE(skew.found);
     return skew.angle;
 }
@@ -271,7 +276,8 @@ TEST_F(CliTest, ConvertWithDeskewLeavesPagesWithoutSkewAlone) {
     ASSERT_EQ(Cli("convert " + doc + " " + ShellQuote(Path("deskewed.tif")) + " --deskew").status, 0);
     std::ifstream plain(Path("plain.tif"), std::ios::binary);
     std::ifstream deskewed(Path("deskewed.tif"), std::ios::binary);
-    EXPECT_TRUE(std::equal(std::istreambuf_iterator<char>(plain), {}, std::istreambuf_iterator<char>(deskewed), {}));
+    EXPECT_TRUE(
+        std::equal(std::istreambuf_iterator<char>(plain), {}, std::istreambuf_iterator<char>(deskewed), {}));
 }
 
 TEST_F(CliTest, FailuresGiveOneLineNamingTheFile) {
@@ -284,16 +290,14 @@ TEST_F(CliTest, FailuresGiveOneLineNamingTheFile) {
         int status;
         std::string message;  // part of the one stderr line
     } cases[] = {
-        {"info " + ShellQuote(Path("missing.tif")), 1,
-         "Cannot open file \"" + Path("missing.tif") + "\". "},
+        {"info " + ShellQuote(Path("missing.tif")), 1, "Cannot open file \"" + Path("missing.tif") + "\". "},
         {"convert " + doc + " " + ShellQuote(Path("no-folder/out.pdf")), 1,
          "Cannot create file \"" + Path("no-folder/out.pdf") + "\". "},
         {"convert " + doc + " " + ShellQuote(Path("notes.txt/out.tif")), 1,
          "Cannot create file \"" + Path("notes.txt/out.tif") + "\". "},
         {"convert " + doc + " " + ShellQuote(Path("p.bmp")) + " --page 4", 1, "no page 4"},
-        {"convert " + ShellQuote(Path("wide.ppm")) + " " + ShellQuote(Path("wide.tif")) +
-             " --compression jpeg", 1,
-         "Cannot create file \"" + Path("wide.tif") + "\". Page 1 cannot be stored with its coding."},
+        {"convert " + ShellQuote(Path("wide.ppm")) + " " + ShellQuote(Path("wide.tif")) + " --compression jpeg",
+         1, "Cannot create file \"" + Path("wide.tif") + "\". Page 1 cannot be stored with its coding."},
         {"convert " + doc + " " + ShellQuote(Path("out.gif")), 2, "must end in"},
         {"convert " + doc + " " + ShellQuote(Path("o.tif")) + " --compression zip", 2,
          "unknown compression \"zip\""},
@@ -321,8 +325,7 @@ TEST_F(CliTest, ConvertToPdfCodesADamagedFaxStripAgainIntoASoundFile) {
     // One strip of Group 4, its data right after the header; bytes inside it are zeroed.
     const std::string tif = Path("damaged.tif");
     MustRun("tiffcp -c g4 -r 1000 " + ShellQuote(Path("p1.tif")) + " " + ShellQuote(tif) +
-            " && head -c 12 /dev/zero | dd of=" + ShellQuote(tif) +
-            " bs=1 seek=16 conv=notrunc status=none");
+            " && head -c 12 /dev/zero | dd of=" + ShellQuote(tif) + " bs=1 seek=16 conv=notrunc status=none");
     const std::string out = Path("damaged.pdf");
     const CliResult r = Cli("convert " + ShellQuote(tif) + " " + ShellQuote(out));
     ASSERT_EQ(r.status, 0) << r.err;
@@ -363,20 +366,25 @@ TEST_F(CliTest, ConvertToPdfNeverPassesADamagedFaxStripOn) {
     const std::string source = Path("fax-source.tif");
     MustRun("/usr/bin/convert -size 640x300 xc:white -fill black -pointsize 36 "
             "-annotate +20+80 'Damaged fax page' -annotate +20+200 'The quick brown fox' "
-            "-threshold 50% -type bilevel -depth 1 -compress None " + ShellQuote(source));
+            "-threshold 50% -type bilevel -depth 1 -compress None " +
+            ShellQuote(source));
     using Change = std::function<void(std::vector<std::uint8_t>&, const StripPlace&)>;
     std::vector<std::pair<std::string, Change>> damages = {
         {"as written", [](auto&, const auto&) {}},
-        {"garbage", [](auto& file, const auto& strip) {
+        {"garbage",
+         [](auto& file, const auto& strip) {
              std::mt19937 random(7);
              for (std::size_t i = 0; i < strip.length; ++i)
                  file[strip.offset + i] = static_cast<std::uint8_t>(random());
          }},
-        {"truncated", [](auto& file, const auto& strip) {
+        {"truncated",
+         [](auto& file, const auto& strip) {
              const std::size_t third = strip.length / 3;
-             for (std::size_t b = 0; b < 4; ++b) file[strip.countEntry + b] = static_cast<std::uint8_t>(third >> (8 * b));
+             for (std::size_t b = 0; b < 4; ++b)
+                 file[strip.countEntry + b] = static_cast<std::uint8_t>(third >> (8 * b));
          }},
-        {"zeroed", [](auto& file, const auto& strip) {
+        {"zeroed",
+         [](auto& file, const auto& strip) {
              std::fill_n(file.begin() + static_cast<std::ptrdiff_t>(strip.offset + strip.length / 2), 16, 0);
          }},
     };
@@ -390,7 +398,8 @@ TEST_F(CliTest, ConvertToPdfNeverPassesADamagedFaxStripOn) {
     int refused = 0, coded = 0;
     for (const char* coding : {"g4", "g3", "g3:2d"}) {
         const std::string written = Path("fax-written.tif");
-        MustRun(std::string("tiffcp -c ") + coding + " -r 100000 " + ShellQuote(source) + " " + ShellQuote(written));
+        MustRun(std::string("tiffcp -c ") + coding + " -r 100000 " + ShellQuote(source) + " " +
+                ShellQuote(written));
         const std::vector<std::uint8_t> original = formats::test::ReadBytes(written);
         const StripPlace strip = FindStrip(original);
         ASSERT_GT(strip.length, 100u) << coding;
@@ -446,12 +455,11 @@ TEST_F(CliTest, ConvertToTiffKeepsAnAlphaChannel) {
     const std::string alpha = " -depth 8 -alpha set -channel A -fx 'i/w' +channel ";
     const struct {
         const char* name;
-        std::string make;  // ImageMagick's arguments before the file
+        std::string make;         // ImageMagick's arguments before the file
         const char* compression;  // for convert, or ""
     } cases[] = {
         {"colour, LZW", "-size 40x30 gradient:red-blue" + alpha + "-compress LZW", ""},
-        {"colour, written uncompressed", "-size 40x30 gradient:red-blue" + alpha + "-compress LZW",
-         "none"},
+        {"colour, written uncompressed", "-size 40x30 gradient:red-blue" + alpha + "-compress LZW", "none"},
         {"colour, PackBits", "-size 40x30 gradient:red-blue" + alpha + "-compress RLE", ""},
         {"grey", "-size 40x30 gradient:white-black -colorspace Gray" + alpha + "-compress LZW", ""},
     };
@@ -502,8 +510,9 @@ TEST_F(CliTest, ConvertHoldsAFewPagesNotTheWholeDocument) {
     for (const char* output : {"blank40-out.tif", "blank40-out.pdf"}) {
         SCOPED_TRACE(output);
         // GNU time's %M: the largest resident set in kilobytes, on standard error.
-        const CliResult r = RunCli("/usr/bin/time", "-f %M " + ShellQuote(PAGIMO_CLI_PATH) +
-                                   " convert " + ShellQuote(input) + " " + ShellQuote(Path(output)),
+        const CliResult r = RunCli("/usr/bin/time",
+                                   "-f %M " + ShellQuote(PAGIMO_CLI_PATH) + " convert " + ShellQuote(input) +
+                                       " " + ShellQuote(Path(output)),
                                    Path("stderr.txt"));
         ASSERT_EQ(r.status, 0) << r.err;
         EXPECT_LT(std::stol(r.err), 250 * 1024) << "kilobytes";
@@ -516,8 +525,8 @@ TEST_F(CliTest, ConvertHoldsAFewPagesNotTheWholeDocument) {
 TEST_F(CliTest, HelpDescribesEveryCommand) {
     const CliResult r = Cli("--help");
     EXPECT_EQ(r.status, 0);
-    for (const char* word : {"info FILE", "convert IN OUT", "--compression", "--scanned",
-                             "--page", "g3-2d", "deflate", ".bmp", "Exit status"}) {
+    for (const char* word : {"info FILE", "convert IN OUT", "--compression", "--scanned", "--page", "g3-2d",
+                             "deflate", ".bmp", "Exit status"}) {
         EXPECT_NE(r.out.find(word), std::string::npos) << word;
     }
 }

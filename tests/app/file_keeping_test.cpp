@@ -73,9 +73,7 @@ protected:
         PageList pages = onePage(false);
         SaveTiffDocument(pages, m_input);
     }
-    void TearDown() override {
-        m_config.reset();
-    }
+    void TearDown() override { m_config.reset(); }
 
     void convert(const std::string& out) const {
         const CliResult r = RunCli(PAGIMO_CLI_PATH, "convert " + ShellQuote(m_input) + " " + ShellQuote(out),
@@ -96,11 +94,12 @@ TEST_F(FileKeepingTest, EverySaveKeepsModeOwnerAndLink) {
         std::function<void(const std::string&)> save;
     };
     const Case cases[] = {
-        {"Save Scan as TIFF", "docs/scan.tif",
-         [](const std::string& path) { saveScan(path, false, false); }},
-        {"Save Scan as PDF", "docs/scan.pdf",
-         [](const std::string& path) { saveScan(path, true, false); }},
-        {"Save Text", "docs/notes.txt", [](const std::string& path) { SaveTextFile(path, {"a", "b"}); }},
+        {"Save Scan as TIFF", "docs/scan.tif", [](const std::string& path) { saveScan(path, false, false); }},
+        {"Save Scan as PDF", "docs/scan.pdf", [](const std::string& path) { saveScan(path, true, false); }},
+        {"Save Text", "docs/notes.txt",
+         [](const std::string& path) {
+             SaveTextFile(path, {"a", "b"});
+         }},
         {"Export Text", "docs/Document.rtf", [](const std::string& path) { ExportRtfFile(path, {"a"}); }},
         {"convert to TIFF", "docs/converted.tif", [this](const std::string& path) { convert(path); }},
         {"convert to PDF", "docs/converted.pdf", [this](const std::string& path) { convert(path); }},
@@ -138,8 +137,10 @@ TEST_F(FileKeepingTest, EverySaveKeepsModeOwnerAndLink) {
                 EXPECT_TRUE(fs::is_symlink(where));
                 EXPECT_EQ(fs::read_symlink(where), real);
             }
-            EXPECT_EQ(test::FolderNames(where.parent_path()), std::vector<std::string>{where.filename().string()});
-            EXPECT_EQ(test::FolderNames(real.parent_path()), std::vector<std::string>{real.filename().string()});
+            EXPECT_EQ(test::FolderNames(where.parent_path()),
+                      std::vector<std::string>{where.filename().string()});
+            EXPECT_EQ(test::FolderNames(real.parent_path()),
+                      std::vector<std::string>{real.filename().string()});
             fs::remove(where);
             fs::remove(real);
         }
@@ -189,10 +190,11 @@ TEST_F(FileKeepingTest, FailedConvertGivesTheSystemsReason) {
         const std::string out = (m_base / name).string();
         std::ofstream(out) << "old";
         // The shell ignores SIGXFSZ for the program, so writes past 8 KB fail with EFBIG.
-        const CliResult r = RunCli("/bin/sh", "-c " + ShellQuote("trap '' XFSZ; ulimit -f 16; exec " +
-                                                                 ShellQuote(PAGIMO_CLI_PATH) + " convert " +
-                                                                 ShellQuote(input) + " " + ShellQuote(out)),
-                                   (m_base / "stderr.txt").string());
+        const CliResult r = RunCli(
+            "/bin/sh",
+            "-c " + ShellQuote("trap '' XFSZ; ulimit -f 16; exec " + ShellQuote(PAGIMO_CLI_PATH) + " convert " +
+                               ShellQuote(input) + " " + ShellQuote(out)),
+            (m_base / "stderr.txt").string());
         EXPECT_EQ(r.status, 1);
         EXPECT_EQ(r.err, "pagimo-cli: Cannot create file \"" + out + "\". File too large\n");
         EXPECT_EQ(test::FileContents(out), "old");

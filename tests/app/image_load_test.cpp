@@ -21,8 +21,7 @@ using formats::TIOParamsVals;
 class ImageLoad : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!oracle::toolAvailable(oracle::kConvert) ||
-            !oracle::toolAvailable("/usr/bin/opj_compress")) {
+        if (!oracle::toolAvailable(oracle::kConvert) || !oracle::toolAvailable("/usr/bin/opj_compress")) {
             GTEST_SKIP() << "ImageMagick or OpenJPEG's tools are not installed";
         }
     }
@@ -33,8 +32,7 @@ protected:
         if (coder == "j2k") {
             const std::string ppm = m_temp.file("source.ppm");
             EXPECT_TRUE(oracle::run(std::string(oracle::kConvert) + source + ppm));
-            EXPECT_TRUE(oracle::run("/usr/bin/opj_compress -n 3 -i " + ppm + " -o " +
-                                    m_temp.file("x.j2k")));
+            EXPECT_TRUE(oracle::run("/usr/bin/opj_compress -n 3 -i " + ppm + " -o " + m_temp.file("x.j2k")));
             oracle::writeBytes(path, oracle::readBytes(m_temp.file("x.j2k")));
         } else {
             EXPECT_TRUE(oracle::run(std::string(oracle::kConvert) + source + coder + path));
@@ -53,18 +51,19 @@ protected:
     pagimo::test::TempFolder m_temp;
 };
 
-struct Extension { const char* name; const char* coder; };
+struct Extension {
+    const char* name;
+    const char* coder;
+};
 
 // Every pattern of the Open dialog's filter that has a reader, some in capitals.
 const Extension kExtensions[] = {
-    {"a.tif", "TIFF:"},  {"b.TIFF", "TIFF:"}, {"c.fax", "TIFF:"},  {"d.g3n", "TIFF:"},
-    {"e.g3f", "TIFF:"},  {"f.jpg", "JPEG:"},  {"g.JPEG", "JPEG:"}, {"h.jpe", "JPEG:"},
-    {"i.pcx", "PCX:"},   {"j.Bmp", "BMP3:"},  {"k.dib", "BMP3:"},  {"l.rle", "BMP3:"},
-    {"m.ico", "ICO:"},   {"n.cur", "ICO:"},   {"o.png", "PNG:"},   {"p.tga", "TGA:"},
-    {"q.targa", "TGA:"}, {"r.vda", "TGA:"},   {"s.icb", "TGA:"},   {"t.VST", "TGA:"},
-    {"u.pix", "PPM:"},   {"v.pxm", "PPM:"},   {"w.ppm", "PPM:"},   {"x.pgm", "PGM:"},
-    {"y.PBM", "PBM:"},   {"z.wbmp", "WBMP:"}, {"a.j2k", "j2k"},    {"b.jpc", "j2k"},
-    {"c.J2C", "j2k"},
+    {"a.tif", "TIFF:"},  {"b.TIFF", "TIFF:"}, {"c.fax", "TIFF:"}, {"d.g3n", "TIFF:"}, {"e.g3f", "TIFF:"},
+    {"f.jpg", "JPEG:"},  {"g.JPEG", "JPEG:"}, {"h.jpe", "JPEG:"}, {"i.pcx", "PCX:"},  {"j.Bmp", "BMP3:"},
+    {"k.dib", "BMP3:"},  {"l.rle", "BMP3:"},  {"m.ico", "ICO:"},  {"n.cur", "ICO:"},  {"o.png", "PNG:"},
+    {"p.tga", "TGA:"},   {"q.targa", "TGA:"}, {"r.vda", "TGA:"},  {"s.icb", "TGA:"},  {"t.VST", "TGA:"},
+    {"u.pix", "PPM:"},   {"v.pxm", "PPM:"},   {"w.ppm", "PPM:"},  {"x.pgm", "PGM:"},  {"y.PBM", "PBM:"},
+    {"z.wbmp", "WBMP:"}, {"a.j2k", "j2k"},    {"b.jpc", "j2k"},   {"c.J2C", "j2k"},
 };
 
 TEST_F(ImageLoad, EveryFilterExtensionHasAReader) {
@@ -86,8 +85,7 @@ TEST_F(ImageLoad, EveryFilterExtensionHasAReader) {
 
 TEST_F(ImageLoad, TiffReadsThePageOfImageIndex) {
     const std::string path = m_temp.file("two.tif");
-    ASSERT_TRUE(
-        oracle::run(std::string(oracle::kConvert) + " -size 5x4 xc:red -size 9x7 xc:blue " + path));
+    ASSERT_TRUE(oracle::run(std::string(oracle::kConvert) + " -size 5x4 xc:red -size 9x7 xc:blue " + path));
     TIEBitmap bitmap;
     TIOParamsVals params;
     params.ImageIndex = 1;
@@ -98,8 +96,8 @@ TEST_F(ImageLoad, TiffReadsThePageOfImageIndex) {
 
 TEST_F(ImageLoad, UnclaimedExtensionsLoadNothingAndRaiseNothing) {
     const std::string gif = make("a.gif", "GIF:");
-    for (const std::string& path : {gif, m_temp.file("missing.txt"), m_temp.file("no_extension"),
-                                    m_temp.file("trailing.")}) {
+    for (const std::string& path :
+         {gif, m_temp.file("missing.txt"), m_temp.file("no_extension"), m_temp.file("trailing.")}) {
         SCOPED_TRACE(path);
         TIEBitmap bitmap;
         ASSERT_TRUE(bitmap.Allocate(2, 2, formats::TIEPixelFormat::ie8g));
@@ -113,7 +111,12 @@ TEST_F(ImageLoad, UnclaimedExtensionsLoadNothingAndRaiseNothing) {
 }
 
 TEST_F(ImageLoad, FailuresNameThePathAndAReason) {
-    struct Case { const char* name; const char* coder; std::size_t keep; const char* reason; };
+    struct Case {
+        const char* name;
+        const char* coder;
+        std::size_t keep;
+        const char* reason;
+    };
     // keep: bytes of the tool's file kept (0 = none, the file is then garbage text).
     const Case cases[] = {
         {"cut.bmp", "BMP3:", 200, "The BMP data is truncated."},
@@ -145,9 +148,9 @@ TEST_F(ImageLoad, FailuresNameThePathAndAReason) {
             bytes.resize(c.keep);
             oracle::writeBytes(path, bytes);
         } else {
-            oracle::writeBytes(
-                path, {'t', 'h', 'i', 's', ' ', 'i', 's', ' ', 'n', 'o', 't', ' ', 'a', 'n', ' ',
-                       'i', 'm', 'a', 'g', 'e', '.', '.', '.', '.', '.', '.', '.', '.', '.', '.'});
+            oracle::writeBytes(path,
+                               {'t', 'h', 'i', 's', ' ', 'i', 's', ' ', 'n', 'o', 't', ' ', 'a', 'n', ' ',
+                                'i', 'm', 'a', 'g', 'e', '.', '.', '.', '.', '.', '.', '.', '.', '.', '.'});
         }
         TIEBitmap bitmap;
         TIOParamsVals params;
@@ -162,8 +165,7 @@ TEST_F(ImageLoad, MissingAndEmptyFiles) {
     TIEBitmap bitmap;
     TIOParamsVals params;
     const std::string missing = m_temp.file("missing.png");
-    EXPECT_EQ(failure(missing, bitmap, params),
-              cannotOpenText(missing, "No such file or directory"));
+    EXPECT_EQ(failure(missing, bitmap, params), cannotOpenText(missing, "No such file or directory"));
     const std::string empty = m_temp.file("empty.pcx");
     oracle::writeBytes(empty, {});
     EXPECT_EQ(failure(empty, bitmap, params), cannotOpenText(empty, "The file is empty."));

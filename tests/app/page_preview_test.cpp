@@ -15,7 +15,8 @@ TIEBitmap filled(int width, int height, TIEPixelFormat format, int value) {
     TIEBitmap bitmap;
     EXPECT_TRUE(bitmap.Allocate(width, height, format));
     for (int y = 0; y < height; ++y)
-        for (std::size_t x = 0; x < bitmap.RowLength(); ++x) bitmap.Row(y)[x] = static_cast<std::uint8_t>(value);
+        for (std::size_t x = 0; x < bitmap.RowLength(); ++x)
+            bitmap.Row(y)[x] = static_cast<std::uint8_t>(value);
     return bitmap;
 }
 
@@ -33,9 +34,9 @@ TEST(PreviewCopy, ALargePageIsReducedByTheFactorThatFitsBothSides) {
         TIEPixelFormat reducedFormat;
     };
     const Case cases[] = {
-        {2480, 3508, TIEPixelFormat::ie1g, 166, 234, TIEPixelFormat::ie8g},     // A4 at 300 dpi, factor 15
+        {2480, 3508, TIEPixelFormat::ie1g, 166, 234, TIEPixelFormat::ie8g},        // A4 at 300 dpi, factor 15
         {3508, 2480, TIEPixelFormat::ie24RGB, 185, 131, TIEPixelFormat::ie24RGB},  // sideways, factor 19
-        {400, 200, TIEPixelFormat::ie8g, 134, 67, TIEPixelFormat::ie8g},         // factor 3, edge blocks
+        {400, 200, TIEPixelFormat::ie8g, 134, 67, TIEPixelFormat::ie8g},           // factor 3, edge blocks
         {500, 100, TIEPixelFormat::ie16g, 167, 34, TIEPixelFormat::ie8g},
     };
     for (const Case& c : cases) {

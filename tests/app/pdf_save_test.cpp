@@ -80,8 +80,7 @@ TEST_F(PdfSaveTest, UncreatableTargetFailsWithTheUsersTextAndLeavesNothing) {
             SavePdfDocument(pages, path);
             ADD_FAILURE() << "no failure";
         } catch (const Error& e) {
-            EXPECT_EQ(std::string(e.what()).rfind("Cannot create file \"" + path + "\". ", 0), 0u)
-                << e.what();
+            EXPECT_EQ(std::string(e.what()).rfind("Cannot create file \"" + path + "\". ", 0), 0u) << e.what();
         }
         EXPECT_EQ(Entries(), 1u);
     }
@@ -125,8 +124,7 @@ TEST_F(PdfSaveTest, PagesEncodedAheadLandInPageOrder) {
         params.PDFPaperWidth = 50 + i;
         params.PDFPaperHeight = 70 + i;
         pages.InsertImage(i % 3 == 0 ? testing::MakeColourPage(40 + i, 30 + i)
-                                     : testing::MakeBilevelPage(60 + 7 * i, 40 + i,
-                                                                static_cast<unsigned>(i)),
+                                     : testing::MakeBilevelPage(60 + 7 * i, 40 + i, static_cast<unsigned>(i)),
                           params);
     }
     PageList copy = pages;
@@ -138,10 +136,8 @@ TEST_F(PdfSaveTest, PagesEncodedAheadLandInPageOrder) {
         ASSERT_EQ(formats::AddPdfPage(*doc, copy.Bitmap(i), copy.Params(i)), formats::Status::Ok);
     }
     formats::MemoryStream expected;
-    ASSERT_EQ(formats::EndPdfDocument(std::move(doc), expected, copy.Params(0), {}),
-              formats::Status::Ok);
-    EXPECT_EQ(Undated(Contents(path)),
-              Undated(std::string(expected.bytes().begin(), expected.bytes().end())));
+    ASSERT_EQ(formats::EndPdfDocument(std::move(doc), expected, copy.Params(0), {}), formats::Status::Ok);
+    EXPECT_EQ(Undated(Contents(path)), Undated(std::string(expected.bytes().begin(), expected.bytes().end())));
 }
 
 // A scanned document as "Save Scan" writes it: black-and-white pages as fax, a grey page
@@ -149,8 +145,8 @@ TEST_F(PdfSaveTest, PagesEncodedAheadLandInPageOrder) {
 TEST_F(PdfSaveTest, SaveScanDocumentReadsBackPageByPage) {
     PageList pages;
     pages.InsertImage(testing::MakeBilevelPage(1700, 2200), {});
-    pages.InsertImage(formats::ConvertedCopy(testing::MakeBilevelPage(300, 200, 2),
-                                             TIEPixelFormat::ie24RGB), {});
+    pages.InsertImage(formats::ConvertedCopy(testing::MakeBilevelPage(300, 200, 2), TIEPixelFormat::ie24RGB),
+                      {});
     pages.InsertImage(GreyPage(120, 90), {});
     pages.InsertImage(testing::MakeColourPage(320, 240), {});
     const std::vector<TIEBitmap> originals = {pages.Bitmap(0), pages.Bitmap(1), pages.Bitmap(2),
@@ -328,10 +324,10 @@ TEST(SaveScanTest, TargetNameGetsTheExtensionUnlessItEndsInIt) {
         bool pdf;
         const char* target;
     } cases[] = {
-        {"document", true, "document.pdf"},   {"document.pdf", true, "document.pdf"},
-        {"scan.PDF", true, "scan.PDF.pdf"},   {"document", false, "document.tif"},
-        {"a.tif", false, "a.tif"},            {"a.tiff", false, "a.tiff.tif"},
-        {"a.pdf", false, "a.pdf.tif"},        {"pdf", true, "pdf.pdf"},
+        {"document", true, "document.pdf"}, {"document.pdf", true, "document.pdf"},
+        {"scan.PDF", true, "scan.PDF.pdf"}, {"document", false, "document.tif"},
+        {"a.tif", false, "a.tif"},          {"a.tiff", false, "a.tiff.tif"},
+        {"a.pdf", false, "a.pdf.tif"},      {"pdf", true, "pdf.pdf"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -400,8 +396,9 @@ TEST_F(PdfSaveTest, StreamedSavesEqualThePageListSaves) {
             EXPECT_EQ(testing::PdfPageSizes(streamed).size(), 7u);
         } else {
             EXPECT_EQ(Contents(streamed), Contents(whole));
-            EXPECT_TRUE(testing::RunTool("tiffcmp " + testing::ShellQuote(streamed) + " " +
-                                         testing::ShellQuote(whole)).status == 0);
+            EXPECT_TRUE(
+                testing::RunTool("tiffcmp " + testing::ShellQuote(streamed) + " " + testing::ShellQuote(whole))
+                    .status == 0);
         }
     }
 }
@@ -467,9 +464,7 @@ std::vector<std::uint8_t> Bytes(const std::string& path) {
     return {std::istreambuf_iterator<char>(in), {}};
 }
 
-void RunChange(const std::string& command) {
-    ASSERT_EQ(testing::RunTool(command).status, 0) << command;
-}
+void RunChange(const std::string& command) { ASSERT_EQ(testing::RunTool(command).status, 0) << command; }
 
 // Clears 16 bytes in the middle of the first page's first strip.
 void DamageStrip(const std::string& path) {
@@ -482,8 +477,8 @@ void DamageStrip(const std::string& path) {
     ASSERT_TRUE(dir && formats::ReadTiffFields(*dir, fields) == formats::Status::Ok);
     const std::size_t middle = fields.stripOffsets[0] + fields.stripByteCounts[0] / 2;
     std::fill_n(bytes.begin() + static_cast<std::ptrdiff_t>(middle), 16, std::uint8_t{0});
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                static_cast<std::streamsize>(bytes.size()));
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
 // The first page as the reader gives it, turned by its Orientation tag.
@@ -514,7 +509,8 @@ void ExpectStripOnlySave(const std::string& tif, bool stripOnly) {
     DocumentPages document(tif);
     EXPECT_EQ(formats::StripOnly(document.ReadForPdf(0).bitmap) != nullptr, stripOnly);
     const auto save = [&](FeedRead read, const std::string& pdf) {
-        ReadingFeed pages(document, [](int, Page& page) { PreparePdfPage(page); }, read);
+        ReadingFeed pages(
+            document, [](int, Page& page) { PreparePdfPage(page); }, read);
         SavePdfPages(pages.feed(), pdf);
         const std::vector<std::uint8_t> bytes = Bytes(pdf);
         return Undated({bytes.begin(), bytes.end()});
@@ -547,10 +543,12 @@ TEST_F(PdfSaveTest, CleanSingleStripFaxPagesAreCopiedAndRenderAsCodedAgain) {
         {"Group 4, FillOrder 2", 4, 2, "", true, true, "-1", "false", true},
         {"Group 3 2-D, FillOrder 2", 3, 2, "", true, true, "217", "false", true},
         {"Group 4 BlackIsZero", 4, 1, "tiffset -s 262 1 %", true, false, "-1", "true", true},
-        {"Group 4 written by libtiff", 4, 1, "tiffcp -c g4 -r 1000 % %.t && mv %.t %", true, true, "-1", "false", true},
+        {"Group 4 written by libtiff", 4, 1, "tiffcp -c g4 -r 1000 % %.t && mv %.t %", true, true, "-1",
+         "false", true},
         {"turned by its Orientation tag", 4, 1, "tiffset -s 274 6 %", false, false, "", "", true},
         {"several strips", 4, 1, "tiffcp -c g4 -r 16 % %.t && mv %.t %", false, true, "", "", false},
-        {"Group 3 with fill bits", 4, 1, "tiffcp -c g3:2d:fill -r 1000 % %.t && mv %.t %", false, true, "", "", false},
+        {"Group 3 with fill bits", 4, 1, "tiffcp -c g3:2d:fill -r 1000 % %.t && mv %.t %", false, true, "", "",
+         false},
         {"modified Huffman", 1, 1, "", false, true, "", "", false},
         {"damaged strip", 4, 1, "damage", false, false, "", "", true},
     };

@@ -40,7 +40,8 @@ TEST_F(ScanDocumentTest, FirstInstanceWritesTessScanAndAnotherReservesItsOwnName
 
     ScanDocumentPlace second;
     const std::string own = second.Path(places(false));
-    EXPECT_TRUE(std::regex_match(fs::path(own).filename().string(), std::regex(R"(TessScan-\w{6}\.tif)"))) << own;
+    EXPECT_TRUE(std::regex_match(fs::path(own).filename().string(), std::regex(R"(TessScan-\w{6}\.tif)")))
+        << own;
     EXPECT_EQ(fs::path(own).parent_path(), m_root / "temp");
     struct stat info {};
     ASSERT_EQ(::stat(own.c_str(), &info), 0);
@@ -99,7 +100,8 @@ TEST_F(ScanDocumentTest, SavedPagesAreCodedAsScannedPagesAndTheStripKeepsItsPixe
             EXPECT_EQ(pages.Params(i).TIFFCompression, compressions[i]) << "set in the strip";
         }
     }
-    EXPECT_EQ(pages.Bitmap(0).PixelFormat(), formats::TIEPixelFormat::ie24RGB) << "grey stays grey in the strip";
+    EXPECT_EQ(pages.Bitmap(0).PixelFormat(), formats::TIEPixelFormat::ie24RGB)
+        << "grey stays grey in the strip";
     EXPECT_EQ(pages.Bitmap(0).Row(5)[5], 100);
     EXPECT_EQ(pages.Bitmap(1).Row(0)[0], 0xF0);
 }

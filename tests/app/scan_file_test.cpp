@@ -32,9 +32,7 @@ const std::vector<PageKind> kKinds = {PageKind::Grey, PageKind::Colour, PageKind
 
 class ScanFileTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        fs::create_directory(m_root / "stores", m_root);
-    }
+    void SetUp() override { fs::create_directory(m_root / "stores", m_root); }
     std::string path(const std::string& name) const { return (m_root / name).string(); }
     std::string stores() const { return path("stores"); }
 
@@ -125,12 +123,15 @@ TEST_F(ScanFileTest, KeptGreyPagesAreEightBitGreyInTheTiffAndThePdf) {
     pdf->Finish();
     pdf.reset();
     EXPECT_EQ(testing::QpdfProblems(path("out.pdf")), "");
-    const std::string listing = testing::RunTool("pdfimages -list " + testing::ShellQuote(path("out.pdf"))).output;
+    const std::string listing =
+        testing::RunTool("pdfimages -list " + testing::ShellQuote(path("out.pdf"))).output;
     const std::regex row(R"(\n +(\d+) +\d+ image +\d+ +\d+ +(\w+) +(\d+) +(\d+) +(\w+))");
     std::vector<std::string> kinds;
-    for (auto it = std::sregex_iterator(listing.begin(), listing.end(), row); it != std::sregex_iterator(); ++it)
+    for (auto it = std::sregex_iterator(listing.begin(), listing.end(), row); it != std::sregex_iterator();
+         ++it)
         kinds.push_back((*it)[2].str() + " " + (*it)[3].str() + " " + (*it)[4].str() + " " + (*it)[5].str());
-    EXPECT_EQ(kinds, (std::vector<std::string>{"gray 1 8 image", "rgb 3 8 image", "gray 1 1 ccitt", "rgb 3 8 image"}))
+    EXPECT_EQ(kinds,
+              (std::vector<std::string>{"gray 1 8 image", "rgb 3 8 image", "gray 1 1 ccitt", "rgb 3 8 image"}))
         << listing;
     fs::create_directory(m_root / "images");
     const auto images = testing::PdfImages(path("out.pdf"), path("images"));
@@ -162,7 +163,8 @@ TEST_F(ScanFileTest, APageThatCannotBeWrittenFailsTheSaveAndKeepsTheOldTarget) {
     EXPECT_NE(message.find("File too large"), std::string::npos) << message;
     file.reset();
     EXPECT_EQ(test::fileBytes(path("out.tif")), std::vector<std::uint8_t>({'o', 'l', 'd'}));
-    EXPECT_EQ(std::distance(fs::directory_iterator(m_root), fs::directory_iterator()), 2) << "no file left behind";
+    EXPECT_EQ(std::distance(fs::directory_iterator(m_root), fs::directory_iterator()), 2)
+        << "no file left behind";
 }
 
 TEST_F(ScanFileTest, ATargetThatCannotBeWrittenIsRefusedBeforeTheScan) {

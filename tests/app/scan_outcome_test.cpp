@@ -47,7 +47,8 @@ TEST(ScannerSettings, AChoiceIsKeptPerScannerAndDamagedTextIsNone) {
     EXPECT_EQ(ReadScannerChoice("Flatbed")->pixelType, -1);
     EXPECT_FALSE(ReadScannerChoice("Never Used").has_value());
     EXPECT_EQ(ReadSelectedScanner(), "Flatbed");
-    for (const char* damaged : {"", "2 300", "2 300 1 0 1 0 0 1 1 extra", "2 300 1 0 7 0 0 1 1", "a b c d e f g h i"})
+    for (const char* damaged :
+         {"", "2 300", "2 300 1 0 1 0 0 1 1 extra", "2 300 1 0 7 0 0 1 1", "a b c d e f g h i"})
         EXPECT_FALSE(ParseScannerChoice(damaged).has_value()) << damaged;
     ::unsetenv("XDG_CONFIG_HOME");
 }

@@ -25,10 +25,13 @@ inline Page scannedPage(PageKind kind, int number, int width = 416, int height =
         std::uint8_t* row = page.bitmap.Row(y);
         for (int x = 0; x < static_cast<int>(page.bitmap.RowLength()); ++x) {
             // A ramp with noise in its low bits, as a scan has: LZW finds little to share.
-            const auto noise = static_cast<int>(((static_cast<unsigned>(x) * 2654435761u) ^ (static_cast<unsigned>(y) * 40503u)) >> 28);
+            const auto noise = static_cast<int>(
+                ((static_cast<unsigned>(x) * 2654435761u) ^ (static_cast<unsigned>(y) * 40503u)) >> 28);
             const int ramp = x * 7 + y * 3 + number * 11 + noise;
             const int neutral = (x / 3) / 3 + y + number;  // the same for a pixel's three bytes
-            const int value = kind == PageKind::Colour ? ramp : kind == PageKind::Grey ? neutral : (ramp - noise) & 0xF0;
+            const int value = kind == PageKind::Colour ? ramp
+                              : kind == PageKind::Grey ? neutral
+                                                       : (ramp - noise) & 0xF0;
             row[x] = static_cast<std::uint8_t>(value & 0xFF);
         }
     }

@@ -39,7 +39,7 @@ protected:
 };
 
 mode_t modeOf(const fs::path& path) {
-    struct stat st{};
+    struct stat st {};
     EXPECT_EQ(::lstat(path.c_str(), &st), 0) << path;
     return st.st_mode & 07777;
 }
@@ -58,10 +58,12 @@ TEST_F(ScanStoreTest, SavedFileEqualsTheStripsSaveOfTheSamePages) {
         PageKind kind;
         int width, height;
     };
-    const std::vector<Kind> kinds = {{PageKind::Bilevel, 416, 300}, {PageKind::Grey, 416, 300},
-                                     {PageKind::Colour, 416, 300},  {PageKind::Colour, 1200, 500},
+    const std::vector<Kind> kinds = {{PageKind::Bilevel, 416, 300},   {PageKind::Grey, 416, 300},
+                                     {PageKind::Colour, 416, 300},    {PageKind::Colour, 1200, 500},
                                      {PageKind::Bilevel, 4800, 2000}, {PageKind::Grey, 1600, 1200}};
-    const auto page = [&](std::size_t i) { return scannedPage(kinds[i].kind, static_cast<int>(i), kinds[i].width, kinds[i].height); };
+    const auto page = [&](std::size_t i) {
+        return scannedPage(kinds[i].kind, static_cast<int>(i), kinds[i].width, kinds[i].height);
+    };
     PageList strip;
     auto store = ScanStore::Create(root());
     for (std::size_t i = 0; i < kinds.size(); ++i) {
@@ -118,9 +120,11 @@ TEST_F(ScanStoreTest, KeptGreyPagesAreStoredAsEightBitGreyAndSurviveARestore) {
     addPages(*store, kinds);
     store->SaveTiff(root() + "/store.tif", {});
     EXPECT_TRUE(test::fileBytes(root() + "/store.tif") == test::fileBytes(root() + "/strip.tif"));
-    const std::string listing = testing::RunTool("tiffinfo " + testing::ShellQuote(root() + "/store.tif")).output;
-    EXPECT_NE(listing.find("Bits/Sample: 8\n  Compression Scheme: LZW\n  Photometric Interpretation: min-is-black"),
-              std::string::npos)
+    const std::string listing =
+        testing::RunTool("tiffinfo " + testing::ShellQuote(root() + "/store.tif")).output;
+    EXPECT_NE(
+        listing.find("Bits/Sample: 8\n  Compression Scheme: LZW\n  Photometric Interpretation: min-is-black"),
+        std::string::npos)
         << listing;
     EXPECT_NE(listing.find("Predictor: horizontal differencing 2"), std::string::npos) << listing;
 
@@ -132,7 +136,8 @@ TEST_F(ScanStoreTest, KeptGreyPagesAreStoredAsEightBitGreyAndSurviveARestore) {
     ASSERT_EQ(restored->PageCount(), 4);
     const Page grey = restored->Read(1);
     EXPECT_TRUE(grey.bitmap == scannedPage(PageKind::Grey, 1).bitmap) << "the grey page's pixels";
-    EXPECT_EQ(restored->Read(3).bitmap.PixelFormat(), formats::TIEPixelFormat::ie1g) << "added after the change";
+    EXPECT_EQ(restored->Read(3).bitmap.PixelFormat(), formats::TIEPixelFormat::ie1g)
+        << "added after the change";
 }
 
 TEST_F(ScanStoreTest, FolderAndFilesArePrivateAndAHeldStoreIsNobodyElses) {
@@ -262,7 +267,7 @@ TEST_F(ScanStoreTest, ADamagedManifestOrPageFileIsNotTakenForPages) {
     EXPECT_EQ(ScanStore::Adopt(folder)->PageCount(), 1);
 
     for (const char* text : {"", "pagimo scan store 1\nstarted x\n", "garbage\n",
-                                   "pagimo scan store 1\nstarted 5\npage ../../etc/passwd 10\n"}) {
+                             "pagimo scan store 1\nstarted 5\npage ../../etc/passwd 10\n"}) {
         SCOPED_TRACE(text);
         std::ofstream(fs::path(folder) / "manifest", std::ios::trunc) << text;
         EXPECT_TRUE(FindAbandonedScans(root()).empty());

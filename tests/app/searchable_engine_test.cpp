@@ -61,9 +61,7 @@ protected:
         m_options.engineFolder = (m_dir / "ocr").string();
         m_options.jobs = 3;
     }
-    void TearDown() override {
-        unsetenv("TEMP");
-    }
+    void TearDown() override { unsetenv("TEMP"); }
 
     static constexpr int kPages = 7;
     pagimo::test::TempFolder m_temp{"pagimo_spdf_engine"};
@@ -119,11 +117,10 @@ exit 0
     EXPECT_EQ(summary.pagesWithText, 3);
     EXPECT_TRUE(summary.engineFailed());
     EXPECT_EQ(FailureLines(summary),
-              (std::vector<std::string>{
-                  "page 2: the engine crashed (signal 11, Segmentation fault)",
-                  "page 3: the engine failed (exit status 1)",
-                  "page 4: the engine ran longer than 500 ms and was stopped",
-                  "page 5: the engine's output.tsv is not a regular file"}));
+              (std::vector<std::string>{"page 2: the engine crashed (signal 11, Segmentation fault)",
+                                        "page 3: the engine failed (exit status 1)",
+                                        "page 4: the engine ran longer than 500 ms and was stopped",
+                                        "page 5: the engine's output.tsv is not a regular file"}));
     EXPECT_EQ(testing::QpdfProblems(pdf), "");
     EXPECT_EQ(RunTool("pdftotext " + ShellQuote(pdf) + " -").output,
               "page 300\n\n\f\f\f\f\fpage 305\n\n\fpage 306\n\n\f");

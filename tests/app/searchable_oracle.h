@@ -34,25 +34,25 @@ struct PdfWord {
 // The words of page `page` (from 1) of the PDF, or of every page for 0.
 inline std::vector<PdfWord> PdfWords(const std::string& pdf, int page = 0) {
     using testing::ShellQuote;
-    const std::string pages =
-        page > 0 ? " -f " + std::to_string(page) + " -l " + std::to_string(page) : std::string();
+    const std::string pages = page > 0 ? " -f " + std::to_string(page) + " -l " + std::to_string(page)
+                                       : std::string();
     const auto r = testing::RunTool("pdftotext -bbox" + pages + " " + ShellQuote(pdf) + " -");
     EXPECT_EQ(r.status, 0) << r.output;
     std::vector<PdfWord> words;
     const std::regex word(
         R"re(<word xMin="([0-9.]+)" yMin="([0-9.]+)" xMax="([0-9.]+)" yMax="([0-9.]+)">([^<]*)</word>)re");
-    for (auto it = std::sregex_iterator(r.output.begin(), r.output.end(), word);
-         it != std::sregex_iterator(); ++it)
-        words.push_back({(*it)[5], std::stod((*it)[1]), std::stod((*it)[2]), std::stod((*it)[3]),
-                         std::stod((*it)[4])});
+    for (auto it = std::sregex_iterator(r.output.begin(), r.output.end(), word); it != std::sregex_iterator();
+         ++it)
+        words.push_back(
+            {(*it)[5], std::stod((*it)[1]), std::stod((*it)[2]), std::stod((*it)[3]), std::stod((*it)[4])});
     return words;
 }
 
 // The engine's own text and word boxes for a page, from the system's engine run on the
 // page as it is (clean-up level 0 gives the engine the page unchanged); `scratch` names
 // the files it uses, without their extension.
-inline std::pair<std::string, std::vector<formats::TextLine>> EngineOwnReading(
-    const formats::TIEBitmap& page, const std::string& scratch) {
+inline std::pair<std::string, std::vector<formats::TextLine>> EngineOwnReading(const formats::TIEBitmap& page,
+                                                                               const std::string& scratch) {
     using testing::ShellQuote;
     formats::MemoryStream bmp;
     formats::TIOParamsVals params;

@@ -30,9 +30,7 @@ protected:
         fs::create_directories(m_dir / "temp");
         setenv("TEMP", (m_dir / "temp").c_str(), 1);
     }
-    void TearDown() override {
-        unsetenv("TEMP");
-    }
+    void TearDown() override { unsetenv("TEMP"); }
 
     // A document of `count` copies of a rendered page of heading and body.
     std::string Document(const char* heading, const char* body, int count) {
@@ -41,8 +39,8 @@ protected:
         params.BitsPerSample = 1;
         params.SamplesPerPixel = 1;
         params.TIFFCompression = 4;
-        const auto page = assets::toBilevel(
-            assets::renderTextPage(QString::fromUtf8(heading), QString::fromUtf8(body)));
+        const auto page =
+            assets::toBilevel(assets::renderTextPage(QString::fromUtf8(heading), QString::fromUtf8(body)));
         for (int i = 0; i < count; ++i) pages.InsertImage(page, params);
         const std::string path = (m_dir / "doc.tif").string();
         SaveTiffDocument(pages, path);
@@ -75,8 +73,7 @@ TEST_F(SearchablePdfTest, GreekWordsRoundTripThroughTheEngineAndTheTextLayer) {
     EXPECT_EQ(summary.pagesWithText, 1);
     EXPECT_EQ(testing::QpdfProblems(pdf), "");
     const std::string text = RunTool("pdftotext " + ShellQuote(pdf) + " -").output;
-    EXPECT_LE(test::characterErrorRate(text, std::string("Ελληνικό κείμενο\n") + body), 0.05)
-        << text;
+    EXPECT_LE(test::characterErrorRate(text, std::string("Ελληνικό κείμενο\n") + body), 0.05) << text;
     EXPECT_NE(text.find("Καλημέρα"), std::string::npos) << text;
 }
 

@@ -60,7 +60,9 @@ TEST_F(SettingsTest, SaveTrimsNameAndValueReadDoesNot) {
     const Case cases[] = {
         {"  disableSel  ", "  yes  ", "disableSel", "yes"},
         {"disableSel", "yes", " disableSel", ""},
-        {"\t\x01" "bw\r\n", "\ttrue\x1F", "bw", "true"},
+        {"\t\x01"
+         "bw\r\n",
+         "\ttrue\x1F", "bw", "true"},
         {"2", " two words ", "2", "two words"},
         {"3", "TRUE", "3", "TRUE"},
         {"name", "   ", "name", ""},
@@ -92,8 +94,7 @@ TEST_F(SettingsTest, ValueThatIsNotTextLeavesTheCallerAlone) {
 }
 
 TEST_F(SettingsTest, DamagedFileIsIgnored) {
-    writeRaw("\xFF\xFE garbage\n" + std::string(3, '\0') +
-             "\nbw=string:tr\\ue\ndisableSel=string:yes\n");
+    writeRaw("\xFF\xFE garbage\n" + std::string(3, '\0') + "\nbw=string:tr\\ue\ndisableSel=string:yes\n");
     EXPECT_EQ(read("disableSel"), "yes");
     EXPECT_EQ(read("bw", "x"), "");
     SaveReg("bw", "true");

@@ -22,8 +22,8 @@ TEST(StartArguments, NosplashFirstThenTheDocument) {
         {{"scan.tif", "nosplash"}, false, "scan.tif"},  // nosplash counts only first
         {{"NOSPLASH"}, false, "NOSPLASH"},              // exact spelling only
         {{"nosplash", "a.tif", "b.tif"}, true, "a.tif"},
-        {{"nosplash", "nosplash"}, true, "nosplash"},   // a file of that name
-        {{"--", "nosplash"}, false, "nosplash"},        // "--" ends the options
+        {{"nosplash", "nosplash"}, true, "nosplash"},  // a file of that name
+        {{"--", "nosplash"}, false, "nosplash"},       // "--" ends the options
         {{"nosplash", "--", "--help"}, true, "--help"},
         {{"nosplash", "--"}, true, ""},
         {{"a.tif", "--"}, false, "a.tif"},

@@ -127,8 +127,7 @@ TEST_F(TextExportTest, SaveTextFileReplacesTheFile) {
         SaveTextFile(missing, {"a"});
         ADD_FAILURE() << "no failure reported";
     } catch (const Error& e) {
-        EXPECT_EQ(std::string(e.what()).rfind("Cannot create file \"" + missing + "\". ", 0), 0u)
-            << e.what();
+        EXPECT_EQ(std::string(e.what()).rfind("Cannot create file \"" + missing + "\". ", 0), 0u) << e.what();
     }
 }
 
@@ -158,8 +157,9 @@ TEST(RtfDocument, EscapesCharacters) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(RtfDocument({c.line}), head + c.body + "\\par\r\n}\r\n");
     }
-    EXPECT_EQ(RtfDocument({}, 12), "{\\rtf1\\ansi\\ansicpg1252\\deff0{\\fonttbl{\\f0\\fswiss\\fcharset0 Arial;}}\r\n"
-                                   "\\uc1\\pard\\f0\\fs24 }\r\n");
+    EXPECT_EQ(RtfDocument({}, 12),
+              "{\\rtf1\\ansi\\ansicpg1252\\deff0{\\fonttbl{\\f0\\fswiss\\fcharset0 Arial;}}\r\n"
+              "\\uc1\\pard\\f0\\fs24 }\r\n");
     EXPECT_EQ(RtfDocument({"a", "", "b"}), head + "a\\par\r\n\\par\r\nb\\par\r\n}\r\n");
 }
 
@@ -171,14 +171,14 @@ TEST_F(TextExportTest, UnrtfReadsTheTextBack) {
         "",
         "   indented",
         "caf\xC3\xA9 na\xC3\xAFve \xE2\x82\xAC 5 \xE4\xB8\xAD\xE6\x96\x87 \xF0\x9F\x98\x80 end",
-        "\xC3\xA9" "9 after a non-ASCII character comes a digit",
+        "\xC3\xA9"
+        "9 after a non-ASCII character comes a digit",
     };
     // unrtf prints a run of spaces as one space; the exact bytes are checked above.
     std::string expected;
     for (const std::string& line : lines) expected += line + "\n";
     const auto collapsed = [](std::string text) {
-        text.erase(std::unique(text.begin(), text.end(),
-                               [](char a, char b) { return a == ' ' && b == ' '; }),
+        text.erase(std::unique(text.begin(), text.end(), [](char a, char b) { return a == ' ' && b == ' '; }),
                    text.end());
         return text;
     };

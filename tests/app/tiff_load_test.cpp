@@ -296,12 +296,14 @@ TEST(TiffLoad, AFailedAllocationIsReportedAsTooLarge) {
     chunk("IDAT", idat);
     chunk("IEND", {});
     test::WriteBytes(png, bytes);
-    EXPECT_TRUE(test::WithinMemory([&] {
-        formats::TIEBitmap bitmap;
-        formats::TIOParamsVals params;
-        const std::string text = errorText([&] { LoadImageFile(png, bitmap, params); });
-        return text == cannotOpenText(png, "The image is too large.");
-    }, std::uint64_t{256} << 20));
+    EXPECT_TRUE(test::WithinMemory(
+        [&] {
+            formats::TIEBitmap bitmap;
+            formats::TIOParamsVals params;
+            const std::string text = errorText([&] { LoadImageFile(png, bitmap, params); });
+            return text == cannotOpenText(png, "The image is too large.");
+        },
+        std::uint64_t{256} << 20));
 }
 
 }  // namespace

@@ -10,12 +10,16 @@ namespace pagimo::formats {
 namespace {
 
 TEST(Bitmap, RowLengthPadsToFourBytes) {
-    struct Case { int width; TIEPixelFormat format; std::size_t expected; };
+    struct Case {
+        int width;
+        TIEPixelFormat format;
+        std::size_t expected;
+    };
     const Case cases[] = {
-        {1700, TIEPixelFormat::ie1g, 216},   {1700, TIEPixelFormat::ie24RGB, 5100},
-        {1, TIEPixelFormat::ie1g, 4},        {33, TIEPixelFormat::ie1g, 8},
-        {3, TIEPixelFormat::ie8g, 4},        {5, TIEPixelFormat::ieRGB48, 32},
-        {0, TIEPixelFormat::ie8g, 0},        {10, TIEPixelFormat::None, 0},
+        {1700, TIEPixelFormat::ie1g, 216}, {1700, TIEPixelFormat::ie24RGB, 5100},
+        {1, TIEPixelFormat::ie1g, 4},      {33, TIEPixelFormat::ie1g, 8},
+        {3, TIEPixelFormat::ie8g, 4},      {5, TIEPixelFormat::ieRGB48, 32},
+        {0, TIEPixelFormat::ie8g, 0},      {10, TIEPixelFormat::None, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.width);

@@ -52,8 +52,7 @@ Bytes buildBmp(const BmpSpec& s) {
         put16(info, 12, 1);
         put16(info, 14, s.bits);
         if (s.headerSize >= 20) put32(info, 16, s.compression);
-        if (s.headerSize >= 32)
-            put32(info, 24, s.pixelsPerMetre), put32(info, 28, s.pixelsPerMetre);
+        if (s.headerSize >= 32) put32(info, 24, s.pixelsPerMetre), put32(info, 28, s.pixelsPerMetre);
         if (s.headerSize >= 36) put32(info, 32, s.colorsUsed);
         for (std::size_t i = 0; i < s.masks.size() && s.headerSize > 40; ++i)
             put32(info, 40 + 4 * i, s.masks[i]);
@@ -79,8 +78,8 @@ Bytes buildBmp(const BmpSpec& s) {
 
 // 3x2 24-bit rows, bottom row first, each padded to 12 bytes.
 const Bytes kRgbPixels = {
-    1, 2, 3, 4, 5, 6, 7, 8, 9, 0, 0, 0,              // bottom row
-    10, 11, 12, 13, 14, 15, 16, 17, 18, 0, 0, 0,     // top row
+    1,  2,  3,  4,  5,  6,  7,  8,  9,  0, 0, 0,  // bottom row
+    10, 11, 12, 13, 14, 15, 16, 17, 18, 0, 0, 0,  // top row
 };
 
 Status read(const Bytes& file, TIEBitmap& bitmap, TIOParamsVals* params = nullptr) {
@@ -128,25 +127,9 @@ TEST(BmpReader, BitFieldsAndSixteenBitDefaults) {
     const Case cases[] = {
         {"555 default", 40, 16, 0, {}, {0x7F, 0x7C, 0, 0}, 255, 25, 255},  // r 31, g 3, b 31
         {"565 after header", 40, 16, 3, {0xF800, 0x07E0, 0x001F}, {0x00, 0xF8, 0, 0}, 0, 0, 255},
-        {"565 inside header",
-         56,
-         16,
-         3,
-         {0xF800, 0x07E0, 0x001F, 0},
-         {0xE0, 0x07, 0, 0},
-         0,
-         255,
-         0},
+        {"565 inside header", 56, 16, 3, {0xF800, 0x07E0, 0x001F, 0}, {0xE0, 0x07, 0, 0}, 0, 255, 0},
         {"32 rgb ignores the fourth byte", 40, 32, 0, {}, {1, 2, 3, 77}, 1, 2, 3},
-        {"32 swapped masks",
-         108,
-         32,
-         3,
-         {0x000000FF, 0x0000FF00, 0x00FF0000, 0},
-         {1, 2, 3, 0},
-         3,
-         2,
-         1},
+        {"32 swapped masks", 108, 32, 3, {0x000000FF, 0x0000FF00, 0x00FF0000, 0}, {1, 2, 3, 0}, 3, 2, 1},
         {"32 half alpha over white",
          124,
          32,
@@ -180,8 +163,7 @@ TEST(BmpReader, BitFieldsAndSixteenBitDefaults) {
 std::vector<std::vector<int>> indices(const TIEBitmap& b) {
     std::vector<std::vector<int>> rows(static_cast<std::size_t>(b.Height()));
     for (int y = 0; y < b.Height(); ++y)
-        for (int x = 0; x < b.Width(); ++x)
-            rows[static_cast<std::size_t>(y)].push_back(b.Row(y)[x]);
+        for (int x = 0; x < b.Width(); ++x) rows[static_cast<std::size_t>(y)].push_back(b.Row(y)[x]);
     return rows;
 }
 
@@ -207,12 +189,7 @@ TEST(BmpReader, RunLengthEscapes) {
          2,
          {5, 0x12, 0, 0, 0, 3, 0x34, 0x50, 0, 1},
          {{3, 4, 5, 0, 0}, {1, 2, 1, 2, 1}}},
-        {"rle4 odd absolute run padded",
-         4,
-         5,
-         1,
-         {0, 5, 0x12, 0x34, 0x50, 0, 0, 1},
-         {{1, 2, 3, 4, 5}}},
+        {"rle4 odd absolute run padded", 4, 5, 1, {0, 5, 0x12, 0x34, 0x50, 0, 0, 1}, {{1, 2, 3, 4, 5}}},
         {"end of data after the last row", 8, 2, 1, {2, 4, 0, 0}, {{4, 4}}},
     };
     for (const auto& c : cases) {
@@ -245,11 +222,7 @@ TEST(BmpReader, PalettesAndBilevelImages) {
         {"coloured", {0, 0, 255, 0, 255, 255, 255, 0}, 2, TIEPixelFormat::ie8p, false},
         {"white, then a missing entry (black)", {255, 255, 255, 0}, 1, TIEPixelFormat::ie1g, true},
         {"coloured second entry", {0, 0, 0, 0, 255, 0, 0, 0}, 2, TIEPixelFormat::ie8p, false},
-        {"count far past the data",
-         {0, 0, 0, 0, 255, 255, 255, 0},
-         1000000,
-         TIEPixelFormat::ie1g,
-         false},
+        {"count far past the data", {0, 0, 0, 0, 255, 255, 255, 0}, 1000000, TIEPixelFormat::ie1g, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -305,10 +278,13 @@ TEST(BmpReader, DamagedFilesFailWithAReason) {
         change(spec);
         return buildBmp(spec);
     };
-    struct Case { const char* name; Bytes file; Status status; };
+    struct Case {
+        const char* name;
+        Bytes file;
+        Status status;
+    };
     const Case cases[] = {
-        {"file header only", Bytes{'B', 'M', 0, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0},
-         Status::Truncated},
+        {"file header only", Bytes{'B', 'M', 0, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0}, Status::Truncated},
         {"unknown header size", with([](BmpSpec& s) { s.headerSize = 100; }), Status::BadHeader},
         {"zero width", with([](BmpSpec& s) { s.width = 0; }), Status::BadHeader},
         {"bit count 7", with([](BmpSpec& s) { s.bits = 7; }), Status::BadHeader},
@@ -390,8 +366,7 @@ TEST(BmpReader, ReadsWhatOurWriterWrites) {
                     if (image == &bilevel) {
                         ASSERT_EQ(back.GetBit(x, y), bilevel.GetBit(x, y)) << x << "," << y;
                     } else {
-                        for (int c = 0; c < 3; ++c)
-                            ASSERT_EQ(back.Row(y)[3 * x + c], colour.Row(y)[3 * x + c]);
+                        for (int c = 0; c < 3; ++c) ASSERT_EQ(back.Row(y)[3 * x + c], colour.Row(y)[3 * x + c]);
                     }
                 }
             // The core header has no resolution fields.

@@ -34,9 +34,7 @@ struct Image {
         const auto mask = static_cast<std::uint8_t>(0x80u >> (x % 8));
         byte = static_cast<std::uint8_t>(black ? byte | mask : byte & ~mask);
     }
-    bool get(std::uint32_t x, std::uint32_t y) const {
-        return (bits[y * stride() + x / 8] >> (7 - x % 8)) & 1;
-    }
+    bool get(std::uint32_t x, std::uint32_t y) const { return (bits[y * stride() + x / 8] >> (7 - x % 8)) & 1; }
 };
 
 template <typename Pixel>
@@ -48,8 +46,7 @@ Image makeImage(std::string name, std::uint32_t width, std::uint32_t height, Pix
     return image;
 }
 
-Image randomImage(std::string name, std::uint32_t width, std::uint32_t height, double black,
-                  unsigned seed) {
+Image randomImage(std::string name, std::uint32_t width, std::uint32_t height, double black, unsigned seed) {
     std::mt19937 rng(seed);
     std::bernoulli_distribution coin(black);
     return makeImage(std::move(name), width, height, [&](auto, auto) { return coin(rng); });
@@ -89,9 +86,8 @@ std::vector<Image> testImages() {
     images.push_back(randomImage("width 1", 1, 50, 0.5, 3));
     images.push_back(makeImage("width 1 black", 1, 4, [](auto, auto) { return true; }));
     images.push_back(randomImage("width 13", 13, 25, 0.4, 4));
-    images.push_back(makeImage("alternating", 1001, 8, [](std::uint32_t x, std::uint32_t y) {
-        return (x + y) % 2 == 0;
-    }));
+    images.push_back(
+        makeImage("alternating", 1001, 8, [](std::uint32_t x, std::uint32_t y) { return (x + y) % 2 == 0; }));
     images.push_back(makeImage("stripes", 64, 9, [](std::uint32_t x, auto) { return x % 2; }));
     images.push_back(blockImage("long runs", 9000, 24, 5));
     images.push_back(makeImage("runs past 2560", 7000, 4, [](std::uint32_t x, std::uint32_t y) {
@@ -103,14 +99,13 @@ std::vector<Image> testImages() {
 
 std::vector<std::uint8_t> encode(const Image& image, const FaxEncodeOptions& options) {
     std::vector<std::uint8_t> out;
-    const Status s = encodeFaxStrip(image.bits, image.stride(), image.width, image.height,
-                                    options, out);
+    const Status s = encodeFaxStrip(image.bits, image.stride(), image.width, image.height, options, out);
     EXPECT_EQ(s, Status::Ok);
     return out;
 }
 
-FaxDecodeResult decode(std::span<const std::uint8_t> data, const Image& like,
-                       const FaxDecodeOptions& options, std::vector<std::uint8_t>& out) {
+FaxDecodeResult decode(std::span<const std::uint8_t> data, const Image& like, const FaxDecodeOptions& options,
+                       std::vector<std::uint8_t>& out) {
     out.assign(like.stride() * like.height, 0xA5);
     return decodeFaxStrip(data, like.width, like.height, options, {}, out, like.stride());
 }
@@ -122,8 +117,7 @@ void expectSamePixels(const Image& expected, const std::vector<std::uint8_t>& ac
     got.bits = actual;
     for (std::uint32_t y = 0; y < expected.height; ++y)
         for (std::uint32_t x = 0; x < expected.width; ++x)
-            if (expected.get(x, y) != got.get(x, y))
-                FAIL() << "first difference at x " << x << ", y " << y;
+            if (expected.get(x, y) != got.get(x, y)) FAIL() << "first difference at x " << x << ", y " << y;
 }
 
 std::string codingName(FaxCoding coding) {
@@ -191,8 +185,7 @@ TEST_P(FaxCodingTest, RoundTripsEveryImage) {
         EXPECT_TRUE(r.warnings.empty());
         expectSamePixels(image, decoded);
         EXPECT_TRUE(isCleanFaxDecode(r, image.height, GetParam().coding));
-        const FaxDecodeResult scanned =
-            scanFaxStrip(coded, image.width, image.height, decodeOptions());
+        const FaxDecodeResult scanned = scanFaxStrip(coded, image.width, image.height, decodeOptions());
         EXPECT_TRUE(isCleanFaxDecode(scanned, image.height, GetParam().coding));
     }
 }
@@ -213,9 +206,7 @@ TEST_P(FaxCodingTest, RowByRowAndStripByStripMatchWholeStrips) {
     FaxEncoder encoder(image.width, encodeOptions());
     std::vector<std::uint8_t> out;
     for (std::uint32_t y = 0; y < image.height; ++y) {
-        ASSERT_EQ(encoder.encodeRow(std::span(image.bits).subspan(y * image.stride(),
-                                                                  image.stride()),
-                                    out),
+        ASSERT_EQ(encoder.encodeRow(std::span(image.bits).subspan(y * image.stride(), image.stride()), out),
                   Status::Ok);
         if (y == 5) {
             ASSERT_EQ(encoder.finish(out), Status::Ok);
@@ -235,8 +226,7 @@ TEST_P(FaxCodingTest, EveryPrefixDecodesCleanly) {
         const std::vector<std::uint8_t> prefix(coded.begin(), coded.begin() + static_cast<long>(n));
         std::vector<std::uint8_t> decoded;
         const FaxDecodeResult r = decode(prefix, image, decodeOptions(), decoded);
-        const FaxDecodeResult scanned =
-            scanFaxStrip(prefix, image.width, image.height, decodeOptions());
+        const FaxDecodeResult scanned = scanFaxStrip(prefix, image.width, image.height, decodeOptions());
         // A prefix is clean only when it lacks no more than the end codes.
         EXPECT_EQ(isCleanFaxDecode(scanned, image.height, GetParam().coding),
                   isCleanFaxDecode(r, image.height, GetParam().coding));
@@ -287,19 +277,28 @@ TEST(FaxEncoderTest, CodesTheStandardsBitPatterns) {
         // An all-white row against the all-white reference is one V0; then EOFB.
         {"G4 white row", white(2480, 1), g4, padToBytes("1" + kEol + kEol)},
         // 2561 = make-up 2560 + terminating 1 (white 1 = 000111).
-        {"MH white 2561", white(2561, 1), mh, padToBytes("000000011111" "000111")},
+        {"MH white 2561", white(2561, 1), mh,
+         padToBytes("000000011111"
+                    "000111")},
         // 5200 = 2560 + 2560 + 64 + 16 (white 64 = 11011, white 16 = 101010).
         {"MH white 5200", white(5200, 1), mh,
-         padToBytes("000000011111" "000000011111" "11011" "101010")},
+         padToBytes("000000011111"
+                    "000000011111"
+                    "11011"
+                    "101010")},
         // Two MH rows of 3 white pixels (1000): each padded to its own byte, no EOL.
-        {"MH rows byte-aligned", white(3, 2), mh, "10000000" "10000000"},
+        {"MH rows byte-aligned", white(3, 2), mh,
+         "10000000"
+         "10000000"},
         // Group 3 1-D: EOL before each row, rows bit to bit.
         {"G3 1-D", white(3, 2), g31, padToBytes(kEol + "1000" + kEol + "1000")},
         // Group 3 2-D: EOL + tag 1 + 1-D row, then EOL + tag 0 + V0, then one EOL.
         {"G3 2-D", white(3, 2), g32, padToBytes(kEol + "1" + "1000" + kEol + "0" + "1" + kEol)},
         // A row starting black: white run 0 (00110101), black 2 (11), white 1 (000111).
         {"MH black start", makeImage("b", 3, 1, [](std::uint32_t x, auto) { return x < 2; }), mh,
-         padToBytes("00110101" "11" "000111")},
+         padToBytes("00110101"
+                    "11"
+                    "000111")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -318,7 +317,8 @@ TEST(FaxEncoderTest, LsbFillOrderReversesEveryByte) {
         ASSERT_EQ(a.size(), b.size());
         for (std::size_t i = 0; i < a.size(); ++i) {
             std::uint8_t reversed = 0;
-            for (int bit = 0; bit < 8; ++bit) reversed |= static_cast<std::uint8_t>(((a[i] >> bit) & 1) << (7 - bit));
+            for (int bit = 0; bit < 8; ++bit)
+                reversed |= static_cast<std::uint8_t>(((a[i] >> bit) & 1) << (7 - bit));
             ASSERT_EQ(b[i], reversed) << "byte " << i;
         }
     }
@@ -352,8 +352,7 @@ TEST(FaxTablesTest, CodesArePrefixFreeAndLookUpToThemselves) {
         for (std::size_t i = 0; i < codes.size(); ++i)
             for (std::size_t j = 0; j < codes.size(); ++j) {
                 if (i == j || codes[i].length > codes[j].length) continue;
-                if ((codes[j].value >> (codes[j].length - codes[i].length)) == codes[i].value)
-                    return false;
+                if ((codes[j].value >> (codes[j].length - codes[i].length)) == codes[i].value) return false;
             }
         return true;
     };
@@ -361,15 +360,13 @@ TEST(FaxTablesTest, CodesArePrefixFreeAndLookUpToThemselves) {
         SCOPED_TRACE(colour);
         std::vector<FaxCode> codes(ccitt::kTerminatingCodes[colour].begin(),
                                    ccitt::kTerminatingCodes[colour].end());
-        codes.insert(codes.end(), ccitt::kMakeUpCodes[colour].begin(),
-                     ccitt::kMakeUpCodes[colour].end());
+        codes.insert(codes.end(), ccitt::kMakeUpCodes[colour].begin(), ccitt::kMakeUpCodes[colour].end());
         codes.push_back(ccitt::kEol);
         EXPECT_TRUE(prefixFree(codes));
         const int bits = colour == 0 ? ccitt::kWhiteLookupBits : ccitt::kBlackLookupBits;
         for (std::size_t i = 0; i + 1 < codes.size(); ++i) {
             const auto index = static_cast<std::size_t>(codes[i].value) << (bits - codes[i].length);
-            const ccitt::RunEntry e = colour == 0 ? ccitt::kWhiteRunTable[index]
-                                                  : ccitt::kBlackRunTable[index];
+            const ccitt::RunEntry e = colour == 0 ? ccitt::kWhiteRunTable[index] : ccitt::kBlackRunTable[index];
             EXPECT_EQ(e.length, codes[i].length);
             EXPECT_EQ(e.run, i < 64 ? i : (i - 63) * 64);
             EXPECT_EQ(e.kind, i < 64 ? ccitt::RunKind::Terminating : ccitt::RunKind::MakeUp);
@@ -389,8 +386,7 @@ std::vector<std::uint8_t> bytesOf(const std::string& bits) {
     return bytes;
 }
 
-std::string rowString(const std::vector<std::uint8_t>& rows, std::uint32_t width,
-                      std::uint32_t row) {
+std::string rowString(const std::vector<std::uint8_t>& rows, std::uint32_t width, std::uint32_t row) {
     std::string s;
     const std::size_t stride = (width + 7) / 8;
     for (std::uint32_t x = 0; x < width; ++x)
@@ -410,39 +406,114 @@ TEST(FaxDecoderTest, RepairsDamagedRows) {
     // white 2 = 0111, white 4 = 1011, white 9 = 10100, white 16 = 101010, black 3 = 10,
     // black 12 = 0000111, black 13 = 00000100.
     const Case cases[] = {
-        {"EOL before the first row is ignored", FaxCoding::Group3OneD,
-         kEol + "1011" "10" "10100", {"....BBB........."}, {}},
-        {"G3 1-D without EOLs", FaxCoding::Group3OneD, "1011" "10" "10100" "101010",
-         {"....BBB.........", "................"}, {}},
-        {"EOL while black paints black to the end", FaxCoding::Group3OneD,
-         kEol + "1011" "10" "0111" + kEol + "101010",
-         {"....BBB..BBBBBBB", "................"}, {FaxDamage::ShortRow}},
-        {"run past the width is cut", FaxCoding::ModifiedHuffman, "1011" "00000100",
-         {"....BBBBBBBBBBBB"}, {FaxDamage::RunPastWidth}},
-        {"invalid bits are skipped", FaxCoding::Group3OneD,
-         kEol + "1011" "10" "000000001" "10100", {"....BBB........."}, {FaxDamage::BadCode}},
-        {"fill zeros before EOLs", FaxCoding::Group3OneD,
-         "0000000" + kEol + "101010" "00000" + kEol + "1011" "0000111",
-         {"................", "....BBBBBBBBBBBB"}, {}},
-        {"RTC before the rows expected", FaxCoding::Group3OneD,
+        {"EOL before the first row is ignored",
+         FaxCoding::Group3OneD,
+         kEol + "1011"
+                "10"
+                "10100",
+         {"....BBB........."},
+         {}},
+        {"G3 1-D without EOLs",
+         FaxCoding::Group3OneD,
+         "1011"
+         "10"
+         "10100"
+         "101010",
+         {"....BBB.........", "................"},
+         {}},
+        {"EOL while black paints black to the end",
+         FaxCoding::Group3OneD,
+         kEol +
+             "1011"
+             "10"
+             "0111" +
+             kEol + "101010",
+         {"....BBB..BBBBBBB", "................"},
+         {FaxDamage::ShortRow}},
+        {"run past the width is cut",
+         FaxCoding::ModifiedHuffman,
+         "1011"
+         "00000100",
+         {"....BBBBBBBBBBBB"},
+         {FaxDamage::RunPastWidth}},
+        {"invalid bits are skipped",
+         FaxCoding::Group3OneD,
+         kEol + "1011"
+                "10"
+                "000000001"
+                "10100",
+         {"....BBB........."},
+         {FaxDamage::BadCode}},
+        {"fill zeros before EOLs",
+         FaxCoding::Group3OneD,
+         "0000000" + kEol +
+             "101010"
+             "00000" +
+             kEol +
+             "1011"
+             "0000111",
+         {"................", "....BBBBBBBBBBBB"},
+         {}},
+        {"RTC before the rows expected",
+         FaxCoding::Group3OneD,
          kEol + "101010" + kEol + kEol + kEol + "1011",
-         {"................", "................"}, {FaxDamage::DataEnded}},
-        {"EOFB before the rows expected", FaxCoding::Group4, "1" + kEol + kEol + "1",
-         {"................", "................"}, {FaxDamage::DataEnded}},
+         {"................", "................"},
+         {FaxDamage::DataEnded}},
+        {"EOFB before the rows expected",
+         FaxCoding::Group4,
+         "1" + kEol + kEol + "1",
+         {"................", "................"},
+         {FaxDamage::DataEnded}},
         // VL3 from the row's end starts black at 13; the EOL ends the row black.
-        {"G4 EOL inside a row", FaxCoding::Group4, "0000010" + kEol + "1" "1",
-         {".............BBB", ".............BBB"}, {FaxDamage::ShortRow}},
-        {"G4 vertical past the width is cut", FaxCoding::Group4, "0000011",
-         {"................"}, {FaxDamage::RunPastWidth}},
+        {"G4 EOL inside a row",
+         FaxCoding::Group4,
+         "0000010" + kEol +
+             "1"
+             "1",
+         {".............BBB", ".............BBB"},
+         {FaxDamage::ShortRow}},
+        {"G4 vertical past the width is cut",
+         FaxCoding::Group4,
+         "0000011",
+         {"................"},
+         {FaxDamage::RunPastWidth}},
         // Horizontal white 4 black 3, then V0: white to the end; next row VR1 at 5.
-        {"G4 modes", FaxCoding::Group4, "001" "1011" "10" "1" "011" "1" "1",
-         {"....BBB.........", ".....BB........."}, {}},
+        {"G4 modes",
+         FaxCoding::Group4,
+         "001"
+         "1011"
+         "10"
+         "1"
+         "011"
+         "1"
+         "1",
+         {"....BBB.........", ".....BB........."},
+         {}},
         // Uncompressed mode: 01 (white, black), 1 (black), exit 0000001 + tag 0, then V0.
-        {"G4 uncompressed mode", FaxCoding::Group4, "0000001111" "01" "1" "0000001" "0" "1",
-         {".BB............."}, {}},
-        {"G3 2-D row after a 1-D row", FaxCoding::Group3TwoD,
-         kEol + "1" "1011" "10" "10100" + kEol + "0" "1" "1" "1",
-         {"....BBB.........", "....BBB........."}, {}},
+        {"G4 uncompressed mode",
+         FaxCoding::Group4,
+         "0000001111"
+         "01"
+         "1"
+         "0000001"
+         "0"
+         "1",
+         {".BB............."},
+         {}},
+        {"G3 2-D row after a 1-D row",
+         FaxCoding::Group3TwoD,
+         kEol +
+             "1"
+             "1011"
+             "10"
+             "10100" +
+             kEol +
+             "0"
+             "1"
+             "1"
+             "1",
+         {"....BBB.........", "....BBB........."},
+         {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -472,21 +543,65 @@ TEST(FaxDecoderTest, TellsCleanCodingsFromDamagedOnes) {
         bool clean;
     };
     // white 4 = 1011, white 9 = 10100, white 16 = 101010, black 3 = 10.
-    const std::string row = "1011" "10" "10100";
+    const std::string row = "1011"
+                            "10"
+                            "10100";
     const Case cases[] = {
         {"G3 1-D rows after EOLs", FaxCoding::Group3OneD, kEol + row + kEol + "101010", 2, true},
         {"G3 1-D with RTC and fill", FaxCoding::Group3OneD,
          kEol + row + kEol + kEol + kEol + kEol + kEol + kEol + "0000", 1, true},
         {"G3 row without its EOL", FaxCoding::Group3OneD, kEol + row + "101010", 2, false},
         {"G3 2-D rows with tag bits", FaxCoding::Group3TwoD,
-         kEol + "1" + row + kEol + "0" "111" + kEol + "1" + kEol + "1", 2, true},
-        {"G4 row with EOFB", FaxCoding::Group4, "001" "1011" "10" "1" + kEol + kEol, 1, true},
-        {"G4 rows and zero fill", FaxCoding::Group4, "001" "1011" "10" "1" "111" "0000000", 2, true},
-        {"fewer rows than the page", FaxCoding::Group4, "001" "1011" "10" "1" + kEol + kEol, 2, false},
-        {"bits after the rows", FaxCoding::Group4, "001" "1011" "10" "1" "011" "1", 1, false},
-        {"an invalid code", FaxCoding::Group3OneD, kEol + "1011" "10" "000000001" "10100", 1, false},
+         kEol + "1" + row + kEol +
+             "0"
+             "111" +
+             kEol + "1" + kEol + "1",
+         2, true},
+        {"G4 row with EOFB", FaxCoding::Group4,
+         "001"
+         "1011"
+         "10"
+         "1" +
+             kEol + kEol,
+         1, true},
+        {"G4 rows and zero fill", FaxCoding::Group4,
+         "001"
+         "1011"
+         "10"
+         "1"
+         "111"
+         "0000000",
+         2, true},
+        {"fewer rows than the page", FaxCoding::Group4,
+         "001"
+         "1011"
+         "10"
+         "1" +
+             kEol + kEol,
+         2, false},
+        {"bits after the rows", FaxCoding::Group4,
+         "001"
+         "1011"
+         "10"
+         "1"
+         "011"
+         "1",
+         1, false},
+        {"an invalid code", FaxCoding::Group3OneD,
+         kEol + "1011"
+                "10"
+                "000000001"
+                "10100",
+         1, false},
         {"a run past the width", FaxCoding::Group4, "0000011", 1, false},
-        {"uncompressed mode", FaxCoding::Group4, "0000001111" "01" "1" "0000001" "0" "1", 1, false},
+        {"uncompressed mode", FaxCoding::Group4,
+         "0000001111"
+         "01"
+         "1"
+         "0000001"
+         "0"
+         "1",
+         1, false},
         {"no data", FaxCoding::Group4, "", 1, false},
     };
     for (const Case& c : cases) {
@@ -505,7 +620,9 @@ TEST(FaxDecoderTest, TellsCleanCodingsFromDamagedOnes) {
 }
 
 TEST(FaxDecoderTest, WhiteIsOneOutputIsTheDefault) {
-    const auto data = bytesOf("1011" "10" "10100");
+    const auto data = bytesOf("1011"
+                              "10"
+                              "10100");
     FaxDecodeOptions options;
     options.coding = FaxCoding::ModifiedHuffman;
     std::vector<std::uint8_t> out(2);
@@ -539,8 +656,8 @@ TEST(FaxDecoderTest, GarbageNeverHangsOrOverruns) {
         std::vector<std::uint8_t> data(1 + rng() % 300);
         for (auto& b : data) b = static_cast<std::uint8_t>(rng() % 4 == 0 ? 0 : rng());
         const auto width = static_cast<std::uint32_t>(1 + rng() % 200);
-        for (FaxCoding coding : {FaxCoding::ModifiedHuffman, FaxCoding::Group3OneD,
-                                 FaxCoding::Group3TwoD, FaxCoding::Group4}) {
+        for (FaxCoding coding :
+             {FaxCoding::ModifiedHuffman, FaxCoding::Group3OneD, FaxCoding::Group3TwoD, FaxCoding::Group4}) {
             FaxDecodeOptions options;
             options.coding = coding;
             const std::size_t stride = (width + 7) / 8;
@@ -584,8 +701,8 @@ private:
 
 // Writes a one-strip WhiteIsZero TIFF with libtiff: the coded strip `raw` as it is, or,
 // when raw is empty, the image's pixels coded by libtiff.
-void writeTiff(const std::string& path, const Image& image, const TiffCoding& coding,
-               std::uint16_t fillOrder, const std::vector<std::uint8_t>& raw) {
+void writeTiff(const std::string& path, const Image& image, const TiffCoding& coding, std::uint16_t fillOrder,
+               const std::vector<std::uint8_t>& raw) {
     TIFF* tif = TIFFOpen(path.c_str(), "w");
     ASSERT_NE(tif, nullptr);
     TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, image.width);
@@ -599,8 +716,7 @@ void writeTiff(const std::string& path, const Image& image, const TiffCoding& co
     TIFFSetField(tif, TIFFTAG_XRESOLUTION, 300.0);
     TIFFSetField(tif, TIFFTAG_YRESOLUTION, 300.0);
     TIFFSetField(tif, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
-    if (coding.compression == COMPRESSION_CCITTFAX3)
-        TIFFSetField(tif, TIFFTAG_GROUP3OPTIONS, coding.t4Options);
+    if (coding.compression == COMPRESSION_CCITTFAX3) TIFFSetField(tif, TIFFTAG_GROUP3OPTIONS, coding.t4Options);
     tmsize_t written = 0;
     if (raw.empty()) {
         std::vector<std::uint8_t> pixels = image.bits;
@@ -616,8 +732,8 @@ void writeTiff(const std::string& path, const Image& image, const TiffCoding& co
 std::vector<std::uint8_t> readStrip(const std::string& path, bool raw) {
     TIFF* tif = TIFFOpen(path.c_str(), "r");
     if (tif == nullptr) return {};
-    std::vector<std::uint8_t> out(static_cast<std::size_t>(raw ? TIFFRawStripSize(tif, 0)
-                                                               : TIFFStripSize(tif)));
+    std::vector<std::uint8_t> out(
+        static_cast<std::size_t>(raw ? TIFFRawStripSize(tif, 0) : TIFFStripSize(tif)));
     const tmsize_t n = raw ? TIFFReadRawStrip(tif, 0, out.data(), static_cast<tmsize_t>(out.size()))
                            : TIFFReadEncodedStrip(tif, 0, out.data(), static_cast<tmsize_t>(out.size()));
     out.resize(n < 0 ? 0 : static_cast<std::size_t>(n));
@@ -627,9 +743,7 @@ std::vector<std::uint8_t> readStrip(const std::string& path, bool raw) {
 
 class LibtiffOracleTest : public testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        TIFFSetWarningHandler(nullptr);
-    }
+    static void SetUpTestSuite() { TIFFSetWarningHandler(nullptr); }
 };
 
 // Our encoder writes EOLs without fill bits, so only the codings that declare none apply.
@@ -638,8 +752,7 @@ TEST_F(LibtiffOracleTest, LibtiffDecodesOurStrips) {
         if ((coding.t4Options & GROUP3OPT_FILLBITS) != 0) continue;
         for (const std::uint16_t fillOrder : kFillOrders)
             for (const Image& image : testImages()) {
-                SCOPED_TRACE(coding.name + " fill order " + std::to_string(fillOrder) + " " +
-                             image.name);
+                SCOPED_TRACE(coding.name + " fill order " + std::to_string(fillOrder) + " " + image.name);
                 FaxEncodeOptions options;
                 options.coding = coding.coding;
                 options.fillOrder = static_cast<FaxFillOrder>(fillOrder);
@@ -654,8 +767,7 @@ TEST_F(LibtiffOracleTest, WeDecodeLibtiffsStrips) {
     for (const TiffCoding& coding : kTiffCodings)
         for (const std::uint16_t fillOrder : kFillOrders)
             for (const Image& image : testImages()) {
-                SCOPED_TRACE(coding.name + " fill order " + std::to_string(fillOrder) + " " +
-                             image.name);
+                SCOPED_TRACE(coding.name + " fill order " + std::to_string(fillOrder) + " " + image.name);
                 const TempTiff file;
                 writeTiff(file.path(), image, coding, fillOrder, {});
                 const std::vector<std::uint8_t> raw = readStrip(file.path(), true);
@@ -687,8 +799,8 @@ TEST_F(LibtiffOracleTest, Group4MatchesLibtiffByteForByte) {
 bool renderTextPage(const std::string& pbmPath, std::uint32_t width, std::uint32_t height) {
     std::string text;
     std::mt19937 rng(3);
-    const char* words[] = {"scan", "document", "page", "capture", "fax", "group", "text",
-                           "the", "of", "recognition", "quick", "brown", "fox", "lazy"};
+    const char* words[] = {"scan", "document", "page",        "capture", "fax",   "group", "text",
+                           "the",  "of",       "recognition", "quick",   "brown", "fox",   "lazy"};
     for (int line = 0; line < 40; ++line) {
         for (int w = 0; w < 12; ++w) text += std::string(words[rng() % 14]) + " ";
         text += "\n";
@@ -696,9 +808,8 @@ bool renderTextPage(const std::string& pbmPath, std::uint32_t width, std::uint32
     const std::string command = "/usr/bin/convert -size " + std::to_string(width) + "x" +
                                 std::to_string(height) +
                                 " xc:white -font DejaVu-Sans -pointsize 22 -fill black"
-                                " -annotate +40+50 '" + text +
-                                "' -threshold 50% -monochrome pbm:" + pbmPath +
-                                " 2>/dev/null";
+                                " -annotate +40+50 '" +
+                                text + "' -threshold 50% -monochrome pbm:" + pbmPath + " 2>/dev/null";
     return std::system(command.c_str()) == 0;
 }
 

@@ -37,8 +37,8 @@ std::vector<Sample> samples() {
     Bytes ramp(70000);
     for (std::size_t i = 0; i < ramp.size(); ++i) ramp[i] = static_cast<std::uint8_t>(i * 7 / 3);
     Bytes runs;
-    for (int r = 0; r < 300; ++r) runs.insert(runs.end(), static_cast<std::size_t>(r % 137 + 1),
-                                              static_cast<std::uint8_t>(r));
+    for (int r = 0; r < 300; ++r)
+        runs.insert(runs.end(), static_cast<std::size_t>(r % 137 + 1), static_cast<std::uint8_t>(r));
     return {
         {"empty", {}},
         {"one byte", {42}},
@@ -72,8 +72,8 @@ TEST(Lzw, KnownVector) {
     int bit = 0;
     for (std::uint32_t c : codes) {
         for (int k = 8; k >= 0; --k, ++bit) {
-            if ((c >> k) & 1u) expected[static_cast<std::size_t>(bit / 8)] |=
-                static_cast<std::uint8_t>(0x80u >> (bit % 8));
+            if ((c >> k) & 1u)
+                expected[static_cast<std::size_t>(bit / 8)] |= static_cast<std::uint8_t>(0x80u >> (bit % 8));
         }
     }
     EXPECT_EQ(coded, expected);
@@ -109,8 +109,7 @@ TEST(Lzw, DecoderStopsAtExpectedAndReportsDamage) {
     LzwEncode(runs, runsCoded);
     for (std::size_t limit = 1; limit < 3000; limit += 7) {
         EXPECT_EQ(LzwDecode(runsCoded, limit, out), Status::Ok) << limit;
-        EXPECT_EQ(out, Bytes(runs.begin(), runs.begin() + static_cast<std::ptrdiff_t>(limit)))
-            << limit;
+        EXPECT_EQ(out, Bytes(runs.begin(), runs.begin() + static_cast<std::ptrdiff_t>(limit))) << limit;
     }
 
     // Every prefix decodes to a prefix of the data without reading past it.
@@ -168,8 +167,8 @@ TEST(Lzw, TableOverflowIsBadCode) {
 
 // Writes a one-strip 8-bit grey TIFF whose strip holds raw coded bytes, then lets libtiff
 // decode it; returns the decoded strip.
-Bytes libtiffDecode(const Bytes& raw, std::uint16_t compression, std::uint32_t width,
-                    std::uint32_t height, std::uint16_t predictor = 1, std::uint16_t spp = 1) {
+Bytes libtiffDecode(const Bytes& raw, std::uint16_t compression, std::uint32_t width, std::uint32_t height,
+                    std::uint16_t predictor = 1, std::uint16_t spp = 1) {
     const pagimo::test::TempFolder folder("pagimo_codec");
     const std::string path = folder.file("strip.tif");
     TIFF* t = TIFFOpen(path.c_str(), "w");
@@ -195,8 +194,7 @@ Bytes libtiffDecode(const Bytes& raw, std::uint16_t compression, std::uint32_t w
 }
 
 // libtiff codes the image and we read back its raw strip.
-Bytes libtiffEncode(const Bytes& pixels, std::uint16_t compression, std::uint32_t width,
-                    std::uint32_t height) {
+Bytes libtiffEncode(const Bytes& pixels, std::uint16_t compression, std::uint32_t width, std::uint32_t height) {
     const pagimo::test::TempFolder folder("pagimo_codec_enc");
     const std::string path = folder.file("strip.tif");
     TIFF* t = TIFFOpen(path.c_str(), "w");
@@ -222,8 +220,8 @@ TEST(Codecs, LibtiffDecodesOurStreamsAndWeDecodeItsStreams) {
         const char* name;
         std::uint16_t compression;
     };
-    const Case cases[] = {{"lzw", COMPRESSION_LZW}, {"packbits", COMPRESSION_PACKBITS},
-                          {"deflate", COMPRESSION_ADOBE_DEFLATE}};
+    const Case cases[] = {
+        {"lzw", COMPRESSION_LZW}, {"packbits", COMPRESSION_PACKBITS}, {"deflate", COMPRESSION_ADOBE_DEFLATE}};
     const std::uint32_t width = 300, height = 400;
     Bytes pixels = randomBytes(std::size_t{width} * height, 5, 6);
     for (std::size_t i = 0; i < pixels.size(); i += 5) pixels[i] = 0;
@@ -257,8 +255,9 @@ TEST(Codecs, LibtiffUndoesOurPredictor) {
     Bytes pixels = randomBytes(std::size_t{width} * height * 3, 6, 8);
     Bytes rows = pixels;
     for (std::uint32_t y = 0; y < height; ++y) {
-        ASSERT_EQ(ApplyHorizontalPredictor(std::span(rows).subspan(std::size_t{y} * width * 3, width * 3), 3, 8),
-                  Status::Ok);
+        ASSERT_EQ(
+            ApplyHorizontalPredictor(std::span(rows).subspan(std::size_t{y} * width * 3, width * 3), 3, 8),
+            Status::Ok);
     }
     Bytes coded;
     LzwEncode(rows, coded);
@@ -351,9 +350,9 @@ TEST(Predictor, RoundTripsAndMatchesDefinition) {
         int bits;
         bool little;
     };
-    const Case cases[] = {{"grey 8", 1, 8, true}, {"rgb 8", 3, 8, true}, {"rgba 8", 4, 8, true},
-                          {"five 8", 5, 8, true}, {"grey 16 le", 1, 16, true},
-                          {"rgb 16 le", 3, 16, true}, {"rgb 16 be", 3, 16, false}};
+    const Case cases[] = {{"grey 8", 1, 8, true},     {"rgb 8", 3, 8, true},       {"rgba 8", 4, 8, true},
+                          {"five 8", 5, 8, true},     {"grey 16 le", 1, 16, true}, {"rgb 16 le", 3, 16, true},
+                          {"rgb 16 be", 3, 16, false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const std::size_t pixelBytes = static_cast<std::size_t>(c.spp * c.bits / 8);
@@ -361,7 +360,8 @@ TEST(Predictor, RoundTripsAndMatchesDefinition) {
         const Bytes row = randomBytes(pixelBytes * 41 + (pixelBytes > 1 ? 1 : 0), 9);
         Bytes diff = row;
         ASSERT_EQ(ApplyHorizontalPredictor(diff, c.spp, c.bits, c.little), Status::Ok);
-        EXPECT_TRUE(std::equal(row.begin(), row.begin() + static_cast<std::ptrdiff_t>(pixelBytes), diff.begin()));
+        EXPECT_TRUE(
+            std::equal(row.begin(), row.begin() + static_cast<std::ptrdiff_t>(pixelBytes), diff.begin()));
         if (pixelBytes > 1) {
             EXPECT_EQ(diff.back(), row.back());
         }

@@ -65,8 +65,8 @@ QImage qtPixels(const std::string& path) {
 TEST_P(QtReaders, SamePixelsAsQt) {
     const QtCase& c = GetParam();
     const std::string path = m_temp.file(c.file);
-    ASSERT_TRUE(oracle::run(std::string(oracle::kConvert) +
-                            " -seed 5 -size 29x13 plasma: -depth 8 " + c.make + path));
+    ASSERT_TRUE(
+        oracle::run(std::string(oracle::kConvert) + " -seed 5 -size 29x13 plasma: -depth 8 " + c.make + path));
     const QImage expected = qtPixels(path);
     ASSERT_FALSE(expected.isNull());
     TIEBitmap bitmap;

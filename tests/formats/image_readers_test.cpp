@@ -27,12 +27,12 @@ constexpr const char* kOpjDecompress = "/usr/bin/opj_decompress";
 
 struct ToolCase {
     const char* name;
-    const char* file;     // written by the tool, inside the test's folder
-    const char* make;     // tool arguments between the source image and the output name
+    const char* file;  // written by the tool, inside the test's folder
+    const char* make;  // tool arguments between the source image and the output name
     ImageReader reader;
     TIEPixelFormat format;
-    int tolerance;        // largest sample difference allowed against the tool's decoding
-    int dpi;              // expected DpiX and DpiY
+    int tolerance;          // largest sample difference allowed against the tool's decoding
+    int dpi;                // expected DpiX and DpiY
     bool jpeg2000 = false;  // made and decoded by OpenJPEG's tools instead of ImageMagick
 };
 
@@ -41,9 +41,9 @@ void PrintTo(const ToolCase& c, std::ostream* os) { *os << c.name; }
 // Each reader's header-only form.
 ImageHeaderReader headerReaderOf(ImageReader reader) {
     const std::pair<ImageReader, ImageHeaderReader> pairs[] = {
-        {ReadBmp, ReadBmpHeader}, {ReadIco, ReadIcoHeader},   {ReadJpeg2000, ReadJpeg2000Header},
+        {ReadBmp, ReadBmpHeader},   {ReadIco, ReadIcoHeader}, {ReadJpeg2000, ReadJpeg2000Header},
         {ReadJpeg, ReadJpegHeader}, {ReadPcx, ReadPcxHeader}, {ReadPng, ReadPngHeader},
-        {ReadPnm, ReadPnmHeader}, {ReadTga, ReadTgaHeader},   {ReadWbmp, ReadWbmpHeader},
+        {ReadPnm, ReadPnmHeader},   {ReadTga, ReadTgaHeader}, {ReadWbmp, ReadWbmpHeader},
     };
     for (const auto& [full, header] : pairs)
         if (full == reader) return header;
@@ -52,8 +52,8 @@ ImageHeaderReader headerReaderOf(ImageReader reader) {
 
 // A header read of data whose full read gave bitmap and read: the same record (but the
 // palette) and the bitmap's format.
-void expectHeaderAgrees(ImageReader reader, std::span<const std::uint8_t> data,
-                        const TIEBitmap& bitmap, const TIOParamsVals& read) {
+void expectHeaderAgrees(ImageReader reader, std::span<const std::uint8_t> data, const TIEBitmap& bitmap,
+                        const TIOParamsVals& read) {
     TIOParamsVals params;
     params.ImageIndex = read.ImageIndex;
     TIEPixelFormat format = TIEPixelFormat::None;
@@ -72,64 +72,53 @@ void expectHeaderAgrees(ImageReader reader, std::span<const std::uint8_t> data,
 const char* const kSource = "-seed 1 -size 23x17 plasma: -depth 8";
 
 const ToolCase kToolCases[] = {
-    {"bmp24", "a.bmp", "-density 150 -units PixelsPerInch BMP3:", ReadBmp, TIEPixelFormat::ie24RGB,
-     0, 150},
+    {"bmp24", "a.bmp", "-density 150 -units PixelsPerInch BMP3:", ReadBmp, TIEPixelFormat::ie24RGB, 0, 150},
     {"bmp8", "b.bmp", "-colors 200 -type Palette BMP3:", ReadBmp, TIEPixelFormat::ie8p, 0, 300},
     {"bmp4", "c.bmp", "-colors 12 -type Palette BMP3:", ReadBmp, TIEPixelFormat::ie8p, 0, 300},
     {"bmp1", "d.bmp", "-monochrome BMP3:", ReadBmp, TIEPixelFormat::ie1g, 0, 300},
-    {"bmp rle8", "e.rle", "-colors 200 -type Palette -compress RLE BMP3:", ReadBmp,
-     TIEPixelFormat::ie8p, 0, 300},
-    {"bmp v5 565", "f.bmp", "-define bmp:subtype=RGB565 BMP:", ReadBmp, TIEPixelFormat::ie24RGB, 1,
+    {"bmp rle8", "e.rle", "-colors 200 -type Palette -compress RLE BMP3:", ReadBmp, TIEPixelFormat::ie8p, 0,
      300},
+    {"bmp v5 565", "f.bmp", "-define bmp:subtype=RGB565 BMP:", ReadBmp, TIEPixelFormat::ie24RGB, 1, 300},
     {"bmp v5 32 alpha", "g.bmp", "-alpha set -channel A -fx 'i/w' +channel BMP:", ReadBmp,
      TIEPixelFormat::ie24RGB, 1, 300},
     {"bmp core", "h.dib", "BMP2:", ReadBmp, TIEPixelFormat::ie24RGB, 0, 300},
-    {"pcx24", "a.pcx", "-density 120 -units PixelsPerInch PCX:", ReadPcx, TIEPixelFormat::ie24RGB,
-     0, 120},
+    {"pcx24", "a.pcx", "-density 120 -units PixelsPerInch PCX:", ReadPcx, TIEPixelFormat::ie24RGB, 0, 120},
     {"pcx8", "b.pcx", "-colors 200 -type Palette PCX:", ReadPcx, TIEPixelFormat::ie8p, 0, 0},
     {"ico bmp", "a.ico", "-resize 32x32! ICO:", ReadIco, TIEPixelFormat::ie24RGB, 0, 300},
-    {"ico bmp alpha", "b.ico", "-resize 16x16! -alpha set -channel A -fx 'j/h' +channel ICO:",
-     ReadIco, TIEPixelFormat::ie24RGB, 1, 300},
+    {"ico bmp alpha", "b.ico", "-resize 16x16! -alpha set -channel A -fx 'j/h' +channel ICO:", ReadIco,
+     TIEPixelFormat::ie24RGB, 1, 300},
     {"ico png", "c.cur", "-resize 256x256! ICO:", ReadIco, TIEPixelFormat::ie24RGB, 0, 0},
     {"tga24", "a.tga", "TGA:", ReadTga, TIEPixelFormat::ie24RGB, 0, 300},
     {"tga24 rle", "b.vst", "-compress RLE TGA:", ReadTga, TIEPixelFormat::ie24RGB, 0, 300},
     {"tga grey", "c.icb", "-colorspace Gray TGA:", ReadTga, TIEPixelFormat::ie8g, 0, 300},
-    {"tga grey rle", "d.tga", "-colorspace Gray -compress RLE TGA:", ReadTga, TIEPixelFormat::ie8g,
-     0, 300},
-    {"tga mapped", "e.targa", "-type Palette -colors 30 TGA:", ReadTga, TIEPixelFormat::ie8p, 0,
+    {"tga grey rle", "d.tga", "-colorspace Gray -compress RLE TGA:", ReadTga, TIEPixelFormat::ie8g, 0, 300},
+    {"tga mapped", "e.targa", "-type Palette -colors 30 TGA:", ReadTga, TIEPixelFormat::ie8p, 0, 300},
+    {"tga mapped rle", "f.vda", "-type Palette -colors 30 -compress RLE TGA:", ReadTga, TIEPixelFormat::ie8p, 0,
      300},
-    {"tga mapped rle", "f.vda", "-type Palette -colors 30 -compress RLE TGA:", ReadTga,
-     TIEPixelFormat::ie8p, 0, 300},
-    {"tga32 alpha", "g.tga", "-alpha set -channel A -fx 'i/w' +channel TGA:", ReadTga,
-     TIEPixelFormat::ie24RGB, 1, 300},
+    {"tga32 alpha", "g.tga", "-alpha set -channel A -fx 'i/w' +channel TGA:", ReadTga, TIEPixelFormat::ie24RGB,
+     1, 300},
     {"ppm raw", "a.ppm", "PPM:", ReadPnm, TIEPixelFormat::ie24RGB, 0, 300},
     {"ppm plain", "b.pxm", "-compress none PPM:", ReadPnm, TIEPixelFormat::ie24RGB, 0, 300},
     {"ppm raw 16", "c.pix", "-depth 16 PPM:", ReadPnm, TIEPixelFormat::ie24RGB, 1, 300},
-    {"ppm plain 16", "d.ppm", "-depth 16 -compress none PPM:", ReadPnm, TIEPixelFormat::ie24RGB, 1,
-     300},
+    {"ppm plain 16", "d.ppm", "-depth 16 -compress none PPM:", ReadPnm, TIEPixelFormat::ie24RGB, 1, 300},
     {"pgm raw", "e.pgm", "-colorspace Gray PGM:", ReadPnm, TIEPixelFormat::ie8g, 0, 300},
-    {"pgm plain", "f.pgm", "-colorspace Gray -compress none PGM:", ReadPnm, TIEPixelFormat::ie8g, 0,
-     300},
+    {"pgm plain", "f.pgm", "-colorspace Gray -compress none PGM:", ReadPnm, TIEPixelFormat::ie8g, 0, 300},
     {"pgm 4 bit", "g.pgm", "-colorspace Gray -depth 4 PGM:", ReadPnm, TIEPixelFormat::ie8g, 0, 300},
     {"pbm raw", "h.pbm", "-monochrome PBM:", ReadPnm, TIEPixelFormat::ie1g, 0, 300},
-    {"pbm plain", "i.pbm", "-monochrome -compress none PBM:", ReadPnm, TIEPixelFormat::ie1g, 0,
-     300},
+    {"pbm plain", "i.pbm", "-monochrome -compress none PBM:", ReadPnm, TIEPixelFormat::ie1g, 0, 300},
     {"wbmp", "a.wbmp", "WBMP:", ReadWbmp, TIEPixelFormat::ie1g, 0, 300},
-    {"png24", "a.png", "-density 200 -units PixelsPerInch PNG24:", ReadPng, TIEPixelFormat::ie24RGB,
-     0, 200},
+    {"png24", "a.png", "-density 200 -units PixelsPerInch PNG24:", ReadPng, TIEPixelFormat::ie24RGB, 0, 200},
     {"png palette", "b.png", "-colors 60 PNG8:", ReadPng, TIEPixelFormat::ie8p, 0, 0},
     {"png grey", "c.png", "-colorspace Gray -depth 8 PNG:", ReadPng, TIEPixelFormat::ie8g, 0, 0},
-    {"png grey 16", "d.png", "-colorspace Gray -depth 16 PNG:", ReadPng, TIEPixelFormat::ie8g, 1,
-     0},
+    {"png grey 16", "d.png", "-colorspace Gray -depth 16 PNG:", ReadPng, TIEPixelFormat::ie8g, 1, 0},
     {"png 48", "e.png", "-depth 16 PNG48:", ReadPng, TIEPixelFormat::ie24RGB, 1, 0},
     {"png 1 bit", "f.png", "-monochrome -depth 1 PNG:", ReadPng, TIEPixelFormat::ie1g, 0, 0},
     {"png interlaced", "g.png", "-interlace PNG PNG24:", ReadPng, TIEPixelFormat::ie24RGB, 0, 0},
-    {"png alpha", "h.png", "-alpha set -channel A -fx 'i/w' +channel PNG32:", ReadPng,
-     TIEPixelFormat::ie24RGB, 1, 0},
-    {"jpeg", "a.jpe", "-quality 90 -density 96 -units PixelsPerInch JPEG:", ReadJpeg,
-     TIEPixelFormat::ie24RGB, 1, 96},
-    {"jpeg cmyk", "b.jpg", "-colorspace CMYK -quality 95 JPEG:", ReadJpeg, TIEPixelFormat::ie24RGB,
-     3, 0},
+    {"png alpha", "h.png", "-alpha set -channel A -fx 'i/w' +channel PNG32:", ReadPng, TIEPixelFormat::ie24RGB,
+     1, 0},
+    {"jpeg", "a.jpe", "-quality 90 -density 96 -units PixelsPerInch JPEG:", ReadJpeg, TIEPixelFormat::ie24RGB,
+     1, 96},
+    {"jpeg cmyk", "b.jpg", "-colorspace CMYK -quality 95 JPEG:", ReadJpeg, TIEPixelFormat::ie24RGB, 3, 0},
     {"j2k lossless", "a.j2k", "-n 3", ReadJpeg2000, TIEPixelFormat::ie24RGB, 0, 300, true},
     {"j2k lossy", "b.j2c", "-n 3 -r 20", ReadJpeg2000, TIEPixelFormat::ie24RGB, 0, 300, true},
     {"j2k grey", "c.jpc", "-n 2 -I", ReadJpeg2000, TIEPixelFormat::ie8g, 0, 300, true},
@@ -142,10 +131,9 @@ std::string coderOf(const std::string& make) {
     const auto start = make.rfind(' ', colon);
     std::string coder = make.substr(start == std::string::npos ? 0 : start + 1,
                                     colon + 1 - (start == std::string::npos ? 0 : start + 1));
-    return coder == "BMP3:" || coder == "BMP2:" ? "BMP:"
-           : coder == "PNG8:" || coder == "PNG24:" || coder == "PNG32:" || coder == "PNG48:"
-               ? "PNG:"
-               : coder;
+    return coder == "BMP3:" || coder == "BMP2:"                                              ? "BMP:"
+           : coder == "PNG8:" || coder == "PNG24:" || coder == "PNG32:" || coder == "PNG48:" ? "PNG:"
+                                                                                             : coder;
 }
 
 class ToolFiles : public ::testing::TestWithParam<ToolCase> {
@@ -164,16 +152,13 @@ protected:
         if (!c.jpeg2000) {
             return oracle::run(convert + " " + kSource + " " + c.make + file) &&
                    oracle::run(convert + " " + coderOf(c.make) + file +
-                               " -auto-orient -background white -alpha remove -depth 8 " +
-                               reference);
+                               " -auto-orient -background white -alpha remove -depth 8 " + reference);
         }
         const bool grey = c.format == TIEPixelFormat::ie8g;
         const std::string source = m_temp.file(grey ? "source.pgm" : "source.ppm");
         if (grey) reference = m_temp.file(std::string(c.file) + ".ref.pgm");
-        return oracle::run(convert + " " + kSource + (grey ? " -colorspace Gray " : " ") +
-                           source) &&
-               oracle::run(std::string(kOpjCompress) + " -i " + source + " -o " + file + " " +
-                           c.make) &&
+        return oracle::run(convert + " " + kSource + (grey ? " -colorspace Gray " : " ") + source) &&
+               oracle::run(std::string(kOpjCompress) + " -i " + source + " -o " + file + " " + c.make) &&
                oracle::run(std::string(kOpjDecompress) + " -i " + file + " -o " + reference);
     }
 

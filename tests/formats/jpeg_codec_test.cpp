@@ -103,7 +103,11 @@ TEST(JpegCodec, ConvertsOtherFormatsFirst) {
             bits.SetBit(x, y, on);
             palette.Row(y)[x] = on ? 1 : 0;
         }
-    struct Case { const TIEBitmap* source; TIEPixelFormat decoded; int on[3]; };
+    struct Case {
+        const TIEBitmap* source;
+        TIEPixelFormat decoded;
+        int on[3];
+    };
     const Case cases[] = {
         {&bits, TIEPixelFormat::ie8g, {255, 255, 255}},
         {&palette, TIEPixelFormat::ie24RGB, {200, 40, 10}},
@@ -124,7 +128,10 @@ TEST(JpegCodec, ConvertsOtherFormatsFirst) {
 }
 
 TEST(JpegCodec, StoredColourSpaceFollowsWhatLibjpegConverts) {
-    struct Case { TIEPixelFormat format; JpegColorSpace requested, stored; };
+    struct Case {
+        TIEPixelFormat format;
+        JpegColorSpace requested, stored;
+    };
     const Case cases[] = {
         {TIEPixelFormat::ie8g, JpegColorSpace::YCbCr, JpegColorSpace::Grey},
         {TIEPixelFormat::ie8g, JpegColorSpace::CMYK, JpegColorSpace::Grey},
@@ -155,12 +162,14 @@ constexpr std::size_t kJfifUnits = 13;
 
 TEST(JpegCodec, ReadsJfifDensityInEveryUnit) {
     std::vector<std::uint8_t> jpeg;
-    ASSERT_EQ(
-        EncodeJpeg(pattern(8, 8, TIEPixelFormat::ie8g), {80, JpegColorSpace::Grey, 200, 150}, jpeg),
-        Status::Ok);
+    ASSERT_EQ(EncodeJpeg(pattern(8, 8, TIEPixelFormat::ie8g), {80, JpegColorSpace::Grey, 200, 150}, jpeg),
+              Status::Ok);
     ASSERT_EQ(jpeg[3], 0xE0);
     ASSERT_EQ(jpeg[kJfifUnits], 1);
-    struct Case { std::uint8_t unit; int x, y, dpiX, dpiY; };
+    struct Case {
+        std::uint8_t unit;
+        int x, y, dpiX, dpiY;
+    };
     const Case cases[] = {
         {1, 200, 150, 200, 150},
         {2, 118, 40, 300, 102},  // dots per cm: 118 * 2.54 = 299.7
@@ -217,8 +226,7 @@ TEST(JpegCodec, GarbageAndCorruptDataFailCleanly) {
     for (int trial = 0; trial < 200; ++trial) {
         SCOPED_TRACE(trial);
         std::vector<std::uint8_t> bad = good;
-        for (int k = 0; k < 4; ++k)
-            bad[random() % bad.size()] = static_cast<std::uint8_t>(random());
+        for (int k = 0; k < 4; ++k) bad[random() % bad.size()] = static_cast<std::uint8_t>(random());
         JpegDecodeInfo info;
         const Status s = DecodeJpeg(bad, decoded, {}, info);
         ASSERT_NE(s, Status::Internal);
@@ -237,8 +245,7 @@ TEST(JpegCodec, LimitsApplyBeforeAllocation) {
 
 TEST(JpegCodec, AbbreviatedStreamDecodesWithItsTables) {
     std::vector<std::uint8_t> full;
-    ASSERT_EQ(EncodeJpeg(pattern(16, 16, TIEPixelFormat::ie8g), {75, JpegColorSpace::Grey}, full),
-              Status::Ok);
+    ASSERT_EQ(EncodeJpeg(pattern(16, 16, TIEPixelFormat::ie8g), {75, JpegColorSpace::Grey}, full), Status::Ok);
     // Split the stream into a tables-only stream (SOI, DQT, DHT, EOI) and an image stream
     // without its DQT and DHT segments, as a TIFF JPEGTables field and a strip hold them.
     std::vector<std::uint8_t> tables{0xFF, 0xD8}, image{0xFF, 0xD8};
@@ -274,20 +281,24 @@ protected:
 };
 
 TEST_F(JpegAgainstImageMagick, DecodesItsFilesAsItDoes) {
-    struct Case { const char* name; const char* options; int dpi; int tolerance; };
+    struct Case {
+        const char* name;
+        const char* options;
+        int dpi;
+        int tolerance;
+    };
     const Case cases[] = {
         {"colour", "-quality 85 -sampling-factor 2x2 -density 200 -units PixelsPerInch", 200, 1},
         {"nosub", "-quality 92 -sampling-factor 1x1", 0, 1},
         {"grey", "-colorspace Gray -quality 80", 0, 1},
-        {"progressive", "-interlace Plane -quality 75 -units PixelsPerCentimeter -density 40", 102,
-         1},
+        {"progressive", "-interlace Plane -quality 75 -units PixelsPerCentimeter -density 40", 102, 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string jpg = m_temp.file(std::string(c.name) + ".jpg");
         const std::string ppm = m_temp.file(std::string(c.name) + ".ppm");
-        ASSERT_TRUE(oracle::run(std::string(oracle::kConvert) +
-                                " -seed 3 -size 61x47 plasma:red-blue " + c.options + " " + jpg));
+        ASSERT_TRUE(oracle::run(std::string(oracle::kConvert) + " -seed 3 -size 61x47 plasma:red-blue " +
+                                c.options + " " + jpg));
         ASSERT_TRUE(oracle::run(std::string(oracle::kConvert) + " " + jpg + " " + ppm));
         const auto reference = oracle::readNetpbm(ppm);
         ASSERT_TRUE(reference);
@@ -303,8 +314,7 @@ TEST_F(JpegAgainstImageMagick, DecodesItsFilesAsItDoes) {
 
 TEST_F(JpegAgainstImageMagick, ReadsOurStreamsAsWeDo) {
     const TIEBitmap rgb = pattern(33, 17, TIEPixelFormat::ie24RGB);
-    for (JpegColorSpace space :
-         {JpegColorSpace::YCbCr, JpegColorSpace::RGB, JpegColorSpace::Grey}) {
+    for (JpegColorSpace space : {JpegColorSpace::YCbCr, JpegColorSpace::RGB, JpegColorSpace::Grey}) {
         SCOPED_TRACE(static_cast<int>(space));
         std::vector<std::uint8_t> jpeg;
         ASSERT_EQ(EncodeJpeg(rgb, {90, space}, jpeg), Status::Ok);
@@ -334,15 +344,14 @@ TEST_F(JpegAgainstImageMagick, CmykInkAgreesBothWays) {
         int worst = 0;
         for (int y = 0; y < 12; ++y)
             for (std::size_t i = 0; i < 80; ++i)
-                worst = std::max(worst,
-                                 std::abs(ink[static_cast<std::size_t>(y) * 80 + i] - b.Row(y)[i]));
+                worst = std::max(worst, std::abs(ink[static_cast<std::size_t>(y) * 80 + i] - b.Row(y)[i]));
         return worst;
     };
     EXPECT_LE(inkDifference(cmyk), 6);
 
     const std::string theirs = m_temp.file("theirs.jpg");
     ASSERT_TRUE(oracle::run(std::string(oracle::kConvert) + " -size 20x12 -depth 8 cmyk:" + raw +
-                             " -quality 95 " + theirs));
+                            " -quality 95 " + theirs));
     TIEBitmap decoded;
     JpegDecodeInfo info;
     ASSERT_EQ(DecodeJpeg(oracle::readBytes(theirs), decoded, {}, info), Status::Ok);
@@ -352,8 +361,7 @@ TEST_F(JpegAgainstImageMagick, CmykInkAgreesBothWays) {
 
 TEST_F(JpegAgainstImageMagick, TooManyProgressiveScansAreRefused) {
     const std::string jpg = m_temp.file("p.jpg");
-    ASSERT_TRUE(oracle::run(std::string(oracle::kConvert) +
-                            " -size 16x16 xc:gray -interlace Plane " + jpg));
+    ASSERT_TRUE(oracle::run(std::string(oracle::kConvert) + " -size 16x16 xc:gray -interlace Plane " + jpg));
     JpegDecodeOptions options;
     options.limits.maxScans = 1;
     TIEBitmap decoded;

@@ -58,7 +58,8 @@ public:
                                                   const std::string& imageEntries, const std::string& data) {
         MiniPdf pdf;
         const int image = pdf.addStream("/Type /XObject /Subtype /Image " + imageEntries, data);
-        return pdf.finishOnePage(mediaBox, content, "<< /XObject << /I " + std::to_string(image) + " 0 R >> >>");
+        return pdf.finishOnePage(mediaBox, content,
+                                 "<< /XObject << /I " + std::to_string(image) + " 0 R >> >>");
     }
 
 private:
@@ -67,8 +68,9 @@ private:
         MiniPdf& pdf = *this;
         const int contents = pdf.addStream("", content);
         const int pages = pdf.add("");
-        const int page = pdf.add("<< /Type /Page /Parent " + std::to_string(pages) + " 0 R /MediaBox " + mediaBox +
-                                 " /Resources " + resources + " /Contents " + std::to_string(contents) + " 0 R >>");
+        const int page = pdf.add("<< /Type /Page /Parent " + std::to_string(pages) + " 0 R /MediaBox " +
+                                 mediaBox + " /Resources " + resources + " /Contents " +
+                                 std::to_string(contents) + " 0 R >>");
         pdf.set(pages, "<< /Type /Pages /Kids [" + std::to_string(page) + " 0 R] /Count 1 >>");
         return pdf.bytes(pdf.add("<< /Type /Catalog /Pages " + std::to_string(pages) + " 0 R >>"));
     }

@@ -54,13 +54,17 @@ protected:
         oracle::writeNetpbm(s_colour, Path("colour.ppm"));
         oracle::writeNetpbm(s_grey, Path("grey.pgm"));
         const std::string convert = oracle::kConvert;
-        ASSERT_TRUE(oracle::run(convert + " " + Q("bilevel.pgm") + " -threshold 50% -density 300 -units PixelsPerInch"
-                                " -compress group4 " + Q("g4.tif")));
-        ASSERT_TRUE(oracle::run(convert + " " + Q("colour.ppm") + " -quality 90 -density 150 -units PixelsPerInch " +
-                                Q("photo.jpg")));
+        ASSERT_TRUE(oracle::run(convert + " " + Q("bilevel.pgm") +
+                                " -threshold 50% -density 300 -units PixelsPerInch"
+                                " -compress group4 " +
+                                Q("g4.tif")));
+        ASSERT_TRUE(oracle::run(convert + " " + Q("colour.ppm") +
+                                " -quality 90 -density 150 -units PixelsPerInch " + Q("photo.jpg")));
         ASSERT_TRUE(oracle::run(convert + " " + Q("photo.jpg") + " " + Q("photo.ppm")));
-        ASSERT_TRUE(oracle::run(convert + " " + Q("grey.pgm") + " -density 200 -units PixelsPerInch " + Q("grey.png")));
-        ASSERT_TRUE(oracle::run(convert + " " + Q("colour.ppm") + " -density 200 -units PixelsPerInch " + Q("colour.png")));
+        ASSERT_TRUE(
+            oracle::run(convert + " " + Q("grey.pgm") + " -density 200 -units PixelsPerInch " + Q("grey.png")));
+        ASSERT_TRUE(oracle::run(convert + " " + Q("colour.ppm") + " -density 200 -units PixelsPerInch " +
+                                Q("colour.png")));
         ASSERT_TRUE(oracle::run("img2pdf " + Q("g4.tif") + " -o " + Q("img2pdf_g4.pdf")));
         ASSERT_TRUE(oracle::run("img2pdf " + Q("photo.jpg") + " -o " + Q("img2pdf_jpeg.pdf")));
     }
@@ -104,8 +108,8 @@ TEST_F(PdfReaderTest, SingleImagePagesOfOtherProgramsReadAsTheirSources) {
     } cases[] = {
         {"img2pdf, Group 4", "cp " + Q("img2pdf_g4.pdf") + " %OUT%", PdfPageCoding::Fax, "bilevel.pgm", 300, 0},
         {"tiff2pdf, Group 4", "tiff2pdf -o %OUT% " + Q("g4.tif"), PdfPageCoding::Fax, "bilevel.pgm", 300, 0},
-        {"ImageMagick, Group 4", convert + " " + Q("g4.tif") + " -compress Group4 EPDF:%OUT%", PdfPageCoding::Fax,
-         "bilevel.pgm", 300, 0},
+        {"ImageMagick, Group 4", convert + " " + Q("g4.tif") + " -compress Group4 EPDF:%OUT%",
+         PdfPageCoding::Fax, "bilevel.pgm", 300, 0},
         {"Ghostscript, Group 4",
          "gs -q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=pdfwrite -sOutputFile=%OUT% " + Q("img2pdf_g4.pdf"),
          PdfPageCoding::Fax, "bilevel.pgm", 300, 0},
@@ -115,9 +119,10 @@ TEST_F(PdfReaderTest, SingleImagePagesOfOtherProgramsReadAsTheirSources) {
         {"Ghostscript, JPEG",
          "gs -q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=pdfwrite -sOutputFile=%OUT% " + Q("img2pdf_jpeg.pdf"),
          PdfPageCoding::Jpeg, nullptr, 150, 1},
-        {"img2pdf, grey Flate", "img2pdf " + Q("grey.png") + " -o %OUT%", PdfPageCoding::Pixels, "grey.pgm", 200, 0},
-        {"img2pdf, colour Flate", "img2pdf " + Q("colour.png") + " -o %OUT%", PdfPageCoding::Pixels, "colour.ppm", 200,
-         0},
+        {"img2pdf, grey Flate", "img2pdf " + Q("grey.png") + " -o %OUT%", PdfPageCoding::Pixels, "grey.pgm",
+         200, 0},
+        {"img2pdf, colour Flate", "img2pdf " + Q("colour.png") + " -o %OUT%", PdfPageCoding::Pixels,
+         "colour.ppm", 200, 0},
         {"ImageMagick, uncompressed", convert + " " + Q("colour.png") + " -compress None EPDF:%OUT%",
          PdfPageCoding::Pixels, "colour.ppm", 200, 0},
     };
@@ -208,9 +213,11 @@ TEST_F(PdfReaderTest, AnImageDrawnFlippedIsReadAsDrawn) {
     for (int y = 0; y < 4; ++y) rows += static_cast<char>(y == 0 ? 0x00 : 0xFF);  // top row black
     const auto bytes = [&](const std::string& matrix) {
         return testing::MiniPdf::OneImagePage("[0 0 8 4]", "q " + matrix + " cm /I Do Q",
-                                              "/Width 8 /Height 4 /ColorSpace /DeviceGray /BitsPerComponent 1", rows);
+                                              "/Width 8 /Height 4 /ColorSpace /DeviceGray /BitsPerComponent 1",
+                                              rows);
     };
-    for (const auto& [matrix, blackRow] : {std::pair<std::string, int>{"8 0 0 4 0 0", 0}, {"8 0 0 -4 0 4", 3}}) {
+    for (const auto& [matrix, blackRow] :
+         {std::pair<std::string, int>{"8 0 0 4 0 0", 0}, {"8 0 0 -4 0 4", 3}}) {
         SCOPED_TRACE(matrix);
         auto read = OpenBytes(bytes(matrix));
         ASSERT_TRUE(read->open.ok());
@@ -240,8 +247,9 @@ TEST_F(PdfReaderTest, AnImageItsDecoderRefusesIsRenderedInstead) {
 
 // Vector text is rendered at 300 dpi as poppler's own tool renders it; the page shows text.
 TEST_F(PdfReaderTest, PagesThatAreNotOneImageAreRendered) {
-    std::ofstream(Path("text.ps")) << "%!PS\n/Helvetica findfont 40 scalefont setfont 72 700 moveto (Rendered page) show\n"
-                                      "0 0 1 setrgbcolor 72 400 200 100 rectfill showpage\n";
+    std::ofstream(Path("text.ps"))
+        << "%!PS\n/Helvetica findfont 40 scalefont setfont 72 700 moveto (Rendered page) show\n"
+           "0 0 1 setrgbcolor 72 400 200 100 rectfill showpage\n";
     ASSERT_TRUE(oracle::run("gs -q -dNOPAUSE -dBATCH -dSAFER -sPAPERSIZE=a4 -sDEVICE=pdfwrite -sOutputFile=" +
                             Q("vector.pdf") + " " + Q("text.ps")));
     auto read = OpenFile(Path("vector.pdf"));
@@ -284,9 +292,11 @@ TEST_F(PdfReaderTest, AnOcrdPageIsOneImageWithInvisibleText) {
     ASSERT_TRUE(oracle::run(std::string(oracle::kConvert) +
                             " -size 1700x800 xc:white -font DejaVu-Sans -pointsize 60 -draw \"text 100,300 "
                             "'Recognised by another program'\" -monochrome -density 300 -units PixelsPerInch "
-                            "-compress group4 " + Q("words.tif")));
+                            "-compress group4 " +
+                            Q("words.tif")));
     ASSERT_TRUE(oracle::run("img2pdf " + Q("words.tif") + " -o " + Q("words.pdf")));
-    ASSERT_TRUE(oracle::run("OMP_THREAD_LIMIT=1 ocrmypdf -q --output-type pdf " + Q("words.pdf") + " " + Q("ocrd.pdf")));
+    ASSERT_TRUE(oracle::run("OMP_THREAD_LIMIT=1 ocrmypdf -q --output-type pdf " + Q("words.pdf") + " " +
+                            Q("ocrd.pdf")));
     auto read = OpenFile(Path("ocrd.pdf"));
     ASSERT_TRUE(read->open.ok());
     PdfPageInfo info;

@@ -86,8 +86,8 @@ struct ExtractedWord {
 
 // The text of an XHTML element: the entities pdftotext writes replaced.
 std::string Unescaped(std::string text) {
-    for (const auto& [entity, ch] : {std::pair{"&lt;", "<"}, {"&gt;", ">"}, {"&quot;", "\""},
-                                     {"&apos;", "'"}, {"&amp;", "&"}}) {
+    for (const auto& [entity, ch] :
+         {std::pair{"&lt;", "<"}, {"&gt;", ">"}, {"&quot;", "\""}, {"&apos;", "'"}, {"&amp;", "&"}}) {
         for (auto at = text.find(entity); at != std::string::npos; at = text.find(entity, at + 1))
             text.replace(at, std::string_view(entity).size(), ch);
     }
@@ -122,9 +122,8 @@ TEST_F(TextLayerTest, WordsOfAnyScriptComeBackInLineOrderOverTheirBoxes) {
 
     const auto text = RunTool("pdftotext " + ShellQuote(pdf) + " -");
     ASSERT_EQ(text.status, 0) << text.output;
-    EXPECT_EQ(text.output,
-              "Crème brûlée ﬁnal\nΚαλημέρα κόσμε\nПривет мир (a)\\b<c>\n\n\f"
-              "zweite Seite\nΕλληνικά и русский\n\n\f");
+    EXPECT_EQ(text.output, "Crème brûlée ﬁnal\nΚαλημέρα κόσμε\nПривет мир (a)\\b<c>\n\n\f"
+                           "zweite Seite\nΕλληνικά и русский\n\n\f");
 
     // Each word where its box is: pixels at 595 / 2480 points each, y from the top.
     const auto words = BoxesOf(pdf);
@@ -189,9 +188,9 @@ TEST_F(TextLayerTest, WordsOfATurnedCopyComeBackOnTheTurnedPage) {
     EXPECT_EQ(raw.output, page + "\f");
     const auto info = RunTool("pdfinfo -f 1 -l 4 " + ShellQuote(pdf));
     for (std::size_t i = 0; i < rotations.size(); ++i)
-        EXPECT_NE(info.output.find("Page    " + std::to_string(i + 1) + " rot:   " +
-                                   std::to_string(rotations[i])),
-                  std::string::npos)
+        EXPECT_NE(
+            info.output.find("Page    " + std::to_string(i + 1) + " rot:   " + std::to_string(rotations[i])),
+            std::string::npos)
             << info.output;
 }
 
@@ -206,8 +205,11 @@ TEST(TextLayerContentTest, NothingToDrawGivesNoOperators) {
 TEST(TextLayerContentTest, CharactersOutsideTheBasicPlaneAndBadBytesBecomeReplacements) {
     // U+1F600 (four bytes), a lone continuation byte and a truncated sequence (whose two
     // bytes are each no character).
-    const std::vector<TextLine> lines = {
-        {{0, 0, 90, 30}, {{"a\xF0\x9F\x98\x80" "b\x80" "c\xE2\x82", {0, 0, 90, 30}}}}};
+    const std::vector<TextLine> lines = {{{0, 0, 90, 30},
+                                          {{"a\xF0\x9F\x98\x80"
+                                            "b\x80"
+                                            "c\xE2\x82",
+                                            {0, 0, 90, 30}}}}};
     const auto content = PdfTextLayerContent(lines, 300, 300, 72, 72);
     const std::string text(content.begin(), content.end());
     const char codes[] = "(\0a\xFF\xFD\0b\xFF\xFD\0c\xFF\xFD\xFF\xFD) Tj";
@@ -253,8 +255,7 @@ TEST(TextLayerContentTest, WordsOfATurnedLineArePlacedOneByOne) {
     const auto level = PdfTextLayerContent(lines, kWidth, kHeight, kPaperWidth, kPaperHeight);
     EXPECT_EQ(count(level, " Tm "), 1u);
     EXPECT_EQ(count(level, " Td "), 2u);
-    const auto turned =
-        PdfTextLayerContent(lines, kWidth, kHeight, kPaperWidth, kPaperHeight, {0, -6.0});
+    const auto turned = PdfTextLayerContent(lines, kWidth, kHeight, kPaperWidth, kPaperHeight, {0, -6.0});
     EXPECT_EQ(count(turned, " Tm "), 3u);
     EXPECT_EQ(count(turned, " Td "), 0u);
 }

@@ -31,8 +31,7 @@ struct InputPage {
     TIOParamsVals params;
 };
 
-InputPage Page(TIEBitmap bitmap, std::uint8_t compression, int paperWidth = 0,
-               int paperHeight = 0) {
+InputPage Page(TIEBitmap bitmap, std::uint8_t compression, int paperWidth = 0, int paperHeight = 0) {
     InputPage page{std::move(bitmap), {}};
     page.params.PDFCompression = compression;
     page.params.PDFPaperWidth = paperWidth > 0 ? paperWidth : page.bitmap.Width() / 3;
@@ -116,9 +115,15 @@ TEST(PdfObjectTest, NumbersUseTheShortestLocaleFreeForm) {
         double value;
         const char* text;
     } cases[] = {
-        {1700, "1700"}, {-1, "-1"},  {0, "0"},         {-0.0, "0"},
-        {0.5, "0.5"},   {0.1 + 0.2, "0.3"}, {1.0 / 3, "0.333333333333333"},
-        {1e20, "100000000000000000000"},    {123456.75, "123456.75"},
+        {1700, "1700"},
+        {-1, "-1"},
+        {0, "0"},
+        {-0.0, "0"},
+        {0.5, "0.5"},
+        {0.1 + 0.2, "0.3"},
+        {1.0 / 3, "0.333333333333333"},
+        {1e20, "100000000000000000000"},
+        {123456.75, "123456.75"},
         {2.5e-7, "0.00000025"},
     };
     for (const auto& c : cases) {
@@ -182,14 +187,12 @@ TEST(PdfStructureTest, OnePageDocumentNumberingAndKeyOrder) {
 
     ASSERT_EQ(pdf.rfind("%PDF-1.4\n%\xC8\xD2\xF0\xFE\n", 0), 0u);
     EXPECT_EQ(ObjectText(pdf, 1), "<< /Type /Catalog\n/Pages 6 0 R\n/Metadata 8 0 R\n>>");
-    EXPECT_EQ(ObjectText(pdf, 2),
-              "<< /ProcSet [/PDF /ImageB ]\n/XObject << /lm1 3 0 R\n>>\n>>");
+    EXPECT_EQ(ObjectText(pdf, 2), "<< /ProcSet [/PDF /ImageB ]\n/XObject << /lm1 3 0 R\n>>\n>>");
     const std::string image = ObjectText(pdf, 3);
     EXPECT_EQ(image.substr(0, image.find("stream\n")),
               "<< /Type /XObject\n/Subtype /Image\n/Length 468600\n/ColorSpace /DeviceGray\n"
               "/BitsPerComponent 1\n/Width 1700\n/Height 2200\n>>\n");
-    EXPECT_EQ(ObjectText(pdf, 4),
-              "<< /Length 30\n>>\nstream\nq\n566 0 0 732 0 1 cm\n/lm1 Do\nQ\nendstream");
+    EXPECT_EQ(ObjectText(pdf, 4), "<< /Length 30\n>>\nstream\nq\n566 0 0 732 0 1 cm\n/lm1 Do\nQ\nendstream");
     EXPECT_EQ(ObjectText(pdf, 5), "<< /Type /Page\n/Resources 2 0 R\n/MediaBox [0 0 566 733 ]\n"
                                   "/Contents 4 0 R\n/Parent 6 0 R\n>>");
     EXPECT_EQ(ObjectText(pdf, 6), "<< /Type /Pages\n/Kids [5 0 R ]\n/Count 1\n>>");
@@ -197,8 +200,7 @@ TEST(PdfStructureTest, OnePageDocumentNumberingAndKeyOrder) {
     const std::string metadata = ObjectText(pdf, 8);
     EXPECT_NE(metadata.find("/Type /Metadata\n/Subtype /XML\n>>\nstream\n<?xpacket"), std::string::npos);
     EXPECT_EQ(ObjectText(pdf, 9), "");
-    EXPECT_NE(pdf.find("trailer\n<< /Size 9\n/Root 1 0 R\n/Info 7 0 R\n>>\nstartxref\n"),
-              std::string::npos);
+    EXPECT_NE(pdf.find("trailer\n<< /Size 9\n/Root 1 0 R\n/Info 7 0 R\n>>\nstartxref\n"), std::string::npos);
 }
 
 TEST(PdfStructureTest, CrossReferenceEntriesPointAtEachObject) {
@@ -252,7 +254,8 @@ TEST(PdfStructureTest, InformationTextsComeFromTheFirstPageInOrder) {
 TEST(PdfStructureTest, MetadataStreamRepeatsTheInformationTexts) {
     std::vector<InputPage> pages;
     pages.push_back(Page(MakeBilevelPage(16, 16), 0, 100, 100));
-    pages[0].params.PDFTitle = "Br\xC3\xBC" "cke <A&B>";
+    pages[0].params.PDFTitle = "Br\xC3\xBC"
+                               "cke <A&B>";
     pages[0].params.PDFCreator = "pagimo-cli";
     pages[0].params.PDFProducer = "Pagimo 0.1";
     auto doc = BeginPdfDocument();
@@ -266,7 +269,8 @@ TEST(PdfStructureTest, MetadataStreamRepeatsTheInformationTexts) {
                                       "/CreationDate (D:20260307090502+01'00')\n>>");
     const std::string xmp = ObjectText(pdf, 8);
     for (const char* part : {
-             "<dc:title><rdf:Alt><rdf:li xml:lang=\"x-default\">Br\xC3\xBC" "cke &lt;A&amp;B&gt;</rdf:li>",
+             "<dc:title><rdf:Alt><rdf:li xml:lang=\"x-default\">Br\xC3\xBC"
+             "cke &lt;A&amp;B&gt;</rdf:li>",
              "<xmp:CreatorTool>pagimo-cli</xmp:CreatorTool>",
              "<pdf:Producer>Pagimo 0.1</pdf:Producer>",
              "<xmp:CreateDate>2026-03-07T09:05:02+01:00</xmp:CreateDate>",
@@ -317,12 +321,9 @@ TEST(PdfStructureTest, PagesAreFittedIntoTheirBoxAtTheTopLeft) {
         int width, height, paperWidth, paperHeight;
         const char* matrix;
     } cases[] = {
-        {1700, 2200, 566, 733, "566 0 0 732 0 1 cm"},
-        {2480, 3508, 826, 1169, "826 0 0 1168 0 1 cm"},
-        {100, 100, 595, 842, "595 0 0 595 0 247 cm"},
-        {400, 100, 100, 400, "100 0 0 25 0 375 cm"},
-        {100, 400, 400, 100, "25 0 0 100 0 0 cm"},
-        {1000, 1, 10, 10, "10 0 0 1 0 9 cm"},
+        {1700, 2200, 566, 733, "566 0 0 732 0 1 cm"}, {2480, 3508, 826, 1169, "826 0 0 1168 0 1 cm"},
+        {100, 100, 595, 842, "595 0 0 595 0 247 cm"}, {400, 100, 100, 400, "100 0 0 25 0 375 cm"},
+        {100, 400, 400, 100, "25 0 0 100 0 0 cm"},    {1000, 1, 10, 10, "10 0 0 1 0 9 cm"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.matrix);
@@ -488,8 +489,7 @@ TEST_P(PdfCodingTest, ReadersGetThePagePixels) {
     std::vector<InputPage> pages;
     // Odd widths leave padding bits in the last byte of each row.
     for (const auto& [w, h] : {std::pair{203, 157}, std::pair{64, 48}}) {
-        pages.push_back(Page(c.colour ? MakeColourPage(w, h) : MakeBilevelPage(w, h), c.compression,
-                             w, h));
+        pages.push_back(Page(c.colour ? MakeColourPage(w, h) : MakeBilevelPage(w, h), c.compression, w, h));
         pages.back().params.JPEGColorSpace = c.jpegColourSpace;
     }
     const std::string pdf = WritePdf(pages);
@@ -540,7 +540,11 @@ TEST(PdfPageTest, StripOnlyPageIsTakenOnlyWhenItsStripIsClean) {
         {"clean", [](auto&) {}, 157, Status::Ok},
         {"cut short", [](auto& d) { d.resize(d.size() / 2); }, 157, Status::BadCode},
         {"a flipped bit", [](auto& d) { d[d.size() / 3] ^= 0x10; }, 157, Status::BadCode},
-        {"bytes after the rows", [](auto& d) { d.insert(d.end(), {0x55, 0xAA}); }, 157, Status::BadCode},
+        {"bytes after the rows",
+         [](auto& d) {
+             d.insert(d.end(), {0x55, 0xAA});
+         },
+         157, Status::BadCode},
         {"more rows declared than coded", [](auto&) {}, 158, Status::BadCode},
     };
     for (const auto& c : cases) {
@@ -626,7 +630,10 @@ TEST_F(PdfFileTest, GreyPageWithAGreyRecordIsEightBitDeviceGray) {
     const struct {
         std::uint8_t compression;
         const char* filter;  // "" for none
-    } cases[] = {{0, ""}, {1, ""}, {5, "/Filter /LZWDecode\n"}, {6, "/Filter /FlateDecode\n"},
+    } cases[] = {{0, ""},
+                 {1, ""},
+                 {5, "/Filter /LZWDecode\n"},
+                 {6, "/Filter /FlateDecode\n"},
                  {4, "/Filter /DCTDecode\n"}};
     for (const auto& c : cases) {
         SCOPED_TRACE("PDFCompression " + std::to_string(c.compression));

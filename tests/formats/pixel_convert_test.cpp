@@ -84,8 +84,8 @@ std::string bitsOf(const TIEBitmap& b) {
 }
 
 TEST(PixelConvert, LuminanceOfPrimaries) {
-    const TIEBitmap page = rgbPage(6, {{{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {255, 255, 255},
-                                        {1, 1, 1}, {100, 150, 200}}});
+    const TIEBitmap page = rgbPage(
+        6, {{{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {255, 255, 255}, {1, 1, 1}, {100, 150, 200}}});
     const int expected[] = {53, 181, 20, 255, 1, 143};
     for (const TIEBitmap& source : {page, asPalette(page)}) {
         SCOPED_TRACE(static_cast<int>(source.PixelFormat()));
@@ -232,8 +232,7 @@ std::pair<double, int> colourError(const TIEBitmap& a, const TIEBitmap& b) {
     for (int y = 0; y < a.Height(); ++y)
         for (int x = 0; x < a.Width(); ++x) {
             const Rgb p = rgbAt(a, x, y), q = rgbAt(b, x, y);
-            const int d = std::abs(p.red - q.red) + std::abs(p.green - q.green) +
-                          std::abs(p.blue - q.blue);
+            const int d = std::abs(p.red - q.red) + std::abs(p.green - q.green) + std::abs(p.blue - q.blue);
             total += d;
             worst = std::max(worst, d);
         }
@@ -250,8 +249,7 @@ TIEBitmap imageMagickQuantised(const TIEBitmap& page) {
         for (int y = 0; y < page.Height(); ++y)
             for (int x = 0; x < page.Width(); ++x) {
                 const Rgb c = rgbAt(page, x, y);
-                out << static_cast<char>(c.red) << static_cast<char>(c.green)
-                    << static_cast<char>(c.blue);
+                out << static_cast<char>(c.red) << static_cast<char>(c.green) << static_cast<char>(c.blue);
             }
     }
     const std::string command = "/usr/bin/convert '" + (dir / "in.ppm").string() +
@@ -348,8 +346,7 @@ TEST(PixelConvert, WideFormatsFromKnownValues) {
 }
 
 TEST(PixelConvert, RgbToLabMatchesReference) {
-    const TIEBitmap lab = ConvertedCopy(
-        rgbPage(3, {{{255, 0, 0}, {0, 0, 255}, {255, 255, 255}}}), F::ieCIELab);
+    const TIEBitmap lab = ConvertedCopy(rgbPage(3, {{{255, 0, 0}, {0, 0, 255}, {255, 255, 255}}}), F::ieCIELab);
     ASSERT_EQ(lab.PixelFormat(), F::ieCIELab);
     // L* 53.24 a* 80.09 b* 67.20; L* 32.30 a* 79.19 b* -107.86; L* 100.
     const int expected[3][3] = {{136, 80, 67}, {82, 79, -108}, {255, 0, 0}};
@@ -370,7 +367,10 @@ TEST(PixelConvert, RoundTripsThroughRgb) {
     }
     const TIEBitmap page = rgbPage(15, rows);
     // 8-bit L*a*b* steps 0.39 in L* and 1 in a* and b*: dark colours move up to 9 levels.
-    struct Case { F format; int tolerance; };
+    struct Case {
+        F format;
+        int tolerance;
+    };
     const Case cases[] = {{F::ieRGB48, 0}, {F::ie32RGB, 0}, {F::ieCMYK, 1}, {F::ieCIELab, 9}};
     for (const Case& c : cases) {
         SCOPED_TRACE(static_cast<int>(c.format));

@@ -42,8 +42,7 @@ Bytes pcx(unsigned bits, unsigned planes, unsigned width, unsigned height, unsig
     put16(b, 10, height - 1);
     put16(b, 12, 150);
     put16(b, 14, 150);
-    for (unsigned i = 0; i < 16; ++i)
-        b[16 + 3 * i] = static_cast<std::uint8_t>(i * 16);  // red ramp
+    for (unsigned i = 0; i < 16; ++i) b[16 + 3 * i] = static_cast<std::uint8_t>(i * 16);  // red ramp
     b[65] = static_cast<std::uint8_t>(planes);
     put16(b, 66, bytesPerLine);
     put16(b, 68, paletteInfo);
@@ -70,10 +69,7 @@ TEST(PcxReader, PlanesDepthsAndRuns) {
          TIEPixelFormat::ie8p,
          {7, 2, 1, 0}},
         {"2 bits packed", pcx(2, 1, 4, 1, 2, {0x1B, 0}), TIEPixelFormat::ie8p, {0, 1, 2, 3}},
-        {"8 bit grey without palette",
-         pcx(8, 1, 3, 1, 4, {1, 2, 3, 0}, 2),
-         TIEPixelFormat::ie8g,
-         {1, 2, 3}},
+        {"8 bit grey without palette", pcx(8, 1, 3, 1, 4, {1, 2, 3, 0}, 2), TIEPixelFormat::ie8g, {1, 2, 3}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -83,8 +79,7 @@ TEST(PcxReader, PlanesDepthsAndRuns) {
         ASSERT_EQ(b.PixelFormat(), c.format);
         EXPECT_EQ(params.DpiX, 150);
         for (std::size_t x = 0; x < c.firstRow.size(); ++x) {
-            const int v =
-                c.format == TIEPixelFormat::ie1g ? b.GetBit(static_cast<int>(x), 0) : b.Row(0)[x];
+            const int v = c.format == TIEPixelFormat::ie1g ? b.GetBit(static_cast<int>(x), 0) : b.Row(0)[x];
             EXPECT_EQ(v, c.firstRow[x]) << x;
         }
     }
@@ -124,10 +119,7 @@ TEST(TgaReader, OriginsDepthsAndMaps) {
         {"bottom-up", tga(3, 8, 2, 2, 0x00, grey), TIEPixelFormat::ie8g, {3, 4}},
         {"top-down", tga(3, 8, 2, 2, 0x20, grey), TIEPixelFormat::ie8g, {1, 2}},
         {"right to left", tga(3, 8, 2, 2, 0x30, grey), TIEPixelFormat::ie8g, {2, 1}},
-        {"rle packet across rows",
-         tga(11, 8, 2, 2, 0x20, {0x82, 9, 0x00, 5}),
-         TIEPixelFormat::ie8g,
-         {9, 9}},
+        {"rle packet across rows", tga(11, 8, 2, 2, 0x20, {0x82, 9, 0x00, 5}), TIEPixelFormat::ie8g, {9, 9}},
         {"grey with alpha", tga(3, 16, 1, 1, 0x28, {0, 0}), TIEPixelFormat::ie8g, {255}},
         {"15-bit colour", tga(2, 16, 1, 1, 0x20, {0x1F, 0x00}), TIEPixelFormat::ie24RGB, {255}},
         {"map starting at 2",
@@ -146,8 +138,7 @@ TEST(TgaReader, OriginsDepthsAndMaps) {
         ASSERT_EQ(ReadTga(c.file, b, params), Status::Ok);
         ASSERT_EQ(b.PixelFormat(), c.format);
         const std::size_t step = c.format == TIEPixelFormat::ie24RGB ? 3 : 1;
-        for (std::size_t x = 0; x < c.topRow.size(); ++x)
-            EXPECT_EQ(b.Row(0)[x * step], c.topRow[x]) << x;
+        for (std::size_t x = 0; x < c.topRow.size(); ++x) EXPECT_EQ(b.Row(0)[x * step], c.topRow[x]) << x;
         EXPECT_EQ(params.DpiX, 300);
     }
 }
@@ -177,9 +168,9 @@ TEST(PnmReader, TextFormsCommentsAndMaxvals) {
         ASSERT_EQ(ReadPnm(text(c.file), b, params), Status::Ok);
         ASSERT_EQ(b.PixelFormat(), c.format);
         for (std::size_t x = 0; x < c.row.size(); ++x) {
-            const int v = c.format == TIEPixelFormat::ie1g    ? b.GetBit(static_cast<int>(x), 0)
+            const int v = c.format == TIEPixelFormat::ie1g   ? b.GetBit(static_cast<int>(x), 0)
                           : c.format == TIEPixelFormat::ie8g ? b.Row(0)[x]
-                                                              : b.Row(0)[3 * x + 2];
+                                                             : b.Row(0)[3 * x + 2];
             EXPECT_EQ(v, c.row[x]) << x;
         }
     }
@@ -213,8 +204,7 @@ Bytes ico(const std::vector<std::pair<std::array<int, 3>, Bytes>>& entries, unsi
         put16(b, at + 6, static_cast<unsigned>(size[2]));
         const std::size_t offset = b.size();
         for (int k = 0; k < 4; ++k)
-            b[at + 8 + static_cast<std::size_t>(k)] =
-                static_cast<std::uint8_t>(data.size() >> (8 * k));
+            b[at + 8 + static_cast<std::size_t>(k)] = static_cast<std::uint8_t>(data.size() >> (8 * k));
         for (int k = 0; k < 4; ++k)
             b[at + 12 + static_cast<std::size_t>(k)] = static_cast<std::uint8_t>(offset >> (8 * k));
         b.insert(b.end(), data.begin(), data.end());
@@ -232,18 +222,17 @@ Bytes iconDib(std::uint8_t marker) {
     d[12] = 1;
     d[14] = 8;
     Bytes palette(1024, 0);
-    palette[4 + 2] = marker;   // entry 1 red = marker
-    palette[8 + 1] = 200;      // entry 2 green
-    palette[12] = 100;         // entry 3 blue
+    palette[4 + 2] = marker;  // entry 1 red = marker
+    palette[8 + 1] = 200;     // entry 2 green
+    palette[12] = 100;        // entry 3 blue
     d.insert(d.end(), palette.begin(), palette.end());
-    d.insert(d.end(), {3, 1, 0, 0, 1, 2, 0, 0});              // colour rows, bottom first
-    d.insert(d.end(), {0x00, 0, 0, 0, 0x40, 0, 0, 0});        // mask rows, bottom first
+    d.insert(d.end(), {3, 1, 0, 0, 1, 2, 0, 0});        // colour rows, bottom first
+    d.insert(d.end(), {0x00, 0, 0, 0, 0x40, 0, 0, 0});  // mask rows, bottom first
     return d;
 }
 
 TEST(IcoReader, ChoosesTheLargestEntryAndAppliesTheMask) {
-    const Bytes file =
-        ico({{{1, 1, 8}, iconDib(10)}, {{2, 2, 8}, iconDib(250)}, {{64, 64, 32}, Bytes(10, 0)}});
+    const Bytes file = ico({{{1, 1, 8}, iconDib(10)}, {{2, 2, 8}, iconDib(250)}, {{64, 64, 32}, Bytes(10, 0)}});
     // The third entry claims more pixels but its data is not an image: it is chosen only
     // when the others lose, so cut its data out of range to leave the 2x2 entry best.
     Bytes cut = file;
@@ -253,16 +242,22 @@ TEST(IcoReader, ChoosesTheLargestEntryAndAppliesTheMask) {
     ASSERT_EQ(ReadIco(cut, b, params), Status::Ok);
     ASSERT_EQ(b.PixelFormat(), TIEPixelFormat::ie24RGB);
     ASSERT_EQ(b.Width(), 2);
-    EXPECT_EQ(b.Row(0)[2], 250);                    // top-left: entry 1, red
-    EXPECT_EQ(b.Row(0)[3], 255);                    // top-right: masked, white
+    EXPECT_EQ(b.Row(0)[2], 250);  // top-left: entry 1, red
+    EXPECT_EQ(b.Row(0)[3], 255);  // top-right: masked, white
     EXPECT_EQ(b.Row(0)[4], 255);
-    EXPECT_EQ(b.Row(1)[1], 0);                      // bottom-left: entry 3, blue only
+    EXPECT_EQ(b.Row(1)[1], 0);  // bottom-left: entry 3, blue only
     EXPECT_EQ(b.Row(1)[0], 100);
     EXPECT_NE(ReadIco(file, b, params), Status::Ok);  // the broken 64x64 entry wins and fails
 }
 
 TEST(Readers, DamagedInputsGiveTheirStatus) {
-    struct Case { const char* name; ImageReader reader; ImageHeaderReader header; Bytes data; Status status; };
+    struct Case {
+        const char* name;
+        ImageReader reader;
+        ImageHeaderReader header;
+        Bytes data;
+        Status status;
+    };
     const Case cases[] = {
         {"pcx no data", ReadPcx, ReadPcxHeader, pcx(8, 1, 2, 2, 2, {}), Status::Truncated},
         {"pcx signature", ReadPcx, ReadPcxHeader, Bytes(128, 0), Status::BadHeader},
@@ -277,7 +272,8 @@ TEST(Readers, DamagedInputsGiveTheirStatus) {
         {"tga huffman", ReadTga, ReadTgaHeader, tga(32, 8, 1, 1, 0, {0}), Status::BadHeader},
         {"tga depth 12", ReadTga, ReadTgaHeader, tga(2, 12, 1, 1, 0, {0, 0}), Status::Unsupported},
         {"tga map past end", ReadTga, ReadTgaHeader, tga(1, 8, 1, 1, 0, {0}, 200), Status::Truncated},
-        {"tga rle huge", ReadTga, ReadTgaHeader, tga(10, 24, 65535, 4000, 0, {0xFF, 1, 2, 3}), Status::Truncated},
+        {"tga rle huge", ReadTga, ReadTgaHeader, tga(10, 24, 65535, 4000, 0, {0xFF, 1, 2, 3}),
+         Status::Truncated},
         {"tga pixels cut", ReadTga, ReadTgaHeader, tga(2, 24, 2, 2, 0, Bytes(11, 0)), Status::Truncated},
         {"pnm P7", ReadPnm, ReadPnmHeader, text("P7 1 1 255\n\x01"), Status::BadHeader},
         {"pnm maxval 0", ReadPnm, ReadPnmHeader, text("P5 1 1 0\n\x00"), Status::BadHeader},
@@ -313,8 +309,8 @@ TEST(Readers, DamagedInputsGiveTheirStatus) {
         // The header read sees what the headers declare, not damage in the pixels.
         TIEPixelFormat format{};
         const std::string name = c.name;
-        const bool pixelDamage =
-            name == "pcx rows cut" || name == "pnm sample over maxval" || name == "pnm text garbage";
+        const bool pixelDamage = name == "pcx rows cut" || name == "pnm sample over maxval" ||
+                                 name == "pnm text garbage";
         EXPECT_EQ(c.header(c.data, params, format, {}), pixelDamage ? Status::Ok : c.status);
     }
     // The entry's offset moved past the end: no entry is whole.
@@ -334,18 +330,15 @@ TEST(Readers, HugeDeclaredPngIsRefusedBeforeAllocation) {
     }
     pagimo::test::TempFolder temp;
     const std::string small = temp.file("s.png");
-    ASSERT_TRUE(
-        oracle::run(std::string(oracle::kConvert) + " -size 1x1 xc:white -depth 8 PNG24:" + small));
+    ASSERT_TRUE(oracle::run(std::string(oracle::kConvert) + " -size 1x1 xc:white -depth 8 PNG24:" + small));
     Bytes png = oracle::readBytes(small);
     ASSERT_GT(png.size(), 33u);
     for (std::size_t at : {16u, 20u}) {
         png[at + 2] = 0x3E;  // 16000 = 0x3E80, big endian
         png[at + 3] = 0x80;
     }
-    const auto crc =
-        static_cast<std::uint32_t>(crc32(0, png.data() + 12, 17));  // "IHDR" and its 13 bytes
-    for (std::size_t i = 0; i < 4; ++i)
-        png[29 + i] = static_cast<std::uint8_t>(crc >> (24 - 8 * i));
+    const auto crc = static_cast<std::uint32_t>(crc32(0, png.data() + 12, 17));  // "IHDR" and its 13 bytes
+    for (std::size_t i = 0; i < 4; ++i) png[29 + i] = static_cast<std::uint8_t>(crc >> (24 - 8 * i));
     TIEBitmap b;
     TIOParamsVals params;
     EXPECT_EQ(ReadPng(png, b, params), Status::TooLarge);

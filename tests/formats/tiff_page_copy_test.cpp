@@ -45,9 +45,14 @@ TEST(TiffPageCopy, EveryCodingAndByteOrderCopiesAsStored) {
     const struct {
         const char* options;
         std::string pages;
-    } cases[] = {{"-c jpeg:75 -r 16", colour + " " + grey}, {"-B -c jpeg:75 -r 16", grey + " " + colour},
-                 {"-c g4", bilevel + " " + bilevel}, {"-B -c g3:2d", bilevel + " " + bilevel},
-                 {"-c lzw -r 40", all}, {"-B -c zip", all}, {"-c packbits", all}, {"-B -c none -r 7", all}};
+    } cases[] = {{"-c jpeg:75 -r 16", colour + " " + grey},
+                 {"-B -c jpeg:75 -r 16", grey + " " + colour},
+                 {"-c g4", bilevel + " " + bilevel},
+                 {"-B -c g3:2d", bilevel + " " + bilevel},
+                 {"-c lzw -r 40", all},
+                 {"-B -c zip", all},
+                 {"-c packbits", all},
+                 {"-B -c none -r 7", all}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.options);
         const std::string path = folder.file("document.tif");

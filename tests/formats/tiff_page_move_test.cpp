@@ -105,7 +105,9 @@ TEST(TiffPageMove, DamagedPagesAreRefused) {
     ASSERT_TRUE(MoveTiffPage(good, 8));
     ASSERT_NE(entryOf(good, tiff::tag::StripOffsets), 0u);
     using Damage = std::function<void(std::vector<std::uint8_t>&)>;
-    const auto set32 = [](std::vector<std::uint8_t>& f, std::size_t at, std::uint32_t v) { StoreLe32(f.data() + at, v); };
+    const auto set32 = [](std::vector<std::uint8_t>& f, std::size_t at, std::uint32_t v) {
+        StoreLe32(f.data() + at, v);
+    };
     const struct {
         const char* what;
         Damage damage;
@@ -115,13 +117,19 @@ TEST(TiffPageMove, DamagedPagesAreRefused) {
         {"only a header", [](auto& f) { f.resize(8); }},
         {"directory past the end", [&](auto& f) { set32(f, 4, static_cast<std::uint32_t>(f.size())); }},
         {"a second page", [&](auto& f) { set32(f, f.size() - 4, 8); }},
-        {"entry count past the end", [](auto& f) { f[directoryOf(f)] = 0xFF; f[directoryOf(f) + 1] = 0x7F; }},
+        {"entry count past the end",
+         [](auto& f) {
+             f[directoryOf(f)] = 0xFF;
+             f[directoryOf(f) + 1] = 0x7F;
+         }},
         {"unknown field type", [](auto& f) { f[entryOf(f, tiff::tag::ImageWidth) + 2] = 99; }},
-        {"strip table outside", [&](auto& f) { set32(f, entryOf(f, tiff::tag::StripOffsets) + 8, 0xFFFFFF00u); }},
+        {"strip table outside",
+         [&](auto& f) { set32(f, entryOf(f, tiff::tag::StripOffsets) + 8, 0xFFFFFF00u); }},
         {"strip count huge", [&](auto& f) { set32(f, entryOf(f, tiff::tag::StripOffsets) + 4, 0x40000000u); }},
         {"strip past the end",
          [&](auto& f) { set32(f, le32(f, entryOf(f, tiff::tag::StripByteCounts) + 8), 0x7FFFFFFFu); }},
-        {"an EXIF directory", [](auto& f) {
+        {"an EXIF directory",
+         [](auto& f) {
              const std::size_t at = entryOf(f, tiff::tag::ImageWidth);
              f[at] = static_cast<std::uint8_t>(tiff::tag::ExifIfd & 0xFF);
              f[at + 1] = static_cast<std::uint8_t>(tiff::tag::ExifIfd >> 8);

@@ -47,9 +47,8 @@ Decoded readPage(const std::vector<std::uint8_t>& bytes, int index = 0, bool nat
 
 // Largest difference of any colour component between our page and libtiff's RGBA image.
 int maxDifference(const TIEBitmap& page, const std::vector<std::uint32_t>& rgba) {
-    const TIEBitmap rgb = page.PixelFormat() == TIEPixelFormat::ie24RGB
-                              ? page
-                              : ConvertedCopy(page, TIEPixelFormat::ie24RGB);
+    const TIEBitmap rgb =
+        page.PixelFormat() == TIEPixelFormat::ie24RGB ? page : ConvertedCopy(page, TIEPixelFormat::ie24RGB);
     if (rgb.Empty()) return 256;
     int worst = 0;
     for (int y = 0; y < rgb.Height(); ++y) {
@@ -227,10 +226,8 @@ TEST(TiffReader, NativePixelFormatKeepsSamples) {
         TIEPixelFormat format;
     };
     const Case cases[] = {
-        {"grey8", kGrey8, TIEPixelFormat::ie8g},
-        {"grey16", kGrey16, TIEPixelFormat::ie16g},
-        {"palette8", kPalette8, TIEPixelFormat::ie8p},
-        {"cmyk8", kCmyk8, TIEPixelFormat::ieCMYK},
+        {"grey8", kGrey8, TIEPixelFormat::ie8g},       {"grey16", kGrey16, TIEPixelFormat::ie16g},
+        {"palette8", kPalette8, TIEPixelFormat::ie8p}, {"cmyk8", kCmyk8, TIEPixelFormat::ieCMYK},
         {"rgb16", kRgb16, TIEPixelFormat::ieRGB48},
     };
     for (const auto& c : cases) {
@@ -252,9 +249,8 @@ TEST(TiffReader, NativePixelFormatKeepsSamples) {
                     << "row " << y;
             }
             if (c.format == TIEPixelFormat::ie8p) {
-                EXPECT_EQ(d.bitmap.Palette()[5], (PaletteEntry{test::PaletteBlue(5),
-                                                              test::PaletteGreen(5),
-                                                              test::PaletteRed(5)}));
+                EXPECT_EQ(d.bitmap.Palette()[5],
+                          (PaletteEntry{test::PaletteBlue(5), test::PaletteGreen(5), test::PaletteRed(5)}));
             }
         }
     }
@@ -309,8 +305,11 @@ std::vector<BadCase> badCases() {
         const std::uint32_t strip = b.data(std::vector<std::uint8_t>(32, 7));
         std::vector<std::uint32_t> dirs;
         for (int i = 0; i < loop; ++i) dirs.push_back(b.directory(test::PageEntries(8, 4, 8, strip, 32)));
-        for (int i = 0; i < loop; ++i) b.link(dirs[static_cast<std::size_t>(i)], dirs[static_cast<std::size_t>((i + 1) % loop)]);
-        cases.push_back({loop == 2 ? "loop_of_two" : loop == 3 ? "loop_of_three" : "loop_of_five",
+        for (int i = 0; i < loop; ++i)
+            b.link(dirs[static_cast<std::size_t>(i)], dirs[static_cast<std::size_t>((i + 1) % loop)]);
+        cases.push_back({loop == 2   ? "loop_of_two"
+                         : loop == 3 ? "loop_of_three"
+                                     : "loop_of_five",
                          b.bytes(), loop, false, Status::Ok});
     }
     {
@@ -347,9 +346,12 @@ std::vector<BadCase> badCases() {
             test::FileBuilder b;
             const std::uint32_t strip = b.data({0, 0, 0, 0});
             b.directory(test::PageEntries(16000, 16000, 1, strip, 4, compression));
-            cases.push_back({compression == 1 ? "large_page_none" : compression == 4 ? "large_page_g4"
-                             : compression == 5 ? "large_page_lzw" : compression == 32773 ? "large_page_packbits"
-                             : "large_page_deflate", b.bytes(), 1, true, Status::Truncated});
+            cases.push_back({compression == 1       ? "large_page_none"
+                             : compression == 4     ? "large_page_g4"
+                             : compression == 5     ? "large_page_lzw"
+                             : compression == 32773 ? "large_page_packbits"
+                                                    : "large_page_deflate",
+                             b.bytes(), 1, true, Status::Truncated});
         }
     }
     {
@@ -359,8 +361,8 @@ std::vector<BadCase> badCases() {
         entries[2] = {258, 3, {8, 8, 16}, {}};
         entries[4] = {262, 3, {2}, {}};
         entries[6] = {277, 3, {3}, {}};
-        cases.push_back({"unequal_bits_per_sample", (b.directory(entries), b.bytes()), 1, true,
-                         Status::BadHeader});
+        cases.push_back(
+            {"unequal_bits_per_sample", (b.directory(entries), b.bytes()), 1, true, Status::BadHeader});
     }
     {
         // LZW data whose first code after the start is no literal: 511 in 9 bits.
@@ -435,8 +437,8 @@ TEST(TiffReader, TruncatedStripGivesThePartialPage) {
     raw.resize(raw.size() / 2);
     test::FileBuilder b;
     const std::uint32_t strip = b.data(raw);
-    b.directory(test::PageEntries(kGrey8.width, kGrey8.height, 8, strip,
-                                  static_cast<std::uint32_t>(raw.size()), 5));
+    b.directory(
+        test::PageEntries(kGrey8.width, kGrey8.height, 8, strip, static_cast<std::uint32_t>(raw.size()), 5));
     const Decoded d = readPage(b.bytes(), 0, true);
     EXPECT_TRUE(d.aborted);
     EXPECT_EQ(d.status, Status::Truncated);
@@ -451,8 +453,9 @@ TEST(TiffReader, TruncatedStripGivesThePartialPage) {
     EXPECT_LT(good, d.bitmap.Height());
     // The rows not decoded are zero.
     const auto pixels = d.bitmap.Pixels();
-    EXPECT_TRUE(std::all_of(pixels.begin() + static_cast<std::ptrdiff_t>(static_cast<std::size_t>(good) * d.bitmap.RowLength()),
-                            pixels.end(), [](std::uint8_t v) { return v == 0; }));
+    EXPECT_TRUE(std::all_of(
+        pixels.begin() + static_cast<std::ptrdiff_t>(static_cast<std::size_t>(good) * d.bitmap.RowLength()),
+        pixels.end(), [](std::uint8_t v) { return v == 0; }));
 }
 
 // Every prefix of a good file returns a count or sets the abort flag; none crashes, and a
@@ -481,7 +484,8 @@ TEST(TiffReader, EveryPrefixOfAGoodFileFailsCleanly) {
         ASSERT_EQ(test::Run(std::string("tiffcp ") + c.args + " " + source + " " + file), 0);
         const auto bytes = test::ReadBytes(file);
         for (std::size_t n = 0; n < bytes.size(); ++n) {
-            const std::vector<std::uint8_t> prefix(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(n));
+            const std::vector<std::uint8_t> prefix(bytes.begin(),
+                                                   bytes.begin() + static_cast<std::ptrdiff_t>(n));
             const Decoded d = readPage(prefix);
             EXPECT_GE(d.pages, 0);
             if (!d.aborted && d.pages == 1 && !d.bitmap.Empty()) {
@@ -761,17 +765,26 @@ TEST(TiffReader, ReadsOldStyleJpegFromTheInterchangeStream) {
     test::FileBuilder b;
     const std::uint32_t at = b.data(jpeg);
     const auto length = static_cast<std::uint32_t>(jpeg.size());
-    b.directory({{256, 4, {24}, {}},  {257, 4, {16}, {}},     {258, 3, {8, 8, 8}, {}},
-                 {259, 3, {6}, {}},   {262, 3, {6}, {}},      {273, 4, {at}, {}},
-                 {277, 3, {3}, {}},   {278, 4, {16}, {}},     {279, 4, {length}, {}},
-                 {512, 3, {1}, {}},   {513, 4, {at}, {}},     {514, 4, {length}, {}}});
+    b.directory({{256, 4, {24}, {}},
+                 {257, 4, {16}, {}},
+                 {258, 3, {8, 8, 8}, {}},
+                 {259, 3, {6}, {}},
+                 {262, 3, {6}, {}},
+                 {273, 4, {at}, {}},
+                 {277, 3, {3}, {}},
+                 {278, 4, {16}, {}},
+                 {279, 4, {length}, {}},
+                 {512, 3, {1}, {}},
+                 {513, 4, {at}, {}},
+                 {514, 4, {length}, {}}});
     const Decoded d = readPage(b.bytes());
     ASSERT_FALSE(d.aborted) << statusText(d.status);
     EXPECT_EQ(d.params.TIFFCompression, 6);
     ASSERT_EQ(d.bitmap.PixelFormat(), TIEPixelFormat::ie24RGB);
     int worst = 0;
     for (int y = 0; y < 16; ++y) {
-        for (int i = 0; i < 24 * 3; ++i) worst = std::max(worst, std::abs(d.bitmap.Row(y)[i] - source.Row(y)[i]));
+        for (int i = 0; i < 24 * 3; ++i)
+            worst = std::max(worst, std::abs(d.bitmap.Row(y)[i] - source.Row(y)[i]));
     }
     EXPECT_LE(worst, 12);
 }
@@ -781,9 +794,16 @@ TEST(TiffReader, ReadsSubsampledYCbCr) {
     test::FileBuilder b;
     // Grey (Cb = Cr = 128) at levels 20 and 200, then pure red-ish (Cr high).
     const std::uint32_t strip = b.data({20, 200, 128, 128, 76, 76, 85, 255});
-    b.directory({{256, 4, {4}, {}}, {257, 4, {1}, {}}, {258, 3, {8, 8, 8}, {}}, {259, 3, {1}, {}},
-                 {262, 3, {6}, {}}, {273, 4, {strip}, {}}, {277, 3, {3}, {}}, {278, 4, {1}, {}},
-                 {279, 4, {8}, {}}, {530, 3, {2, 1}, {}}});
+    b.directory({{256, 4, {4}, {}},
+                 {257, 4, {1}, {}},
+                 {258, 3, {8, 8, 8}, {}},
+                 {259, 3, {1}, {}},
+                 {262, 3, {6}, {}},
+                 {273, 4, {strip}, {}},
+                 {277, 3, {3}, {}},
+                 {278, 4, {1}, {}},
+                 {279, 4, {8}, {}},
+                 {530, 3, {2, 1}, {}}});
     const Decoded d = readPage(b.bytes());
     ASSERT_FALSE(d.aborted) << statusText(d.status);
     const std::uint8_t* row = d.bitmap.Row(0);
@@ -819,9 +839,9 @@ TEST(TiffReader, RebuildsTheExifDirectoryAsALittleEndianBlock) {
     for (bool little : {true, false}) {
         SCOPED_TRACE(little);
         test::FileBuilder b(little);
-        const std::uint32_t exif = b.directory({{33434, 4, {1, 2}, {}},                  // two LONGs, out of line
+        const std::uint32_t exif = b.directory({{33434, 4, {1, 2}, {}},  // two LONGs, out of line
                                                 {36867, 2, {}, bytesOf("2026:12:21 10:00:00")},
-                                                {37385, 3, {16}, {}}});                 // SHORT inline
+                                                {37385, 3, {16}, {}}});  // SHORT inline
         const std::uint32_t strip = b.data(std::vector<std::uint8_t>(32, 3));
         auto entries = test::PageEntries(8, 4, 8, strip, 32);
         entries.push_back({34665, 4, {exif}, {}});
@@ -832,7 +852,9 @@ TEST(TiffReader, RebuildsTheExifDirectoryAsALittleEndianBlock) {
         const auto& m = d.params.Metadata.exif;
         ASSERT_GE(m.size(), 2u + 3 * 12 + 4);
         const auto u16 = [&](std::size_t at) { return m[at] | m[at + 1] << 8; };
-        const auto u32 = [&](std::size_t at) { return static_cast<std::uint32_t>(u16(at) | u16(at + 2) << 16); };
+        const auto u32 = [&](std::size_t at) {
+            return static_cast<std::uint32_t>(u16(at) | u16(at + 2) << 16);
+        };
         EXPECT_EQ(u16(0), 3);
         EXPECT_EQ(u16(2), 33434);
         const std::uint32_t longs = u32(2 + 8);
@@ -869,8 +891,8 @@ TEST(TiffReader, WidensSmallGreySamples) {
         }
         test::FileBuilder b;
         const std::uint32_t strip = b.data(row);
-        b.setFirst(b.directory(test::PageEntries(static_cast<std::uint32_t>(c.samples.size()), 1, c.bits,
-                                                 strip, static_cast<std::uint32_t>(row.size()))));
+        b.setFirst(b.directory(test::PageEntries(static_cast<std::uint32_t>(c.samples.size()), 1, c.bits, strip,
+                                                 static_cast<std::uint32_t>(row.size()))));
         const Decoded d = readPage(b.bytes());
         ASSERT_FALSE(d.aborted);
         ASSERT_EQ(d.bitmap.PixelFormat(), TIEPixelFormat::ie24RGB);
@@ -924,7 +946,9 @@ TEST(TiffReader, ExifBlockHoldsTheMainDirectoryExifFields) {
         ASSERT_FALSE(d.aborted);
         const auto& m = d.params.Metadata.exif;
         const auto u16 = [&](std::size_t at) { return m[at] | m[at + 1] << 8; };
-        const auto u32 = [&](std::size_t at) { return static_cast<std::uint32_t>(u16(at) | u16(at + 2) << 16); };
+        const auto u32 = [&](std::size_t at) {
+            return static_cast<std::uint32_t>(u16(at) | u16(at + 2) << 16);
+        };
         ASSERT_GE(m.size(), 2u);
         std::map<int, std::string> texts;
         std::vector<int> tags;
@@ -1106,8 +1130,7 @@ TEST(TiffReaderCost, PagesSharingAStripTableCannotMultiplyItsCost) {
         const DocumentRead read = readDocument(fax);
         const auto ok = std::count(read.statuses.begin(), read.statuses.end(), Status::Ok);
         // Each page needs a bit per row, 1 KB: no more pages than the file has kilobytes.
-        return read.statuses.size() == 100 && ok >= 1 &&
-               static_cast<std::size_t>(ok) <= fax.size() / 1024;
+        return read.statuses.size() == 100 && ok >= 1 && static_cast<std::size_t>(ok) <= fax.size() / 1024;
     }));
 }
 

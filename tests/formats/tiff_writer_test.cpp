@@ -195,7 +195,8 @@ std::string tiffinfoErrors(const std::string& path) {
 }
 
 // Every page's RGBA pixels as libtiff decodes them, top row first.
-std::vector<std::vector<std::uint32_t>> libtiffPages(const std::string& path, std::vector<std::pair<int, int>>* sizes = nullptr) {
+std::vector<std::vector<std::uint32_t>> libtiffPages(const std::string& path,
+                                                     std::vector<std::pair<int, int>>* sizes = nullptr) {
     std::vector<std::vector<std::uint32_t>> pages;
     TIFF* t = TIFFOpen(path.c_str(), "r");
     if (!t) return pages;
@@ -232,7 +233,9 @@ int maxDifference(const std::vector<std::uint32_t>& rgba, const TIEBitmap& expec
     int worst = 0;
     for (int y = 0; y < expected.Height(); ++y) {
         for (int x = 0; x < expected.Width(); ++x) {
-            const std::uint32_t p = rgba[static_cast<std::size_t>(y) * static_cast<std::size_t>(expected.Width()) + static_cast<std::size_t>(x)];
+            const std::uint32_t p =
+                rgba[static_cast<std::size_t>(y) * static_cast<std::size_t>(expected.Width()) +
+                     static_cast<std::size_t>(x)];
             const std::uint8_t* e = expected.Row(y) + 3 * x;
             worst = std::max({worst, std::abs(int(TIFFGetR(p)) - e[2]), std::abs(int(TIFFGetG(p)) - e[1]),
                               std::abs(int(TIFFGetB(p)) - e[0])});
@@ -289,10 +292,8 @@ TEST_F(TiffWriterTest, EveryFormatAndCompressionReadsBackThroughLibtiff) {
          [](TIOParamsVals& p) { p.TIFFZIPCompression = 2; }},
         {"rgb with a fax code", rgb, 8, 3, 4, 1, 2, 3, 0},
         {"rgb jpeg ycbcr", gradient, 8, 3, 7, 7, 6, 3, 12},
-        {"rgb jpeg rgb", gradient, 8, 3, 7, 7, 2, 3, 12,
-         [](TIOParamsVals& p) { p.TIFFJPEGColorSpace = 0; }},
-        {"grey jpeg", gradient, 8, 3, 7, 7, 1, 1, 12,
-         [](TIOParamsVals& p) { p.TIFFJPEGColorSpace = 1; },
+        {"rgb jpeg rgb", gradient, 8, 3, 7, 7, 2, 3, 12, [](TIOParamsVals& p) { p.TIFFJPEGColorSpace = 0; }},
+        {"grey jpeg", gradient, 8, 3, 7, 7, 1, 1, 12, [](TIOParamsVals& p) { p.TIFFJPEGColorSpace = 1; },
          [](const TIEBitmap& b) { return ConvertedCopy(ConvertedCopy(b, F::ie8g), F::ie24RGB); }},
         {"grey lzw", grey, 8, 1, 5, 5, 1, 1, 0},
         {"grey packbits", grey, 8, 1, 8, 32773, 1, 1, 0},
@@ -301,20 +302,58 @@ TEST_F(TiffWriterTest, EveryFormatAndCompressionReadsBackThroughLibtiff) {
         {"palette page", [] { return makeBitmap(F::ie8p, 45, 20); }, 8, 1, 8, 32773, 3, 1, 0},
         {"rgb as palette", [] { return fewColours(200); }, 8, 1, 5, 5, 3, 1, 0},
         {"rgb as 4-bit palette", [] { return fewColours(16); }, 4, 1, 0, 1, 3, 1, 0},
-        {"grey rgb as grey", [] { return ConvertedCopy(makeBitmap(F::ie8g, 40, 9), F::ie24RGB); },
-         8, 1, 9, 32946, 1, 1, 0},
+        {"grey rgb as grey", [] { return ConvertedCopy(makeBitmap(F::ie8g, 40, 9), F::ie24RGB); }, 8, 1, 9,
+         32946, 1, 1, 0},
         {"grey 16 bits", [] { return makeBitmap(F::ie16g, 30, 20); }, 16, 1, 5, 5, 1, 1, 1},
         {"rgb 48 bits", [] { return makeBitmap(F::ieRGB48, 30, 20); }, 16, 3, 8, 32773, 2, 3, 1},
         {"cmyk", [] { return makeBitmap(F::ieCMYK, 30, 20); }, 8, 4, 5, 5, 5, 4, 1},
         {"rgb as cmyk", gradient, 8, 3, 8, 32773, 5, 4, 2,
          [](TIOParamsVals& p) { p.PhotometricInterpretation = 5; }},
-        {"lab", [] { return ConvertedCopy(gradient(), F::ieCIELab); }, 8, 3, 5, 5, 8, 3, 40,
-         [](TIOParamsVals& p) { p.PhotometricInterpretation = 7; }, {}, true},
-        {"rgb as lab", gradient, 8, 3, 0, 1, 8, 3, 40,
-         [](TIOParamsVals& p) { p.PhotometricInterpretation = 7; }, {}, true},
-        {"rgb with alpha", withAlpha, 8, 3, 0, 1, 2, 4, 0,
-         {}, [](const TIEBitmap& b) { return ConvertedCopy(b, F::ie24RGB); }},
-        {"two colours as bilevel", [] { return fewColours(2); }, 1, 1, 4, 4, 0, 1, 0, {},
+        {"lab",
+         [] { return ConvertedCopy(gradient(), F::ieCIELab); },
+         8,
+         3,
+         5,
+         5,
+         8,
+         3,
+         40,
+         [](TIOParamsVals& p) { p.PhotometricInterpretation = 7; },
+         {},
+         true},
+        {"rgb as lab",
+         gradient,
+         8,
+         3,
+         0,
+         1,
+         8,
+         3,
+         40,
+         [](TIOParamsVals& p) { p.PhotometricInterpretation = 7; },
+         {},
+         true},
+        {"rgb with alpha",
+         withAlpha,
+         8,
+         3,
+         0,
+         1,
+         2,
+         4,
+         0,
+         {},
+         [](const TIEBitmap& b) { return ConvertedCopy(b, F::ie24RGB); }},
+        {"two colours as bilevel",
+         [] { return fewColours(2); },
+         1,
+         1,
+         4,
+         4,
+         0,
+         1,
+         0,
+         {},
          [](const TIEBitmap& b) {
              TIEBitmap e = b;
              for (int y = 0; y < e.Height(); ++y) {
@@ -349,7 +388,8 @@ TEST_F(TiffWriterTest, EveryFormatAndCompressionReadsBackThroughLibtiff) {
         const TIEBitmap expected = c.expected ? c.expected(bitmap) : ConvertedCopy(bitmap, F::ie24RGB);
         if (c.viaImageMagick) {
             const std::string ppm = m_dir.file("page.ppm");
-            ASSERT_TRUE(oracle::run(std::string(oracle::kConvert) + " '" + path + "' -colorspace sRGB -depth 8 '" + ppm + "'"));
+            ASSERT_TRUE(oracle::run(std::string(oracle::kConvert) + " '" + path +
+                                    "' -colorspace sRGB -depth 8 '" + ppm + "'"));
             const auto reference = oracle::readNetpbm(ppm);
             ASSERT_TRUE(reference.has_value());
             EXPECT_LE(oracle::maxDifference(expected, *reference), c.tolerance);
@@ -421,9 +461,10 @@ TEST_F(TiffWriterTest, NewFileLayout) {
             EXPECT_EQ(file[at + 5], 0);
         }
     }
-    EXPECT_EQ(std::string(file.begin() + static_cast<std::ptrdiff_t>(ifd.entries.at(tag::PageName).fieldAt),
-                          file.begin() + static_cast<std::ptrdiff_t>(ifd.entries.at(tag::PageName).fieldAt + 4)),
-              "abcd");
+    EXPECT_EQ(
+        std::string(file.begin() + static_cast<std::ptrdiff_t>(ifd.entries.at(tag::PageName).fieldAt),
+                    file.begin() + static_cast<std::ptrdiff_t>(ifd.entries.at(tag::PageName).fieldAt + 4)),
+        "abcd");
     EXPECT_FALSE(ifd.entries.contains(tag::PageNumber));
     EXPECT_EQ(value(file, ifd, tag::ResolutionUnit), 2u);
 }
@@ -439,9 +480,11 @@ TEST_F(TiffWriterTest, FaxPageTagsAndTheCallersBitmapIsUntouched) {
     const Ifd ifd = readIfd(file, le(file, 4, 4));
     expectLayout(file, ifd);
     const std::pair<std::uint16_t, std::uint32_t> expected[] = {
-        {tag::Compression, 4}, {tag::PhotometricInterpretation, 0}, {tag::FillOrder, 1},
-        {tag::PlanarConfiguration, 1}, {tag::T4Options, 0}, {tag::T6Options, 0},
-        {tag::CleanFaxData, 0}, {tag::ResolutionUnit, 2}, {tag::BitsPerSample, 1}};
+        {tag::Compression, 4},  {tag::PhotometricInterpretation, 0},
+        {tag::FillOrder, 1},    {tag::PlanarConfiguration, 1},
+        {tag::T4Options, 0},    {tag::T6Options, 0},
+        {tag::CleanFaxData, 0}, {tag::ResolutionUnit, 2},
+        {tag::BitsPerSample, 1}};
     for (const auto& [t, v] : expected) {
         SCOPED_TRACE(t);
         EXPECT_EQ(value(file, ifd, t), v);
@@ -458,8 +501,7 @@ TEST_F(TiffWriterTest, StripLayoutOfAnA4Page) {
         int bits, samples;
         std::uint32_t strips, rowsPerStrip, lastRows;
     };
-    const Case cases[] = {{"bilevel", F::ie1g, 1, 1, 2, 1754, 1754},
-                          {"colour", F::ie24RGB, 8, 3, 50, 71, 29}};
+    const Case cases[] = {{"bilevel", F::ie1g, 1, 1, 2, 1754, 1754}, {"colour", F::ie24RGB, 8, 3, 50, 71, 29}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         TIEBitmap bitmap;
@@ -485,8 +527,8 @@ TEST_F(TiffWriterTest, PagesOfManyStripsReadBackInOrder) {
         F format;
         int bits, samples, code;
     };
-    const Case cases[] = {{"rgb lzw", F::ie24RGB, 8, 3, 5},     {"rgb packbits", F::ie24RGB, 8, 3, 8},
-                          {"rgb none", F::ie24RGB, 8, 3, 0},    {"bilevel group 4", F::ie1g, 1, 1, 4},
+    const Case cases[] = {{"rgb lzw", F::ie24RGB, 8, 3, 5},          {"rgb packbits", F::ie24RGB, 8, 3, 8},
+                          {"rgb none", F::ie24RGB, 8, 3, 0},         {"bilevel group 4", F::ie1g, 1, 1, 4},
                           {"bilevel group 3 2-D", F::ie1g, 1, 1, 3}, {"bilevel lzw", F::ie1g, 1, 1, 5}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -621,7 +663,8 @@ TEST_F(TiffWriterTest, InsertRefusesDamagedTargets) {
 
     auto withNext = [&](std::uint32_t next) {
         Bytes b = valid;
-        for (int i = 0; i < 4; ++i) b[nextAt + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(next >> (8 * i));
+        for (int i = 0; i < 4; ++i)
+            b[nextAt + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(next >> (8 * i));
         return b;
     };
     Bytes bigEndian = valid;
@@ -661,7 +704,8 @@ TEST_F(TiffWriterTest, InsertRefusesALongerLoop) {
     ASSERT_EQ(chain.size(), 3u);
     const std::size_t lastNext = chain[2].offset + 2 + 12 * chain[2].order.size();
     const std::uint32_t first = chain[0].offset;
-    for (int i = 0; i < 4; ++i) file[lastNext + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(first >> (8 * i));
+    for (int i = 0; i < 4; ++i)
+        file[lastNext + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(first >> (8 * i));
     MemoryStream looped(file);
     bool failed = false;
     EXPECT_EQ(insertPage(looped, 20, 99, &failed), 0);
@@ -824,10 +868,8 @@ TEST_F(TiffWriterTest, GreyPredictorOnlyWhenAskedAndOnlyWithLzw) {
         bool asked;
         bool predictor;
     } cases[] = {
-        {"grey lzw asked", grey, 5, true, true},
-        {"neutral colour lzw asked", neutral, 5, true, true},
-        {"grey lzw not asked", grey, 5, false, false},
-        {"grey deflate asked", grey, 9, true, false},
+        {"grey lzw asked", grey, 5, true, true},       {"neutral colour lzw asked", neutral, 5, true, true},
+        {"grey lzw not asked", grey, 5, false, false}, {"grey deflate asked", grey, 9, true, false},
         {"grey packbits asked", grey, 8, true, false},
     };
     for (const auto& c : cases) {
@@ -870,10 +912,8 @@ struct DocumentPage {
 
 std::vector<DocumentPage> documentPages() {
     return {
-        {makeBitmap(F::ie1g, 203, 77), 1, 1, 4},
-        {makeBitmap(F::ie24RGB, 97, 61), 8, 3, 5},
-        {makeBitmap(F::ie1g, 64, 30), 1, 1, 3},
-        {makeBitmap(F::ie8g, 50, 20), 8, 1, 8},
+        {makeBitmap(F::ie1g, 203, 77), 1, 1, 4},   {makeBitmap(F::ie24RGB, 97, 61), 8, 3, 5},
+        {makeBitmap(F::ie1g, 64, 30), 1, 1, 3},    {makeBitmap(F::ie8g, 50, 20), 8, 1, 8},
         {makeBitmap(F::ie24RGB, 33, 12), 8, 3, 9},
     };
 }

@@ -45,8 +45,7 @@ inline formats::TIEBitmap randomBilevel(int width, int height, int blackPercent,
 
 // True when both pages have the same size, format and pixels (padding ignored).
 inline bool samePixels(const formats::TIEBitmap& a, const formats::TIEBitmap& b) {
-    if (a.Width() != b.Width() || a.Height() != b.Height() || a.PixelFormat() != b.PixelFormat())
-        return false;
+    if (a.Width() != b.Width() || a.Height() != b.Height() || a.PixelFormat() != b.PixelFormat()) return false;
     if (a.PixelFormat() == formats::TIEPixelFormat::ie1g) {
         for (int y = 0; y < a.Height(); ++y)
             for (int x = 0; x < a.Width(); ++x)

@@ -69,10 +69,10 @@ TEST(BmpWriter, OneBitPageOf2480By3508) {
         std::size_t offset;
         int size;
         std::uint32_t value;
-    } fields[] = {{2, 4, 62 + s * 3508}, {6, 4, 0},          {10, 4, 62},       {14, 4, 40},
-                  {18, 4, 2480},         {22, 4, 3508},      {26, 2, 1},        {28, 2, 1},
-                  {30, 4, 0},            {34, 4, s * 3508},  {38, 4, 11811},    {42, 4, 11811},
-                  {46, 4, 2},            {50, 4, 2},         {54, 4, 0},        {58, 4, 0x00FFFFFF}};
+    } fields[] = {{2, 4, 62 + s * 3508}, {6, 4, 0},      {10, 4, 62}, {14, 4, 40}, {18, 4, 2480},
+                  {22, 4, 3508},         {26, 2, 1},     {28, 2, 1},  {30, 4, 0},  {34, 4, s * 3508},
+                  {38, 4, 11811},        {42, 4, 11811}, {46, 4, 2},  {50, 4, 2},  {54, 4, 0},
+                  {58, 4, 0x00FFFFFF}};
     for (const Field& f : fields)
         EXPECT_EQ(f.size == 4 ? u32(bytes, f.offset) : u16(bytes, f.offset), f.value) << f.offset;
     // Bottom row first, copied from the row storage.
@@ -84,9 +84,7 @@ TEST(BmpWriter, RowLengthsAndResolution) {
     struct Case {
         int width, dpiX, dpiY;
         std::uint32_t rowBytes, ppmX, ppmY;
-    } cases[] = {{1, 300, 300, 4, 11811, 11811},
-                 {32, 200, 100, 4, 7874, 3937},
-                 {33, 72, 600, 8, 2835, 23622}};
+    } cases[] = {{1, 300, 300, 4, 11811, 11811}, {32, 200, 100, 4, 7874, 3937}, {33, 72, 600, 8, 2835, 23622}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.width);
         TIOParamsVals params = oneBitParams();
@@ -134,8 +132,8 @@ TEST(BmpWriter, HeaderForms) {
 }
 
 TEST(BmpWriter, TwentyFourBitLayout) {
-    const TIEBitmap image = rgbImage(3, 2, {{1, 2, 3}, {4, 5, 6}, {7, 8, 9},
-                                            {10, 11, 12}, {13, 14, 15}, {16, 17, 18}});
+    const TIEBitmap image = rgbImage(
+        3, 2, {{1, 2, 3}, {4, 5, 6}, {7, 8, 9}, {10, 11, 12}, {13, 14, 15}, {16, 17, 18}});
     const auto bytes = write(image, TIOParamsVals{});
     ASSERT_EQ(bytes.size(), 54u + 2 * 12);
     EXPECT_EQ(u32(bytes, 10), 54u);
@@ -164,10 +162,12 @@ TEST(BmpWriter, TwoColourImagesPutTheDarkerColourFirst) {
         std::uint8_t topRowBits;  // most significant bits: pixels 0..2
     } cases[] = {
         {"black first", {black, white, white, black, black, white}, 0x000000, 0xFFFFFF, 0x60},
-        {"white first is inverted", {white, black, white, black, black, white}, 0x000000,
-         0xFFFFFF, 0xA0},
-        {"dark blue and yellow", {yellow, darkBlue, yellow, darkBlue, darkBlue, darkBlue},
-         0x000078, 0xE6E600, 0xA0},
+        {"white first is inverted", {white, black, white, black, black, white}, 0x000000, 0xFFFFFF, 0xA0},
+        {"dark blue and yellow",
+         {yellow, darkBlue, yellow, darkBlue, darkBlue, darkBlue},
+         0x000078,
+         0xE6E600,
+         0xA0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -236,8 +236,7 @@ TEST(BmpWriter, ShortWriteSetsTheAbortFlagAndLeavesZeroSizes) {
     bool abort = false;
     int lastPercent = -1;
     formats::ProgressRecord progress{[&](int p) { lastPercent = p; }, &abort};
-    EXPECT_EQ(WriteBmpStream(out, randomBilevel(8, 10, 50, 3), oneBitParams(), progress),
-              Status::WriteFailed);
+    EXPECT_EQ(WriteBmpStream(out, randomBilevel(8, 10, 50, 3), oneBitParams(), progress), Status::WriteFailed);
     EXPECT_TRUE(abort);
     EXPECT_EQ(lastPercent, 50);
     EXPECT_EQ(u32(out.bytes(), 2), 0u);
@@ -268,8 +267,7 @@ TEST(BmpWriter, SaveBmpFile) {
         SaveBmpFile(missing, page, params);
         ADD_FAILURE() << "no error";
     } catch (const pagimo::Error& e) {
-        EXPECT_EQ(std::string(e.what()).rfind("Cannot create file \"" + missing + "\". ", 0), 0u)
-            << e.what();
+        EXPECT_EQ(std::string(e.what()).rfind("Cannot create file \"" + missing + "\". ", 0), 0u) << e.what();
     }
 }
 

@@ -36,21 +36,29 @@ TEST(CleanupStep, SizesFollowTheResolution) {
         std::vector<std::string> in, out;
     };
     const std::vector<std::string> stroke = {"..........", ".########.", ".........."};
-    const std::vector<std::string> specks = {"............", ".###...##...", ".###...#....",
-                                             ".###........", "............"};
+    const std::vector<std::string> specks = {"............", ".###...##...", ".###...#....", ".###........",
+                                             "............"};
     const std::vector<std::string> stop = {"........", ".#####..", ".#####..", ".#####..",
                                            ".#####..", ".#####..", "........"};
     const std::vector<std::string> white3 = {"..........", "..........", ".........."};
     const Case cases[] = {
         {"stroke, level 3, 300 dpi", 3, 300, stroke, white3},
-        {"stroke, level 3, 150 dpi", 3, 150, stroke,
-         {"..........", "...####...", ".........."}},
-        {"specks, level 4, 300 dpi", 4, 300, specks,
+        {"stroke, level 3, 150 dpi", 3, 150, stroke, {"..........", "...####...", ".........."}},
+        {"specks, level 4, 300 dpi",
+         4,
+         300,
+         specks,
          {"............", "............", "............", "............", "............"}},
-        {"specks, level 4, 150 dpi", 4, 150, specks,
+        {"specks, level 4, 150 dpi",
+         4,
+         150,
+         specks,
          {"............", ".###........", ".###........", ".###........", "............"}},
         {"full stop, level 4, 300 dpi", 4, 300, stop, stop},
-        {"no resolution counts as 300", 4, 0, specks,
+        {"no resolution counts as 300",
+         4,
+         0,
+         specks,
          {"............", "............", "............", "............", "............"}},
     };
     for (const Case& c : cases) {

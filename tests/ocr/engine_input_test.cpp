@@ -36,7 +36,8 @@ struct Netpbm {
 };
 
 std::optional<Netpbm> netpbmHeader(const std::vector<std::uint8_t>& file, char kind) {
-    const std::string text(file.begin(), file.begin() + static_cast<long>(std::min<std::size_t>(file.size(), 64)));
+    const std::string text(file.begin(),
+                           file.begin() + static_cast<long>(std::min<std::size_t>(file.size(), 64)));
     std::istringstream in(text);
     std::string magic;
     Netpbm n;
@@ -63,8 +64,8 @@ std::optional<TIEBitmap> readPbm(const fs::path& path) {
     const auto rowBytes = static_cast<std::size_t>((n->width + 7) / 8);
     for (int y = 0; y < n->height; ++y)
         for (std::size_t i = 0; i < rowBytes; ++i)
-            page.Row(y)[i] = static_cast<std::uint8_t>(
-                ~file[n->offset + static_cast<std::size_t>(y) * rowBytes + i]);
+            page.Row(y)[i] =
+                static_cast<std::uint8_t>(~file[n->offset + static_cast<std::size_t>(y) * rowBytes + i]);
     return page;
 }
 
@@ -135,9 +136,9 @@ TEST_F(EngineInput, ImageMagickReadsEveryHeaderFormWithTheSamePixels) {
 
 TEST_F(EngineInput, TesseractReadsTheText) {
     save(m_page, 1, 1);
-    ASSERT_EQ(run("cd " + m_dir.string() + " && OMP_THREAD_LIMIT=1 tesseract input.bmp output " +
-                  ">/dev/null 2>&1"),
-              0);
+    ASSERT_EQ(
+        run("cd " + m_dir.string() + " && OMP_THREAD_LIMIT=1 tesseract input.bmp output " + ">/dev/null 2>&1"),
+        0);
     const auto bytes = readAll(m_dir / "output.txt");
     const std::string text(bytes.begin(), bytes.end());
     EXPECT_NE(text.find(kText), std::string::npos) << text;

@@ -74,31 +74,39 @@ TEST_F(EngineLocationTest, AnEngineOthersCouldChangeIsNotRun) {
         {"the program is missing", [&] { fs::remove(path("bin/tesseract")); }, false},
         {"the program is a folder", [&] { program("tessdata"); }, false},
         {"a relative program", [&] { m_system.program = "bin/tesseract"; }, false},
-        {"a link to the program", [&] {
+        {"a link to the program",
+         [&] {
              fs::create_symlink("tesseract", path("bin/engine"));
              program("bin/engine");
-         }, true},
-        {"a link to a link in an open folder", [&] {
+         },
+         true},
+        {"a link to a link in an open folder",
+         [&] {
              fs::create_directories(path("open"));
              mode("open", 0777);
              fs::create_symlink(path("bin/tesseract"), path("open/tesseract"));
              fs::create_symlink(path("open/tesseract"), path("bin/engine"));
              program("bin/engine");
-         }, false},
-        {"a link in an open folder", [&] {
+         },
+         false},
+        {"a link in an open folder",
+         [&] {
              fs::create_directories(path("open"));
              mode("open", 0777);
              fs::create_symlink(path("bin/tesseract"), path("open/tesseract"));
              program("open/tesseract");
-         }, false},
-        {"a link to a program in an open folder", [&] {
+         },
+         false},
+        {"a link to a program in an open folder",
+         [&] {
              fs::create_directories(path("open"));
              mode("open", 0777);
              fs::copy_file(path("bin/tesseract"), path("open/tesseract"));
              mode("open/tesseract", 0755);
              fs::create_symlink(path("open/tesseract"), path("bin/engine"));
              program("bin/engine");
-         }, false},
+         },
+         false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -108,10 +116,10 @@ TEST_F(EngineLocationTest, AnEngineOthersCouldChangeIsNotRun) {
         EXPECT_EQ(trusted.has_value(), c.trusted);
         // What runs is the file checked, by its own path, not through a link.
         const EngineLocation found = findEngine(path("installed/ocr"), m_system, ::geteuid());
-        EXPECT_EQ(found.program, c.trusted ? fs::canonical(path("bin/tesseract")).string()
-                                           : path("installed/ocr/tesseract"));
-        EXPECT_EQ(found.dataFolder, c.trusted ? fs::canonical(path("tessdata")).string()
-                                              : path("installed/ocr/tessdata"));
+        EXPECT_EQ(found.program,
+                  c.trusted ? fs::canonical(path("bin/tesseract")).string() : path("installed/ocr/tesseract"));
+        EXPECT_EQ(found.dataFolder,
+                  c.trusted ? fs::canonical(path("tessdata")).string() : path("installed/ocr/tessdata"));
     }
 }
 

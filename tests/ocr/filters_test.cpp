@@ -36,12 +36,9 @@ TEST(ConvertToBWThreshold, LuminanceAgainstThreshold) {
         {128, 128, 128, 128, true},   // L = 128 equals T
         {127, 128, 128, 128, false},  // L = 127
         {200, 150, 100, 128, true},   // L = 156
-        {200, 150, 100, 160, false},
-        {0, 0, 0, 0, true},
-        {255, 255, 255, 256, false},
-        {255, 255, 255, 1000000000, false},
-        {0, 0, 0, -5, true},
-        {255, 0, 0, 53, true},  // L = 53
+        {200, 150, 100, 160, false}, {0, 0, 0, 0, true},
+        {255, 255, 255, 256, false}, {255, 255, 255, 1000000000, false},
+        {0, 0, 0, -5, true},         {255, 0, 0, 53, true},  // L = 53
         {255, 0, 0, 54, false},
     };
     for (const Case& c : cases) {
@@ -110,15 +107,21 @@ TEST(RemoveIsolatedPixels, SmallShapes) {
     } cases[] = {
         {"lone pixel, N 1", 0, 1, {".....", "..#..", "....."}, {".....", ".....", "....."}},
         {"touching pair stays at N 1", 0, 1, {".....", "..##.", "....."}, {".....", "..##.", "....."}},
-        {"pair goes at N 2", 0, 2, {".....", ".#...", "..#..", "....."},
-         {".....", ".....", ".....", "....."}},
-        {"L of three stays at N 2", 0, 2, {".....", ".#...", ".##..", "....."},
+        {"pair goes at N 2", 0, 2, {".....", ".#...", "..#..", "....."}, {".....", ".....", ".....", "....."}},
+        {"L of three stays at N 2",
+         0,
+         2,
+         {".....", ".#...", ".##..", "....."},
          {".....", ".#...", ".##..", "....."}},
-        {"L of three goes at N 3", 0, 3, {".....", ".#...", ".##..", "....."},
+        {"L of three goes at N 3",
+         0,
+         3,
+         {".....", ".#...", ".##..", "....."},
          {".....", ".....", ".....", "....."}},
-        {"corner pixel: outside is not black", 0, 1, {"#...", "....", "...#"},
-         {"....", "....", "...."}},
-        {"plus: arms with three neighbours go at N 4, the centre stays", 0, 4,
+        {"corner pixel: outside is not black", 0, 1, {"#...", "....", "...#"}, {"....", "....", "...."}},
+        {"plus: arms with three neighbours go at N 4, the centre stays",
+         0,
+         4,
          {".....", "..#..", ".###.", "..#..", "....."},
          {".....", ".....", "..#..", ".....", "....."}},
         {"white speck on black", 1, 1, {"###", "#.#", "###"}, {"###", "###", "###"}},
@@ -142,8 +145,8 @@ TEST(RemoveIsolatedPixels, MatchesCounterGridOnRandomPages) {
         for (int density : {5, 30, 70})
             for (int colour : {0, 1})
                 for (int limit : {1, 2, 3, 5, 9}) {
-                    SCOPED_TRACE(testing::Message() << width << " " << density << " " << colour << " "
-                                                    << limit);
+                    SCOPED_TRACE(testing::Message()
+                                 << width << " " << density << " " << colour << " " << limit);
                     TIEBitmap page = randomBilevel(width, 23, density, ++seed);
                     const TIEBitmap expected = referenceIsolated(page, colour, limit);
                     removeIsolatedPixels(page, colour, limit);

@@ -20,9 +20,7 @@ using Codes = std::vector<std::string>;
 
 class LanguagesTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        ::chmod(m_dir.c_str(), 0755);
-    }
+    void SetUp() override { ::chmod(m_dir.c_str(), 0755); }
     // A folder (mode 0755) holding a small data file for each name.
     std::string folder(const std::string& name, const Codes& files) {
         const fs::path path = m_dir / name;
@@ -40,10 +38,10 @@ protected:
 };
 
 TEST_F(LanguagesTest, ListsTheLanguageDataOfAFolder) {
-    const std::string data = folder("tessdata", {"fra.traineddata", "deu.traineddata", "eng.traineddata",
-                                                 "xyz.traineddata", "chi_sim.traineddata", "osd.traineddata",
-                                                 "equ.traineddata", "notes.txt", ".traineddata",
-                                                 "deu.traineddata.bak"});
+    const std::string data = folder(
+        "tessdata",
+        {"fra.traineddata", "deu.traineddata", "eng.traineddata", "xyz.traineddata", "chi_sim.traineddata",
+         "osd.traineddata", "equ.traineddata", "notes.txt", ".traineddata", "deu.traineddata.bak"});
     fs::create_directory(fs::path(data) / "ita.traineddata");  // a folder, not data
     EXPECT_EQ(languagesIn(data, ::geteuid()), (Codes{"chi_sim", "deu", "eng", "fra", "xyz"}));
     EXPECT_EQ(languagesIn((m_dir / "none").string(), ::geteuid()), Codes{});
@@ -51,8 +49,9 @@ TEST_F(LanguagesTest, ListsTheLanguageDataOfAFolder) {
 
 TEST(LanguageNames, KnownCodesAreNamedInTheirLanguageOthersByTheirCode) {
     const std::pair<const char*, const char*> cases[] = {
-        {"eng", "English"}, {"deu", "Deutsch"}, {"fra", "Français"}, {"spa", "Español"},
-        {"chi_sim", "简体中文"}, {"rus", "Русский"}, {"xyz", "xyz"}, {"yid", "ייִדיש"}, {"", ""}};
+        {"eng", "English"}, {"deu", "Deutsch"},      {"fra", "Français"},
+        {"spa", "Español"}, {"chi_sim", "简体中文"}, {"rus", "Русский"},
+        {"xyz", "xyz"},     {"yid", "ייִדיש"},        {"", ""}};
     for (const auto& [code, name] : cases) EXPECT_EQ(languageName(code), name) << code;
 }
 
@@ -99,7 +98,11 @@ TEST_F(LanguagesTest, PlansTheFolderOrTheFilesForAChoice) {
         {"nothing chosen", {}, {"eng"}, {}, own, {}},
         {"English", {"eng"}, {"eng"}, {}, own, {}},
         {"in the system's folder", {"deu", "eng"}, {"deu", "eng"}, {}, system, {}},
-        {"spread over both", {"deu", "xyz"}, {"deu", "xyz"}, {}, "",
+        {"spread over both",
+         {"deu", "xyz"},
+         {"deu", "xyz"},
+         {},
+         "",
          {system + "/deu.traineddata", own + "/xyz.traineddata"}},
         {"missing", {"fra"}, {"eng"}, {"fra"}, own, {}},
         {"one of two missing", {"deu", "fra"}, {"deu", "eng"}, {"fra"}, system, {}},
@@ -134,8 +137,8 @@ TEST_F(LanguagesTest, EnglishAloneIsTheFixedCommandLineOtherLanguagesAddTheirOpt
     EXPECT_EQ(english.environment, (Env{{"TESSDATA_PREFIX", ocr + "/tessdata"}}));
     EXPECT_EQ(english.timeout, kEngineWait);
 
-    const platform::ProcessRequest two =
-        engineRequest(none, ocr, kEngineWait, {.languages = {"deu+eng", "/usr/share/tessdata"}});
+    const platform::ProcessRequest two = engineRequest(none, ocr, kEngineWait,
+                                                       {.languages = {"deu+eng", "/usr/share/tessdata"}});
     EXPECT_EQ(two.program, english.program);
     EXPECT_EQ(two.arguments, (Codes{"tesseract", "input.bmp", "output", "-l", "deu+eng"}));
     EXPECT_EQ(two.environment, (Env{{"TESSDATA_PREFIX", "/usr/share/tessdata"}}));
@@ -144,11 +147,9 @@ TEST_F(LanguagesTest, EnglishAloneIsTheFixedCommandLineOtherLanguagesAddTheirOpt
     const platform::ProcessRequest words = engineRequest(
         none, ocr, kEngineWait,
         {.languages = {"deu+eng", "/usr/share/tessdata"}, .wordBoxes = true, .singleThread = true});
-    EXPECT_EQ(words.arguments,
-              (Codes{"tesseract", "input.bmp", "output", "-l", "deu+eng", "-c",
-                     "tessedit_create_txt=1", "-c", "tessedit_create_tsv=1"}));
-    EXPECT_EQ(words.environment,
-              (Env{{"TESSDATA_PREFIX", "/usr/share/tessdata"}, {"OMP_THREAD_LIMIT", "1"}}));
+    EXPECT_EQ(words.arguments, (Codes{"tesseract", "input.bmp", "output", "-l", "deu+eng", "-c",
+                                      "tessedit_create_txt=1", "-c", "tessedit_create_tsv=1"}));
+    EXPECT_EQ(words.environment, (Env{{"TESSDATA_PREFIX", "/usr/share/tessdata"}, {"OMP_THREAD_LIMIT", "1"}}));
 }
 
 }  // namespace

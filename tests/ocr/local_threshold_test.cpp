@@ -52,9 +52,18 @@ TEST(LocalThreshold, SplitsInkFromUnevenAndNoisyPaper) {
     };
     const int w = 600, h = 480;
     const Case cases[] = {
-        {"gradient", inkedPage(w, h, [&](int x, int) { return 230.0 - 80.0 * x / w; }, 4, 1), w * h / 10000},
-        {"flat grey, noisy", inkedPage(w, h, [](int, int) { return 170.0; }, 15, 2), w * h / 200},
-        {"dark paper", inkedPage(w, h, [](int, int) { return 125.0; }, 4, 3), w * h / 10000},
+        {"gradient",
+         inkedPage(
+             w, h, [&](int x, int) { return 230.0 - 80.0 * x / w; }, 4, 1),
+         w * h / 10000},
+        {"flat grey, noisy",
+         inkedPage(
+             w, h, [](int, int) { return 170.0; }, 15, 2),
+         w * h / 200},
+        {"dark paper",
+         inkedPage(
+             w, h, [](int, int) { return 125.0; }, 4, 3),
+         w * h / 10000},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -124,7 +133,7 @@ TEST(LocalThreshold, BilevelPagesAndTwoShadesAreKeptExactly) {
 }
 
 TEST(LocalThreshold, WindowFollowsTheResolution) {
-    const std::pair<int, int> cases[] = {{300, 37}, {150, 18}, {600, 75}, {72, 9}, {1200, 127},
+    const std::pair<int, int> cases[] = {{300, 37}, {150, 18}, {600, 75}, {72, 9},    {1200, 127},
                                          {10, 2},   {0, 37},   {-5, 37},  {20000, 37}};
     for (const auto& [dpi, radius] : cases) EXPECT_EQ(localThresholdRadius(dpi), radius) << dpi;
 }

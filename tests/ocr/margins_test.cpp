@@ -24,8 +24,8 @@ TEST(Margins, PageOf2480By3508) {
     std::fill(page.Pixels().begin(), page.Pixels().end(), std::uint8_t{0xFF});
     paintMargins(page);
     // M = 62: columns 0..62 and 2418..2479, rows 0..31 and 3477..3507.
-    const std::pair<int, int> black[] = {{62, 1000}, {2418, 1000}, {1000, 31}, {1000, 3477},
-                                         {0, 0}, {2479, 3507}};
+    const std::pair<int, int> black[] = {{62, 1000},   {2418, 1000}, {1000, 31},
+                                         {1000, 3477}, {0, 0},       {2479, 3507}};
     const std::pair<int, int> white[] = {{63, 1000}, {2417, 1000}, {1000, 32}, {1000, 3476}};
     for (const auto& [x, y] : black) EXPECT_FALSE(page.GetBit(x, y)) << x << "," << y;
     for (const auto& [x, y] : white) EXPECT_TRUE(page.GetBit(x, y)) << x << "," << y;
@@ -38,12 +38,11 @@ TEST(Margins, NarrowPagesAndOtherFormats) {
     struct Case {
         int width, height;
         TIEPixelFormat format;
-    } cases[] = {{39, 5, TIEPixelFormat::ie1g},  {39, 5, TIEPixelFormat::ie24RGB},
-                 {80, 1, TIEPixelFormat::ie1g},  {83, 9, TIEPixelFormat::ie8g},
+    } cases[] = {{39, 5, TIEPixelFormat::ie1g},     {39, 5, TIEPixelFormat::ie24RGB},
+                 {80, 1, TIEPixelFormat::ie1g},     {83, 9, TIEPixelFormat::ie8g},
                  {120, 3, TIEPixelFormat::ie24RGB}, {200, 7, TIEPixelFormat::ie1g}};
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << " "
-                                        << static_cast<int>(c.format));
+        SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << " " << static_cast<int>(c.format));
         TIEBitmap page;
         ASSERT_TRUE(page.Allocate(c.width, c.height, c.format));
         std::fill(page.Pixels().begin(), page.Pixels().end(), std::uint8_t{0xFF});
@@ -81,7 +80,7 @@ TEST(Margins, PaintedOnlyWhereTheEdgeIsDark) {
     const int w = 800, h = 300;
     struct Case {
         const char* name;
-        std::vector<std::array<int, 4>> dark;  // black boxes x0, y0, x1, y1 on white
+        std::vector<std::array<int, 4>> dark;     // black boxes x0, y0, x1, y1 on white
         std::vector<std::array<int, 4>> painted;  // the parts of the strips that turn black
     };
     const Case cases[] = {
@@ -151,21 +150,20 @@ TEST(Margins, AddedAroundASelection) {
     struct Case {
         int width, height;
         TIEPixelFormat format;
-    } cases[] = {{81, 10, TIEPixelFormat::ie1g}, {81, 10, TIEPixelFormat::ie24RGB},
-                 {39, 4, TIEPixelFormat::ie8g}, {1000, 3, TIEPixelFormat::ie1g}};
+    } cases[] = {{81, 10, TIEPixelFormat::ie1g},
+                 {81, 10, TIEPixelFormat::ie24RGB},
+                 {39, 4, TIEPixelFormat::ie8g},
+                 {1000, 3, TIEPixelFormat::ie1g}};
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << " "
-                                        << static_cast<int>(c.format));
+        SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << " " << static_cast<int>(c.format));
         // The left half of the crop black, the right half white.
         TIEBitmap crop;
         ASSERT_TRUE(crop.Allocate(c.width, c.height, c.format));
         const auto bytes = static_cast<std::size_t>(std::max(1, crop.BitsPerPixel() / 8));
         for (int y = 0; y < c.height; ++y)
             for (int x = c.width / 2; x < c.width; ++x) {
-                if (c.format == TIEPixelFormat::ie1g)
-                    crop.SetBit(x, y, true);
-                else
-                    std::fill_n(crop.Row(y) + static_cast<std::size_t>(x) * bytes, bytes, 0xFF);
+                if (c.format == TIEPixelFormat::ie1g) crop.SetBit(x, y, true);
+                else std::fill_n(crop.Row(y) + static_cast<std::size_t>(x) * bytes, bytes, 0xFF);
             }
         const int m = c.width / 40;
         const int gap = std::max(m, 16);

@@ -35,10 +35,8 @@ public:
         bool fillKind = false;
         for (int done = 1; done < budget && (last || before); ++done) {
             const bool changed = pass(fillKind, fillKind ? f : e, false);
-            if (!fillKind)
-                ++f;
-            else
-                --e;
+            if (!fillKind) ++f;
+            else --e;
             if (last) fillKind = !fillKind;
             before = last;
             last = changed;
@@ -63,10 +61,8 @@ private:
                 if (white(x) && !white(x - 1)) {
                     int end = x;
                     while (end + 2 < m_w && white(end + 1)) ++end;
-                    if (!runs.empty() && x - runs.back().second <= 4)
-                        runs.back().second = end;
-                    else
-                        runs.push_back({x, end});
+                    if (!runs.empty() && x - runs.back().second <= 4) runs.back().second = end;
+                    else runs.push_back({x, end});
                     x = end + 1;
                 } else {
                     ++x;
@@ -136,22 +132,28 @@ TEST(RemoveNoise, SmallShapes) {
         int passes;
         std::vector<std::string> before, after;
     } cases[] = {
-        {"P 1 fills a one-pixel hole", 1,
+        {"P 1 fills a one-pixel hole",
+         1,
          {"#####", "#####", "##.##", "#####", "#####"},
          {"#####", "#####", "#####", "#####", "#####"}},
-        {"P 1 keeps a lone black pixel", 1,
+        {"P 1 keeps a lone black pixel",
+         1,
          {".....", ".....", "..#..", ".....", "....."},
          {".....", ".....", "..#..", ".....", "....."}},
-        {"P 3 removes a lone black pixel in pass 2", 3,
+        {"P 3 removes a lone black pixel in pass 2",
+         3,
          {".....", ".....", "..#..", ".....", "....."},
          {".....", ".....", ".....", ".....", "....."}},
-        {"P 1 fills a one-pixel notch", 1,
+        {"P 1 fills a one-pixel notch",
+         1,
          {"......", "......", "......", "##.###", "######", "######"},
          {"......", "......", "......", "######", "######", "######"}},
-        {"the frame never changes", 3,
+        {"the frame never changes",
+         3,
          {"#....#", "......", "......", "#....#"},
          {"#....#", "......", "......", "#....#"}},
-        {"a white frame around black stays white", 1,
+        {"a white frame around black stays white",
+         1,
          {"....", ".##.", ".##.", "...."},
          {"....", ".##.", ".##.", "...."}},
         {"too small for inner pixels", 5, {"#.", ".#"}, {"#.", ".#"}},
@@ -175,8 +177,7 @@ TEST(RemoveNoise, MatchesCellByCellPassesOnRandomPages) {
     for (int width : widths)
         for (int density : {3, 20, 50, 85})
             for (int passes : {1, 2, 3, 4, 7, 300}) {
-                SCOPED_TRACE(testing::Message() << width << " px, " << density << "% black, P "
-                                                << passes);
+                SCOPED_TRACE(testing::Message() << width << " px, " << density << "% black, P " << passes);
                 TIEBitmap page = randomBilevel(width, 29, density, ++seed);
                 const TIEBitmap expected = referenceNoise(page, std::min(passes, kMaxNoisePasses));
                 removeNoise(page, passes, false);

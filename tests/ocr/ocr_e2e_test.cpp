@@ -65,8 +65,7 @@ protected:
         s_temp.reset();
     }
 
-    static std::string recognise(const formats::TIEBitmap& page, int cleanupLevel,
-                                 bool selection = false,
+    static std::string recognise(const formats::TIEBitmap& page, int cleanupLevel, bool selection = false,
                                  const std::vector<std::string>& languages = {},
                                  std::optional<double> straighten = {}) {
         OcrSettings settings;
@@ -109,8 +108,8 @@ TEST_P(OcrLevels, PageGivesItsText) {
 }
 
 INSTANTIATE_TEST_SUITE_P(CleanupLevels, OcrLevels,
-                         ::testing::Values(LevelCase{0, 0.02}, LevelCase{1, 0.02},
-                                           LevelCase{2, 0.02}, LevelCase{3, 0.02}),
+                         ::testing::Values(LevelCase{0, 0.02}, LevelCase{1, 0.02}, LevelCase{2, 0.02},
+                                           LevelCase{3, 0.02}),
                          [](const ::testing::TestParamInfo<LevelCase>& p) {
                              return "Level" + std::to_string(p.param.cleanupLevel);
                          });
@@ -132,15 +131,14 @@ TEST_F(OcrEndToEnd, TightSelectionKeepsItsEdges) {
     for (const std::size_t chosen : {std::size_t{0}, std::size_t{2}}) {
         SCOPED_TRACE(chosen);
         const test::Block& rows = s_text.blocks.at(chosen + 1);
-        const formats::TIEBitmap band =
-            app::CropBitmap(s_text.page, 0, rows.top, s_text.page.Width(), rows.bottom - rows.top);
+        const formats::TIEBitmap band = app::CropBitmap(s_text.page, 0, rows.top, s_text.page.Width(),
+                                                        rows.bottom - rows.top);
         const auto [left, right] = test::inkColumns(band);
         const formats::TIEBitmap tight = app::CropBitmap(band, left, 0, right - left, band.Height());
         const std::string text = recognise(tight, 1, true);
         const std::string& expected = s_text.paragraphs[chosen];
         const double rate = test::characterErrorRate(text, expected);
-        std::printf("tight selection of paragraph %zu: character error rate %.2f%%\n", chosen,
-                    100 * rate);
+        std::printf("tight selection of paragraph %zu: character error rate %.2f%%\n", chosen, 100 * rate);
         EXPECT_LE(rate, 0.02) << text;
         const std::set<std::string> read = test::wordsOf(text);
         for (const std::string& word : test::wordsOf(expected))
@@ -153,8 +151,8 @@ TEST_F(OcrEndToEnd, CleanupHelpsOnASpeckledPage) {
     addSpecks(speckled, 30000, 12345);
     const double rate0 = test::characterErrorRate(recognise(speckled, 0), s_text.text());
     const double rate2 = test::characterErrorRate(recognise(speckled, 2), s_text.text());
-    std::printf("specks: character error rate %.2f%% at level 0, %.2f%% at level 2\n",
-                100 * rate0, 100 * rate2);
+    std::printf("specks: character error rate %.2f%% at level 0, %.2f%% at level 2\n", 100 * rate0,
+                100 * rate2);
     EXPECT_LT(rate2, rate0);
 }
 
@@ -170,10 +168,8 @@ std::vector<std::string> tokensOf(const std::string& text) {
         token.clear();
     };
     for (const char c : text) {
-        if (std::isspace(static_cast<unsigned char>(c)))
-            flush();
-        else
-            token += c;
+        if (std::isspace(static_cast<unsigned char>(c))) flush();
+        else token += c;
     }
     flush();
     return tokens;
@@ -189,8 +185,8 @@ TEST_F(OcrEndToEnd, SecondLanguageReadsItsOwnLetters) {
     const std::string english =
         "The size of the rooms must suit fifteen pupils. During the examination no books "
         "may be opened. We send very important greetings to the mayor today.";
-    const formats::TIEBitmap page = assets::toBilevel(assets::renderTextPage(
-        "Zweisprachige Seite", QString::fromStdString(german + "\n\n" + english)));
+    const formats::TIEBitmap page = assets::toBilevel(
+        assets::renderTextPage("Zweisprachige Seite", QString::fromStdString(german + "\n\n" + english)));
     std::vector<std::string> germanWords;
     for (const std::string& word : tokensOf(german))
         if (std::any_of(word.begin(), word.end(), [](char c) { return static_cast<unsigned char>(c) > 127; }))
@@ -207,7 +203,8 @@ TEST_F(OcrEndToEnd, SecondLanguageReadsItsOwnLetters) {
     const double englishRate = wordErrorRate(inEnglish);
     const double bothRate = wordErrorRate(inBoth);
     std::printf("%zu German words with umlauts or sharp s: %.0f%% wrong in English alone, %.0f%% "
-                "in German and English\n", germanWords.size(), 100 * englishRate, 100 * bothRate);
+                "in German and English\n",
+                germanWords.size(), 100 * englishRate, 100 * bothRate);
     EXPECT_LT(bothRate, englishRate) << inBoth;
     EXPECT_LE(bothRate, 0.15) << inBoth;
     EXPECT_LE(test::characterErrorRate(inBoth, "Zweisprachige Seite\n" + german + "\n" + english), 0.03)
@@ -247,7 +244,8 @@ TEST_P(OcrTurnedPages, StraighteningReadsThemAsLevelPages) {
 INSTANTIATE_TEST_SUITE_P(CrookedFeeds, OcrTurnedPages,
                          ::testing::Values(TurnedCase{0, 4.0}, TurnedCase{1, -3.0}, TurnedCase{2, -4.0}),
                          [](const ::testing::TestParamInfo<TurnedCase>& p) {
-                             return "Page" + std::to_string(p.param.sample) + (p.param.degrees < 0 ? "Minus" : "Plus") +
+                             return "Page" + std::to_string(p.param.sample) +
+                                    (p.param.degrees < 0 ? "Minus" : "Plus") +
                                     std::to_string(static_cast<int>(std::abs(p.param.degrees)));
                          });
 
@@ -269,8 +267,8 @@ TEST_F(OcrEndToEnd, StraightenedSelectionKeepsItsParagraph) {
     ASSERT_GT(blocks.size(), chosen + 1);
     const int lift = static_cast<int>(full.Width() / 2 * std::tan(degrees * 3.14159265358979 / 180)) + 40;
     const test::Block& rows = blocks[chosen + 1];
-    const formats::TIEBitmap selection =
-        app::CropBitmap(page, 0, rows.top - lift, page.Width(), rows.bottom - rows.top + 2 * lift);
+    const formats::TIEBitmap selection = app::CropBitmap(page, 0, rows.top - lift, page.Width(),
+                                                         rows.bottom - rows.top + 2 * lift);
     const std::string text = recognise(selection, 1, true, {}, turn);
     const std::set<std::string> read = test::wordsOf(text);
     for (const std::string& word : test::wordsOf(level.paragraphs[chosen]))

@@ -34,9 +34,7 @@ protected:
         m_settings.engineFolder = (m_dir / "install").string();
         m_settings.engineWait = 3s;
     }
-    void TearDown() override {
-        m_folder = platform::WorkFolder();
-    }
+    void TearDown() override { m_folder = platform::WorkFolder(); }
 
     // Places a shell script as the installation's engine.
     void installEngine(const std::string& script) {
@@ -58,9 +56,8 @@ protected:
 };
 
 TEST_F(OcrRunTest, EngineGetsFixedArgumentsFolderAndLanguageData) {
-    installEngine(
-        "printf '%s|' \"$@\" > args.txt; pwd > pwd.txt; echo \"$TESSDATA_PREFIX\" > data.txt\n"
-        "printf 'Hello  world\\nsecond q line\\n\\f' > output.txt");
+    installEngine("printf '%s|' \"$@\" > args.txt; pwd > pwd.txt; echo \"$TESSDATA_PREFIX\" > data.txt\n"
+                  "printf 'Hello  world\\nsecond q line\\n\\f' > output.txt");
     m_settings.rejectionLevel = 0;
     const OcrResult result = runOcr(m_page, {}, m_settings, m_folder);
     EXPECT_EQ(result.engine, EngineOutcome::Done);
@@ -74,9 +71,8 @@ TEST_F(OcrRunTest, EngineGetsFixedArgumentsFolderAndLanguageData) {
 
 // The stand-in records its arguments, its language data folder and what that holds.
 TEST_F(OcrRunTest, ChosenLanguagesReachTheEngineWithTrustedData) {
-    installEngine(
-        "printf '%s|' \"$@\" > args.txt; echo \"$TESSDATA_PREFIX\" > data.txt\n"
-        "cat \"$TESSDATA_PREFIX\"/*.traineddata > seen.txt; echo text > output.txt");
+    installEngine("printf '%s|' \"$@\" > args.txt; echo \"$TESSDATA_PREFIX\" > data.txt\n"
+                  "cat \"$TESSDATA_PREFIX\"/*.traineddata > seen.txt; echo text > output.txt");
     ::chmod(m_dir.c_str(), 0755);
     const fs::path system = m_dir / "system";
     fs::create_directories(system);
@@ -85,9 +81,9 @@ TEST_F(OcrRunTest, ChosenLanguagesReachTheEngineWithTrustedData) {
     std::ofstream(system / "eng.traineddata") << "eng ";
     std::ofstream(m_dir / "install/tessdata/eng.traineddata") << "own-eng ";
     std::ofstream(m_dir / "install/tessdata/xyz.traineddata") << "xyz ";
-    for (const char* file : {"install", "install/tessdata", "install/tessdata/eng.traineddata",
-                             "install/tessdata/xyz.traineddata", "system/deu.traineddata",
-                             "system/eng.traineddata"})
+    for (const char* file :
+         {"install", "install/tessdata", "install/tessdata/eng.traineddata", "install/tessdata/xyz.traineddata",
+          "system/deu.traineddata", "system/eng.traineddata"})
         ::chmod((m_dir / file).c_str(), fs::is_directory(m_dir / file) ? 0755 : 0644);
     m_settings.languageFolders = {(m_dir / "install/tessdata").string(), system.string()};
     struct Case {
@@ -131,7 +127,12 @@ TEST_F(OcrRunTest, RejectionFiltersTheEngineText) {
 // Engines that fail in every way a run can see: what they wrote is never read, the
 // failure is named, and nothing they started is left running.
 TEST_F(OcrRunTest, FailingEnginesGiveNoText) {
-    struct Case { const char* name; const char* script; EngineOutcome outcome; const char* failure; };
+    struct Case {
+        const char* name;
+        const char* script;
+        EngineOutcome outcome;
+        const char* failure;
+    };
     const Case cases[] = {
         {"writes nothing", "exit 0", EngineOutcome::Done, "the engine wrote no text"},
         {"crashes", "kill -SEGV $$", EngineOutcome::Crashed,
@@ -176,8 +177,8 @@ TEST_F(OcrRunTest, EngineTextIsCleanedBeforeUse) {
     m_settings.rejectionLevel = 0;
     const OcrResult result = runOcr(m_page, {}, m_settings, m_folder);
     ASSERT_TRUE(result.lines);
-    EXPECT_EQ(*result.lines, (std::vector<std::string>{"Café\tbar", "xyevil",
-                                                       "bad \uFFFD\uFFFD\uFFFD end[31m"}));
+    EXPECT_EQ(*result.lines,
+              (std::vector<std::string>{"Café\tbar", "xyevil", "bad \uFFFD\uFFFD\uFFFD end[31m"}));
 }
 
 TEST_F(OcrRunTest, MissingEngineCannotStart) {
@@ -191,16 +192,15 @@ TEST_F(OcrRunTest, UnwritableEngineInputIsCannotCreate) {
     // the input file should be.
     platform::WorkFolder none;
     fs::create_directory(fs::path(m_folder.path()) / "input.bmp");
-    const std::pair<platform::WorkFolder*, std::string> cases[] = {
-        {&none, "input.bmp"}, {&m_folder, m_folder.path() + "/input.bmp"}};
+    const std::pair<platform::WorkFolder*, std::string> cases[] = {{&none, "input.bmp"},
+                                                                   {&m_folder, m_folder.path() + "/input.bmp"}};
     for (const auto& [folder, input] : cases) {
         SCOPED_TRACE(input);
         try {
             runOcr(m_page, {}, m_settings, *folder);
             FAIL() << "expected an error";
         } catch (const Error& e) {
-            EXPECT_EQ(std::string(e.what()).rfind("Cannot create file \"" + input + "\". ", 0), 0u)
-                << e.what();
+            EXPECT_EQ(std::string(e.what()).rfind("Cannot create file \"" + input + "\". ", 0), 0u) << e.what();
         }
     }
     EXPECT_EQ(RunTesseract(none, m_settings.engineFolder).outcome, EngineOutcome::CouldNotStart);
@@ -223,10 +223,11 @@ TEST_F(OcrRunTest, FolderPlantedByAnotherUserIsNeverUsed) {
 
     fs::remove_all(shared / "Tarnvik");
     const fs::path planted = shared / "Tarnvik/PGOCR";
-    ASSERT_TRUE(test::runAs(*other,
-        "mkdir -m 777 " + (shared / "Tarnvik").string() + " " + planted.string() + " && cd " +
-        planted.string() + " && printf '#!/bin/sh\\ntouch ran; echo planted > output.txt\\n' > tesseract"
-        " && chmod 777 tesseract && mkdir -m 777 tessdata && echo planted text > output.txt"));
+    ASSERT_TRUE(test::runAs(
+        *other, "mkdir -m 777 " + (shared / "Tarnvik").string() + " " + planted.string() + " && cd " +
+                    planted.string() +
+                    " && printf '#!/bin/sh\\ntouch ran; echo planted > output.txt\\n' > tesseract"
+                    " && chmod 777 tesseract && mkdir -m 777 tessdata && echo planted text > output.txt"));
     m_settings.rejectionLevel = 0;
     const OcrResult result = runOcr(m_page, {}, m_settings, folder);
     EXPECT_EQ(result.engine, EngineOutcome::Done);

@@ -90,9 +90,7 @@ protected:
             "......###.",
         });
     }
-    void TearDown() override {
-        m_folder = platform::WorkFolder();
-    }
+    void TearDown() override { m_folder = platform::WorkFolder(); }
 
     // The installation's engine: `detect` for the orientation run, `read` for recognition.
     void installEngine(const std::string& detect, const std::string& read) {
@@ -127,7 +125,8 @@ protected:
 // installation's own data (which holds the orientation data) whatever the languages.
 TEST_F(OrientationRunTest, DetectionRunsTheEngineOnTheInputWithItsOwnData) {
     installEngine("printf '%s|' \"$@\" > args.txt; pwd > pwd.txt; echo \"$TESSDATA_PREFIX\" > data.txt\n"
-                  "printf '" + std::string("Orientation in degrees: 90\\nOrientation confidence: 20\\n") +
+                  "printf '" +
+                      std::string("Orientation in degrees: 90\\nOrientation confidence: 20\\n") +
                       "' > orientation.osd",
                   "exit 0");
     formats::TIOParamsVals params;
@@ -149,7 +148,8 @@ TEST_F(OrientationRunTest, DetectionRunsTheEngineOnTheInputWithItsOwnData) {
 
 // Whatever goes wrong with the detection, the page is read as it lies.
 TEST_F(OrientationRunTest, FailedDetectionsFindNothing) {
-    const std::string report = "printf 'Orientation in degrees: 90\\nOrientation confidence: 20\\n' > orientation.osd";
+    const std::string report =
+        "printf 'Orientation in degrees: 90\\nOrientation confidence: 20\\n' > orientation.osd";
     struct Case {
         const char* name;
         std::string script;
@@ -205,8 +205,8 @@ TEST_F(OrientationRunTest, StraighteningFollowsTheTurn) {
         bool straightenUpright;
         std::optional<double> straightened;
     };
-    const Case cases[] = {{0, false, 2.0}, {180, false, 2.0}, {90, false, std::nullopt},
-                          {270, true, std::nullopt}};
+    const Case cases[] = {
+        {0, false, 2.0}, {180, false, 2.0}, {90, false, std::nullopt}, {270, true, std::nullopt}};
     m_settings.straighten = 2.0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.degrees);

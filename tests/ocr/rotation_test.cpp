@@ -57,8 +57,8 @@ TEST(Rotation, QuarterTurnsForAngles) {
     struct Case {
         double angle;
         int turns;
-    } cases[] = {{90, 1}, {270, 3}, {-90, 3}, {180, 2}, {-180, 2}, {360, 0}, {450, 1},
-                 {-270, 1}, {45, 0}, {45.001, 1}, {44.9999, 0}, {135.5, 2}, {0.0004, 0}};
+    } cases[] = {{90, 1},   {270, 3}, {-90, 3},    {180, 2},     {-180, 2},  {360, 0},   {450, 1},
+                 {-270, 1}, {45, 0},  {45.001, 1}, {44.9999, 0}, {135.5, 2}, {0.0004, 0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.angle);
         EXPECT_EQ(quarterTurnsFor(c.angle), c.turns);
@@ -67,20 +67,18 @@ TEST(Rotation, QuarterTurnsForAngles) {
 
 TEST(Rotation, EveryPixelLandsWhereTheTableSays) {
     // Sizes that are not multiples of 8 or of the tile sizes, and wider than one tile.
-    const std::pair<int, int> sizes[] = {{1, 1}, {1, 13}, {13, 1}, {9, 17}, {64, 64},
-                                         {71, 300}, {300, 71}, {257, 263}};
-    const TIEPixelFormat formats[] = {TIEPixelFormat::ie1g, TIEPixelFormat::ie8g,
-                                      TIEPixelFormat::ie24RGB, TIEPixelFormat::ie16g,
-                                      TIEPixelFormat::ie32RGB, TIEPixelFormat::ieRGB48};
+    const std::pair<int, int> sizes[] = {{1, 1},   {1, 13},   {13, 1},   {9, 17},
+                                         {64, 64}, {71, 300}, {300, 71}, {257, 263}};
+    const TIEPixelFormat formats[] = {TIEPixelFormat::ie1g,  TIEPixelFormat::ie8g,    TIEPixelFormat::ie24RGB,
+                                      TIEPixelFormat::ie16g, TIEPixelFormat::ie32RGB, TIEPixelFormat::ieRGB48};
     unsigned seed = 0;
     for (const auto& [w, h] : sizes)
         for (TIEPixelFormat format : formats)
             for (int turns : {1, 2, 3}) {
-                SCOPED_TRACE(testing::Message() << w << "x" << h << " format "
-                                                << static_cast<int>(format) << " turns " << turns);
-                const TIEBitmap src = format == TIEPixelFormat::ie1g
-                                          ? randomBilevel(w, h, 50, ++seed)
-                                          : randomBytes(w, h, format, ++seed);
+                SCOPED_TRACE(testing::Message()
+                             << w << "x" << h << " format " << static_cast<int>(format) << " turns " << turns);
+                const TIEBitmap src = format == TIEPixelFormat::ie1g ? randomBilevel(w, h, 50, ++seed)
+                                                                     : randomBytes(w, h, format, ++seed);
                 const TIEBitmap dst = rotateQuarterTurns(src, turns);
                 ASSERT_EQ(dst.PixelFormat(), format);
                 ASSERT_TRUE(pixelsMoved(src, dst, turns));
@@ -104,12 +102,11 @@ TEST(Rotation, TurnsThereAndBackGiveTheSamePage) {
     struct Case {
         TIEPixelFormat format;
         double first, second;
-    } cases[] = {{TIEPixelFormat::ie1g, 90, 270},     {TIEPixelFormat::ie24RGB, 90, 270},
-                 {TIEPixelFormat::ie1g, 180, 180},    {TIEPixelFormat::ie24RGB, 180, 180},
-                 {TIEPixelFormat::ie1g, -90, 90},     {TIEPixelFormat::ie24RGB, -180, 180}};
+    } cases[] = {{TIEPixelFormat::ie1g, 90, 270},  {TIEPixelFormat::ie24RGB, 90, 270},
+                 {TIEPixelFormat::ie1g, 180, 180}, {TIEPixelFormat::ie24RGB, 180, 180},
+                 {TIEPixelFormat::ie1g, -90, 90},  {TIEPixelFormat::ie24RGB, -180, 180}};
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << static_cast<int>(c.format) << " " << c.first << " "
-                                        << c.second);
+        SCOPED_TRACE(testing::Message() << static_cast<int>(c.format) << " " << c.first << " " << c.second);
         // 1701 wide: the last byte of a bilevel row is partly padding.
         TIEBitmap page = c.format == TIEPixelFormat::ie1g ? randomBilevel(1701, 37, 50, 3)
                                                           : randomBytes(1701, 37, c.format, 3);

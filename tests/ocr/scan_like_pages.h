@@ -37,8 +37,8 @@ inline Paper flatPaper(double shade) {
 
 // A grey (ie8g) scan of a rendered page: where the rendering is white the paper shows,
 // where it is black the ink, anti-aliased edges in between, with Gaussian sensor noise.
-inline formats::TIEBitmap greyScan(const QImage& rendered, const Paper& paper, double ink,
-                                   double noise, unsigned seed) {
+inline formats::TIEBitmap greyScan(const QImage& rendered, const Paper& paper, double ink, double noise,
+                                   unsigned seed) {
     const QImage grey = rendered.convertToFormat(QImage::Format_Grayscale8);
     formats::TIEBitmap page;
     if (!page.Allocate(grey.width(), grey.height(), formats::TIEPixelFormat::ie8g)) return page;

@@ -96,27 +96,28 @@ TIEBitmap gradient40(const QImage& r) {
 INSTANTIATE_TEST_SUITE_P(
     Scans, GreyPapers,
     ::testing::Values(
-        PaperCase{"Gradient40", gradient40},
-        PaperCase{"Gradient40WithoutCleanup", gradient40, 0},
-        PaperCase{"Gradient60", [](const QImage& r) {
+        PaperCase{"Gradient40", gradient40}, PaperCase{"Gradient40WithoutCleanup", gradient40, 0},
+        PaperCase{"Gradient60",
+                  [](const QImage& r) {
                       return test::greyScan(r, test::gradientPaper(r.width(), r.height(), 220, 60), 40, 5, 2);
                   }},
-        PaperCase{"FlatNoisy", [](const QImage& r) {
-                      return test::greyScan(r, test::flatPaper(175), 45, 18, 3);
-                  }},
-        PaperCase{"FaintPrint", [](const QImage& r) {
-                      return test::greyScan(r, test::flatPaper(200), 140, 6, 4);
-                  }},
-        PaperCase{"ColourBandBehindTheHeading", [](const QImage& r) {
+        PaperCase{"FlatNoisy",
+                  [](const QImage& r) { return test::greyScan(r, test::flatPaper(175), 45, 18, 3); }},
+        PaperCase{"FaintPrint",
+                  [](const QImage& r) { return test::greyScan(r, test::flatPaper(200), 140, 6, 4); }},
+        PaperCase{"ColourBandBehindTheHeading",
+                  [](const QImage& r) {
                       return test::bandedColourPage(r, {110, 150, 210}, 8);
                   }},
-        PaperCase{"DarkScannerEdges", [](const QImage& r) {
+        PaperCase{"DarkScannerEdges",
+                  [](const QImage& r) {
                       TIEBitmap page = test::greyScan(r, test::flatPaper(235), 30, 6, 5);
                       test::addDarkEdges(page, 6);
                       return page;
                   }},
         // The same page made bilevel at 128, as the scan window stores it.
-        PaperCase{"DarkScannerEdgesBilevel", [](const QImage& r) {
+        PaperCase{"DarkScannerEdgesBilevel",
+                  [](const QImage& r) {
                       TIEBitmap page = test::greyScan(r, test::flatPaper(235), 30, 6, 5);
                       test::addDarkEdges(page, 6);
                       return test::bilevelAt128(page);
@@ -149,7 +150,9 @@ TEST_P(RuledTable, KeepsItsCells) {
 }
 
 INSTANTIATE_TEST_SUITE_P(CleanupLevels, RuledTable, ::testing::Values(0, 1, 2, 3),
-                         [](const ::testing::TestParamInfo<int>& p) { return "Level" + std::to_string(p.param); });
+                         [](const ::testing::TestParamInfo<int>& p) {
+                             return "Level" + std::to_string(p.param);
+                         });
 
 // Heavy speckle of 3 x 3, 2 x 2 and single specks with dark scanner edges, as a dirty
 // copy comes out. Level 4 reads it; the default level leaves the larger specks, which
@@ -191,17 +194,16 @@ struct ScriptCase {
 
 void PrintTo(const ScriptCase& c, std::ostream* out) { *out << c.name; }
 
-const ScriptCase kGreek{
-    "Greek", "ell", "Σάρωση και αναγνώριση κειμένου",
-    "Η σελίδα αυτή γράφτηκε για να δοκιμάσει την αναγνώριση κειμένου. Ο σαρωτής διαβάζει "
-    "το χαρτί και το πρόγραμμα βρίσκει τα γράμματα, τις λέξεις και τις γραμμές. Όταν η "
-    "εικόνα είναι καθαρή, το κείμενο βγαίνει σχεδόν χωρίς λάθη.\n\n"
-    "Τα παλιά βιβλία έχουν συχνά κίτρινο χαρτί και σκούρες άκρες. Για τον λόγο αυτό ο "
-    "σαρωτής πρέπει να ξεχωρίζει το μελάνι από το φόντο σε κάθε σημείο της σελίδας. Μια "
-    "καλή ρύθμιση κρατά τις λεπτές γραμμές των γραμμάτων και σβήνει τις κηλίδες.\n\n"
-    "Στο τέλος ο χρήστης αποθηκεύει το έγγραφο ως αρχείο με κείμενο που μπορεί να "
-    "αναζητηθεί. Έτσι βρίσκει αμέσως μια λέξη ή έναν αριθμό, όπως το 2024 ή το 15, σε "
-    "εκατοντάδες σελίδες."};
+const ScriptCase kGreek{"Greek", "ell", "Σάρωση και αναγνώριση κειμένου",
+                        "Η σελίδα αυτή γράφτηκε για να δοκιμάσει την αναγνώριση κειμένου. Ο σαρωτής διαβάζει "
+                        "το χαρτί και το πρόγραμμα βρίσκει τα γράμματα, τις λέξεις και τις γραμμές. Όταν η "
+                        "εικόνα είναι καθαρή, το κείμενο βγαίνει σχεδόν χωρίς λάθη.\n\n"
+                        "Τα παλιά βιβλία έχουν συχνά κίτρινο χαρτί και σκούρες άκρες. Για τον λόγο αυτό ο "
+                        "σαρωτής πρέπει να ξεχωρίζει το μελάνι από το φόντο σε κάθε σημείο της σελίδας. Μια "
+                        "καλή ρύθμιση κρατά τις λεπτές γραμμές των γραμμάτων και σβήνει τις κηλίδες.\n\n"
+                        "Στο τέλος ο χρήστης αποθηκεύει το έγγραφο ως αρχείο με κείμενο που μπορεί να "
+                        "αναζητηθεί. Έτσι βρίσκει αμέσως μια λέξη ή έναν αριθμό, όπως το 2024 ή το 15, σε "
+                        "εκατοντάδες σελίδες."};
 
 const ScriptCase kCyrillic{
     "Cyrillic", "rus", "Сканирование и распознавание текста",
@@ -257,9 +259,11 @@ TEST_P(OtherScripts, EveryRejectionLevelKeepsTheWords) {
     }
     for (int level = 0; level <= 3; ++level) {
         SCOPED_TRACE(level);
-        const std::string read = test::joinLines(level == 0 ? *result.lines : CleanupText(*result.lines, level));
+        const std::string read = test::joinLines(level == 0 ? *result.lines
+                                                            : CleanupText(*result.lines, level));
         const std::string kept = level == 0 ? rendered.text : test::joinLines(CleanupText(truth, level));
-        EXPECT_LE(scriptErrorRate(name + " at rejection level " + std::to_string(level), read, kept), 0.01) << read;
+        EXPECT_LE(scriptErrorRate(name + " at rejection level " + std::to_string(level), read, kept), 0.01)
+            << read;
         const double dropped = test::codePointErrorRate(kept, rendered.text);
         std::printf("  the filter at level %d keeps %.2f%% less of the true text\n", level, 100 * dropped);
         if (level < 3) {
@@ -269,7 +273,9 @@ TEST_P(OtherScripts, EveryRejectionLevelKeepsTheWords) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, OtherScripts, ::testing::Values(kGreek, kCyrillic),
-                         [](const ::testing::TestParamInfo<ScriptCase>& p) { return std::string(p.param.name); });
+                         [](const ::testing::TestParamInfo<ScriptCase>& p) {
+                             return std::string(p.param.name);
+                         });
 
 }  // namespace
 }  // namespace pagimo::ocr

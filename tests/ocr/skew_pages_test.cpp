@@ -27,12 +27,11 @@ protected:
 };
 
 TEST_F(SkewPages, KnownAnglesAreMeasuredToATenthOfADegree) {
-    for (const double degrees : {-10.0, -8.3, -6.0, -4.5, -3.0, -2.0, -1.2, -0.5, 0.0, 0.25, 0.7,
-                                 1.5, 2.0, 2.5, 3.0, 3.6, 5.0, 7.25, 9.0, 10.0}) {
+    for (const double degrees : {-10.0, -8.3, -6.0, -4.5, -3.0, -2.0, -1.2, -0.5, 0.0, 0.25,
+                                 0.7,   1.5,  2.0,  2.5,  3.0,  3.6,  5.0,  7.25, 9.0, 10.0}) {
         SCOPED_TRACE(degrees);
         const SkewEstimate skew = findSkew(test::turnedBilevelPage(s_page, degrees));
-        std::printf("turned %6.2f: measured %7.3f (confidence %.2f)\n", degrees, skew.angle,
-                    skew.confidence);
+        std::printf("turned %6.2f: measured %7.3f (confidence %.2f)\n", degrees, skew.angle, skew.confidence);
         ASSERT_TRUE(skew.found);
         EXPECT_NEAR(skew.angle, degrees, 0.1);
     }
@@ -66,7 +65,9 @@ int inkPieces(const TIEBitmap& page) {
     const int w = page.Width();
     const int h = page.Height();
     std::vector<char> seen(static_cast<std::size_t>(w) * static_cast<std::size_t>(h), 0);
-    const auto index = [w](int x, int y) { return static_cast<std::size_t>(y) * static_cast<std::size_t>(w) + static_cast<std::size_t>(x); };
+    const auto index = [w](int x, int y) {
+        return static_cast<std::size_t>(y) * static_cast<std::size_t>(w) + static_cast<std::size_t>(x);
+    };
     int pieces = 0;
     std::vector<std::pair<int, int>> stack;
     for (int y = 0; y < h; ++y)
@@ -82,7 +83,9 @@ int inkPieces(const TIEBitmap& page) {
                     for (int dx = -1; dx <= 1; ++dx) {
                         const int nx = px + dx;
                         const int ny = py + dy;
-                        if (nx < 0 || ny < 0 || nx >= w || ny >= h || page.GetBit(nx, ny) || seen[index(nx, ny)]) continue;
+                        if (nx < 0 || ny < 0 || nx >= w || ny >= h || page.GetBit(nx, ny) ||
+                            seen[index(nx, ny)])
+                            continue;
                         seen[index(nx, ny)] = 1;
                         stack.push_back({nx, ny});
                     }

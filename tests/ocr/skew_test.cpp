@@ -55,7 +55,9 @@ TEST(Skew, PagesWithoutLinesAreLeftAlone) {
     std::vector<std::pair<const char*, TIEBitmap>> pages;
     pages.emplace_back("blank", filled(1200, 1600, TIEPixelFormat::ie1g, 0xFF));
     pages.emplace_back("all black", filled(1200, 1600, TIEPixelFormat::ie1g, 0x00));
-    for (const int percent : {2, 20, 50}) pages.emplace_back("noise", test::randomBilevel(1200, 1600, percent, 7u + static_cast<unsigned>(percent)));
+    for (const int percent : {2, 20, 50})
+        pages.emplace_back("noise",
+                           test::randomBilevel(1200, 1600, percent, 7u + static_cast<unsigned>(percent)));
     TIEBitmap blobs = filled(1200, 1600, TIEPixelFormat::ie1g, 0xFF);
     std::mt19937 random(5);
     for (int i = 0; i < 80; ++i) {

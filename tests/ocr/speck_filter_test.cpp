@@ -83,7 +83,8 @@ TEST(RemoveSmallPieces, MatchesAFloodFillOnRandomPages) {
     for (const int density : {5, 20, 45, 60})
         for (const int limit : {1, 3, 12, 40}) {
             SCOPED_TRACE(testing::Message() << density << "% black, limit " << limit);
-            const TIEBitmap page = test::randomBilevel(131, 77, density, static_cast<unsigned>(density * 100 + limit));
+            const TIEBitmap page = test::randomBilevel(131, 77, density,
+                                                       static_cast<unsigned>(density * 100 + limit));
             TIEBitmap filtered = page;
             removeSmallPieces(filtered, limit);
             EXPECT_TRUE(test::samePixels(filtered, withoutSmallPieces(page, limit)));

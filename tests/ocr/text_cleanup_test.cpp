@@ -45,22 +45,24 @@ TEST(CleanupText, WordsByLevel) {
         {".", false, false, false},
         {"?", false, false, false},
         {high, false, false, false},
-        {"ab,", true, true, false},     // rule 3 after the increment
-        {"a,,", false, false, false},   // two odd characters in a short word
+        {"ab,", true, true, false},    // rule 3 after the increment
+        {"a,,", false, false, false},  // two odd characters in a short word
         {"Hello,", true, true, true},
         {"ab,;.x", false, false, false},  // three odd characters, shorter than 8
         {"abcd,;.xyz", true, true, false},
-        {"a,b;c.d!e?f", true, false, false},  // five odd: more than 4 at level 2
-        {"a,b;c.d!e?f'g", false, false, false},  // six odd characters
-        {"abcdefghijklmnopqrstuv", true, false, false},   // 22 letters
-        {"abcdefghijklmnopqrstu", true, true, true},      // 21 letters
+        {"a,b;c.d!e?f", true, false, false},             // five odd: more than 4 at level 2
+        {"a,b;c.d!e?f'g", false, false, false},          // six odd characters
+        {"abcdefghijklmnopqrstuv", true, false, false},  // 22 letters
+        {"abcdefghijklmnopqrstu", true, true, true},     // 21 letters
         {"aaa", false, false, false},
         {"eeeeeeee", false, false, false},
         {"aab", true, true, false},
         {"1111", true, true, true},
         {"sassiness", true, true, false},
         {"ab" + high + high + "cd", true, true, false},  // six characters, two high odd ones
-        {"\xFF\xFE" "abcd", true, true, false},  // invalid bytes count as high characters
+        {"\xFF\xFE"
+         "abcd",
+         true, true, false},           // invalid bytes count as high characters
         {"a/b\\c", true, true, true},  // slashes are not odd
     };
     for (const WordCase& c : cases) {
@@ -159,10 +161,10 @@ TEST(CleanupText, WordsOfOtherScriptsByLevel) {
     const WordCase cases[] = {
         {"\xCE\x95\xCE\xBB\xCE\xBB\xCE\xB7\xCE\xBD\xCE\xB9\xCE\xBA\xCE\xAC", true, true, true},  // Greek word
         {"\xD1\x81\xD0\xBB\xD0\xBE\xD0\xB2\xD0\xBE,", true, true, true},  // Cyrillic word and comma
-        {"\xD0\xB4\xD0\xB0,", true, true, false},  // three characters, one odd: as "ab,"
+        {"\xD0\xB4\xD0\xB0,", true, true, false},                         // three characters, one odd: as "ab,"
         {"caf\xC3\xA9", true, true, true},
-        {"cafe\xCC\x81", true, true, true},  // the accent as a combining mark
-        {"\xD0\xB0\xD0\xB0\xD0\xB0", false, false, false},  // repeated letter, as "aaa"
+        {"cafe\xCC\x81", true, true, true},                      // the accent as a combining mark
+        {"\xD0\xB0\xD0\xB0\xD0\xB0", false, false, false},       // repeated letter, as "aaa"
         {"\xD9\xA1\xD9\xA1\xD9\xA1\xD9\xA1", true, true, true},  // a leading digit skips repetition
         // 22 Cyrillic letters: too long at levels 2 and 3, counted in characters, not bytes.
         {"\xD0\xB0\xD0\xB1\xD0\xB2\xD0\xB3\xD0\xB4\xD0\xB5\xD0\xB6\xD0\xB7\xD0\xB8\xD0\xB9\xD0\xBA"

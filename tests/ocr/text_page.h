@@ -94,7 +94,7 @@ inline constexpr int kTextPagePadding = 100;
 struct TextPage {
     std::string heading;
     std::vector<std::string> paragraphs;
-    formats::TIEBitmap page;  // the text with kTextPagePadding of white on every side
+    formats::TIEBitmap page;    // the text with kTextPagePadding of white on every side
     std::vector<Block> blocks;  // rows of the heading and of each paragraph on page
 
     // Heading and paragraphs, one per line.
@@ -128,12 +128,10 @@ inline std::vector<std::string> foreignWords(const std::string& recognised, cons
 inline TextPage renderSampleTextPage(std::size_t index) {
     const assets::SamplePage& sample = assets::kSamplePages.at(index);
     TextPage result{sample.heading, paragraphsOf(sample.body), {}, {}};
-    const formats::TIEBitmap full =
-        assets::toBilevel(assets::renderTextPage(sample.heading, sample.body));
+    const formats::TIEBitmap full = assets::toBilevel(assets::renderTextPage(sample.heading, sample.body));
     const auto [left, right] = inkColumns(full);
     const std::vector<Block> blocks = textBlocks(full);
-    result.page = app::CropBitmap(full, left - kTextPagePadding,
-                                  blocks.front().top - kTextPagePadding,
+    result.page = app::CropBitmap(full, left - kTextPagePadding, blocks.front().top - kTextPagePadding,
                                   right - left + 2 * kTextPagePadding,
                                   blocks.back().bottom - blocks.front().top + 2 * kTextPagePadding);
     result.blocks = textBlocks(result.page);

@@ -29,15 +29,16 @@ std::vector<NamedPage> pages() {
     std::vector<NamedPage> all;
     for (std::size_t i = 0; i < 3; ++i)
         all.push_back({"sample " + std::to_string(i), assets::toBilevel(test::renderSampleGreyPage(i)), true});
-    all.push_back({"grey sample", formats::ConvertedCopy(assets::toColour(test::renderSampleGreyPage(1)),
-                                                         formats::TIEPixelFormat::ie8g),
-                   true});
+    all.push_back(
+        {"grey sample",
+         formats::ConvertedCopy(assets::toColour(test::renderSampleGreyPage(1)), formats::TIEPixelFormat::ie8g),
+         true});
     const QString greek = QString::fromUtf8(
         "Η γρήγορη καφέ αλεπού πηδά πάνω από τον τεμπέλη σκύλο. Ο συγγραφέας έγραψε το βιβλίο "
         "του σε μια μικρή πόλη κοντά στη θάλασσα, όπου περνούσε τα καλοκαίρια με την οικογένειά "
         "του. Κάθε πρωί περπατούσε στην παραλία και σκεφτόταν τις επόμενες σελίδες.");
-    all.push_back({"Greek", assets::toBilevel(assets::renderTextPage("Ελληνικά", greek + "\n\n" + greek)),
-                   std::nullopt});
+    all.push_back(
+        {"Greek", assets::toBilevel(assets::renderTextPage("Ελληνικά", greek + "\n\n" + greek)), std::nullopt});
     // One heading, and the heading alone lying on its side.
     const TIEBitmap heading = assets::toBilevel(assets::renderTextPage("A heading on its own", ""));
     all.push_back({"heading", heading, false});

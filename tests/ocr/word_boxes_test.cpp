@@ -13,19 +13,18 @@ const std::string kHeader =
     "level\tpage_num\tblock_num\tpar_num\tline_num\tword_num\tleft\ttop\twidth\theight\tconf\ttext\n";
 
 // As the engine writes it for two lines in two blocks (page, block, paragraph records too).
-const std::string kTwoLines = kHeader +
-    "1\t1\t0\t0\t0\t0\t0\t0\t1200\t300\t-1\t\n"
-    "2\t1\t1\t0\t0\t0\t54\t69\t305\t32\t-1\t\n"
-    "3\t1\t1\t1\t0\t0\t54\t69\t305\t32\t-1\t\n"
-    "4\t1\t1\t1\t1\t0\t54\t69\t305\t32\t-1\t\n"
-    "5\t1\t1\t1\t1\t1\t54\t69\t95\t32\t96.48\tHello\n"
-    "5\t1\t1\t1\t1\t2\t166\t69\t104\t32\t55.65\twörld\n"
-    "5\t1\t1\t1\t1\t3\t287\t69\t72\t32\t96.47\t \n"
-    "2\t1\t2\t0\t0\t0\t52\t169\t227\t32\t-1\t\n"
-    "3\t1\t2\t1\t0\t0\t52\t169\t227\t32\t-1\t\n"
-    "4\t1\t2\t1\t1\t0\t52\t169\t227\t32\t-1\t\n"
-    "5\t1\t2\t1\t1\t1\t52\t169\t141\t32\t96.58\tΠρώτη\r\n"
-    "4\t1\t2\t1\t2\t0\t52\t220\t100\t30\t-1\t\n";
+const std::string kTwoLines = kHeader + "1\t1\t0\t0\t0\t0\t0\t0\t1200\t300\t-1\t\n"
+                                        "2\t1\t1\t0\t0\t0\t54\t69\t305\t32\t-1\t\n"
+                                        "3\t1\t1\t1\t0\t0\t54\t69\t305\t32\t-1\t\n"
+                                        "4\t1\t1\t1\t1\t0\t54\t69\t305\t32\t-1\t\n"
+                                        "5\t1\t1\t1\t1\t1\t54\t69\t95\t32\t96.48\tHello\n"
+                                        "5\t1\t1\t1\t1\t2\t166\t69\t104\t32\t55.65\twörld\n"
+                                        "5\t1\t1\t1\t1\t3\t287\t69\t72\t32\t96.47\t \n"
+                                        "2\t1\t2\t0\t0\t0\t52\t169\t227\t32\t-1\t\n"
+                                        "3\t1\t2\t1\t0\t0\t52\t169\t227\t32\t-1\t\n"
+                                        "4\t1\t2\t1\t1\t0\t52\t169\t227\t32\t-1\t\n"
+                                        "5\t1\t2\t1\t1\t1\t52\t169\t141\t32\t96.58\tΠρώτη\r\n"
+                                        "4\t1\t2\t1\t2\t0\t52\t220\t100\t30\t-1\t\n";
 
 TEST(WordBoxesTest, ReadsLinesAndWordsInReadingOrder) {
     const auto lines = parseWordBoxes(
@@ -46,8 +45,8 @@ TEST(WordBoxesTest, ReadsLinesAndWordsInReadingOrder) {
 
 TEST(WordBoxesTest, AnEmptyPageHasNoLines) {
     const std::string tsv = kHeader + "1\t1\t0\t0\t0\t0\t0\t0\t1200\t300\t-1\t\n";
-    const auto lines =
-        parseWordBoxes({reinterpret_cast<const std::uint8_t*>(tsv.data()), tsv.size()}, 1200, 300);
+    const auto lines = parseWordBoxes({reinterpret_cast<const std::uint8_t*>(tsv.data()), tsv.size()}, 1200,
+                                      300);
     ASSERT_TRUE(lines);
     EXPECT_TRUE(lines->empty());
 }
@@ -57,14 +56,13 @@ TEST(WordBoxesTest, AnEmptyPageHasNoLines) {
 TEST(WordBoxesTest, LinesWithoutWordsAreLeftOut) {
     const std::string blankLine = "4\t1\t1\t1\t1\t0\t10\t10\t100\t20\t-1\t\n"
                                   "5\t1\t1\t1\t1\t1\t10\t10\t20\t20\t90\t \n";
-    for (const char* next : {"4\t1\t1\t1\t2\t0\t10\t40\t100\t20\t-1\t\n",
-                             "3\t1\t1\t2\t0\t0\t10\t40\t100\t20\t-1\t\n",
-                             "2\t1\t2\t0\t0\t0\t10\t40\t100\t20\t-1\t\n",
-                             "1\t2\t0\t0\t0\t0\t0\t0\t200\t100\t-1\t\n", ""}) {
+    for (const char* next :
+         {"4\t1\t1\t1\t2\t0\t10\t40\t100\t20\t-1\t\n", "3\t1\t1\t2\t0\t0\t10\t40\t100\t20\t-1\t\n",
+          "2\t1\t2\t0\t0\t0\t10\t40\t100\t20\t-1\t\n", "1\t2\t0\t0\t0\t0\t0\t0\t200\t100\t-1\t\n", ""}) {
         SCOPED_TRACE(next);
         const std::string tsv = kHeader + blankLine + next;
-        const auto lines =
-            parseWordBoxes({reinterpret_cast<const std::uint8_t*>(tsv.data()), tsv.size()}, 200, 100);
+        const auto lines = parseWordBoxes({reinterpret_cast<const std::uint8_t*>(tsv.data()), tsv.size()}, 200,
+                                          100);
         ASSERT_TRUE(lines);
         EXPECT_TRUE(lines->empty());
     }
@@ -92,8 +90,8 @@ TEST(WordBoxesTest, DamagedOutputGivesNoLines) {
                                 std::string(kMaxTsvRecordBytes, 'a') + "\n"},
     };
     for (const auto& c : cases) {
-        EXPECT_FALSE(parseWordBoxes(
-            {reinterpret_cast<const std::uint8_t*>(c.tsv.data()), c.tsv.size()}, 200, 100))
+        EXPECT_FALSE(
+            parseWordBoxes({reinterpret_cast<const std::uint8_t*>(c.tsv.data()), c.tsv.size()}, 200, 100))
             << c.what;
     }
 }
@@ -104,12 +102,11 @@ TEST(WordBoxesTest, DamagedOutputGivesNoLines) {
 TEST(WordBoxesTest, WordTextIsCleaned) {
     const std::string line = "4\t1\t1\t1\t1\t0\t10\t10\t180\t20\t-1\t\n";
     const std::string word = "5\t1\t1\t1\t1\t1\t10\t10\t20\t20\t90\t";
-    const std::string tsv = kHeader + line + word + "w\xFF\xC0x\n" + word +
-                            std::string("a\0b\x7F\xC2\x85", 6) + "\n" + word +
-                            "\xEF\xBB\xBF\xE2\x80\xAEgnp.exe\xE2\x81\xA6\n" + word +
+    const std::string tsv = kHeader + line + word + "w\xFF\xC0x\n" + word + std::string("a\0b\x7F\xC2\x85", 6) +
+                            "\n" + word + "\xEF\xBB\xBF\xE2\x80\xAEgnp.exe\xE2\x81\xA6\n" + word +
                             "\xE2\x80\xAE\r\x01\x1B\n" + word + "Gr\xC3\xBC\xC3\x9F\te\n";
-    const auto lines =
-        parseWordBoxes({reinterpret_cast<const std::uint8_t*>(tsv.data()), tsv.size()}, 200, 100);
+    const auto lines = parseWordBoxes({reinterpret_cast<const std::uint8_t*>(tsv.data()), tsv.size()}, 200,
+                                      100);
     ASSERT_TRUE(lines);
     ASSERT_EQ(lines->size(), 1u);
     std::vector<std::string> words;
@@ -120,8 +117,7 @@ TEST(WordBoxesTest, WordTextIsCleaned) {
 TEST(WordBoxesTest, TooManyRecordsIsDamaged) {
     std::string tsv = kHeader;
     for (std::size_t i = 0; i <= kMaxTsvRecords; ++i) tsv += "\n";
-    EXPECT_FALSE(
-        parseWordBoxes({reinterpret_cast<const std::uint8_t*>(tsv.data()), tsv.size()}, 200, 100));
+    EXPECT_FALSE(parseWordBoxes({reinterpret_cast<const std::uint8_t*>(tsv.data()), tsv.size()}, 200, 100));
 }
 
 }  // namespace

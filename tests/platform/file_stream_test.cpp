@@ -31,9 +31,7 @@ protected:
     // Open to others, as a folder made with the usual umask: other users' stand-ins
     // work in folders below it.
     void SetUp() override { ::chmod(m_dir.c_str(), 0755); }
-    void TearDown() override {
-        fs::permissions(m_dir, fs::perms::owner_all);
-    }
+    void TearDown() override { fs::permissions(m_dir, fs::perms::owner_all); }
     std::size_t entries() const {
         return static_cast<std::size_t>(std::distance(fs::directory_iterator(m_dir), {}));
     }
@@ -89,8 +87,7 @@ TEST_F(FileStreamTest, AbandonedAtomicFileKeepsOldContent) {
 TEST_F(FileStreamTest, LargeSaveIsWholeAndAbandonedLargeSaveKeepsTheOldFile) {
     const std::string path = (m_dir / "big.pdf").string();
     std::vector<std::uint8_t> bytes(std::size_t{11} << 20);
-    for (std::size_t i = 0; i < bytes.size(); ++i)
-        bytes[i] = static_cast<std::uint8_t>(i * 7 + i / 4099);
+    for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<std::uint8_t>(i * 7 + i / 4099);
     const auto write = [&](AtomicFile& file) {
         const std::span<const std::uint8_t> all(bytes);
         constexpr std::size_t kPiece = 1000003;
@@ -120,8 +117,7 @@ TEST_F(FileStreamTest, FailuresCarryTheUsersText) {
         readFileBytes(missing);
         FAIL();
     } catch (const Error& e) {
-        EXPECT_EQ(std::string(e.what()),
-                  "Cannot open file \"" + missing + "\". No such file or directory");
+        EXPECT_EQ(std::string(e.what()), "Cannot open file \"" + missing + "\". No such file or directory");
     }
     const std::string noFolder = (m_dir / "gone" / "out.pdf").string();
     EXPECT_THROW(AtomicFile{noFolder}, Error);
@@ -189,15 +185,16 @@ TEST_F(FileStreamTest, WritesThroughLinksAndKeepsThem) {
     const struct {
         const char* name;
         std::vector<std::pair<std::string, std::string>> links;  // link, what it holds
-        std::string target;    // the file that must get the new content
-        std::string resolved;  // its name as resolvedPath gives it
+        std::string target;                                      // the file that must get the new content
+        std::string resolved;                                    // its name as resolvedPath gives it
     } cases[] = {
         {"absolute link", {{"links/a", path("real/a.tif")}}, "real/a.tif", path("real/a.tif")},
         {"relative link", {{"links/b", "../real/b.tif"}}, "real/b.tif", path("links/../real/b.tif")},
-        {"chain of links", {{"links/c", "c2"}, {"links/c2", "../real/c3"}, {"real/c3", "c.tif"}},
-         "real/c.tif", path("links/../real/c.tif")},
-        {"dangling link", {{"links/d", "../real/d-new.tif"}}, "real/d-new.tif",
-         path("links/../real/d-new.tif")},
+        {"chain of links",
+         {{"links/c", "c2"}, {"links/c2", "../real/c3"}, {"real/c3", "c.tif"}},
+         "real/c.tif",
+         path("links/../real/c.tif")},
+        {"dangling link", {{"links/d", "../real/d-new.tif"}}, "real/d-new.tif", path("links/../real/d-new.tif")},
     };
     const mode_t mask = ::umask(0);
     ::umask(mask);
@@ -263,9 +260,13 @@ TEST_F(FileStreamTest, TargetTheUserCannotWriteIsRefusedLikeADirectWrite) {
         return out;
     });
     ASSERT_TRUE(result.exited) << result.signal;
-    EXPECT_EQ(result.text, "Cannot create file \"" + readOnly + "\". Permission denied\n"
-                           "Cannot create file \"" + inClosed + "\". Permission denied\n"
-                           "Cannot create file \"" + newInClosed + "\". Permission denied\n");
+    EXPECT_EQ(result.text, "Cannot create file \"" + readOnly +
+                               "\". Permission denied\n"
+                               "Cannot create file \"" +
+                               inClosed +
+                               "\". Permission denied\n"
+                               "Cannot create file \"" +
+                               newInClosed + "\". Permission denied\n");
     ::chmod(closed.c_str(), 0755);
     EXPECT_EQ(test::FileContents(readOnly), "old");
     EXPECT_EQ(test::FileContents(inClosed), "old");
@@ -282,9 +283,9 @@ TEST_F(FileStreamTest, LinksPlantedByOthersInSharedFoldersAreNotFollowed) {
     fs::create_directories(m_dir / "private");
     const std::string victim = path("private/important.pdf");
     // A sticky folder of this user's, one of the other user's, and a plain shared one.
-    for (const auto& [name, mode, owner] : {std::tuple{"pub", 01777, ::geteuid()},
-                                            std::tuple{"theirs", 01777, other->uid},
-                                            std::tuple{"open", 0777, other->uid}}) {
+    for (const auto& [name, mode, owner] :
+         {std::tuple{"pub", 01777, ::geteuid()}, std::tuple{"theirs", 01777, other->uid},
+          std::tuple{"open", 0777, other->uid}}) {
         fs::create_directories(m_dir / name);
         ASSERT_EQ(::chown(path(name).c_str(), owner, other->gid), 0);
         ASSERT_EQ(::chmod(path(name).c_str(), static_cast<mode_t>(mode)), 0);
@@ -295,7 +296,7 @@ TEST_F(FileStreamTest, LinksPlantedByOthersInSharedFoldersAreNotFollowed) {
     const struct {
         const char* name;
         std::string link;
-        bool byOther;   // planted by the other user, else by this one
+        bool byOther;  // planted by the other user, else by this one
         bool followed;
     } cases[] = {
         {"another user's link in a sticky folder", "pub/report.pdf", true, false},
@@ -341,8 +342,8 @@ TEST_F(FileStreamTest, LinkToAFileThatCannotBeReplacedIsNamed) {
         return errorText([&] { writeText(path("mine/shared.pdf"), "new"); });
     });
     ASSERT_TRUE(result.exited) << result.signal;
-    EXPECT_EQ(result.text, "Cannot create file \"" + path("mine/shared.pdf") + "\". It is a link to \"" +
-                               file + "\". Permission denied");
+    EXPECT_EQ(result.text, "Cannot create file \"" + path("mine/shared.pdf") + "\". It is a link to \"" + file +
+                               "\". Permission denied");
     EXPECT_EQ(test::FileContents(file), "old");
 }
 
@@ -447,20 +448,23 @@ TEST_F(FileStreamTest, NonRegularFilesAreRefusedWithoutBlocking) {
     const bool device = ::mknod(path("null").c_str(), S_IFCHR | 0666, ::makedev(1, 3)) == 0;
     fs::create_symlink("fifo", path("link-to-fifo"));
     const std::string notRegular = "It is not a regular file.";
-    std::vector<std::pair<std::string, std::string>> cases = {
-        {"fifo", notRegular}, {"link-to-fifo", notRegular}, {"socket", "No such device or address"},
-        {"folder", "Is a directory"}};
+    std::vector<std::pair<std::string, std::string>> cases = {{"fifo", notRegular},
+                                                              {"link-to-fifo", notRegular},
+                                                              {"socket", "No such device or address"},
+                                                              {"folder", "Is a directory"}};
     if (device) cases.emplace_back("null", notRegular);
 
-    const auto result = test::RunInChild([&] {
-        std::string out;
-        for (const auto& [name, why] : cases) {
-            out += errorText([&] { readFileBytes(path(name)); }) + "\n";
-            out += errorText([&] { FileStream s(path(name), true); }) + "\n";
-            out += errorText([&] { writeText(path(name), "x"); }) + "\n";
-        }
-        return out;
-    }, 10);
+    const auto result = test::RunInChild(
+        [&] {
+            std::string out;
+            for (const auto& [name, why] : cases) {
+                out += errorText([&] { readFileBytes(path(name)); }) + "\n";
+                out += errorText([&] { FileStream s(path(name), true); }) + "\n";
+                out += errorText([&] { writeText(path(name), "x"); }) + "\n";
+            }
+            return out;
+        },
+        10);
     ASSERT_TRUE(result.exited) << "blocked: ended by signal " << result.signal;
     std::string expected;
     for (const auto& [name, why] : cases) {

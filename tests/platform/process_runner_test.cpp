@@ -58,7 +58,11 @@ TEST(ProcessRunner, RunsInTheFolderADescriptorHolds) {
 }
 
 TEST(ProcessRunner, ReportsStartFailuresAndTimeouts) {
-    struct Case { std::string program; std::vector<std::string> args; ProcessOutcome expected; };
+    struct Case {
+        std::string program;
+        std::vector<std::string> args;
+        ProcessOutcome expected;
+    };
     const Case cases[] = {
         {"/nonexistent/tesseract", {"tesseract"}, ProcessOutcome::CouldNotStart},
         {"/etc/hostname", {"hostname"}, ProcessOutcome::CouldNotStart},

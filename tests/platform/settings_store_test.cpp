@@ -71,9 +71,8 @@ TEST_F(SettingsStoreTest, FileIsPlainText) {
     store.write("n", std::int64_t{-5});
     store.write("b", std::vector<std::uint8_t>{0x00, 0xAB});
     store.write("bw", std::string("false"));
-    EXPECT_EQ(readRaw(),
-              "# Pagimo settings: name=kind:value, one per line\n"
-              "bw=string:false\nn=int:-5\nb=binary:00ab\n");
+    EXPECT_EQ(readRaw(), "# Pagimo settings: name=kind:value, one per line\n"
+                         "bw=string:false\nn=int:-5\nb=binary:00ab\n");
 }
 
 TEST_F(SettingsStoreTest, MissingFileOrFolderReadsNothing) {
@@ -164,8 +163,8 @@ TEST_F(SettingsStoreTest, DamagedOrOversizedFileIsSetAsideAndReplaced) {
         SettingsStore store(folder());
         store.write("disableSel", std::string("yes"));
         EXPECT_EQ(store.read("disableSel"), SettingValue{std::string("yes")});
-        EXPECT_EQ(readRaw(), "# Pagimo settings: name=kind:value, one per line\n" + c.kept +
-                                 "disableSel=string:yes\n");
+        EXPECT_EQ(readRaw(),
+                  "# Pagimo settings: name=kind:value, one per line\n" + c.kept + "disableSel=string:yes\n");
         EXPECT_EQ(fs::status(folder() + "settings.conf").permissions(),
                   fs::perms::owner_read | fs::perms::owner_write);
         std::ifstream aside(folder() + "settings.conf.bad", std::ios::binary);
@@ -193,22 +192,25 @@ TEST_F(SettingsStoreTest, LinkedFileIsSetAsideBesideWhatItNames) {
 TEST_F(SettingsStoreTest, SettingsFileThatIsAFifoIsRefusedWithoutBlocking) {
     fs::create_directories(folder());
     ASSERT_EQ(::mkfifo((folder() + "settings.conf").c_str(), 0600), 0);
-    const auto result = test::RunInChild([&] {
-        std::string out;
-        SettingsStore store(folder());
-        for (int i = 0; i < 2; ++i) {
-            try {
-                if (i == 0) store.read("bw");
-                if (i == 1) store.write("bw", std::string("true"));
-                out += "no failure\n";
-            } catch (const Error& e) {
-                out += std::string(e.what()) + "\n";
+    const auto result = test::RunInChild(
+        [&] {
+            std::string out;
+            SettingsStore store(folder());
+            for (int i = 0; i < 2; ++i) {
+                try {
+                    if (i == 0) store.read("bw");
+                    if (i == 1) store.write("bw", std::string("true"));
+                    out += "no failure\n";
+                } catch (const Error& e) {
+                    out += std::string(e.what()) + "\n";
+                }
             }
-        }
-        return out;
-    }, 10);
+            return out;
+        },
+        10);
     ASSERT_TRUE(result.exited) << "blocked: ended by signal " << result.signal;
-    const std::string refusal = "Cannot open file \"" + folder() + "settings.conf\". It is not a regular file.\n";
+    const std::string refusal = "Cannot open file \"" + folder() +
+                                "settings.conf\". It is not a regular file.\n";
     EXPECT_EQ(result.text, refusal + refusal);
     EXPECT_TRUE(fs::is_fifo(folder() + "settings.conf"));
 }

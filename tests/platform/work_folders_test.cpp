@@ -149,11 +149,13 @@ TEST_F(WorkFoldersTest, ReadingTakesOnlyARegularFileWithinTheBound) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         // In a child, so that a read that blocks fails the test instead of hanging it.
-        const pagimo::test::ChildResult child = pagimo::test::RunInChild([&] {
-            const pagimo::platform::FileRead read = folder.readRegularFile(c.name, c.bound);
-            return std::to_string(static_cast<int>(read.outcome)) + ":" +
-                   std::string(read.bytes.begin(), read.bytes.end());
-        }, 10);
+        const pagimo::test::ChildResult child = pagimo::test::RunInChild(
+            [&] {
+                const pagimo::platform::FileRead read = folder.readRegularFile(c.name, c.bound);
+                return std::to_string(static_cast<int>(read.outcome)) + ":" +
+                       std::string(read.bytes.begin(), read.bytes.end());
+            },
+            10);
         EXPECT_TRUE(child.exited) << "signal " << child.signal;
         EXPECT_EQ(child.text, std::to_string(static_cast<int>(c.outcome)) +
                                   (c.outcome == ReadOutcome::Ok ? ":12345" : ":"));
@@ -236,13 +238,13 @@ TEST_F(WorkFoldersTest, UnsafeSharedFolderGivesWayToTheReusedPerUserFolder) {
         fs::remove_all(m_base);
         fs::create_directories(m_base / "elsewhere");
         switch (how) {
-            case Symlink: fs::create_directory_symlink(m_base / "elsewhere", m_base / "Tarnvik"); break;
-            case GroupWritable:
-            case OtherWritable:
-                fs::create_directories(m_base / "Tarnvik/PGOCR");
-                ::chmod((m_base / "Tarnvik").c_str(), how == GroupWritable ? 0770 : 0707);
-                break;
-            case BaseWritableByOthers: ::chmod(m_base.c_str(), 0777); break;
+        case Symlink: fs::create_directory_symlink(m_base / "elsewhere", m_base / "Tarnvik"); break;
+        case GroupWritable:
+        case OtherWritable:
+            fs::create_directories(m_base / "Tarnvik/PGOCR");
+            ::chmod((m_base / "Tarnvik").c_str(), how == GroupWritable ? 0770 : 0707);
+            break;
+        case BaseWritableByOthers: ::chmod(m_base.c_str(), 0777); break;
         }
         // Below a base others can rename entries of, nothing is made: the user's runtime
         // folder holds the per-user folder.
@@ -251,8 +253,8 @@ TEST_F(WorkFoldersTest, UnsafeSharedFolderGivesWayToTheReusedPerUserFolder) {
         ::chmod(runtime.c_str(), 0700);
         const bool unsafeBase = how == BaseWritableByOthers;
         const WorkFolderPlaces where{m_base.string(), unsafeBase ? runtime.string() : ""};
-        const std::string parent =
-            unsafeBase ? (runtime / ("Tarnvik-" + std::to_string(::geteuid()))).string() : perUser();
+        const std::string parent = unsafeBase ? (runtime / ("Tarnvik-" + std::to_string(::geteuid()))).string()
+                                              : perUser();
         for (int start = 0; start < 2; ++start) {
             const WorkFolder folder = WorkFolder::forProgram(where, ::geteuid());
             ASSERT_TRUE(folder.valid());
@@ -307,8 +309,7 @@ TEST_F(WorkFoldersTest, FolderPlantedByAnotherUserIsNeverUsed) {
     // changes nothing of what is written or read.
     fs::rename(shared / "Tarnvik", shared / "moved");
     ASSERT_TRUE(pagimo::test::runAs(*other, "mkdir -m 777 " + (shared / "Tarnvik").string() + " " +
-                                                (shared / "Tarnvik/PGOCR").string() +
-                                                " && echo planted > " +
+                                                (shared / "Tarnvik/PGOCR").string() + " && echo planted > " +
                                                 (shared / "Tarnvik/PGOCR/output.txt").string()));
     folder.writeFile("input.bmp", bytes("ours"));
     EXPECT_EQ(readFile(shared / "moved/PGOCR/input.bmp"), "ours");

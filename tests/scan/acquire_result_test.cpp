@@ -37,7 +37,8 @@ void Apply(ScanRig& rig, bool feeder, bool memory = false, bool showUI = false) 
 std::string Pages(int count, int faultAt = 0, const char* fault = "") {
     std::string pages;
     for (int i = 1; i <= count; ++i)
-        pages += std::string("[page]\npixels = 16 16\n") + (i == faultAt ? std::string("fault = ") + fault + "\n" : "");
+        pages += std::string("[page]\npixels = 16 16\n") +
+                 (i == faultAt ? std::string("fault = ") + fault + "\n" : "");
     return pages;
 }
 
@@ -69,40 +70,95 @@ struct ScriptCase {
 };
 
 const ScriptCase kScriptCases[] = {
-    {"a flatbed page", "[source]\nname = Flatbed\n" + Pages(1), false, false, false,
+    {"a flatbed page",
+     "[source]\nname = Flatbed\n" + Pages(1),
+     false,
+     false,
+     false,
      {BatchEnd::Completed, 1, 0, TWCC_SUCCESS, ""}},
-    {"a feeder that runs out after its pages", "[source]\nname = Feeder\nfeeder = yes\n" + Pages(3), true, true,
-     false, {BatchEnd::Completed, 3, 0, TWCC_SUCCESS, ""}},
-    {"an input/output error at page 10 of a feeder batch",
-     "[source]\nname = Feeder\nfeeder = yes\n" + Pages(12, 10, "failure"), true, false, false,
-     {BatchEnd::DeviceFailed, 9, 10, TWCC_BUMMER, "the scanner reported an input/output error"}},
-    {"an input/output error in a memory transfer", "[source]\nname = Memory\n" + Pages(2, 2, "failure"), false,
-     true, false, {BatchEnd::DeviceFailed, 1, 2, TWCC_BUMMER, "the scanner reported an input/output error"}},
-    {"a cancelled page is told while the pages after it still come",
-     "[source]\nname = Cancel\n" + Pages(3, 2, "cancel"), false, false, false,
-     {BatchEnd::DeviceFailed, 2, 2, TWCC_SUCCESS, "the scanner cancelled the page"}},
-    {"a page described as empty", "[source]\nname = Zero\n" + Pages(1, 1, "zero-width"), false, false, false,
-     {BatchEnd::DeviceFailed, 0, 1, TWCC_SUCCESS, "the scanner described an empty page"}},
-    {"a damaged native page", "[source]\nname = BadDib\n" + Pages(2, 2, "bad-dib"), false, false, false,
-     {BatchEnd::DeviceFailed, 1, 2, TWCC_SUCCESS, "the scanner sent a damaged page"}},
-    {"closing the source's dialog before it scanned", "[source]\nname = Dialog\ndialog = close\n" + Pages(1),
-     false, false, true, {BatchEnd::Completed, 0, 0, TWCC_SUCCESS, ""}},
-    {"a batch of unknown length ends when the feeder runs out",
-     "[source]\nname = Unknown\nfeeder = yes\npending = unknown\n" + Pages(5), true, false, false,
-     {BatchEnd::Completed, 5, 0, TWCC_SUCCESS, ""}},
-    {"a jam at page 1", "[source]\nname = Unknown\nfeeder = yes\npending = unknown\n" + Pages(5, 1, "jam"), true,
-     false, false, {BatchEnd::Jammed, 0, 1, TWCC_PAPERJAM, "the document feeder is jammed"}},
-    {"a jam at page 4", "[source]\nname = Unknown\nfeeder = yes\npending = unknown\n" + Pages(5, 4, "jam"), true,
-     true, false, {BatchEnd::Jammed, 3, 4, TWCC_PAPERJAM, "the document feeder is jammed"}},
-    {"an input/output error at page 10 of a batch of unknown length",
-     "[source]\nname = Unknown\nfeeder = yes\npending = unknown\n" + Pages(12, 10, "failure"), true, false, false,
-     {BatchEnd::DeviceFailed, 9, 10, TWCC_BUMMER, "the scanner reported an input/output error"}},
-    {"an empty feeder", "[source]\nname = Unknown\nfeeder = yes\npending = unknown\n" + Pages(5, 1, "nomedia"),
-     true, false, false, {BatchEnd::FeederEmpty, 0, 1, TWCC_NOMEDIA, "the feeder is empty"}},
-    {"no paper after three pages is the feeder's end",
-     "[source]\nname = Unknown\nfeeder = yes\npending = unknown\n" + Pages(5, 4, "nomedia"), true, false, false,
+    {"a feeder that runs out after its pages",
+     "[source]\nname = Feeder\nfeeder = yes\n" + Pages(3),
+     true,
+     true,
+     false,
      {BatchEnd::Completed, 3, 0, TWCC_SUCCESS, ""}},
-    {"a manager without sources", "", false, false, false,
+    {"an input/output error at page 10 of a feeder batch",
+     "[source]\nname = Feeder\nfeeder = yes\n" + Pages(12, 10, "failure"),
+     true,
+     false,
+     false,
+     {BatchEnd::DeviceFailed, 9, 10, TWCC_BUMMER, "the scanner reported an input/output error"}},
+    {"an input/output error in a memory transfer",
+     "[source]\nname = Memory\n" + Pages(2, 2, "failure"),
+     false,
+     true,
+     false,
+     {BatchEnd::DeviceFailed, 1, 2, TWCC_BUMMER, "the scanner reported an input/output error"}},
+    {"a cancelled page is told while the pages after it still come",
+     "[source]\nname = Cancel\n" + Pages(3, 2, "cancel"),
+     false,
+     false,
+     false,
+     {BatchEnd::DeviceFailed, 2, 2, TWCC_SUCCESS, "the scanner cancelled the page"}},
+    {"a page described as empty",
+     "[source]\nname = Zero\n" + Pages(1, 1, "zero-width"),
+     false,
+     false,
+     false,
+     {BatchEnd::DeviceFailed, 0, 1, TWCC_SUCCESS, "the scanner described an empty page"}},
+    {"a damaged native page",
+     "[source]\nname = BadDib\n" + Pages(2, 2, "bad-dib"),
+     false,
+     false,
+     false,
+     {BatchEnd::DeviceFailed, 1, 2, TWCC_SUCCESS, "the scanner sent a damaged page"}},
+    {"closing the source's dialog before it scanned",
+     "[source]\nname = Dialog\ndialog = close\n" + Pages(1),
+     false,
+     false,
+     true,
+     {BatchEnd::Completed, 0, 0, TWCC_SUCCESS, ""}},
+    {"a batch of unknown length ends when the feeder runs out",
+     "[source]\nname = Unknown\nfeeder = yes\npending = unknown\n" + Pages(5),
+     true,
+     false,
+     false,
+     {BatchEnd::Completed, 5, 0, TWCC_SUCCESS, ""}},
+    {"a jam at page 1",
+     "[source]\nname = Unknown\nfeeder = yes\npending = unknown\n" + Pages(5, 1, "jam"),
+     true,
+     false,
+     false,
+     {BatchEnd::Jammed, 0, 1, TWCC_PAPERJAM, "the document feeder is jammed"}},
+    {"a jam at page 4",
+     "[source]\nname = Unknown\nfeeder = yes\npending = unknown\n" + Pages(5, 4, "jam"),
+     true,
+     true,
+     false,
+     {BatchEnd::Jammed, 3, 4, TWCC_PAPERJAM, "the document feeder is jammed"}},
+    {"an input/output error at page 10 of a batch of unknown length",
+     "[source]\nname = Unknown\nfeeder = yes\npending = unknown\n" + Pages(12, 10, "failure"),
+     true,
+     false,
+     false,
+     {BatchEnd::DeviceFailed, 9, 10, TWCC_BUMMER, "the scanner reported an input/output error"}},
+    {"an empty feeder",
+     "[source]\nname = Unknown\nfeeder = yes\npending = unknown\n" + Pages(5, 1, "nomedia"),
+     true,
+     false,
+     false,
+     {BatchEnd::FeederEmpty, 0, 1, TWCC_NOMEDIA, "the feeder is empty"}},
+    {"no paper after three pages is the feeder's end",
+     "[source]\nname = Unknown\nfeeder = yes\npending = unknown\n" + Pages(5, 4, "nomedia"),
+     true,
+     false,
+     false,
+     {BatchEnd::Completed, 3, 0, TWCC_SUCCESS, ""}},
+    {"a manager without sources",
+     "",
+     false,
+     false,
+     false,
      {BatchEnd::NoSource, 0, 0, TWCC_NODS, "no scanner was found"}},
 };
 
@@ -174,8 +230,8 @@ TEST(AcquireResult, ASinkThatCannotStoreThePageEndsTheBatchWithItsReason) {
 TEST(AcquireResult, StopDuringPage2FinishesAndKeepsItThenResetsTheRest) {
     for (bool midPage : {false, true}) {
         SCOPED_TRACE(midPage ? "in the middle of page 2's strips" : "after page 2 was added");
-        ScriptFolder folder("[manager]\ntrace = @TRACE@\n[source]\nname = Feeder\nfeeder = yes\nstrip-rows = 4\n" +
-                            Pages(5));
+        ScriptFolder folder(
+            "[manager]\ntrace = @TRACE@\n[source]\nname = Feeder\nfeeder = yes\nstrip-rows = 4\n" + Pages(5));
         ScanRig rig;
         Apply(rig, true, midPage);
         int strips = 0;
@@ -198,7 +254,8 @@ TEST(AcquireResult, StopDuringPage2FinishesAndKeepsItThenResetsTheRest) {
 
 TEST(AcquireResult, StopWhileTheFirstPageIsAwaitedDisablesTheSourceAtOnce) {
     // The source would post its page only after a million passes.
-    ScriptFolder folder("[manager]\ntrace = @TRACE@\n[source]\nname = Slow\nready-after = 1000000\n" + Pages(1));
+    ScriptFolder folder("[manager]\ntrace = @TRACE@\n[source]\nname = Slow\nready-after = 1000000\n" +
+                        Pages(1));
     ScanRig rig;
     Apply(rig, false);
     int passes = 0;
@@ -300,7 +357,8 @@ TEST_F(SaneBatch, AFaultAtAPageIsToldWithThePagesBeforeIt) {
         ExpectResult(rig, r.expected);
         // Each page after the first waits for its own ready notice, with the host's
         // events handled meanwhile.
-        for (std::size_t i = 1; i < passesAtPage.size(); ++i) EXPECT_GT(passesAtPage[i], passesAtPage[i - 1]) << i;
+        for (std::size_t i = 1; i < passesAtPage.size(); ++i)
+            EXPECT_GT(passesAtPage[i], passesAtPage[i - 1]) << i;
     }
 }
 
@@ -352,7 +410,8 @@ TEST_F(SaneBatch, DuplexIsSetFromTheParametersWhereTheDeviceHasIt) {
         p.DuplexEnabled = duplex;
         EXPECT_TRUE(rig.io.AcquirePages());
         EXPECT_EQ(rig.io.LastChoice().duplex, duplex ? 1 : 0);
-        EXPECT_EQ(rig.pages.ImageCount(), duplex ? 10 : 1) << "the duplex feeder's batch, or the flatbed's page";
+        EXPECT_EQ(rig.pages.ImageCount(), duplex ? 10 : 1)
+            << "the duplex feeder's batch, or the flatbed's page";
     }
 }
 

@@ -60,8 +60,11 @@ bool AllBits(const formats::TIEBitmap& b, std::uint8_t value) {
 }
 
 const AcquireCase kCases[] = {
-    {"native bilevel page", "[source]\nname = Flatbed\nresolution = 100 200 300\n[page]\n",
-     {0, 200, TransferMode::Native}, true, 1,
+    {"native bilevel page",
+     "[source]\nname = Flatbed\nresolution = 100 200 300\n[page]\n",
+     {0, 200, TransferMode::Native},
+     true,
+     1,
      [](ScanRig& rig, const ScriptFolder&) {
          EXPECT_EQ(rig.pages.ImageWidth(0), 400);
          EXPECT_EQ(rig.pages.ImageHeight(0), 600);
@@ -72,15 +75,22 @@ const AcquireCase kCases[] = {
          EXPECT_EQ(rig.pages.Params(0).SamplesPerPixel, 1);
      }},
     {"reversed flavour native page is inverted to white paper",
-     "[source]\nname = Vanilla\nflavor = vanilla\n[page]\n", {0, 100, TransferMode::Native}, true, 1,
+     "[source]\nname = Vanilla\nflavor = vanilla\n[page]\n",
+     {0, 100, TransferMode::Native},
+     true,
+     1,
      [](ScanRig& rig, const ScriptFolder&) { EXPECT_TRUE(AllBits(rig.pages.Bitmap(0), 0xFF)); }},
     {"reversed flavour memory page is inverted too",
      "[source]\nname = Vanilla\nflavor = vanilla\n[page]\ncontent = black\n",
-     {0, 100, TransferMode::Memory}, true, 1,
+     {0, 100, TransferMode::Memory},
+     true,
+     1,
      [](ScanRig& rig, const ScriptFolder&) { EXPECT_TRUE(AllBits(rig.pages.Bitmap(0), 0x00)); }},
     {"memory strips starting at YOffset 10 land from row 0",
      "[source]\nname = Offset\nfirst-yoffset = 10\nstrip-rows = 7\n[page]\npixels = 40 30\ncontent = checker 5\n",
-     {1, 100, TransferMode::Memory}, true, 1,
+     {1, 100, TransferMode::Memory},
+     true,
+     1,
      [](ScanRig& rig, const ScriptFolder&) {
          const auto& b = rig.pages.Bitmap(0);
          for (int y : {0, 4, 5, 29}) {
@@ -90,11 +100,15 @@ const AcquireCase kCases[] = {
      }},
     {"a strip beyond the page's end writes only the rows inside",
      "[source]\nname = Overrun\nstrip-rows = 8\nstrip-overrun = 20\n[page]\npixels = 16 12\n",
-     {1, 100, TransferMode::Memory}, true, 1,
+     {1, 100, TransferMode::Memory},
+     true,
+     1,
      [](ScanRig& rig, const ScriptFolder&) { EXPECT_EQ(rig.pages.ImageHeight(0), 12); }},
     {"grey memory transfer gives ie24RGB with equal bytes",
      "[source]\nname = Grey\n[page]\npixels = 10 4\ncontent = grey 77\n",
-     {1, 100, TransferMode::Memory}, true, 1,
+     {1, 100, TransferMode::Memory},
+     true,
+     1,
      [](ScanRig& rig, const ScriptFolder&) {
          const auto& b = rig.pages.Bitmap(0);
          ASSERT_EQ(b.PixelFormat(), TIEPixelFormat::ie24RGB);
@@ -104,7 +118,9 @@ const AcquireCase kCases[] = {
      }},
     {"colour memory transfer stores blue, green, red",
      "[source]\nname = Colour\n[page]\npixels = 256 2\ncontent = colour\n",
-     {2, 100, TransferMode::Memory}, true, 1,
+     {2, 100, TransferMode::Memory},
+     true,
+     1,
      [](ScanRig& rig, const ScriptFolder&) {
          const std::uint8_t* p = rig.pages.Bitmap(0).Row(1) + 3 * 255;
          EXPECT_EQ(p[0], 128);  // blue
@@ -114,27 +130,41 @@ const AcquireCase kCases[] = {
      }},
     {"colour native transfer gives the same pixels",
      "[source]\nname = Colour\n[page]\npixels = 256 2\ncontent = colour\n",
-     {2, 100, TransferMode::Native}, true, 1,
+     {2, 100, TransferMode::Native},
+     true,
+     1,
      [](ScanRig& rig, const ScriptFolder&) {
          const std::uint8_t* p = rig.pages.Bitmap(0).Row(1) + 3 * 255;
          EXPECT_EQ(p[0], 128);
          EXPECT_EQ(p[1], 255);
          EXPECT_EQ(p[2], 255);
      }},
-    {"zero width ends the batch with no page", "[source]\nname = Zero\n[page]\nfault = zero-width\n",
-     {0, 100, TransferMode::Native}, false, 0, nullptr},
+    {"zero width ends the batch with no page",
+     "[source]\nname = Zero\n[page]\nfault = zero-width\n",
+     {0, 100, TransferMode::Native},
+     false,
+     0,
+     nullptr},
     {"a 100000 x 100000 page is refused without allocating it",
-     "[source]\nname = Huge\n[page]\n[page]\nfault = huge\n", {2, 100, TransferMode::Memory}, true, 1,
+     "[source]\nname = Huge\n[page]\n[page]\nfault = huge\n",
+     {2, 100, TransferMode::Memory},
+     true,
+     1,
      [](ScanRig&, const ScriptFolder& f) { EXPECT_NE(f.Log().find("too large"), std::string::npos); }},
     {"no memory mechanism: native transfer although memory was asked",
-     "[source]\nname = NativeOnly\nmechanisms = native\n[page]\n", {0, 100, TransferMode::Memory}, true, 1,
+     "[source]\nname = NativeOnly\nmechanisms = native\n[page]\n",
+     {0, 100, TransferMode::Memory},
+     true,
+     1,
      [](ScanRig&, const ScriptFolder& f) {
          EXPECT_EQ(CountOf(f.Trace(), "NATIVEXFER"), 1u);
          EXPECT_EQ(CountOf(f.Trace(), "MEMXFER"), 0u);
      }},
     {"centimetres are switched to inches before the resolutions are read",
      "[source]\nname = Metric\nunits = centimeters\nresolution = 100 200 300\n[page]\n",
-     {0, 200, TransferMode::Native}, true, 1,
+     {0, 200, TransferMode::Native},
+     true,
+     1,
      [](ScanRig& rig, const ScriptFolder& f) {
          const std::string t = f.Trace();
          EXPECT_LT(t.find("CAP SET 0102"), t.find("CAP GET 1118"));
@@ -142,27 +172,40 @@ const AcquireCase kCases[] = {
          EXPECT_EQ(rig.pages.Params(0).DpiX, 200);
      }},
     {"a one-value resolution of -1 is held as 300",
-     "[source]\nname = Minus\nresolution = -1\n[page]\n", {0, 300, TransferMode::Native}, true, 1,
+     "[source]\nname = Minus\nresolution = -1\n[page]\n",
+     {0, 300, TransferMode::Native},
+     true,
+     1,
      [](ScanRig& rig, const ScriptFolder&) {
          EXPECT_EQ(rig.params().XResolution.Items(), std::vector<double>{300});
          EXPECT_EQ(rig.pages.ImageWidth(0), 600);
      }},
-    {"pixel type 5 is sent as 2", "[source]\nname = Types\n[page]\n", {5, 100, TransferMode::Native},
-     true, 1,
+    {"pixel type 5 is sent as 2",
+     "[source]\nname = Types\n[page]\n",
+     {5, 100, TransferMode::Native},
+     true,
+     1,
      [](ScanRig& rig, const ScriptFolder& f) {
          EXPECT_NE(f.Trace().find("CAP SET 0101 ONEVALUE 2.0"), std::string::npos);
          EXPECT_EQ(rig.pages.Bitmap(0).PixelFormat(), TIEPixelFormat::ie24RGB);
      }},
     {"a rounded resolution (TWRC_CHECKSTATUS) still scans",
      "[source]\nname = Rounding\nresolution = range 50 600 1\nround = 100\n[page]\n",
-     {0, 210, TransferMode::Native}, true, 1,
+     {0, 210, TransferMode::Native},
+     true,
+     1,
      [](ScanRig& rig, const ScriptFolder&) { EXPECT_EQ(rig.pages.Params(0).DpiX, 200); }},
     {"a cancelled native page: the pages before and after it arrive",
-     "[source]\nname = Cancel\n[page]\n[page]\nfault = cancel\n[page]\n", {0, 100, TransferMode::Native},
-     true, 2, nullptr},
+     "[source]\nname = Cancel\n[page]\n[page]\nfault = cancel\n[page]\n",
+     {0, 100, TransferMode::Native},
+     true,
+     2,
+     nullptr},
     {"a cancelled memory page arrives as far as it came, the rest white",
      "[source]\nname = Cancel\nstrip-rows = 10\n[page]\n[page]\ncontent = black\npixels = 8 40\nfault = cancel\n[page]\n",
-     {1, 100, TransferMode::Memory}, true, 3,
+     {1, 100, TransferMode::Memory},
+     true,
+     3,
      [](ScanRig& rig, const ScriptFolder&) {
          const auto& b = rig.pages.Bitmap(1);
          EXPECT_EQ(b.Row(0)[0], 0);
@@ -170,37 +213,65 @@ const AcquireCase kCases[] = {
      }},
     {"a failure at page 2 ends the batch with page 1",
      "[source]\nname = Failing\n[page]\n[page]\nfault = failure\n[page]\n",
-     {0, 100, TransferMode::Native}, true, 1, nullptr},
+     {0, 100, TransferMode::Native},
+     true,
+     1,
+     nullptr},
     {"a close request instead of the first page ends with false",
-     "[source]\nname = Closer\n[page]\nfault = close\n", {0, 100, TransferMode::Native}, false, 0, nullptr},
+     "[source]\nname = Closer\n[page]\nfault = close\n",
+     {0, 100, TransferMode::Native},
+     false,
+     0,
+     nullptr},
     {"a close request instead of page 2 keeps page 1",
-     "[source]\nname = Closer\n[page]\n[page]\nfault = close\n", {0, 100, TransferMode::Native}, true, 1,
+     "[source]\nname = Closer\n[page]\n[page]\nfault = close\n",
+     {0, 100, TransferMode::Native},
+     true,
+     1,
      nullptr},
     {"closing the source's dialog without scanning gives false and no pages",
-     "[source]\nname = Dialog\ndialog = close\n[page]\n", {0, 100, TransferMode::Native, true}, false, 0,
+     "[source]\nname = Dialog\ndialog = close\n[page]\n",
+     {0, 100, TransferMode::Native, true},
+     false,
+     0,
      nullptr},
     {"the source's dialog scanning at once gives the pages",
-     "[source]\nname = Dialog\nready-after = 5\n[page]\n[page]\n", {0, 100, TransferMode::Native, true},
-     true, 2, nullptr},
+     "[source]\nname = Dialog\nready-after = 5\n[page]\n[page]\n",
+     {0, 100, TransferMode::Native, true},
+     true,
+     2,
+     nullptr},
     {"a BytesWritten larger than the buffer drops that page and ends the batch",
-     "[source]\nname = Liar\n[page]\n[page]\nfault = lie-bytes\n[page]\n", {0, 100, TransferMode::Memory},
-     true, 1,
+     "[source]\nname = Liar\n[page]\n[page]\nfault = lie-bytes\n[page]\n",
+     {0, 100, TransferMode::Memory},
+     true,
+     1,
      [](ScanRig&, const ScriptFolder& f) { EXPECT_NE(f.Log().find("page dropped"), std::string::npos); }},
     {"a BytesPerRow smaller than the row drops the page",
-     "[source]\nname = Short\n[page]\nfault = short-row\n", {2, 100, TransferMode::Memory}, false, 0,
+     "[source]\nname = Short\n[page]\nfault = short-row\n",
+     {2, 100, TransferMode::Memory},
+     false,
+     0,
      [](ScanRig&, const ScriptFolder& f) { EXPECT_NE(f.Log().find("page dropped"), std::string::npos); }},
     {"strips beyond the buffer drop the page",
-     "[source]\nname = Beyond\n[page]\n[page]\nfault = beyond-buffer\n", {1, 100, TransferMode::Memory},
-     true, 1, nullptr},
+     "[source]\nname = Beyond\n[page]\n[page]\nfault = beyond-buffer\n",
+     {1, 100, TransferMode::Memory},
+     true,
+     1,
+     nullptr},
     {"a native bitmap whose header lies about its size is dropped",
-     "[source]\nname = BadDib\n[page]\n[page]\nfault = bad-dib\n[page]\n", {2, 100, TransferMode::Native},
-     true, 1,
+     "[source]\nname = BadDib\n[page]\n[page]\nfault = bad-dib\n[page]\n",
+     {2, 100, TransferMode::Native},
+     true,
+     1,
      [](ScanRig&, const ScriptFolder& f) {
          EXPECT_NE(f.Log().find("native bitmap refused"), std::string::npos);
      }},
     {"a page of unknown size is collected in strips",
      "[source]\nname = Unknown\nunknown-size = yes\nstrip-rows = 9\n[page]\npixels = 33 50\ncontent = checker 3\n",
-     {0, 100, TransferMode::Memory}, true, 1,
+     {0, 100, TransferMode::Memory},
+     true,
+     1,
      [](ScanRig& rig, const ScriptFolder&) {
          EXPECT_EQ(rig.pages.ImageWidth(0), 33);
          EXPECT_EQ(rig.pages.ImageHeight(0), 50);
@@ -208,26 +279,46 @@ const AcquireCase kCases[] = {
          EXPECT_TRUE(rig.pages.Bitmap(0).GetBit(3, 0));
      }},
     {"file transfer reads the source's BMP file",
-     "[source]\nname = Files\n[page]\ncontent = checker 10\n[page]\n", {1, 100, TransferMode::File}, true, 2,
+     "[source]\nname = Files\n[page]\ncontent = checker 10\n[page]\n",
+     {1, 100, TransferMode::File},
+     true,
+     2,
      [](ScanRig& rig, const ScriptFolder&) {
          EXPECT_EQ(rig.pages.ImageWidth(0), 200);
          EXPECT_EQ(rig.pages.ImageHeight(1), 300);
      }},
     {"a file transfer naming a missing file ends the batch",
-     "[source]\nname = Files\n[page]\n[page]\nfault = missing-file\n", {0, 100, TransferMode::File}, true,
+     "[source]\nname = Files\n[page]\n[page]\nfault = missing-file\n",
+     {0, 100, TransferMode::File},
+     true,
      1,
-     [](ScanRig&, const ScriptFolder& f) { EXPECT_NE(f.Log().find("missing or unreadable"), std::string::npos); }},
-    {"a damaged transfer file ends the batch", "[source]\nname = Files\n[page]\nfault = damaged-file\n",
-     {0, 100, TransferMode::File}, false, 0, nullptr},
+     [](ScanRig&, const ScriptFolder& f) {
+         EXPECT_NE(f.Log().find("missing or unreadable"), std::string::npos);
+     }},
+    {"a damaged transfer file ends the batch",
+     "[source]\nname = Files\n[page]\nfault = damaged-file\n",
+     {0, 100, TransferMode::File},
+     false,
+     0,
+     nullptr},
     {"file transfer from a source without it falls back to native",
-     "[source]\nname = NoFiles\nmechanisms = native memory\n[page]\n", {0, 100, TransferMode::File}, true, 1,
+     "[source]\nname = NoFiles\nmechanisms = native memory\n[page]\n",
+     {0, 100, TransferMode::File},
+     true,
+     1,
      nullptr},
     {"with the feeder off a feeder source gives one page",
-     "[source]\nname = Feeder\nfeeder = yes\n[page]\n[page]\n[page]\n", {0, 100, TransferMode::Native}, true,
-     1, nullptr},
+     "[source]\nname = Feeder\nfeeder = yes\n[page]\n[page]\n[page]\n",
+     {0, 100, TransferMode::Native},
+     true,
+     1,
+     nullptr},
     {"with the feeder on it scans until the feeder is empty",
      "[source]\nname = Feeder\nfeeder = yes\n[page]\n[page]\n[page]\n",
-     {0, 100, TransferMode::Memory, false, true}, true, 3, nullptr},
+     {0, 100, TransferMode::Memory, false, true},
+     true,
+     3,
+     nullptr},
 };
 
 class Acquisition : public ::testing::TestWithParam<AcquireCase> {};
@@ -257,8 +348,8 @@ TEST(Acquisition, SecondAcquisitionSendsTheSameValuesWithoutReadingAgain) {
     const std::string second = folder.Trace().substr(first.size());
     EXPECT_EQ(CountOf(first, "OPEN Twice"), 2u) << "capabilities read, then the acquisition";
     EXPECT_EQ(CountOf(second, "OPEN Twice"), 1u) << "no second reading";
-    for (const char* set : {"CAP SET 0101 ONEVALUE 2.0", "CAP SET 1118 ONEVALUE 200.0",
-                            "CAP SET 1119 ONEVALUE 200.0"}) {
+    for (const char* set :
+         {"CAP SET 0101 ONEVALUE 2.0", "CAP SET 1118 ONEVALUE 200.0", "CAP SET 1119 ONEVALUE 200.0"}) {
         EXPECT_EQ(CountOf(first, set), 1u) << set;
         EXPECT_EQ(CountOf(second, set), 1u) << set;
     }
@@ -268,7 +359,8 @@ TEST(Acquisition, SecondAcquisitionSendsTheSameValuesWithoutReadingAgain) {
 }
 
 TEST(Acquisition, MemoryBufferGivenAsAPointerServesAsWell) {
-    ScriptFolder folder("[source]\nname = Pointer\nstrip-rows = 5\n[page]\npixels = 20 23\ncontent = checker 4\n");
+    ScriptFolder folder(
+        "[source]\nname = Pointer\nstrip-rows = 5\n[page]\npixels = 20 23\ncontent = checker 4\n");
     ScanRig rig;
     Apply(rig, {1, 100, TransferMode::Memory});
     rig.params().UseMemoryHandle = false;
@@ -375,8 +467,7 @@ TEST(Acquisition, NoManagerLibraryMeansNoSourcesAndNoPages) {
 }
 
 // A copy of the manager library in folder/name, the folder given the extra permission.
-std::string ManagerCopy(const ScriptFolder& folder, const std::string& name,
-                        std::filesystem::perms extra) {
+std::string ManagerCopy(const ScriptFolder& folder, const std::string& name, std::filesystem::perms extra) {
     const std::string dir = folder.Dir() + "/" + name;
     std::filesystem::create_directory(dir);
     std::filesystem::copy_file(std::string(PAGIMO_TWAIN_DIR) + "/libpagimo-twain-dsm.so",

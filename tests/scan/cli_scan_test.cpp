@@ -29,8 +29,7 @@ struct TiffPage {
 };
 
 std::ostream& operator<<(std::ostream& out, const TiffPage& p) {
-    return out << p.width << "x" << p.height << " " << p.bits << " bit " << p.dpi << " dpi "
-               << p.compression;
+    return out << p.width << "x" << p.height << " " << p.bits << " bit " << p.dpi << " dpi " << p.compression;
 }
 
 std::vector<TiffPage> TiffInfo(const std::string& path) {
@@ -116,7 +115,8 @@ TEST_F(CliScan, AFaultDuringABatchWritesThePagesBeforeIt) {
         for (const int failing : {1, 4, 10}) {
             SCOPED_TRACE(std::string(output) + " page " + std::to_string(failing));
             std::string script = "[source]\nname = Feeder\nfeeder = yes\n";
-            for (int page = 1; page <= 10; ++page) script += page == failing ? "[page]\nfault = failure\n" : "[page]\n";
+            for (int page = 1; page <= 10; ++page)
+                script += page == failing ? "[page]\nfault = failure\n" : "[page]\n";
             const auto result = Scan(script, output, "--feeder");
             const std::string path = Out(output);
             if (failing == 1) {
@@ -127,11 +127,13 @@ TEST_F(CliScan, AFaultDuringABatchWritesThePagesBeforeIt) {
             }
             ASSERT_EQ(result.status, 3) << result.err;
             const std::size_t written = static_cast<std::size_t>(failing - 1);
-            EXPECT_EQ(std::string(output) == "f.tif" ? TiffInfo(path).size() : pagimo::testing::PdfPageSizes(path).size(),
+            EXPECT_EQ(std::string(output) == "f.tif" ? TiffInfo(path).size()
+                                                     : pagimo::testing::PdfPageSizes(path).size(),
                       written);
             EXPECT_NE(result.err.find("pagimo-cli: page " + std::to_string(failing) + ": "), std::string::npos)
                 << result.err;
-            EXPECT_NE(result.err.find("; " + std::to_string(written) + " pages written to " + path), std::string::npos)
+            EXPECT_NE(result.err.find("; " + std::to_string(written) + " pages written to " + path),
+                      std::string::npos)
                 << result.err;
         }
     }
@@ -155,16 +157,14 @@ TEST_F(CliScan, BlackPagesFromSourcesNamedLikeWiaAreDropped) {
     const std::string pages = "[page]\ncontent = black\n[page]\n[page]\ncontent = black\n";
     for (const char* name : {"Camera WIA", "scanner wIa 2", "Plain Scanner"}) {
         const bool wia = std::string(name) != "Plain Scanner";
-        const auto result = Scan("[source]\nname = " + std::string(name) + "\n" + pages,
-                                 "w.tif");
+        const auto result = Scan("[source]\nname = " + std::string(name) + "\n" + pages, "w.tif");
         ASSERT_EQ(result.status, 0) << name << ": " << result.err;
         EXPECT_EQ(TiffInfo(Out("w.tif")).size(), wia ? 1u : 3u) << name;
     }
 }
 
 TEST_F(CliScan, InverseInvertsBilevelPagesOnly) {
-    const auto result = Scan("[source]\nname = Inv\n[page]\npixels = 16 16\n",
-                             "i.tif", "--inverse");
+    const auto result = Scan("[source]\nname = Inv\n[page]\npixels = 16 16\n", "i.tif", "--inverse");
     ASSERT_EQ(result.status, 0) << result.err;
     formats::TIEBitmap page;
     formats::TIOParamsVals params;
@@ -178,10 +178,12 @@ TEST_F(CliScan, InverseInvertsBilevelPagesOnly) {
 class CliScanGrey : public CliScan {
 protected:
     void SetUp() override {
-        const std::string made = pagimo::testing::RunTool(
-            "convert -size 300x150 radial-gradient:gray95-gray10 -fill black -pointsize 30 -annotate +40+95 "
-            "'Grey 42' -fill white -draw 'rectangle 220,20 280,60' -depth 8 " + ShellQuote(m_pictures.file("photo.pgm")))
-            .output;
+        const std::string made =
+            pagimo::testing::RunTool(
+                "convert -size 300x150 radial-gradient:gray95-gray10 -fill black -pointsize 30 -annotate +40+95 "
+                "'Grey 42' -fill white -draw 'rectangle 220,20 280,60' -depth 8 " +
+                ShellQuote(m_pictures.file("photo.pgm")))
+                .output;
         m_photo = testing::ReadPnm(m_pictures.file("photo.pgm"));
         ASSERT_EQ(m_photo.kind, 8) << made;
     }
@@ -210,12 +212,14 @@ TEST_F(CliScanGrey, KeepGreyStoresTheTiffPageAsEightBitGrey) {
         ASSERT_EQ(result.status, 0) << result.err;
         EXPECT_EQ(TiffInfo(Out("g.tif")), std::vector<TiffPage>{r.page});
         const std::string listing = pagimo::testing::RunTool("tiffinfo " + ShellQuote(Out("g.tif"))).output;
-        EXPECT_EQ(listing.find("Predictor: horizontal differencing 2") != std::string::npos, r.predictor) << listing;
+        EXPECT_EQ(listing.find("Predictor: horizontal differencing 2") != std::string::npos, r.predictor)
+            << listing;
         EXPECT_EQ(listing.find("Photometric Interpretation: min-is-black") != std::string::npos, r.predictor)
             << listing;
         const auto pages = testing::LibtiffGreyPages(Out("g.tif"));
         ASSERT_EQ(pages.size(), 1u);
-        const testing::Samples expected = r.predictor ? m_photo : testing::BilevelAsGrey(testing::Thresholded(m_photo));
+        const testing::Samples expected = r.predictor ? m_photo
+                                                      : testing::BilevelAsGrey(testing::Thresholded(m_photo));
         EXPECT_TRUE(pages[0] == expected) << "libtiff's pixels differ";
     }
 }
@@ -228,8 +232,10 @@ TEST_F(CliScanGrey, KeepGreyStoresThePdfPageAsDeviceGray) {
         const auto result = Scan(script(), "g.pdf", keep ? "--mode grey --keep-grey" : "--mode grey");
         ASSERT_EQ(result.status, 0) << result.err;
         EXPECT_EQ(pagimo::testing::QpdfProblems(Out("g.pdf")), "");
-        const std::string images = pagimo::testing::RunTool("pdfimages -list " + ShellQuote(Out("g.pdf"))).output;
-        EXPECT_NE(images.find(keep ? "image     300   150  gray    1   8  image" : "image     300   150  gray    1   1  ccitt"),
+        const std::string images =
+            pagimo::testing::RunTool("pdfimages -list " + ShellQuote(Out("g.pdf"))).output;
+        EXPECT_NE(images.find(keep ? "image     300   150  gray    1   8  image"
+                                   : "image     300   150  gray    1   1  ccitt"),
                   std::string::npos)
             << images;
         if (!keep) continue;
@@ -237,8 +243,10 @@ TEST_F(CliScanGrey, KeepGreyStoresThePdfPageAsDeviceGray) {
         // renderer gives the photograph exactly; its Splash renderer (pdftoppm) samples
         // images half a pixel off, so its pixels are within a level or two on average.
         const std::string size = " -scale-to-x 300 -scale-to-y 150 " + ShellQuote(Out("g.pdf")) + " ";
-        ASSERT_EQ(pagimo::testing::RunTool("pdftocairo -gray -png" + size + ShellQuote(Out("cairo"))).status, 0);
-        ASSERT_EQ(pagimo::testing::RunTool("convert " + ShellQuote(Out("cairo-1.png")) + " " + ShellQuote(Out("cairo.pgm")))
+        ASSERT_EQ(pagimo::testing::RunTool("pdftocairo -gray -png" + size + ShellQuote(Out("cairo"))).status,
+                  0);
+        ASSERT_EQ(pagimo::testing::RunTool("convert " + ShellQuote(Out("cairo-1.png")) + " " +
+                                           ShellQuote(Out("cairo.pgm")))
                       .status,
                   0);
         EXPECT_TRUE(testing::ReadPnm(Out("cairo.pgm")) == m_photo) << "the rendered pixels differ";
@@ -246,7 +254,8 @@ TEST_F(CliScanGrey, KeepGreyStoresThePdfPageAsDeviceGray) {
         const testing::Samples splash = testing::ReadPnm(Out("splash-1.pgm"));
         ASSERT_EQ(splash.values.size(), m_photo.values.size());
         double total = 0;
-        for (std::size_t i = 0; i < splash.values.size(); ++i) total += std::abs(splash.values[i] - m_photo.values[i]);
+        for (std::size_t i = 0; i < splash.values.size(); ++i)
+            total += std::abs(splash.values[i] - m_photo.values[i]);
         EXPECT_LE(total / static_cast<double>(splash.values.size()), 2.5);
     }
 }

@@ -25,7 +25,8 @@ inline std::vector<Samples> LibtiffGreyPages(const std::string& path) {
         std::vector<std::uint32_t> rgba(std::size_t{width} * height);
         Samples page{static_cast<int>(width), static_cast<int>(height), 8, {}};
         if (TIFFReadRGBAImageOriented(tiff, width, height, rgba.data(), ORIENTATION_TOPLEFT, 0)) {
-            for (const std::uint32_t pixel : rgba) page.values.push_back(static_cast<std::uint8_t>(TIFFGetR(pixel)));
+            for (const std::uint32_t pixel : rgba)
+                page.values.push_back(static_cast<std::uint8_t>(TIFFGetR(pixel)));
         }
         pages.push_back(std::move(page));
     } while (TIFFReadDirectory(tiff));

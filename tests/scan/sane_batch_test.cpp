@@ -32,12 +32,15 @@ constexpr const char* kTest0 = "Noname frontend-tester (test:0)";
 constexpr const char* kFeeder = "Automatic Document Feeder";
 
 std::map<std::string, std::string> Small(std::map<std::string, std::string> extra = {}) {
-    extra.insert({{"resolution", "100.0"}, {"br_x", "23.0"}, {"br_y", "17.0"}, {"test-picture", "\"Color pattern\""}});
+    extra.insert(
+        {{"resolution", "100.0"}, {"br_x", "23.0"}, {"br_y", "17.0"}, {"test-picture", "\"Color pattern\""}});
     return extra;
 }
 // About half a second a page: reads of 256 bytes, 10 ms each.
 std::map<std::string, std::string> Slow() {
-    return Small({{"read-limit", "true"}, {"read-limit-size", "256"}, {"read-delay", "true"},
+    return Small({{"read-limit", "true"},
+                  {"read-limit-size", "256"},
+                  {"read-delay", "true"},
                   {"read-delay-duration", "10000"}});
 }
 
@@ -102,7 +105,9 @@ protected:
         Mgr(DAT_PARENT, MSG_CLOSEDSM, &parent);
         mgr.reset();
     }
-    TW_UINT16 Mgr(TW_UINT16 dat, TW_UINT16 msg, void* data) { return mgr->Entry(&app, nullptr, DG_CONTROL, dat, msg, data); }
+    TW_UINT16 Mgr(TW_UINT16 dat, TW_UINT16 msg, void* data) {
+        return mgr->Entry(&app, nullptr, DG_CONTROL, dat, msg, data);
+    }
     TW_UINT16 DS(TW_UINT32 dg, TW_UINT16 dat, TW_UINT16 msg, void* data) {
         return mgr->Entry(&app, &source, dg, dat, msg, data);
     }
@@ -255,9 +260,10 @@ TEST_F(Protocol, AFaultyPageFailsWithItsConditionAndNeverInPart) {
         TW_UINT16 condition;
     };
     SaneTestConfig::Shared().Write(Small());
-    for (const Row& r : {Row{"start:1:NO_DOCS", 0, TWCC_NOMEDIA}, Row{"read:4:JAMMED", 3, TWCC_PAPERJAM},
-                         Row{"read:10:IO_ERROR", 9, TWCC_BUMMER}, Row{"read:2:CANCELLED", 1, TWCC_OPERATIONERROR},
-                         Row{"start:2:COVER_OPEN", 1, TWCC_OPERATIONERROR}, Row{"read:1:NO_MEM", 0, TWCC_LOWMEMORY}}) {
+    for (const Row& r :
+         {Row{"start:1:NO_DOCS", 0, TWCC_NOMEDIA}, Row{"read:4:JAMMED", 3, TWCC_PAPERJAM},
+          Row{"read:10:IO_ERROR", 9, TWCC_BUMMER}, Row{"read:2:CANCELLED", 1, TWCC_OPERATIONERROR},
+          Row{"start:2:COVER_OPEN", 1, TWCC_OPERATIONERROR}, Row{"read:1:NO_MEM", 0, TWCC_LOWMEMORY}}) {
         const Env fault("PAGIMO_TEST_FAULT", r.fault);
         OpenSane();
         ASSERT_EQ(SetOne(CAP_FEEDERENABLED, TWTY_BOOL, 1), TWRC_SUCCESS);
@@ -272,7 +278,8 @@ TEST_F(Protocol, AFaultyPageFailsWithItsConditionAndNeverInPart) {
         EXPECT_EQ(DS(DG_IMAGE, DAT_IMAGEINFO, MSG_GET, &info), TWRC_FAILURE) << r.fault;
         EXPECT_EQ(Condition(), r.condition) << r.fault;
         TW_HANDLE dib = nullptr;
-        EXPECT_EQ(DS(DG_IMAGE, DAT_IMAGENATIVEXFER, MSG_GET, &dib), TWRC_FAILURE) << r.fault << ": no part of it";
+        EXPECT_EQ(DS(DG_IMAGE, DAT_IMAGENATIVEXFER, MSG_GET, &dib), TWRC_FAILURE)
+            << r.fault << ": no part of it";
         EXPECT_EQ(dib, nullptr);
         EXPECT_EQ(EndTransfer(), 0) << r.fault << ": the batch ends there";
         EXPECT_EQ(NextMessage(), MSG_CLOSEDSREQ) << r.fault;
@@ -389,7 +396,8 @@ TEST_F(Protocol, AScanAreaClippedToTheSurfaceIsCheckedAndOneOutsideItFails) {
     layout.Frame = {ToFix32(1), ToFix32(1), ToFix32(2), ToFix32(20)};
     EXPECT_EQ(DS(DG_IMAGE, DAT_IMAGELAYOUT, MSG_SET, &layout), TWRC_CHECKSTATUS);
     layout.Frame = {ToFix32(13), ToFix32(0), ToFix32(14), ToFix32(1)};
-    EXPECT_EQ(DS(DG_IMAGE, DAT_IMAGELAYOUT, MSG_SET, &layout), TWRC_FAILURE) << "wholly right of a 300 mm surface";
+    EXPECT_EQ(DS(DG_IMAGE, DAT_IMAGELAYOUT, MSG_SET, &layout), TWRC_FAILURE)
+        << "wholly right of a 300 mm surface";
 }
 
 // The scripted sources' counts they do not know and their device faults.
@@ -431,15 +439,18 @@ TEST_F(Scripted, PendingUnknownPostsEachNextPageInStateSixAfterItsPasses) {
 }
 
 TEST_F(Scripted, JamAndNoMediaFailTheImageInformationAndEndTheBatch) {
-    for (const auto& [fault, condition] : {std::pair{"jam", TWCC_PAPERJAM}, std::pair{"nomedia", TWCC_NOMEDIA}}) {
+    for (const auto& [fault, condition] :
+         {std::pair{"jam", TWCC_PAPERJAM}, std::pair{"nomedia", TWCC_NOMEDIA}}) {
         Play(std::string("[source]\nname = S\nfeeder = yes\npending = unknown\n[page]\npixels = 8 8\n"
-                         "[page]\npixels = 8 8\nfault = ") + fault + "\n[page]\npixels = 8 8\n");
+                         "[page]\npixels = 8 8\nfault = ") +
+             fault + "\n[page]\npixels = 8 8\n");
         ASSERT_EQ(SetOne(CAP_FEEDERENABLED, TWTY_BOOL, 1), TWRC_FAILURE) << "set in state 4 only";
         ASSERT_EQ(NextMessage(), MSG_XFERREADY);
         ASSERT_TRUE(NativePage());
         Close();
         Play(std::string("[source]\nname = S\npending = unknown\n[page]\npixels = 8 8\n"
-                         "[page]\npixels = 8 8\nfault = ") + fault + "\n[page]\npixels = 8 8\n");
+                         "[page]\npixels = 8 8\nfault = ") +
+             fault + "\n[page]\npixels = 8 8\n");
         ASSERT_EQ(NextMessage(), MSG_XFERREADY) << fault;
         ASSERT_TRUE(NativePage()) << fault;
         ASSERT_EQ(EndTransfer(), kPendingUnknown) << fault;

@@ -53,7 +53,8 @@ protected:
                                  " ASAN_OPTIONS=verify_asan_link_order=0 LSAN_OPTIONS=suppressions=" +
                                  ShellQuote(Out("lsan.txt")) + " ";
         std::ofstream(Out("lsan.txt")) << "leak:libsane-test.so\n";
-        return app::RunCli(PAGIMO_CLI_PATH, "scan " + (output.empty() ? "" : ShellQuote(Out(output))) + " " + arguments,
+        return app::RunCli(PAGIMO_CLI_PATH,
+                           "scan " + (output.empty() ? "" : ShellQuote(Out(output))) + " " + arguments,
                            Out("err.txt"), config.Environment() + " " + shim + environment);
     }
     std::string Out(const std::string& name) const { return config.Dir() + "/" + name; }
@@ -75,8 +76,10 @@ TEST_F(SaneCli, PagesEqualWhatScanimageWritesForTheSameOptions) {
         std::map<std::string, std::string> settings;
     };
     const std::map<std::string, std::string> pattern = {{"test-picture", "\"Color pattern\""}};
-    const std::map<std::string, std::string> slow = {{"test-picture", "\"Color pattern\""}, {"read-limit", "true"},
-                                                     {"read-limit-size", "777"}, {"read-delay", "true"},
+    const std::map<std::string, std::string> slow = {{"test-picture", "\"Color pattern\""},
+                                                     {"read-limit", "true"},
+                                                     {"read-limit-size", "777"},
+                                                     {"read-delay", "true"},
                                                      {"read-delay-duration", "1000"}};
     const Row rows[] = {
         {"bw", "--mode Gray --depth 1", 200, "native", pattern},
@@ -94,13 +97,14 @@ TEST_F(SaneCli, PagesEqualWhatScanimageWritesForTheSameOptions) {
         const std::string what = std::string(r.mode) + " " + std::to_string(r.dpi) + " dpi " + r.transfer +
                                  (r.settings.count("read-limit") != 0 ? " with small slow reads" : "");
         const std::string dpi = std::to_string(r.dpi);
-        ASSERT_EQ(config.Scanimage("-d test:0 " + std::string(r.sane) + " --resolution " + dpi +
-                                       " -l 2 -t 3 -x 30 -y 20",
-                                   Out("reference.pnm")),
+        ASSERT_EQ(config.Scanimage(
+                      "-d test:0 " + std::string(r.sane) + " --resolution " + dpi + " -l 2 -t 3 -x 30 -y 20",
+                      Out("reference.pnm")),
                   0);
         const Samples reference = ReadPnm(Out("reference.pnm"));
         const auto result = Scan("scan.tif", "--source " + ShellQuote(kTest0) + " --mode " + r.mode +
-                                                 " --resolution " + dpi + " --area 2,3,32,23 --transfer " + r.transfer);
+                                                 " --resolution " + dpi + " --area 2,3,32,23 --transfer " +
+                                                 r.transfer);
         ASSERT_EQ(result.status, 0) << what << ": " << result.err;
         const auto pages = ReadTiff(Out("scan.tif"));
         ASSERT_EQ(pages.size(), 1u) << what;
@@ -162,8 +166,8 @@ TEST_F(SaneCli, ADeviceFailingDuringABatchKeepsTheEarlierPagesAndSaysWhy) {
         SCOPED_TRACE(std::to_string(r.page) + " " + r.status);
         // The page's reads fail: the pages scanned before it are written, and the
         // command says it is incomplete.
-        const std::string jam =
-            "PAGIMO_TEST_JAM_AT=" + std::to_string(r.page) + " PAGIMO_TEST_JAM_STATUS=" + r.status;
+        const std::string jam = "PAGIMO_TEST_JAM_AT=" + std::to_string(r.page) +
+                                " PAGIMO_TEST_JAM_STATUS=" + r.status;
         auto result = Scan("jam.tif", small, jam);
         ASSERT_EQ(result.status, 3) << result.err;
         EXPECT_EQ(ReadTiff(Out("jam.tif")).size(), static_cast<std::size_t>(r.page - 1));
@@ -186,19 +190,24 @@ TEST_F(SaneCli, ADeviceFailingDuringABatchKeepsTheEarlierPagesAndSaysWhy) {
 // the pages arrive, so its growing is what the test waits for), the signal stops the
 // batch after the page in flight; the pages so far are written and the status is 3.
 TEST_F(SaneCli, AnInterruptedBatchKeepsItsFinishedPages) {
-    config.Write({{"read-limit", "true"}, {"read-limit-size", "4096"}, {"read-delay", "true"},
+    config.Write({{"read-limit", "true"},
+                  {"read-limit-size", "4096"},
+                  {"read-delay", "true"},
                   {"read-delay-duration", "5000"}});
     std::ofstream(Out("lsan.txt")) << "leak:libsane-test.so\n";
     const std::string dir = config.Dir();
     const std::string run =
         config.Environment() + " LD_PRELOAD=" + ShellQuote(PAGIMO_SANE_TEST_SHIM) +
-        " ASAN_OPTIONS=verify_asan_link_order=0 LSAN_OPTIONS=suppressions=" + ShellQuote(Out("lsan.txt")) + " " +
-        ShellQuote(PAGIMO_CLI_PATH) + " scan " + ShellQuote(Out("slow.tif")) + " --source " + ShellQuote(kTest0) +
-        " --mode grey --resolution 200 --area 0,0,100,100 --feeder 2>" + ShellQuote(Out("err.txt")) + " & pid=$!\n"
+        " ASAN_OPTIONS=verify_asan_link_order=0 LSAN_OPTIONS=suppressions=" + ShellQuote(Out("lsan.txt")) +
+        " " + ShellQuote(PAGIMO_CLI_PATH) + " scan " + ShellQuote(Out("slow.tif")) + " --source " +
+        ShellQuote(kTest0) + " --mode grey --resolution 200 --area 0,0,100,100 --feeder 2>" +
+        ShellQuote(Out("err.txt")) +
+        " & pid=$!\n"
         // The file being written: a descriptor of the program's into the folder, not
         // standard error, with a page in it.
-        "written() { for f in /proc/$pid/fd/*; do case $(readlink \"$f\") in " + ShellQuote(dir) +
-        "/err.txt) ;; " + ShellQuote(dir) + "/*) [ $(stat -L -c %s \"$f\") -gt 1000 ] && return 0;; esac; done;"
+        "written() { for f in /proc/$pid/fd/*; do case $(readlink \"$f\") in " +
+        ShellQuote(dir) + "/err.txt) ;; " + ShellQuote(dir) +
+        "/*) [ $(stat -L -c %s \"$f\") -gt 1000 ] && return 0;; esac; done;"
         " return 1; }\n"
         "until written; do kill -0 $pid 2>/dev/null || break; sleep 0.02; done\n"
         "kill -INT $pid; wait $pid; echo $?\n";

@@ -74,12 +74,14 @@ std::map<std::string, std::string> With(std::map<std::string, std::string> extra
 TEST(SaneRead, ImagesEqualWhatScanimageWrites) {
     const ReadCase cases[] = {
         {"grey", With({}), false},
-        {"lineart of a width that is no multiple of 8", With({{"depth", "1"}, {"test-picture", "Grid"}}), false},
+        {"lineart of a width that is no multiple of 8", With({{"depth", "1"}, {"test-picture", "Grid"}}),
+         false},
         {"colour", With({{"mode", "Color"}}), false},
         {"16-bit grey", With({{"depth", "16"}}), false},
         {"16-bit colour", With({{"mode", "Color"}, {"depth", "16"}}), false},
         {"three-pass colour", With({{"mode", "Color"}, {"three-pass", "true"}}), false},
-        {"three-pass colour in another order", With({{"mode", "Color"}, {"three-pass", "true"}, {"three-pass-order", "GBR"}}), false},
+        {"three-pass colour in another order",
+         With({{"mode", "Color"}, {"three-pass", "true"}, {"three-pass-order", "GBR"}}), false},
         {"unknown length", With({{"hand-scanner", "true"}}), false},
         {"padded lines", With({{"ppl-loss", "7"}}), true},
         {"reads of 100 bytes", With({{"read-limit", "true"}, {"read-limit-size", "100"}}), false},
@@ -114,12 +116,13 @@ TEST(SaneRead, AFailingReadSaysWhy) {
 }
 
 TEST(SaneIdentities, NamesAreVendorAndModelCutToTheFieldAndKeptApart) {
-    const auto ids = SaneIdentities({{"test:0", "Noname", "frontend-tester", "virtual device"},
-                                     {"test:1", "Noname", "frontend-tester", "virtual device"},
-                                     {"genesys:libusb:001:004", "Canon", "LiDE 220 with a model name too long", "flatbed scanner"},
-                                     {"escl:https://192.168.1.20:443", "HP", "LaserJet", "flatbed scanner"},
-                                     {"escl:https://192.168.1.21:443", "HP", "LaserJet", "flatbed scanner"},
-                                     {"v4l:/dev/video0", "", "", "camera"}});
+    const auto ids = SaneIdentities(
+        {{"test:0", "Noname", "frontend-tester", "virtual device"},
+         {"test:1", "Noname", "frontend-tester", "virtual device"},
+         {"genesys:libusb:001:004", "Canon", "LiDE 220 with a model name too long", "flatbed scanner"},
+         {"escl:https://192.168.1.20:443", "HP", "LaserJet", "flatbed scanner"},
+         {"escl:https://192.168.1.21:443", "HP", "LaserJet", "flatbed scanner"},
+         {"v4l:/dev/video0", "", "", "camera"}});
     ASSERT_EQ(ids.size(), 6u);
     const auto name = [&](std::size_t i) { return TwainProductName(ids[i]); };
     EXPECT_EQ(name(0), "Noname frontend-tester (test:0)");

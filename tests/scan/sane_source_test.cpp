@@ -18,8 +18,8 @@
 namespace pagimo::scan {
 namespace {
 
-using testing::SaneTestConfig;
 using testing::Samples;
+using testing::SaneTestConfig;
 
 constexpr const char* kTest0 = "Noname frontend-tester (test:0)";
 

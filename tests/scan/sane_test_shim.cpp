@@ -64,12 +64,16 @@ std::vector<std::string> split(const std::string& text, char by) {
 }
 
 SANE_Status statusNamed(const std::string& name) {
-    static const std::map<std::string, SANE_Status> kNames = {
-        {"GOOD", SANE_STATUS_GOOD},       {"CANCELLED", SANE_STATUS_CANCELLED},
-        {"DEVICE_BUSY", SANE_STATUS_DEVICE_BUSY}, {"INVAL", SANE_STATUS_INVAL},
-        {"JAMMED", SANE_STATUS_JAMMED},   {"NO_DOCS", SANE_STATUS_NO_DOCS},
-        {"COVER_OPEN", SANE_STATUS_COVER_OPEN}, {"IO_ERROR", SANE_STATUS_IO_ERROR},
-        {"NO_MEM", SANE_STATUS_NO_MEM},   {"ACCESS_DENIED", SANE_STATUS_ACCESS_DENIED}};
+    static const std::map<std::string, SANE_Status> kNames = {{"GOOD", SANE_STATUS_GOOD},
+                                                              {"CANCELLED", SANE_STATUS_CANCELLED},
+                                                              {"DEVICE_BUSY", SANE_STATUS_DEVICE_BUSY},
+                                                              {"INVAL", SANE_STATUS_INVAL},
+                                                              {"JAMMED", SANE_STATUS_JAMMED},
+                                                              {"NO_DOCS", SANE_STATUS_NO_DOCS},
+                                                              {"COVER_OPEN", SANE_STATUS_COVER_OPEN},
+                                                              {"IO_ERROR", SANE_STATUS_IO_ERROR},
+                                                              {"NO_MEM", SANE_STATUS_NO_MEM},
+                                                              {"ACCESS_DENIED", SANE_STATUS_ACCESS_DENIED}};
     const auto it = kNames.find(name);
     return it != kNames.end() ? it->second : SANE_STATUS_INVAL;
 }
@@ -143,12 +147,14 @@ __attribute__((visibility("default"))) SANE_Status sane_read(SANE_Handle h, SANE
             return fault;
         }
     }
-    return next<SANE_Status (*)(SANE_Handle, SANE_Byte*, SANE_Int, SANE_Int*)>("sane_read")(h, data, most, length);
+    return next<SANE_Status (*)(SANE_Handle, SANE_Byte*, SANE_Int, SANE_Int*)>("sane_read")(h, data, most,
+                                                                                            length);
 }
 
-__attribute__((visibility("default"))) const SANE_Option_Descriptor* sane_get_option_descriptor(SANE_Handle h,
-                                                                                               SANE_Int option) {
-    const auto* d = next<const SANE_Option_Descriptor* (*)(SANE_Handle, SANE_Int)>("sane_get_option_descriptor")(h, option);
+__attribute__((visibility("default"))) const SANE_Option_Descriptor* sane_get_option_descriptor(
+    SANE_Handle h, SANE_Int option) {
+    const auto* d =
+        next<const SANE_Option_Descriptor* (*)(SANE_Handle, SANE_Int)>("sane_get_option_descriptor")(h, option);
     if (!isSource(d) || renamings().empty()) return d;
     // One renamed copy, kept for the run.
     static SANE_Option_Descriptor copy;
@@ -171,10 +177,12 @@ __attribute__((visibility("default"))) const SANE_Option_Descriptor* sane_get_op
 }
 
 __attribute__((visibility("default"))) SANE_Status sane_control_option(SANE_Handle h, SANE_Int option,
-                                                                       SANE_Action action, void* value, SANE_Int* info) {
+                                                                       SANE_Action action, void* value,
+                                                                       SANE_Int* info) {
     static const auto control =
         next<SANE_Status (*)(SANE_Handle, SANE_Int, SANE_Action, void*, SANE_Int*)>("sane_control_option");
-    const auto* d = next<const SANE_Option_Descriptor* (*)(SANE_Handle, SANE_Int)>("sane_get_option_descriptor")(h, option);
+    const auto* d =
+        next<const SANE_Option_Descriptor* (*)(SANE_Handle, SANE_Int)>("sane_get_option_descriptor")(h, option);
     if (!isSource(d) || renamings().empty() || value == nullptr) return control(h, option, action, value, info);
     std::vector<char> own(static_cast<std::size_t>(d->size) + 1, '\0');
     if (action == SANE_ACTION_SET_VALUE) {

@@ -90,7 +90,8 @@ inline std::size_t CountOf(const std::string& text, const std::string& what) {
 template <typename Case>
 std::string CaseName(const ::testing::TestParamInfo<Case>& param) {
     std::string name;
-    for (const char* p = param.param.name; *p; ++p) name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+    for (const char* p = param.param.name; *p; ++p)
+        name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
     return name;
 }
 

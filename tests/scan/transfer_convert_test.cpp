@@ -21,8 +21,8 @@ void put32(std::vector<std::uint8_t>& b, std::uint32_t v) {
 
 // A 40-byte header, then `extra` (colour table or masks), then rows.
 std::vector<std::uint8_t> Dib(int width, int height, int bits, std::uint32_t compression,
-                              const std::vector<std::uint8_t>& extra,
-                              const std::vector<std::uint8_t>& rows, std::uint32_t colours = 0) {
+                              const std::vector<std::uint8_t>& extra, const std::vector<std::uint8_t>& rows,
+                              std::uint32_t colours = 0) {
     std::vector<std::uint8_t> b;
     put32(b, 40);
     put32(b, static_cast<std::uint32_t>(width));
@@ -63,8 +63,8 @@ TEST(NativeDib, DepthsBecomeBlueGreenRed) {
     const std::vector<std::uint8_t> masks{0, 0xF8, 0, 0, 0xE0, 0x07, 0, 0, 0x1F, 0, 0, 0};  // 5-6-5
     const Row rows[] = {
         {"8-bit palette", Dib(1, 1, 8, 0, palette, {7, 0, 0, 0}), {10, 20, 30}},
-        {"4-bit palette", Dib(2, 1, 4, 0, std::vector<std::uint8_t>(palette.begin(), palette.begin() + 64),
-                              {0x70, 0, 0, 0}, 16),
+        {"4-bit palette",
+         Dib(2, 1, 4, 0, std::vector<std::uint8_t>(palette.begin(), palette.begin() + 64), {0x70, 0, 0, 0}, 16),
          {10, 20, 30}},
         {"16-bit 5-5-5", Dib(1, 1, 16, 0, {}, {0x00, 0x7C, 0, 0}), {0, 0, 255}},
         {"16-bit masks", Dib(1, 1, 16, 3, masks, {0x1F, 0x00, 0, 0}), {255, 0, 0}},
@@ -96,11 +96,13 @@ TEST(NativeDib, LyingOrStrangeHeadersAreRefusedBeforeAllocating) {
         {"zero width", Dib(0, 1, 24, 0, {}, {0, 0, 0, 0}), Status::BadHeader},
         {"run-length", Dib(1, 1, 8, 1, {}, {0, 0, 0, 0}), Status::Unsupported},
         {"odd depth", Dib(1, 1, 7, 0, {}, {0, 0, 0, 0}), Status::Unsupported},
-        {"header size beyond data", [] {
+        {"header size beyond data",
+         [] {
              auto d = Dib(1, 1, 24, 0, {}, {0, 0, 0, 0});
              d[0] = 200;
              return d;
-         }(), Status::BadHeader},
+         }(),
+         Status::BadHeader},
         {"colour count beyond data", Dib(1, 1, 8, 0, {}, {0, 0, 0, 0}, 200), Status::Truncated},
     };
     for (const Row& r : rows) {
@@ -133,7 +135,7 @@ TW_IMAGEMEMXFER Strip(std::uint32_t bytesPerRow, std::uint32_t columns, std::uin
 TEST(CopyBuffer, PlacesRowsAndClipsToThePage) {
     TIEBitmap page;
     ASSERT_TRUE(page.Allocate(4, 3, TIEPixelFormat::ie24RGB));
-    const std::vector<std::uint8_t> data{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 0, 0, 0, 0,
+    const std::vector<std::uint8_t> data{1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 0, 0, 0, 0,
                                          21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32, 0, 0, 0, 0};
     StripPlacement at;
     at.top = 2;

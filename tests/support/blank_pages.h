@@ -25,12 +25,25 @@ namespace pagimo::tools::test {
 using formats::TIEBitmap;
 using formats::TIEPixelFormat;
 
-enum class Content { White, PageNumber, Word, Notes, Signature, Line, Text, Dust, DarkEdge, WideEdge, TopShadow, FineNoise };
+enum class Content {
+    White,
+    PageNumber,
+    Word,
+    Notes,
+    Signature,
+    Line,
+    Text,
+    Dust,
+    DarkEdge,
+    WideEdge,
+    TopShadow,
+    FineNoise
+};
 
 inline const char* nameOf(Content c) {
     static constexpr std::array<const char*, 12> kNames = {
-        "white", "page number", "one word", "Notes:", "signature", "one line", "text",
-        "dust", "dark edge", "wide dark edge", "top shadow", "fine noise"};
+        "white", "page number", "one word",  "Notes:",         "signature",  "one line",
+        "text",  "dust",        "dark edge", "wide dark edge", "top shadow", "fine noise"};
     return kNames[static_cast<std::size_t>(c)];
 }
 
@@ -86,7 +99,10 @@ struct InkPlane {
     Colour ink;
     int noise;  // standard deviation of the scanner's noise, in levels
 
-    std::uint8_t& at(int x, int y) { return cover[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)]; }
+    std::uint8_t& at(int x, int y) {
+        return cover[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
+                     static_cast<std::size_t>(x)];
+    }
     void add(int x, int y, int amount) {
         if (x < 0 || y < 0 || x >= width || y >= height) return;
         std::uint8_t& c = at(x, y);
@@ -105,7 +121,8 @@ inline const TIEBitmap& mark(const std::string& name, int reduction) {
     if (!reduced.Empty()) return reduced;
     TIEBitmap full;
     formats::TIOParamsVals params;
-    app::LoadTiffPage(std::string(PAGIMO_SOURCE_DIR) + "/tests/tools/blank_marks/" + name + ".tif", full, params);
+    app::LoadTiffPage(std::string(PAGIMO_SOURCE_DIR) + "/tests/tools/blank_marks/" + name + ".tif", full,
+                      params);
     const int w = full.Width() / reduction, h = full.Height() / reduction;
     if (!reduced.Allocate(w, h, TIEPixelFormat::ie8g)) return reduced;
     for (int y = 0; y < h; ++y)
@@ -181,9 +198,12 @@ inline void addFineNoise(InkPlane& plane, const PageSize& size, std::mt19937& rn
 
 // A page of the size with no ink yet, printed in black, with a little scanner noise.
 inline InkPlane blankPlane(const PageSize& size) {
-    return {size.width, size.height,
-            std::vector<std::uint8_t>(static_cast<std::size_t>(size.width) * static_cast<std::size_t>(size.height)),
-            {20, 20, 24}, 3};
+    return {
+        size.width,
+        size.height,
+        std::vector<std::uint8_t>(static_cast<std::size_t>(size.width) * static_cast<std::size_t>(size.height)),
+        {20, 20, 24},
+        3};
 }
 
 inline InkPlane inkPlane(Content content, const PageSize& size, std::mt19937& rng) {
@@ -191,26 +211,29 @@ inline InkPlane inkPlane(Content content, const PageSize& size, std::mt19937& rn
     const int r = size.reduction;
     const int left = size.width * 12 / 100, top = size.height * 12 / 100;
     switch (content) {
-        case Content::White: break;
-        case Content::PageNumber: place(plane, mark("folio", r), size.width / 2, size.height * 955 / 1000, true); break;
-        case Content::Word: place(plane, mark("word", r), left, top); break;
-        case Content::Notes: place(plane, mark("notes", r), left, top); break;
-        case Content::Line: place(plane, mark("line", r), left, size.height * 15 / 100); break;
-        case Content::Text:  // lines 14 points apart down the page
-            for (int y = top; y < size.height * 88 / 100; y += size.height * 14 / 842) place(plane, mark("line", r), left, y);
-            break;
-        case Content::Signature:
-            plane.ink = {30, 40, 140};  // blue ballpoint
-            place(plane, mark("signature", r), size.width / 2, size.height * 72 / 100);
-            break;
-        case Content::Dust: addDust(plane, size, rng); break;
-        case Content::DarkEdge:
-            addLeftBand(plane, 3, 7, size, rng);
-            addBottomBand(plane, 3, size, rng);
-            break;
-        case Content::WideEdge: addLeftBand(plane, 6, 18, size, rng); break;
-        case Content::TopShadow: addTopShadow(plane, size); break;
-        case Content::FineNoise: addFineNoise(plane, size, rng); break;
+    case Content::White: break;
+    case Content::PageNumber:
+        place(plane, mark("folio", r), size.width / 2, size.height * 955 / 1000, true);
+        break;
+    case Content::Word: place(plane, mark("word", r), left, top); break;
+    case Content::Notes: place(plane, mark("notes", r), left, top); break;
+    case Content::Line: place(plane, mark("line", r), left, size.height * 15 / 100); break;
+    case Content::Text:  // lines 14 points apart down the page
+        for (int y = top; y < size.height * 88 / 100; y += size.height * 14 / 842)
+            place(plane, mark("line", r), left, y);
+        break;
+    case Content::Signature:
+        plane.ink = {30, 40, 140};  // blue ballpoint
+        place(plane, mark("signature", r), size.width / 2, size.height * 72 / 100);
+        break;
+    case Content::Dust: addDust(plane, size, rng); break;
+    case Content::DarkEdge:
+        addLeftBand(plane, 3, 7, size, rng);
+        addBottomBand(plane, 3, size, rng);
+        break;
+    case Content::WideEdge: addLeftBand(plane, 6, 18, size, rng); break;
+    case Content::TopShadow: addTopShadow(plane, size); break;
+    case Content::FineNoise: addFineNoise(plane, size, rng); break;
     }
     return plane;
 }
@@ -231,16 +254,20 @@ struct Channel {
     std::array<std::uint8_t, 1024> clamped;
 
     Channel(int paper, int ink) {
-        for (int c = 0; c < 256; ++c) level[static_cast<std::size_t>(c)] = paper + (ink - paper) * c / 255 + 384;
-        for (int v = 0; v < 1024; ++v) clamped[static_cast<std::size_t>(v)] = static_cast<std::uint8_t>(std::clamp(v - 384, 0, 255));
+        for (int c = 0; c < 256; ++c)
+            level[static_cast<std::size_t>(c)] = paper + (ink - paper) * c / 255 + 384;
+        for (int v = 0; v < 1024; ++v)
+            clamped[static_cast<std::size_t>(v)] = static_cast<std::uint8_t>(std::clamp(v - 384, 0, 255));
     }
 
     // Fills every `step`th byte of out with the channel of `width` pixels of cover; the
     // noise of pixel x is noise[(at + x) mod 65536]. Plain loops: the tests run unoptimised.
-    void row(const std::uint8_t* cover, int width, const int* noise, unsigned at, std::uint8_t* out, int step) const {
+    void row(const std::uint8_t* cover, int width, const int* noise, unsigned at, std::uint8_t* out,
+             int step) const {
         const int* l = level.data();
         const std::uint8_t* c = clamped.data();
-        for (int x = 0; x < width; ++x, out += step) *out = c[l[cover[x]] + noise[(at + static_cast<unsigned>(x)) & 0xFFFFu]];
+        for (int x = 0; x < width; ++x, out += step)
+            *out = c[l[cover[x]] + noise[(at + static_cast<unsigned>(x)) & 0xFFFFu]];
     }
 };
 
@@ -253,28 +280,34 @@ inline TIEBitmap scanned(const InkPlane& plane, const Paper& paper, TIEPixelForm
     const std::vector<int> noise = noiseTable(plane.noise, rng);
     const Colour p = paper.tone, i = plane.ink;
     const int inkLevel = formats::Luminance(i.red, i.green, i.blue);
-    const Channel grey(format == TIEPixelFormat::ie1g ? 255 : formats::Luminance(p.red, p.green, p.blue), inkLevel);
-    const std::array<Channel, 3> bgr = {Channel(p.blue, i.blue), Channel(p.green, i.green), Channel(p.red, i.red)};
+    const Channel grey(format == TIEPixelFormat::ie1g ? 255 : formats::Luminance(p.red, p.green, p.blue),
+                       inkLevel);
+    const std::array<Channel, 3> bgr = {Channel(p.blue, i.blue), Channel(p.green, i.green),
+                                        Channel(p.red, i.red)};
     std::vector<std::uint8_t> levels(static_cast<std::size_t>(plane.width));
     for (int y = 0; y < plane.height; ++y) {
         std::uint8_t* row = page.Row(y);
-        const std::uint8_t* cover = plane.cover.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(plane.width);
+        const std::uint8_t* cover = plane.cover.data() +
+                                    static_cast<std::size_t>(y) * static_cast<std::size_t>(plane.width);
         const auto at = static_cast<unsigned>(rng());
         if (format == TIEPixelFormat::ie24RGB) {
-            for (std::size_t c = 0; c < 3; ++c) bgr[c].row(cover, plane.width, noise.data(), at + 4099 * static_cast<unsigned>(c), row + c, 3);
+            for (std::size_t c = 0; c < 3; ++c)
+                bgr[c].row(cover, plane.width, noise.data(), at + 4099 * static_cast<unsigned>(c), row + c, 3);
         } else if (format == TIEPixelFormat::ie8g) {
             grey.row(cover, plane.width, noise.data(), at, row, 1);
         } else {
             grey.row(cover, plane.width, noise.data(), at, levels.data(), 1);
             std::fill_n(row, page.RowLength(), std::uint8_t{0xFF});
             for (int x = 0; x < plane.width; ++x)
-                if (levels[static_cast<std::size_t>(x)] < 128) row[x >> 3] = static_cast<std::uint8_t>(row[x >> 3] & ~(0x80u >> (x & 7)));
+                if (levels[static_cast<std::size_t>(x)] < 128)
+                    row[x >> 3] = static_cast<std::uint8_t>(row[x >> 3] & ~(0x80u >> (x & 7)));
         }
     }
     return page;
 }
 
-inline TIEBitmap scannedPage(Content content, const Paper& paper, TIEPixelFormat format, const PageSize& size, unsigned seed) {
+inline TIEBitmap scannedPage(Content content, const Paper& paper, TIEPixelFormat format, const PageSize& size,
+                             unsigned seed) {
     std::mt19937 rng(seed);
     return scanned(inkPlane(content, size, rng), paper, format, seed);
 }

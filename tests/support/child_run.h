@@ -21,8 +21,7 @@ struct ChildResult {
 
 // Runs body in a child process that an alarm ends after timeoutSeconds; the text it
 // returns comes back through a pipe.
-inline ChildResult RunInChild(const std::function<std::string()>& body,
-                              unsigned timeoutSeconds = 30) {
+inline ChildResult RunInChild(const std::function<std::string()>& body, unsigned timeoutSeconds = 30) {
     int fds[2];
     if (::pipe(fds) != 0) return {false, 0, "pipe failed"};
     const pid_t pid = ::fork();
@@ -45,7 +44,8 @@ inline ChildResult RunInChild(const std::function<std::string()>& body,
     ::close(fds[1]);
     ChildResult result;
     char buffer[4096];
-    for (ssize_t n; (n = ::read(fds[0], buffer, sizeof buffer)) > 0;) result.text.append(buffer, static_cast<std::size_t>(n));
+    for (ssize_t n; (n = ::read(fds[0], buffer, sizeof buffer)) > 0;)
+        result.text.append(buffer, static_cast<std::size_t>(n));
     ::close(fds[0]);
     int status = 0;
     if (pid < 0 || ::waitpid(pid, &status, 0) != pid) return {false, 0, "fork failed"};

@@ -32,8 +32,7 @@ inline bool runAs(const OtherUser& user, const std::string& script) {
     const pid_t pid = ::fork();
     if (pid < 0) return false;
     if (pid == 0) {
-        if (::setgroups(0, nullptr) != 0 || ::setgid(user.gid) != 0 || ::setuid(user.uid) != 0)
-            ::_exit(126);
+        if (::setgroups(0, nullptr) != 0 || ::setgid(user.gid) != 0 || ::setuid(user.uid) != 0) ::_exit(126);
         ::execl("/bin/sh", "sh", "-c", script.c_str(), static_cast<char*>(nullptr));
         ::_exit(127);
     }

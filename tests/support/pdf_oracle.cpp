@@ -55,8 +55,8 @@ std::vector<PageSize> PdfPageSizes(const std::string& pdfPath) {
     const ToolResult r = RunTool("pdfinfo -f 1 -l 100000 " + ShellQuote(pdfPath));
     std::vector<PageSize> sizes;
     static const std::regex line(R"(Page +\d+ size: +([0-9.]+) x ([0-9.]+) pts)");
-    for (auto it = std::sregex_iterator(r.output.begin(), r.output.end(), line);
-         it != std::sregex_iterator(); ++it) {
+    for (auto it = std::sregex_iterator(r.output.begin(), r.output.end(), line); it != std::sregex_iterator();
+         ++it) {
         sizes.push_back({std::stod((*it)[1]), std::stod((*it)[2])});
     }
     return sizes;
@@ -104,19 +104,17 @@ std::vector<TIEBitmap> PdfImages(const std::string& pdfPath, const std::string& 
 
 std::string RenderProblems(const std::string& pdfPath, const std::string& scratchDir) {
     const fs::path prefix = fs::path(scratchDir) / "render";
-    const ToolResult r =
-        RunTool("pdftoppm -r 9 " + ShellQuote(pdfPath) + " " + ShellQuote(prefix.string()));
+    const ToolResult r = RunTool("pdftoppm -r 9 " + ShellQuote(pdfPath) + " " + ShellQuote(prefix.string()));
     if (r.status == 0 && r.output.empty()) return {};
     return "pdftoppm status " + std::to_string(r.status) + ": " + r.output;
 }
 
-std::vector<std::string> RenderedPages(const std::string& pdfPath, int dpi,
-                                       const std::string& scratchDir) {
+std::vector<std::string> RenderedPages(const std::string& pdfPath, int dpi, const std::string& scratchDir) {
     const fs::path dir = fs::path(scratchDir) / "pages";
     fs::remove_all(dir);
     fs::create_directories(dir);
-    const ToolResult r = RunTool("pdftoppm -gray -r " + std::to_string(dpi) + " " + ShellQuote(pdfPath) +
-                                 " " + ShellQuote((dir / "page").string()));
+    const ToolResult r = RunTool("pdftoppm -gray -r " + std::to_string(dpi) + " " + ShellQuote(pdfPath) + " " +
+                                 ShellQuote((dir / "page").string()));
     if (r.status != 0) return {};
     std::vector<fs::path> files;
     for (const auto& entry : fs::directory_iterator(dir)) files.push_back(entry.path());
@@ -132,9 +130,8 @@ std::vector<std::string> RenderedPages(const std::string& pdfPath, int dpi,
 namespace {
 
 TIEBitmap AsGreyIfBilevel(const TIEBitmap& bitmap) {
-    return bitmap.PixelFormat() == TIEPixelFormat::ie1g
-               ? formats::ConvertedCopy(bitmap, TIEPixelFormat::ie8g)
-               : bitmap;
+    return bitmap.PixelFormat() == TIEPixelFormat::ie1g ? formats::ConvertedCopy(bitmap, TIEPixelFormat::ie8g)
+                                                        : bitmap;
 }
 
 // Absolute differences of every sample of two same-size bitmaps (ie1g taken as ie8g);
@@ -142,8 +139,7 @@ TIEBitmap AsGreyIfBilevel(const TIEBitmap& bitmap) {
 std::vector<int> SampleDifferences(const TIEBitmap& first, const TIEBitmap& second) {
     const TIEBitmap a = AsGreyIfBilevel(first);
     const TIEBitmap b = AsGreyIfBilevel(second);
-    if (a.PixelFormat() != b.PixelFormat() || a.Width() != b.Width() ||
-        a.Height() != b.Height() || a.Empty()) {
+    if (a.PixelFormat() != b.PixelFormat() || a.Width() != b.Width() || a.Height() != b.Height() || a.Empty()) {
         return {};
     }
     const auto samples = static_cast<std::size_t>(a.Width() * a.ChannelCount());

@@ -34,8 +34,7 @@ std::vector<PageSize> PdfPageSizes(const std::string& pdfPath);
 // Every image of the file as "pdfimages -png" extracts it, in file order: grey images
 // (bilevel ones as 0 and 255) as ie8g, colour images as ie24RGB. scratchDir receives
 // the files.
-std::vector<formats::TIEBitmap> PdfImages(const std::string& pdfPath,
-                                          const std::string& scratchDir);
+std::vector<formats::TIEBitmap> PdfImages(const std::string& pdfPath, const std::string& scratchDir);
 
 // Empty when pdftoppm renders every page at low resolution with exit status 0 and no
 // message, else its output.
@@ -43,8 +42,7 @@ std::string RenderProblems(const std::string& pdfPath, const std::string& scratc
 
 // Every page as "pdftoppm -gray" renders it at dpi, in page order: the bytes of each PGM
 // file; empty when pdftoppm fails. scratchDir receives the files.
-std::vector<std::string> RenderedPages(const std::string& pdfPath, int dpi,
-                                       const std::string& scratchDir);
+std::vector<std::string> RenderedPages(const std::string& pdfPath, int dpi, const std::string& scratchDir);
 
 // Largest absolute difference between two bitmaps' samples of the same size; an ie1g
 // bitmap is compared as ie8g (0 and 255). -1 when formats or sizes differ.

@@ -68,9 +68,11 @@ inline Samples ReadPnm(const std::string& path, bool padded = false) {
     for (std::size_t y = 0; y < static_cast<std::size_t>(s.height); ++y) {
         const std::uint8_t* row = data.data() + y * stride;
         if (s.kind == 1) {
-            for (std::size_t x = 0; x < w; ++x) s.values.push_back((row[x / 8] >> (7 - x % 8) & 1) == 0 ? 1 : 0);
+            for (std::size_t x = 0; x < w; ++x)
+                s.values.push_back((row[x / 8] >> (7 - x % 8) & 1) == 0 ? 1 : 0);
         } else {
-            for (std::size_t i = 0; i < w * channels; ++i) s.values.push_back(row[i * sampleBytes]);  // big-endian
+            for (std::size_t i = 0; i < w * channels; ++i)
+                s.values.push_back(row[i * sampleBytes]);  // big-endian
         }
     }
     return s;
@@ -128,9 +130,7 @@ public:
         Write(settings);
         setenv("SANE_CONFIG_DIR", m_dir.c_str(), 1);
     }
-    ~SaneTestConfig() {
-        unsetenv("SANE_CONFIG_DIR");
-    }
+    ~SaneTestConfig() { unsetenv("SANE_CONFIG_DIR"); }
     SaneTestConfig(const SaneTestConfig&) = delete;
     SaneTestConfig& operator=(const SaneTestConfig&) = delete;
 
@@ -160,7 +160,8 @@ public:
     // backend's threads in it are cancelled only at cancellation points (see
     // deferred_cancel.cpp): scanimage hangs on the backend's race too.
     int Scanimage(const std::string& arguments, const std::string& path) const {
-        return pagimo::testing::RunTool(Environment() + " LD_PRELOAD=" + pagimo::testing::ShellQuote(PAGIMO_SANE_TEST_SHIM) +
+        return pagimo::testing::RunTool(Environment() +
+                                        " LD_PRELOAD=" + pagimo::testing::ShellQuote(PAGIMO_SANE_TEST_SHIM) +
                                         " scanimage --format=pnm " + arguments + " > " +
                                         pagimo::testing::ShellQuote(path) + " 2>/dev/null")
             .status;

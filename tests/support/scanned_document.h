@@ -52,7 +52,8 @@ inline formats::TIEBitmap textPage(int index) {
     QString body;
     for (int p = 0; p < paragraphs; ++p) {
         const int length = 40 + static_cast<int>(rng() % 80);
-        for (int w = 0; w < length; ++w) body += words[static_cast<int>(rng() % static_cast<unsigned>(words.size()))] + " ";
+        for (int w = 0; w < length; ++w)
+            body += words[static_cast<int>(rng() % static_cast<unsigned>(words.size()))] + " ";
         body += "\n\n";
     }
     return assets::toBilevel(assets::renderTextPage("Page " + QString::number(index + 1), body));
@@ -64,11 +65,11 @@ inline formats::TIEBitmap blankPage(int kind, std::mt19937& rng) {
     if (!page.Allocate(2480, 3507, formats::TIEPixelFormat::ie1g)) return page;
     std::fill(page.Pixels().begin(), page.Pixels().end(), std::uint8_t{0xFF});
     switch (kind % 5) {
-        case 1: addSpecks(page, 300, rng); break;
-        case 2: addScannerEdges(page, rng); break;
-        case 3: addScannerEdges(page, rng), addSpecks(page, 500, rng); break;
-        case 4: addSpecks(page, 1200, rng); break;
-        default: break;
+    case 1: addSpecks(page, 300, rng); break;
+    case 2: addScannerEdges(page, rng); break;
+    case 3: addScannerEdges(page, rng), addSpecks(page, 500, rng); break;
+    case 4: addSpecks(page, 1200, rng); break;
+    default: break;
     }
     return page;
 }

@@ -24,8 +24,7 @@ void openFolders(const fs::path& root) {
         std::error_code ec;
         fs::permissions(folder, fs::perms::owner_all, fs::perm_options::add, ec);
         for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
-            if (it->symlink_status(ec).type() == fs::file_type::directory)
-                pending.push_back(it->path());
+            if (it->symlink_status(ec).type() == fs::file_type::directory) pending.push_back(it->path());
     }
 }
 

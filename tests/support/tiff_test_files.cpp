@@ -63,8 +63,7 @@ std::uint8_t PaletteRed(int i) { return static_cast<std::uint8_t>(i * 7); }
 std::uint8_t PaletteGreen(int i) { return static_cast<std::uint8_t>(255 - i); }
 std::uint8_t PaletteBlue(int i) { return static_cast<std::uint8_t>(i * 3 + 10); }
 
-void WriteSource(const std::string& path, const Source& s, std::uint16_t compression,
-                 bool centimetres) {
+void WriteSource(const std::string& path, const Source& s, std::uint16_t compression, bool centimetres) {
     TIFFSetWarningHandler(nullptr);
     TIFF* tif = TIFFOpen(path.c_str(), "w");
     if (!tif) throw std::runtime_error("cannot write " + path);
@@ -105,7 +104,7 @@ bool WithinMemory(const std::function<bool()>& check, std::uint64_t limitBytes) 
     if (child < 0) return false;
     if (child == 0) {
 #if !defined(__SANITIZE_ADDRESS__)
-        const struct rlimit limit {limitBytes, limitBytes};
+        const struct rlimit limit { limitBytes, limitBytes };
         ::setrlimit(RLIMIT_AS, &limit);
 #else
         (void)limitBytes;
@@ -141,8 +140,8 @@ std::vector<std::uint32_t> LibtiffRgba(const std::string& path, int directory) {
     if (!tif) return {};
     std::vector<std::uint32_t> raster;
     std::uint32_t w = 0, h = 0;
-    if (TIFFSetDirectory(tif, static_cast<tdir_t>(directory)) &&
-        TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &w) && TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &h)) {
+    if (TIFFSetDirectory(tif, static_cast<tdir_t>(directory)) && TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &w) &&
+        TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &h)) {
         raster.resize(std::size_t{w} * h);
         if (!TIFFReadRGBAImageOriented(tif, w, h, raster.data(), ORIENTATION_TOPLEFT, 0)) raster.clear();
     }
@@ -221,8 +220,10 @@ std::uint32_t FileBuilder::directory(const std::vector<Entry>& entries) {
         const Entry& e = entries[i];
         FileBuilder scratch(m_little);
         scratch.m_bytes.clear();
-        if (e.type == 3) for (auto v : e.values) scratch.append16(v);
-        else if (e.type == 4) for (auto v : e.values) scratch.append32(v);
+        if (e.type == 3)
+            for (auto v : e.values) scratch.append16(v);
+        else if (e.type == 4)
+            for (auto v : e.values) scratch.append32(v);
         else scratch.m_bytes = e.bytes;
         values[i] = scratch.m_bytes;
         if (values[i].size() > 4) {
@@ -280,19 +281,13 @@ void FileBuilder::setFirst(std::uint32_t offset) {
     m_haveFirst = true;
 }
 
-std::vector<FileBuilder::Entry> PageEntries(std::uint32_t width, std::uint32_t height,
-                                            std::uint32_t bits, std::uint32_t stripOffset,
-                                            std::uint32_t stripBytes, std::uint32_t compression) {
+std::vector<FileBuilder::Entry> PageEntries(std::uint32_t width, std::uint32_t height, std::uint32_t bits,
+                                            std::uint32_t stripOffset, std::uint32_t stripBytes,
+                                            std::uint32_t compression) {
     return {
-        {256, 4, {width}, {}},
-        {257, 4, {height}, {}},
-        {258, 3, {bits}, {}},
-        {259, 3, {compression}, {}},
-        {262, 3, {1}, {}},
-        {273, 4, {stripOffset}, {}},
-        {277, 3, {1}, {}},
-        {278, 4, {height}, {}},
-        {279, 4, {stripBytes}, {}},
+        {256, 4, {width}, {}},       {257, 4, {height}, {}}, {258, 3, {bits}, {}},
+        {259, 3, {compression}, {}}, {262, 3, {1}, {}},      {273, 4, {stripOffset}, {}},
+        {277, 3, {1}, {}},           {278, 4, {height}, {}}, {279, 4, {stripBytes}, {}},
     };
 }
 
@@ -304,13 +299,17 @@ constexpr std::uint16_t kShort = 3, kLong = 4, kUndefined = 7;
 
 // The entries of a one-strip page (little-endian inline values).
 std::vector<Raw> rawPage(std::uint32_t width, std::uint32_t height, std::uint32_t samples,
-                         std::uint32_t compression, std::uint32_t photometric,
-                         std::uint32_t stripOffset, std::uint32_t stripBytes) {
-    return {{256, kLong, 1, width},         {257, kLong, 1, height},
+                         std::uint32_t compression, std::uint32_t photometric, std::uint32_t stripOffset,
+                         std::uint32_t stripBytes) {
+    return {{256, kLong, 1, width},
+            {257, kLong, 1, height},
             {258, kShort, 1, samples == 1 && photometric == 0 ? 1u : 8u},
-            {259, kShort, 1, compression},  {262, kShort, 1, photometric},
-            {273, kLong, 1, stripOffset},   {277, kShort, 1, samples},
-            {278, kLong, 1, height},        {279, kLong, 1, stripBytes}};
+            {259, kShort, 1, compression},
+            {262, kShort, 1, photometric},
+            {273, kLong, 1, stripOffset},
+            {277, kShort, 1, samples},
+            {278, kLong, 1, height},
+            {279, kLong, 1, stripBytes}};
 }
 
 void patch32(std::vector<std::uint8_t>& bytes, std::size_t at, std::uint32_t v) {

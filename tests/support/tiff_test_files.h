@@ -96,9 +96,8 @@ private:
 };
 
 // Entries of a bilevel or grey page of width x height with one uncompressed strip.
-std::vector<FileBuilder::Entry> PageEntries(std::uint32_t width, std::uint32_t height,
-                                            std::uint32_t bits, std::uint32_t stripOffset,
-                                            std::uint32_t stripBytes,
+std::vector<FileBuilder::Entry> PageEntries(std::uint32_t width, std::uint32_t height, std::uint32_t bits,
+                                            std::uint32_t stripOffset, std::uint32_t stripBytes,
                                             std::uint32_t compression = 1);
 
 // Crafted files that once cost far more memory or time than their size: each must be
@@ -110,8 +109,7 @@ std::vector<FileBuilder::Entry> PageEntries(std::uint32_t width, std::uint32_t h
 std::vector<std::uint8_t> ExifEntriesCoveringTheFile(std::uint32_t entries = 8000);
 // `pages` 1 x 1 pages whose XMP, IPTC, annotation and ICC tags all point at one shared
 // block of blockBytes (3000 pages of 256 KB: 740 KB, 3 GB of copies).
-std::vector<std::uint8_t> PagesSharingMetadata(std::uint32_t pages = 3000,
-                                               std::uint32_t blockBytes = 1u << 18);
+std::vector<std::uint8_t> PagesSharingMetadata(std::uint32_t pages = 3000, std::uint32_t blockBytes = 1u << 18);
 // A 16384 x 16384 Deflate RGB page of 16384 one-row strips over 48 KB of data: byte
 // counts 0 (each strip runs to the end of the file) or overlapping strips (180 KB, 805
 // MB page).

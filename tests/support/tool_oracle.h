@@ -32,9 +32,7 @@ inline bool toolAvailable(const char* path) { return std::filesystem::exists(pat
 
 // Runs a command line built by the test from fixed text and paths inside a TempFolder
 // (no user input); true when it exits with status 0.
-inline bool run(const std::string& command) {
-    return std::system((command + " >/dev/null 2>&1").c_str()) == 0;
-}
+inline bool run(const std::string& command) { return std::system((command + " >/dev/null 2>&1").c_str()) == 0; }
 
 inline std::vector<std::uint8_t> readBytes(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -43,8 +41,7 @@ inline std::vector<std::uint8_t> readBytes(const std::string& path) {
 
 inline void writeBytes(const std::string& path, const std::vector<std::uint8_t>& bytes) {
     std::ofstream out(path, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes.data()),
-              static_cast<std::streamsize>(bytes.size()));
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
 // A decoded binary PGM (P5) or PPM (P6): samples row by row, red-green-blue order.
@@ -56,7 +53,8 @@ struct NetpbmImage {
     std::vector<int> samples;
     int at(int x, int y, int c) const {
         return samples[(static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
-                        static_cast<std::size_t>(x)) * static_cast<std::size_t>(channels) +
+                        static_cast<std::size_t>(x)) *
+                           static_cast<std::size_t>(channels) +
                        static_cast<std::size_t>(c)];
     }
 };
@@ -76,15 +74,13 @@ inline std::optional<NetpbmImage> readNetpbm(const std::string& path) {
     };
     std::string magic;
     NetpbmImage image;
-    if (!(in >> magic) || !skipComments() || !(in >> image.width) || !skipComments() ||
-        !(in >> image.height) || !skipComments() || !(in >> image.maxval))
+    if (!(in >> magic) || !skipComments() || !(in >> image.width) || !skipComments() || !(in >> image.height) ||
+        !skipComments() || !(in >> image.maxval))
         return std::nullopt;
-    if ((magic != "P5" && magic != "P6") || image.width <= 0 || image.height <= 0)
-        return std::nullopt;
+    if ((magic != "P5" && magic != "P6") || image.width <= 0 || image.height <= 0) return std::nullopt;
     in.get();
     image.channels = magic == "P5" ? 1 : 3;
-    const std::size_t count = static_cast<std::size_t>(image.width) *
-                              static_cast<std::size_t>(image.height) *
+    const std::size_t count = static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height) *
                               static_cast<std::size_t>(image.channels);
     image.samples.resize(count);
     for (auto& s : image.samples) {

@@ -41,7 +41,8 @@ TEST_F(PlixTest, RemoveBlankPagesFromAScannedDocumentKeepsEveryTextPage) {
     click("Button8");
     EXPECT_EQ(m_messages, (std::vector<QString>{"Removed 5 Page(s)"}));
     ASSERT_EQ(m_form->Mview()->ImageCount(), 20);
-    for (int i = 0; i < 20; ++i) EXPECT_TRUE(ocr::test::samePixels(pageBitmap(i), text[static_cast<std::size_t>(i)])) << i;
+    for (int i = 0; i < 20; ++i)
+        EXPECT_TRUE(ocr::test::samePixels(pageBitmap(i), text[static_cast<std::size_t>(i)])) << i;
     click("BitBtn1");
     const std::vector<TiffinfoPage> written = tiffinfoPages(m_document);
     ASSERT_EQ(written.size(), 20u);

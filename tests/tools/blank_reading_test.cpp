@@ -28,9 +28,9 @@ struct Case {
 // colour pages also on grey and yellow paper.
 std::vector<Case> casesFor(TIEPixelFormat format) {
     std::vector<Case> cases;
-    for (const Content c : {Content::White, Content::PageNumber, Content::Word, Content::Notes, Content::Signature,
-                            Content::Line, Content::Text, Content::Dust, Content::DarkEdge, Content::TopShadow,
-                            Content::FineNoise})
+    for (const Content c :
+         {Content::White, Content::PageNumber, Content::Word, Content::Notes, Content::Signature, Content::Line,
+          Content::Text, Content::Dust, Content::DarkEdge, Content::TopShadow, Content::FineNoise})
         cases.push_back({c, &kWhitePaper});
     if (format == TIEPixelFormat::ie1g) return cases;
     cases.push_back({Content::WideEdge, &kWhitePaper});
@@ -55,9 +55,9 @@ TEST_P(BlankTable, NoPageWithContentIsBlankAndEveryBlankPageIs) {
             ASSERT_FALSE(page.Empty());
             const BlankReading r = readBlank(page, paramsFor(size));
             char line[160];
-            std::snprintf(line, sizeof line, "%-11s %-8s %-7s %-15s %8d %9d %-5s %7s\n", size.name, nameOf(format),
-                          c.paper->name, nameOf(c.content), r.coverage, r.threshold, r.blank ? "yes" : "no",
-                          print ? std::to_string(inkCoverage(page)).c_str() : "");
+            std::snprintf(line, sizeof line, "%-11s %-8s %-7s %-15s %8d %9d %-5s %7s\n", size.name,
+                          nameOf(format), c.paper->name, nameOf(c.content), r.coverage, r.threshold,
+                          r.blank ? "yes" : "no", print ? std::to_string(inkCoverage(page)).c_str() : "");
             table += line;
             EXPECT_EQ(r.blank, !holdsContent(c.content)) << line;
             if (r.blank) {
@@ -69,7 +69,8 @@ TEST_P(BlankTable, NoPageWithContentIsBlankAndEveryBlankPageIs) {
 
 INSTANTIATE_TEST_SUITE_P(Sizes, BlankTable, ::testing::ValuesIn(kPageSizes), [](const auto& param) {
     std::string name;
-    for (const char ch : std::string(param.param.name)) name += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
+    for (const char ch : std::string(param.param.name))
+        name += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
     return name;
 });
 
@@ -90,8 +91,9 @@ TEST(BlankReading, AnA4PageAt300DpiReadsAsToday) {
         inkBytes(pages.back().bitmap, inked);
     }
     pages.push_back({"margins", whitePage(), true});
-    for (const auto& [x0, y0, x1, y1] : {std::array{0, 0, kA4Width, 60}, std::array{0, kA4Height - 119, kA4Width, kA4Height},
-                                         std::array{0, 0, 120, kA4Height}, std::array{kA4Width - 232, 0, kA4Width, kA4Height}})
+    for (const auto& [x0, y0, x1, y1] :
+         {std::array{0, 0, kA4Width, 60}, std::array{0, kA4Height - 119, kA4Width, kA4Height},
+          std::array{0, 0, 120, kA4Height}, std::array{kA4Width - 232, 0, kA4Width, kA4Height}})
         blacken(pages.back().bitmap, x0, y0, x1, y1);
     pages.push_back({"two rows across", whitePage(), false});
     blacken(pages.back().bitmap, 0, 61, kA4Width, 63);
@@ -119,21 +121,24 @@ TEST(BlankReading, TheFigureAndTheThresholdMeanTheSameOnEveryPage) {
         int width, height, dpiX, dpiY, threshold;
     } pages[] = {
         {1654, 2339, 200, 200, 2000}, {4960, 7016, 600, 600, 2000},  // A4
-        {3508, 4961, 300, 300, 1000},                                 // A3
-        {1728, 1143, 204, 98, 2000},                                  // A4 fax page
-        {1748, 2480, 300, 300, 2074},                                 // A5, read as Letter
-        {496, 351, 300, 300, 2078},  {496, 351, 72, 72, 2078},        // small, whatever the resolution
+        {3508, 4961, 300, 300, 1000},                                // A3
+        {1728, 1143, 204, 98, 2000},                                 // A4 fax page
+        {1748, 2480, 300, 300, 2074},                                // A5, read as Letter
+        {496, 351, 300, 300, 2078},   {496, 351, 72, 72, 2078},      // small, whatever the resolution
     };
     for (const auto& p : pages) {
         formats::TIOParamsVals params;
         params.DpiX = p.dpiX, params.DpiY = p.dpiY;
-        EXPECT_NEAR(readBlank(whitePage(p.width, p.height), params).threshold, p.threshold, p.threshold * 3 / 100)
+        EXPECT_NEAR(readBlank(whitePage(p.width, p.height), params).threshold, p.threshold,
+                    p.threshold * 3 / 100)
             << p.width << " x " << p.height;
     }
     for (const Content c : {Content::Line, Content::Text}) {
-        const int at300 = readBlank(scannedPage(c, kWhitePaper, TIEPixelFormat::ie1g, kA4, 5), paramsFor(kA4)).coverage;
+        const int at300 =
+            readBlank(scannedPage(c, kWhitePaper, TIEPixelFormat::ie1g, kA4, 5), paramsFor(kA4)).coverage;
         for (const PageSize& size : {kPageSizes[0], kPageSizes[2]}) {
-            const int figure = readBlank(scannedPage(c, kWhitePaper, TIEPixelFormat::ie1g, size, 5), paramsFor(size)).coverage;
+            const int figure =
+                readBlank(scannedPage(c, kWhitePaper, TIEPixelFormat::ie1g, size, 5), paramsFor(size)).coverage;
             EXPECT_NEAR(figure, at300, at300 / 10) << nameOf(c) << " " << size.name;
         }
     }
@@ -185,7 +190,8 @@ TEST(BlankReading, OnlyAPageNumberInTheTopOrBottomTwelfthIsNoWriting) {
         {"signature in the foot", {{"signature", 1200, 3250}}, false},
         {"two numbers side by side", {{"folio", 1000, 3350}, {"folio", 1300, 3350}}, false},
     };
-    for (const auto& page : pages) EXPECT_EQ(readBlank(pageWith(page.marks), paramsFor(kA4)).blank, page.blank) << page.name;
+    for (const auto& page : pages)
+        EXPECT_EQ(readBlank(pageWith(page.marks), paramsFor(kA4)).blank, page.blank) << page.name;
 }
 
 TEST(BlankReading, LoneSmallMarksAreNoWritingButMarksSideBySideAre) {
@@ -244,14 +250,18 @@ TEST(BlankReading, PaperIsJudgedByItsOwnTone) {
     };
     // Paper of any light tone, even a noisy one, is blank; a page with no paper lighter
     // than 96 is judged against white and kept.
-    for (const int level : {250, 200, 140, 100}) EXPECT_TRUE(readBlank(uniform(level, 3), paramsFor(kPageSizes[0])).blank) << level;
+    for (const int level : {250, 200, 140, 100})
+        EXPECT_TRUE(readBlank(uniform(level, 3), paramsFor(kPageSizes[0])).blank) << level;
     EXPECT_TRUE(readBlank(uniform(180, 20), paramsFor(kPageSizes[0])).blank);
-    for (const int level : {80, 30}) EXPECT_FALSE(readBlank(uniform(level, 3), paramsFor(kPageSizes[0])).blank) << level;
+    for (const int level : {80, 30})
+        EXPECT_FALSE(readBlank(uniform(level, 3), paramsFor(kPageSizes[0])).blank) << level;
     // Isolated specks do not count: 8000 single dark pixels on grey paper.
     InkPlane specks = blankPlane(kA4);
     std::mt19937 rng(5);
-    for (int i = 0; i < 8000; ++i) specks.add(static_cast<int>(rng() % 2480), static_cast<int>(rng() % 3508), 255);
-    const BlankReading speckled = readBlank(scanned(specks, kGreyPaper, TIEPixelFormat::ie8g, 4), paramsFor(kA4));
+    for (int i = 0; i < 8000; ++i)
+        specks.add(static_cast<int>(rng() % 2480), static_cast<int>(rng() % 3508), 255);
+    const BlankReading speckled = readBlank(scanned(specks, kGreyPaper, TIEPixelFormat::ie8g, 4),
+                                            paramsFor(kA4));
     EXPECT_EQ(speckled.coverage, 0);
     EXPECT_TRUE(speckled.blank);
     // A word in pale ink (116 levels below the paper) on grey paper is writing.
@@ -264,8 +274,9 @@ TEST(BlankReading, PaperIsJudgedByItsOwnTone) {
 TEST(BlankReading, EveryPixelFormatIsRead) {
     const TIEBitmap word = scannedPage(Content::Word, kWhitePaper, TIEPixelFormat::ie24RGB, kPageSizes[3], 2);
     const TIEBitmap blank = scannedPage(Content::Dust, kWhitePaper, TIEPixelFormat::ie24RGB, kPageSizes[3], 2);
-    for (const TIEPixelFormat f : {TIEPixelFormat::ie8p, TIEPixelFormat::ie16g, TIEPixelFormat::ie32f, TIEPixelFormat::ieCMYK,
-                                   TIEPixelFormat::ieRGB48, TIEPixelFormat::ieCIELab, TIEPixelFormat::ie32RGB}) {
+    for (const TIEPixelFormat f :
+         {TIEPixelFormat::ie8p, TIEPixelFormat::ie16g, TIEPixelFormat::ie32f, TIEPixelFormat::ieCMYK,
+          TIEPixelFormat::ieRGB48, TIEPixelFormat::ieCIELab, TIEPixelFormat::ie32RGB}) {
         const TIEBitmap w = formats::ConvertedCopy(word, f), b = formats::ConvertedCopy(blank, f);
         ASSERT_FALSE(w.Empty() || b.Empty()) << static_cast<int>(f);
         EXPECT_FALSE(readBlank(w, paramsFor(kPageSizes[3])).blank) << static_cast<int>(f);
@@ -282,14 +293,16 @@ TEST(BlankReading, OddPagesAndParametersAreReadWithoutFailing) {
     EXPECT_FALSE(readBlank(halftone, paramsFor(kA4)).blank);
     const struct {
         int width, height, dpiX, dpiY;
-    } pages[] = {{1, 1, 300, 300}, {8, 43, 300, 300}, {20000, 3, 300, 300}, {3, 20000, 300, 300}, {2480, 3508, 0, 0},
-                 {2480, 3508, -5, 300}, {2480, 3508, 1, 1}, {2480, 3508, 1, 100000}, {2480, 3508, 100000, 100000}};
+    } pages[] = {{1, 1, 300, 300},     {8, 43, 300, 300},       {20000, 3, 300, 300},
+                 {3, 20000, 300, 300}, {2480, 3508, 0, 0},      {2480, 3508, -5, 300},
+                 {2480, 3508, 1, 1},   {2480, 3508, 1, 100000}, {2480, 3508, 100000, 100000}};
     for (const auto& p : pages) {
         formats::TIOParamsVals params;
         params.DpiX = p.dpiX, params.DpiY = p.dpiY;
         for (const TIEPixelFormat f : {TIEPixelFormat::ie1g, TIEPixelFormat::ie8g, TIEPixelFormat::ie24RGB}) {
             TIEBitmap page = whitePage(p.width, p.height, f);
-            EXPECT_TRUE(readBlank(page, params).blank) << p.width << " x " << p.height << " at " << p.dpiX << " x " << p.dpiY;
+            EXPECT_TRUE(readBlank(page, params).blank)
+                << p.width << " x " << p.height << " at " << p.dpiX << " x " << p.dpiY;
             // A black page is never blank, unless too thin to have a window at all.
             blacken(page, 0, 0, p.width, p.height);
             const BlankReading r = readBlank(page, params);

@@ -29,8 +29,9 @@ TEST(DocumentSize, TheDecodedPagesOfADocument) {
         checkDocumentFits(path, decoded - 1);
         ADD_FAILURE() << "a document over the budget was accepted";
     } catch (const Error& refused) {
-        EXPECT_EQ(std::string(refused.what()), "Cannot open file \"" + path +
-                                                    "\". The document needs 2 MB of memory, more than the 2 MB it may take.");
+        EXPECT_EQ(std::string(refused.what()),
+                  "Cannot open file \"" + path +
+                      "\". The document needs 2 MB of memory, more than the 2 MB it may take.");
     }
 }
 

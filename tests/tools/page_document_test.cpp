@@ -43,13 +43,33 @@ TEST(PageDocument, EachCommandIsOneStepUndoAndRedoWalkWithItsSelection) {
         std::vector<int> order;
         PageSelection selection;
     } steps[] = {
-        {"Move Pages", [](PageDocument& d) { movePages(d, {3, 4}, 1); }, {1, 4, 5, 2, 3, 6}, {{1, 2}, 1}},
-        {"Delete Pages", [](PageDocument& d) { removePages(d, {0, 2}); }, {4, 2, 3, 6}, PageSelection::one(0)},
-        {"Duplicate Pages", [](PageDocument& d) { duplicatePages(d, {0, 3}); }, {4, 4, 2, 3, 6, 6}, {{1, 5}, 1}},
+        {"Move Pages",
+         [](PageDocument& d) {
+             movePages(d, {3, 4}, 1);
+         },
+         {1, 4, 5, 2, 3, 6},
+         {{1, 2}, 1}},
+        {"Delete Pages",
+         [](PageDocument& d) {
+             removePages(d, {0, 2});
+         },
+         {4, 2, 3, 6},
+         PageSelection::one(0)},
+        {"Duplicate Pages",
+         [](PageDocument& d) {
+             duplicatePages(d, {0, 3});
+         },
+         {4, 4, 2, 3, 6, 6},
+         {{1, 5}, 1}},
         {"Rotate", [](PageDocument& d) { turnPages(d, {2}, 3); }, {4, 4, 2, 3, 6, 6}, {{1, 5}, 1}},
-        {"Insert Pages", [](PageDocument& d) { insertPages(d, {tagged(1).Page(0)}, 6); }, {4, 4, 2, 3, 6, 6, 1},
+        {"Insert Pages",
+         [](PageDocument& d) { insertPages(d, {tagged(1).Page(0)}, 6); },
+         {4, 4, 2, 3, 6, 6, 1},
          PageSelection::one(6)},
-        {"Delete Pages", [](PageDocument& d) { removePages(d, {6}); }, {4, 4, 2, 3, 6, 6}, PageSelection::one(5)},
+        {"Delete Pages",
+         [](PageDocument& d) { removePages(d, {6}); },
+         {4, 4, 2, 3, 6, 6},
+         PageSelection::one(5)},
         {"Interleave", [](PageDocument& d) { interleavePages(d); }, {4, 6, 4, 6, 2, 3}, PageSelection::one(0)},
         {"Undo all Changes", [](PageDocument& d) { d.UndoAll(); }, {1, 2, 3, 4, 5, 6}, PageSelection::one(0)},
     };
@@ -114,14 +134,41 @@ TEST(PageDocument, ChangedPagesCountWhatADiscardWouldLose) {
         {"nothing", [](PageDocument&) {}, 0},
         {"one page moved to the front", [](PageDocument& d) { movePages(d, {7}, 0); }, 1},
         {"two pages exchanged", [](PageDocument& d) { movePages(d, {0}, 2); }, 1},
-        {"the order reversed", [](PageDocument& d) { for (int i = 1; i < 8; ++i) movePages(d, {i}, 0); }, 7},
-        {"three pages turned", [](PageDocument& d) { turnPages(d, {1, 2, 5}, 1); }, 3},
-        {"a page turned and moved", [](PageDocument& d) { turnPages(d, {1}, 1); movePages(d, {1}, 8); }, 1},
-        {"a page turned there and back", [](PageDocument& d) { turnPages(d, {1}, 1); turnPages(d, {1}, 3); }, 0},
-        {"two pages deleted", [](PageDocument& d) { removePages(d, {0, 4}); }, 2},
+        {"the order reversed",
+         [](PageDocument& d) {
+             for (int i = 1; i < 8; ++i) movePages(d, {i}, 0);
+         },
+         7},
+        {"three pages turned",
+         [](PageDocument& d) {
+             turnPages(d, {1, 2, 5}, 1);
+         },
+         3},
+        {"a page turned and moved",
+         [](PageDocument& d) {
+             turnPages(d, {1}, 1);
+             movePages(d, {1}, 8);
+         },
+         1},
+        {"a page turned there and back",
+         [](PageDocument& d) {
+             turnPages(d, {1}, 1);
+             turnPages(d, {1}, 3);
+         },
+         0},
+        {"two pages deleted",
+         [](PageDocument& d) {
+             removePages(d, {0, 4});
+         },
+         2},
         {"a page copied", [](PageDocument& d) { duplicatePages(d, {3}); }, 1},
         {"a page inserted", [](PageDocument& d) { insertPages(d, {tagged(1).Page(0)}, 2); }, 1},
-        {"everything undone", [](PageDocument& d) { removePages(d, {0}); d.UndoAll(); }, 0},
+        {"everything undone",
+         [](PageDocument& d) {
+             removePages(d, {0});
+             d.UndoAll();
+         },
+         0},
     };
     for (const auto& c : cases) {
         PageDocument document = tagged(8);

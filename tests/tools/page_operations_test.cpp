@@ -83,14 +83,17 @@ TEST(RotateAllPages, TurnsEveryPageAndKeepsTheSelection) {
     PageDocument pages = documentOf(originals);
     pages.Select(PageSelection::one(2));
     std::vector<int> steps;
-    EXPECT_EQ(turnPages(pages, allPages(pages), 2, [&](int page) {
-        steps.push_back(page);
-        return true;
-    }), 3);
+    EXPECT_EQ(turnPages(pages, allPages(pages), 2,
+                        [&](int page) {
+                            steps.push_back(page);
+                            return true;
+                        }),
+              3);
     EXPECT_EQ(steps, (std::vector<int>{0, 1, 2}));
     EXPECT_EQ(pages.Selection(), PageSelection::one(2));
     for (int i = 0; i < 3; ++i)
-        EXPECT_TRUE(samePixels(*pages.Pixels(i), ocr::rotateQuarterTurns(originals[static_cast<std::size_t>(i)], 2)))
+        EXPECT_TRUE(
+            samePixels(*pages.Pixels(i), ocr::rotateQuarterTurns(originals[static_cast<std::size_t>(i)], 2)))
             << i;
     // Two half turns are no change at all: the page is untouched again.
     turnPages(pages, {0}, 2);

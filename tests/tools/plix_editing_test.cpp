@@ -90,11 +90,11 @@ TEST_F(PlixTest, SeveralPagesTurnedTogether) {
     start(m_document.string());
     clickThumbnail(1);
     clickThumbnail(3, Qt::ShiftModifier);
-    trigger("RotateRight1");               // pages 2 to 4 a quarter clockwise
+    trigger("RotateRight1");  // pages 2 to 4 a quarter clockwise
     clickThumbnail(2);
-    click("Button6");                      // page 3 back, a quarter counter-clockwise
+    click("Button6");  // page 3 back, a quarter counter-clockwise
     clickThumbnail(4, Qt::ControlModifier);
-    click("Button3");                      // pages 3 and 5 upside down
+    click("Button3");  // pages 3 and 5 upside down
     click("BitBtn1");
     const int turns[] = {0, 3, 2, 3, 2};
     app::PageList reread;
@@ -113,20 +113,22 @@ TEST_F(PlixTest, PagesInsertedFromFilesCopiedAndInterleaved) {
     writeDocument(more.string(), {tagged(2), tagged(3)});
     const fs::path image = m_folder / "image.png";
     ASSERT_EQ(std::system(("/usr/bin/convert -size 409x300 xc:white -fill black -draw 'rectangle 0,0 208,149' "
-                           "-type bilevel '" + image.string() + "'").c_str()),
+                           "-type bilevel '" +
+                           image.string() + "'")
+                              .c_str()),
               0);
     start(m_document.string());
     clickThumbnail(0);
     m_openFiles = {{QString::fromStdString(more.string())}, {QString::fromStdString(image.string())}};
-    trigger("InsertAfter1");   // 0 2 3 1
+    trigger("InsertAfter1");  // 0 2 3 1
     EXPECT_EQ(label("Label1"), "Pages 2 and 3 Selected");
     trigger("InsertBefore1");  // 0 9 2 3 1
     EXPECT_EQ(label("Label1"), "Page 2 Selected");
     clickThumbnail(4);
-    trigger("Duplicate1");     // 0 9 2 3 1 1
+    trigger("Duplicate1");  // 0 9 2 3 1 1
     EXPECT_EQ(label("Label1"), "Page 6 Selected");
     EXPECT_EQ(label("Label2"), "6 Pages");
-    trigger("Interleave1");    // fronts 0 9 2, backs 1 1 3 reversed: 0 1 9 1 2 3
+    trigger("Interleave1");  // fronts 0 9 2, backs 1 1 3 reversed: 0 1 9 1 2 3
     click("BitBtn1");
     EXPECT_EQ(writtenTags(m_document), (std::vector<int>{0, 1, 9, 1, 2, 3}));
     // The files the pages came from are as they were.
@@ -146,11 +148,11 @@ TEST_F(PlixTest, UndoAndRedoWalkEveryStep) {
     EXPECT_FALSE(undo->isEnabled());
     clickThumbnail(2);
     m_confirmAnswers = {true};
-    trigger("Delete1");        // 0 1 3
+    trigger("Delete1");  // 0 1 3
     EXPECT_EQ(m_questions.back(), "Confirm|Delete page 3?");
-    click("Button3");          // 0 1 3' (upside down)
+    click("Button3");  // 0 1 3' (upside down)
     trigger("SelectAll1");
-    trigger("Duplicate1");     // 0 0 1 1 3' 3'
+    trigger("Duplicate1");  // 0 0 1 1 3' 3'
     EXPECT_EQ(undo->text(), "&Undo Duplicate Pages");
     trigger("Undo1");
     trigger("Undo1");
@@ -194,7 +196,8 @@ TEST_F(PlixTest, SaveAsWritesTiffOrPdfAndLeavesTheDocumentAlone) {
     EXPECT_TRUE(samePixels(copy.Bitmap(2), tagged(2)));
     EXPECT_EQ(std::system(("qpdf --check '" + pdf.string() + "' > /dev/null").c_str()), 0);
     const fs::path rendered = m_folder / "page";
-    ASSERT_EQ(std::system(("pdftoppm -r 36 -png '" + pdf.string() + "' '" + rendered.string() + "'").c_str()), 0);
+    ASSERT_EQ(std::system(("pdftoppm -r 36 -png '" + pdf.string() + "' '" + rendered.string() + "'").c_str()),
+              0);
     EXPECT_EQ(std::distance(fs::directory_iterator(m_folder), fs::directory_iterator()), 6);
 }
 
@@ -227,7 +230,8 @@ TEST_F(PlixTest, ReviewBlankPagesRemovesOnlyTheTickedPagesInOneStep) {
     auto* list = review->findChild<QListWidget*>("ListPages");
     ASSERT_EQ(list->count(), 3);
     for (int i = 0; i < 3; ++i) EXPECT_EQ(list->item(i)->checkState(), Qt::Checked) << i;
-    EXPECT_TRUE(list->item(0)->text().startsWith("Page 2\nFigure 0, blank below 2000")) << list->item(0)->text().toStdString();
+    EXPECT_TRUE(list->item(0)->text().startsWith("Page 2\nFigure 0, blank below 2000"))
+        << list->item(0)->text().toStdString();
     EXPECT_FALSE(list->item(0)->icon().isNull());
     // The least sensitive setting lists nothing; back at the default, the page unticked
     // stays unticked.

@@ -97,7 +97,8 @@ TEST_F(PlixTest, ADamagedDocumentIsShownWithAWarningAndNeverWrittenBack) {
         {"a next-directory offset past the end", withNext(1, 0xFFFFFF00u), "only 2 pages of it could be read"},
         {"a next-directory offset back to the first", withNext(1, chain->directories[0]),
          "only 2 pages of it could be read"},
-        {"cut short", {good.begin(), good.begin() + static_cast<std::ptrdiff_t>(chain->directories[3] + 40)},
+        {"cut short",
+         {good.begin(), good.begin() + static_cast<std::ptrdiff_t>(chain->directories[3] + 40)},
          "only 3 pages of it could be read"},
     };
     for (const auto& c : cases) {
@@ -228,7 +229,8 @@ TEST_F(PlixTest, ALatinOneNamedDocumentIsWrittenBackUnderItsOwnName) {
     ASSERT_TRUE(m_errors.empty()) << m_errors.front().toStdString();
     EXPECT_EQ(m_terminated, 1);
     EXPECT_EQ(tiffinfoPages(latin).size(), 2u);
-    EXPECT_EQ(std::distance(fs::directory_iterator(m_folder), fs::directory_iterator()), 1) << "no file of another name";
+    EXPECT_EQ(std::distance(fs::directory_iterator(m_folder), fs::directory_iterator()), 1)
+        << "no file of another name";
 
     // Read-only: Save As suggests the edited name beside it and writes the copy's bytes.
     fs::permissions(latin, fs::perms::owner_read);
@@ -253,7 +255,8 @@ TEST_F(PlixTest, ALatinOneNamedDocumentIsWrittenBackUnderItsOwnName) {
 TEST_F(PlixTest, APdfWithoutPagesSaysAtOnceWhy) {
     app::SetPdfModuleFolder(PAGIMO_BIN_DIR);
     const fs::path pdf = m_folder / "scan.pdf";
-    std::ofstream(pdf, std::ios::binary) << "%PDF-1.4\n1 0 obj << /Type /Catalog >> endobj\ntrailer << >>\n%%EOF\n";
+    std::ofstream(pdf, std::ios::binary)
+        << "%PDF-1.4\n1 0 obj << /Type /Catalog >> endobj\ntrailer << >>\n%%EOF\n";
     start(pdf.string());
     ASSERT_EQ(m_errors.size(), 1u);
     EXPECT_TRUE(m_errors[0].startsWith("Cannot open file \"" + QString::fromStdString(pdf.string()) + "\". "))

@@ -34,13 +34,9 @@ std::vector<TiffinfoPage> tiffinfoPages(const fs::path& path) {
     return pages;
 }
 
-void PlixTest::SetUp() {
-    m_document = m_folder / "document.tif";
-}
+void PlixTest::SetUp() { m_document = m_folder / "document.tif"; }
 
-void PlixTest::TearDown() {
-    m_form.reset();
-}
+void PlixTest::TearDown() { m_form.reset(); }
 
 void PlixTest::start(const std::optional<std::string>& argument) {
     Prompts prompts;

@@ -17,14 +17,17 @@ protected:
         app::SetPdfModuleFolder(PAGIMO_BIN_DIR);
         const std::string convert = formats::oracle::kConvert;
         const auto q = [this](const char* name) { return "'" + (m_folder / name).string() + "'"; };
-        formats::oracle::writeNetpbm(pagimo::testing::MakeBilevelPage(850, 1100, 5), (m_folder / "page.pgm").string());
-        formats::oracle::writeNetpbm(pagimo::testing::MakeColourPage(600, 400), (m_folder / "photo.ppm").string());
+        formats::oracle::writeNetpbm(pagimo::testing::MakeBilevelPage(850, 1100, 5),
+                                     (m_folder / "page.pgm").string());
+        formats::oracle::writeNetpbm(pagimo::testing::MakeColourPage(600, 400),
+                                     (m_folder / "photo.ppm").string());
         ASSERT_TRUE(formats::oracle::run(convert + " " + q("page.pgm") +
                                          " -threshold 50% -density 100 -units PixelsPerInch -compress group4 " +
                                          q("page.tif")));
-        ASSERT_TRUE(formats::oracle::run(convert + " " + q("photo.ppm") + " -density 100 -units PixelsPerInch " +
-                                         q("photo.jpg")));
-        ASSERT_TRUE(formats::oracle::run("img2pdf " + q("page.tif") + " " + q("photo.jpg") + " -o " + q("doc.pdf")));
+        ASSERT_TRUE(formats::oracle::run(convert + " " + q("photo.ppm") +
+                                         " -density 100 -units PixelsPerInch " + q("photo.jpg")));
+        ASSERT_TRUE(
+            formats::oracle::run("img2pdf " + q("page.tif") + " " + q("photo.jpg") + " -o " + q("doc.pdf")));
         m_pdf = m_folder / "doc.pdf";
         m_original = formats::oracle::readBytes(m_pdf.string());
     }

@@ -63,9 +63,12 @@ TEST_F(PlixTest, TheWindowAndItsControls) {
         const char* caption;
         QRect place;
     } buttons[] = {
-        {"Button3", "Rotate Selected Page", {20, 20, 121, 25}}, {"Button1", "Rotate all Pages", {160, 20, 121, 25}},
-        {"Button6", "Rotate Page 90 deg", {300, 20, 121, 25}},  {"Button8", "Remove Blank Pages", {440, 20, 123, 25}},
-        {"Button5", "Clean Image", {20, 64, 93, 25}},           {"Button2", "Delete Page", {132, 64, 93, 25}},
+        {"Button3", "Rotate Selected Page", {20, 20, 121, 25}},
+        {"Button1", "Rotate all Pages", {160, 20, 121, 25}},
+        {"Button6", "Rotate Page 90 deg", {300, 20, 121, 25}},
+        {"Button8", "Remove Blank Pages", {440, 20, 123, 25}},
+        {"Button5", "Clean Image", {20, 64, 93, 25}},
+        {"Button2", "Delete Page", {132, 64, 93, 25}},
         {"Button9", "Undo all Changes", {244, 64, 105, 25}},
         {"BitBtn2", "Exit and Discard Changes", {191, 381, 173, 29}},
         {"BitBtn1", "Exit and Apply Changes", {399, 381, 173, 29}},
@@ -102,8 +105,8 @@ TEST_F(PlixTest, TheWindowAndItsControls) {
     m_form->resize(1, 1);
     EXPECT_GE(m_form->ClientArea()->width(), 582);
     std::vector<std::pair<QString, QRect>> placed;
-    for (const char* name : {"Button3", "Button1", "Button6", "Button8", "Button5", "Button2", "Button9", "bar1",
-                             "Label2", "Label1", "Mview", "ToolButton1", "BitBtn2", "BitBtn1"})
+    for (const char* name : {"Button3", "Button1", "Button6", "Button8", "Button5", "Button2", "Button9",
+                             "bar1", "Label2", "Label1", "Mview", "ToolButton1", "BitBtn2", "BitBtn1"})
         placed.emplace_back(name, placeOf(name));
     for (std::size_t i = 0; i < placed.size(); ++i)
         for (std::size_t j = i + 1; j < placed.size(); ++j)
@@ -210,7 +213,8 @@ TEST_F(PlixTest, RotateAllPagesShowsEachPageAndKeepsTheSelection) {
     EXPECT_EQ(label("Label1"), "Page 3 Selected");
     EXPECT_EQ(label("Label2"), "3 Pages");
     for (int i = 0; i < 3; ++i)
-        EXPECT_TRUE(samePixels(pageBitmap(i), ocr::rotateQuarterTurns(originals[static_cast<std::size_t>(i)], 2)))
+        EXPECT_TRUE(
+            samePixels(pageBitmap(i), ocr::rotateQuarterTurns(originals[static_cast<std::size_t>(i)], 2)))
             << i;
 }
 
@@ -224,7 +228,8 @@ TEST_F(PlixTest, CommandsAreBlockedWhileALoopRuns) {
         if (triedInside) return;
         triedInside = true;
         EXPECT_TRUE(m_form->Busy());
-        for (const char* name : {"Button2", "Button1", "Button8", "Button9", "Button3", "Button6", "Button5", "BitBtn1"})
+        for (const char* name :
+             {"Button2", "Button1", "Button8", "Button9", "Button3", "Button6", "Button5", "BitBtn1"})
             click(name);
         doubleClick(m_form->findChild<QLabel*>("Label1"));
     });
@@ -268,7 +273,8 @@ TEST_F(PlixTest, UndoAllChangesGivesBackThePagesAsReadAsOneStep) {
     ASSERT_EQ(m_form->Mview()->ImageCount(), 2);
     click("Button9");
     ASSERT_EQ(m_form->Mview()->ImageCount(), 3);
-    for (int i = 0; i < 3; ++i) EXPECT_TRUE(samePixels(pageBitmap(i), originals[static_cast<std::size_t>(i)])) << i;
+    for (int i = 0; i < 3; ++i)
+        EXPECT_TRUE(samePixels(pageBitmap(i), originals[static_cast<std::size_t>(i)])) << i;
     EXPECT_EQ(m_form->Mview()->SelectedIndex(), 0);
     EXPECT_EQ(label("Label1"), "Page 1 Selected");
     EXPECT_EQ(label("Label2"), "3 Pages");
@@ -285,7 +291,9 @@ TEST_F(PlixTest, ThumbnailsFollowTheStripsHeight) {
         int stripHeight;
         int thumbHeight;
         int thumbWidth;
-    } cases[] = {{420, 237, 207, 178}, {513, 330, 300, 240}, {700, 517, 487, 364},
+    } cases[] = {{420, 237, 207, 178},
+                 {513, 330, 300, 240},
+                 {700, 517, 487, 364},
                  // The window does not shrink below the strip's smallest height.
                  {200, 100, 70, 86}};
     const int menus = m_form->height() - m_form->ClientArea()->height();
@@ -381,7 +389,8 @@ TEST_F(PlixTest, AFailedApplyLeavesTheOldDocumentWholeAndTheWindowOpen) {
     ::setrlimit(RLIMIT_FSIZE, &saved);
     ::signal(SIGXFSZ, previous);
     ASSERT_EQ(m_errors.size(), 1u);
-    EXPECT_TRUE(m_errors[0].startsWith("Cannot create file \"" + QString::fromStdString(m_document.string()) + "\". "))
+    EXPECT_TRUE(
+        m_errors[0].startsWith("Cannot create file \"" + QString::fromStdString(m_document.string()) + "\". "))
         << m_errors[0].toStdString();
     EXPECT_EQ(m_terminated, 0);
     EXPECT_EQ(fileBytes(m_document), before);
@@ -410,17 +419,19 @@ TEST_F(PlixTest, AnUnreadableDocumentIsNotReplaced) {
 
 TEST_F(PlixTest, AnImageFileOfAnotherKindIsShownButNotReplacedByATiff) {
     const fs::path photo = m_folder / "photo.png";
-    ASSERT_EQ(std::system(("/usr/bin/convert -size 400x300 xc:white -fill black -draw 'rectangle 50,50 350,250' '" +
-                           photo.string() + "'")
-                              .c_str()),
-              0);
+    ASSERT_EQ(
+        std::system(("/usr/bin/convert -size 400x300 xc:white -fill black -draw 'rectangle 50,50 350,250' '" +
+                     photo.string() + "'")
+                        .c_str()),
+        0);
     const std::string before = fileBytes(photo);
     start(photo.string());
     EXPECT_EQ(m_form->Mview()->ImageCount(), 1);
     EXPECT_EQ(label("Label2"), "1 Page");
     // Said at once: the image is shown, and kept only under a new name.
     ASSERT_EQ(m_messages.size(), 1u);
-    EXPECT_TRUE(m_messages[0].startsWith("\"" + QString::fromStdString(photo.string()) + "\" is not a TIFF document."))
+    EXPECT_TRUE(
+        m_messages[0].startsWith("\"" + QString::fromStdString(photo.string()) + "\" is not a TIFF document."))
         << m_messages[0].toStdString();
     click("BitBtn1");
     ASSERT_EQ(m_questions.size(), 1u);
@@ -453,8 +464,8 @@ TEST_F(PlixTest, CoverageDiagnosticOnADoubleClick) {
 }
 
 TEST_F(PlixTest, RemoveBlankPagesFromFivePages) {
-    writeDocument(m_document.string(), {withInkedBytes(2200), whitePage(), withInkedBytes(2150),
-                                        page(600, 400), page(700, 400)});
+    writeDocument(m_document.string(),
+                  {withInkedBytes(2200), whitePage(), withInkedBytes(2150), page(600, 400), page(700, 400)});
     start(m_document.string());
     std::vector<QString> shown;
     m_form->setOnEventsLetThrough([&] { shown.push_back(label("Label1")); });
@@ -497,7 +508,8 @@ TEST_F(PlixTest, ColourPagesWithContentAnywhereAreKept) {
             pixel[0] = pixel[1] = 180;
             pixel[2] = 40;
         }
-    writeDocument(m_document.string(), {std::move(picture), whitePage(kA4Width, kA4Height, TIEPixelFormat::ie24RGB)});
+    writeDocument(m_document.string(),
+                  {std::move(picture), whitePage(kA4Width, kA4Height, TIEPixelFormat::ie24RGB)});
     start(m_document.string());
     click("Button8");
     EXPECT_EQ(m_messages, (std::vector<QString>{"Removed 1 Page(s)"}));

@@ -20,7 +20,7 @@ using namespace tools::test;
 using ocr::test::samePixels;
 
 struct TurnedPage {
-    double degrees;  // 0: a blank page
+    double degrees;            // 0: a blank page
     std::uint8_t compression;  // TIFF compression code the page is stored with
     const char* tiffinfoName;
 };
@@ -123,7 +123,8 @@ TEST_F(StraightenTest, StraightenAllPagesLevelsTheTextPagesAndKeepsEachCoding) {
             otherCommandsBlocked = otherCommandsBlocked && !command(name)->isEnabled();
         for (const char* name : {"Button1", "Button3", "Button8", "BitBtn1"})
             otherCommandsBlocked = otherCommandsBlocked && !button(name)->isEnabled();
-        otherCommandsBlocked = otherCommandsBlocked && !m_form->findChild<QToolButton*>("ToolButton1")->isEnabled();
+        otherCommandsBlocked = otherCommandsBlocked &&
+                               !m_form->findChild<QToolButton*>("ToolButton1")->isEnabled();
         EXPECT_TRUE(m_form->Busy());
     });
     trigger("Button11");
@@ -167,7 +168,8 @@ TEST_F(StraightenTest, StraightenPageTurnsOnlyTheSelectedPage) {
     const ocr::SkewEstimate level = ocr::findSkew(pageBitmap(1));
     ASSERT_TRUE(level.found);
     EXPECT_LT(std::abs(level.angle), 0.1) << level.angle;
-    for (int i : {0, 2, 3}) EXPECT_TRUE(samePixels(pageBitmap(i), documentPages()[static_cast<std::size_t>(i)])) << i;
+    for (int i : {0, 2, 3})
+        EXPECT_TRUE(samePixels(pageBitmap(i), documentPages()[static_cast<std::size_t>(i)])) << i;
 
     // A page without text is left alone and says so.
     clickThumbnail(2);
@@ -181,7 +183,8 @@ TEST_F(StraightenTest, StraightenPageTurnsOnlyTheSelectedPage) {
     trigger("Button10");
     EXPECT_EQ(label("Label1"), "No Page Selected");
     click("Button9");
-    for (int i = 0; i < 4; ++i) EXPECT_TRUE(samePixels(pageBitmap(i), documentPages()[static_cast<std::size_t>(i)])) << i;
+    for (int i = 0; i < 4; ++i)
+        EXPECT_TRUE(samePixels(pageBitmap(i), documentPages()[static_cast<std::size_t>(i)])) << i;
 }
 
 TEST_F(StraightenTest, DiscardingStopsTheLoopAndLeavesTheFileAlone) {

@@ -8,12 +8,12 @@ namespace pagimo::tools {
 namespace {
 
 constexpr double kScaleDpi = 300;
-constexpr double kLetterArea = 8.5 * 11;              // square inches
+constexpr double kLetterArea = 8.5 * 11;  // square inches
 constexpr double kA2Area = 4 * (210 / 25.4) * (297 / 25.4);
 constexpr double kMaxDpiRatio = 4;
-constexpr int kMinDpi = 36;    // below, a resolution says nothing of the paper (a ratio, a default)
+constexpr int kMinDpi = 36;  // below, a resolution says nothing of the paper (a ratio, a default)
 constexpr int kMaxDpi = 9600;
-constexpr double kEpsilon = 1e-9;                     // keeps exact products exact
+constexpr double kEpsilon = 1e-9;  // keeps exact products exact
 
 // The resolution the page is read at: what params say when it is plausible.
 void plausibleDpi(int& dpiX, int& dpiY) {
@@ -44,7 +44,8 @@ BlankGeometry BlankGeometry::unscaled(int width, int height) { return {width, he
 
 BlankGeometry BlankGeometry::scaled(int width, int height, int dpiX, int dpiY) {
     plausibleDpi(dpiX, dpiY);
-    const double area = (std::max(width, 1) / static_cast<double>(dpiX)) * (std::max(height, 1) / static_cast<double>(dpiY));
+    const double area = (std::max(width, 1) / static_cast<double>(dpiX)) *
+                        (std::max(height, 1) / static_cast<double>(dpiY));
     const double target = std::clamp(area, kLetterArea, kA2Area);
     const double k = area == target ? 1.0 : std::sqrt(area / target);
     return {width, height, dpiX / kScaleDpi * k, dpiY / kScaleDpi * k};

@@ -37,7 +37,8 @@ long long inkedBytes(const TIEBitmap& bilevel, const BlankGeometry& g) {
     long long count = 0;
     for (int r = g.firstRow(); r <= g.lastRow(); ++r) {
         const std::uint8_t* row = bilevel.Row(r);
-        count += std::count_if(row + g.firstCell(), row + g.lastCell() + 1, [](std::uint8_t b) { return b != 0xFF; });
+        count += std::count_if(row + g.firstCell(), row + g.lastCell() + 1,
+                               [](std::uint8_t b) { return b != 0xFF; });
     }
     return count;
 }
@@ -46,7 +47,8 @@ long long inkedBytes(const TIEBitmap& bilevel, const BlankGeometry& g) {
 long long inkedCells(const TIEBitmap& bilevel, const BlankGeometry& g) {
     if (g.byteCells()) return inkedBytes(bilevel, g);
     std::vector<int> begins, ends;
-    for (int c = g.firstCell(); c <= g.lastCell(); ++c) begins.push_back(g.cellBegin(c)), ends.push_back(g.cellEnd(c));
+    for (int c = g.firstCell(); c <= g.lastCell(); ++c)
+        begins.push_back(g.cellBegin(c)), ends.push_back(g.cellEnd(c));
     std::vector<std::uint8_t> merged(bilevel.RowLength());
     long long count = 0;
     for (int r = g.firstRow(); r <= g.lastRow(); ++r) {
@@ -79,7 +81,8 @@ const TIEBitmap* measurable(const TIEBitmap& page, TIEBitmap& converted) {
 
 int pageThreshold(int threshold, const BlankGeometry& g) {
     if (threshold <= 0 || g.area() <= 0) return threshold;
-    return static_cast<int>(std::min<double>(INT_MAX, std::floor(threshold * static_cast<double>(kA4Area) / static_cast<double>(g.area()))));
+    return static_cast<int>(std::min<double>(
+        INT_MAX, std::floor(threshold * static_cast<double>(kA4Area) / static_cast<double>(g.area()))));
 }
 
 // The page's ink without its edge bands: a bilevel page as it is, a grey or colour page

@@ -12,8 +12,8 @@
 namespace pagimo::tools {
 
 DocumentPage::DocumentPage(std::shared_ptr<const PageOrigin> origin)
-    : m_origin(std::move(origin)), m_id(nextId()), m_untouchedId(m_id), m_width(m_origin->width), m_height(m_origin->height),
-      m_format(m_origin->format) {}
+    : m_origin(std::move(origin)), m_id(nextId()), m_untouchedId(m_id), m_width(m_origin->width),
+      m_height(m_origin->height), m_format(m_origin->format) {}
 
 std::uint64_t DocumentPage::nextId() {
     static std::atomic<std::uint64_t> last{0};

@@ -59,8 +59,9 @@ void checkDocumentFits(const std::string& path, std::uint64_t budget) {
     const std::uint64_t bytes = decodedDocumentBytes(path);
     if (bytes <= budget) return;
     const auto megabytes = [](std::uint64_t b) { return std::to_string((b + (1u << 20) - 1) >> 20); };
-    throw Error(cannotOpenText(path, "The document needs " + megabytes(bytes) + " MB of memory, more than the " +
-                                         megabytes(budget) + " MB it may take."));
+    throw Error(cannotOpenText(path, "The document needs " + megabytes(bytes) +
+                                         " MB of memory, more than the " + megabytes(budget) +
+                                         " MB it may take."));
 }
 
 }  // namespace pagimo::tools

@@ -35,7 +35,8 @@ void writeTiffDocument(PageDocument& document, const std::string& path, const Pa
         // A stored page the writer cannot place (its structure is not one it follows) is
         // coded anew, as is every changed page.
         const bool placed = page.Untouched() && stored && writer.AddWrittenPage(*stored->Bytes());
-        if (!placed && !addCoded(document, i, writer)) throw Error(cannotCreateText(path, file.failureReason()));
+        if (!placed && !addCoded(document, i, writer))
+            throw Error(cannotCreateText(path, file.failureReason()));
     }
     file.commit();
 }

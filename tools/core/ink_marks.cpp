@@ -15,7 +15,7 @@ constexpr double kSpeckMm = 1;
 constexpr double kSmallMarkMm = 2;
 constexpr double kLetterGapMm = 1;
 constexpr std::size_t kMaxSmallMarks = 5000;  // more is not a blank page: all count as writing
-constexpr int kPageNumberZones = 12;  // a page number lies in the top or bottom twelfth
+constexpr int kPageNumberZones = 12;          // a page number lies in the top or bottom twelfth
 
 struct Window {
     int x0, x1, y0, y1;
@@ -23,7 +23,8 @@ struct Window {
 
 Window windowOf(const TIEBitmap& mask, const BlankGeometry& g) {
     if (g.windowEmpty()) return {0, mask.Width(), 0, mask.Height()};
-    return {g.cellBegin(g.firstCell()), g.cellEnd(g.lastCell()), g.rowBegin(g.firstRow()), g.rowEnd(g.lastRow())};
+    return {g.cellBegin(g.firstCell()), g.cellEnd(g.lastCell()), g.rowBegin(g.firstRow()),
+            g.rowEnd(g.lastRow())};
 }
 
 bool inkAt(const std::uint8_t* row, int x) { return (row[x >> 3] & (0x80u >> (x & 7))) == 0; }
@@ -65,7 +66,8 @@ std::vector<int> connectRuns(const std::vector<InkRun>& runs) {
         for (std::size_t c = row; c < end; ++c) {
             while (p < row && runs[p].x1 < runs[c].x0) ++p;
             for (std::size_t q = p; q < row && runs[q].x0 <= runs[c].x1; ++q)
-                parent[static_cast<std::size_t>(root(parent, static_cast<int>(q)))] = root(parent, static_cast<int>(c));
+                parent[static_cast<std::size_t>(root(parent, static_cast<int>(q)))] = root(parent,
+                                                                                           static_cast<int>(c));
         }
         above = row;
         row = end;

@@ -19,7 +19,7 @@ namespace {
 constexpr int kMinPaper = 96;
 constexpr int kMinContrast = 48;
 constexpr int kMaxContrast = 96;
-constexpr int kNoiseContrast = 5;   // ink is this many noise deviations below the paper
+constexpr int kNoiseContrast = 5;  // ink is this many noise deviations below the paper
 constexpr int kSampleRows = 4;
 constexpr int kSampleStep = 2;
 
@@ -28,21 +28,21 @@ void rowLuminance(const TIEBitmap& page, int y, std::uint8_t* out) {
     const std::uint8_t* row = page.Row(y);
     const int width = page.Width();
     switch (page.PixelFormat()) {
-        case TIEPixelFormat::ie8g: std::copy_n(row, width, out); break;
-        case TIEPixelFormat::ie8p: {
-            std::array<std::uint8_t, 256> levels{};
-            for (std::size_t i = 0; i < levels.size(); ++i) {
-                const auto& c = page.Palette()[i];
-                levels[i] = static_cast<std::uint8_t>(formats::Luminance(c.red, c.green, c.blue));
-            }
-            for (int x = 0; x < width; ++x) out[x] = levels[row[x]];
-            break;
+    case TIEPixelFormat::ie8g: std::copy_n(row, width, out); break;
+    case TIEPixelFormat::ie8p: {
+        std::array<std::uint8_t, 256> levels{};
+        for (std::size_t i = 0; i < levels.size(); ++i) {
+            const auto& c = page.Palette()[i];
+            levels[i] = static_cast<std::uint8_t>(formats::Luminance(c.red, c.green, c.blue));
         }
-        default: {
-            const int step = page.PixelFormat() == TIEPixelFormat::ie32RGB ? 4 : 3;
-            for (int x = 0; x < width; ++x, row += step)
-                out[x] = static_cast<std::uint8_t>(formats::Luminance(row[2], row[1], row[0]));
-        }
+        for (int x = 0; x < width; ++x) out[x] = levels[row[x]];
+        break;
+    }
+    default: {
+        const int step = page.PixelFormat() == TIEPixelFormat::ie32RGB ? 4 : 3;
+        for (int x = 0; x < width; ++x, row += step)
+            out[x] = static_cast<std::uint8_t>(formats::Luminance(row[2], row[1], row[0]));
+    }
     }
 }
 
@@ -103,7 +103,8 @@ void paperRow(const TIEBitmap& page, int y, int level, std::uint8_t* out) {
     const std::uint8_t* row = page.Row(y);
     const auto sum = static_cast<std::uint16_t>(100 * std::clamp(level, 0, 256));
     const auto paper = [sum](const std::uint8_t* p) {
-        return static_cast<std::uint8_t>(static_cast<std::uint16_t>(21 * p[2] + 71 * p[1] + 8 * p[0]) >= sum ? 1 : 0);
+        return static_cast<std::uint8_t>(
+            static_cast<std::uint16_t>(21 * p[2] + 71 * p[1] + 8 * p[0]) >= sum ? 1 : 0);
     };
     if (format == TIEPixelFormat::ie32RGB) {
         for (int x = 0; x < width; ++x) out[x] = paper(row + 4 * x);
@@ -135,7 +136,8 @@ int inkLevel(const TIEBitmap& page, const BlankGeometry& g) {
         for (int x = x0; x < x1; x += kSampleStep) {
             ++levels[row[static_cast<std::size_t>(x)]];
             if (x + kSampleStep < x1)
-                ++steps[static_cast<std::size_t>(std::abs(row[static_cast<std::size_t>(x)] - row[static_cast<std::size_t>(x + kSampleStep)]))];
+                ++steps[static_cast<std::size_t>(std::abs(row[static_cast<std::size_t>(x)] -
+                                                          row[static_cast<std::size_t>(x + kSampleStep)]))];
         }
     }
     const int paper = paperLevel(levels);
@@ -154,7 +156,8 @@ TIEBitmap darkerThan(const TIEBitmap& page, int level) {
         std::fill_n(out, mask.RowLength(), std::uint8_t{0xFF});
         for (int b = 0; 8 * b < page.Width(); ++b) {
             const std::uint8_t* p = paper.data() + 8 * b;
-            out[b] = static_cast<std::uint8_t>(p[0] << 7 | p[1] << 6 | p[2] << 5 | p[3] << 4 | p[4] << 3 | p[5] << 2 | p[6] << 1 | p[7]);
+            out[b] = static_cast<std::uint8_t>(p[0] << 7 | p[1] << 6 | p[2] << 5 | p[3] << 4 | p[4] << 3 |
+                                               p[5] << 2 | p[6] << 1 | p[7]);
         }
     }
     return mask;

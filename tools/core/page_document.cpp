@@ -22,7 +22,8 @@ void PageDocument::Reset(std::vector<DocumentPage> pages) {
 
 std::shared_ptr<const formats::TIEBitmap> PageDocument::Pixels(int i) {
     const DocumentPage& page = Page(i);
-    const auto found = std::find_if(m_kept.begin(), m_kept.end(), [&](const Kept& k) { return k.id == page.Id(); });
+    const auto found = std::find_if(m_kept.begin(), m_kept.end(),
+                                    [&](const Kept& k) { return k.id == page.Id(); });
     if (found != m_kept.end()) {
         m_kept.splice(m_kept.begin(), m_kept, found);
         return m_kept.front().pixels;

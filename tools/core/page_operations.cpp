@@ -10,7 +10,8 @@ namespace pagimo::tools {
 namespace {
 
 // A change of one page: the edit made and its outcome, or nothing to leave it.
-using PageChange = std::function<std::optional<std::pair<PageEdit, formats::TIEBitmap>>(const formats::TIEBitmap&)>;
+using PageChange =
+    std::function<std::optional<std::pair<PageEdit, formats::TIEBitmap>>(const formats::TIEBitmap&)>;
 
 // Edits the pages one by one and records the pages changed so far as one step, also when
 // the step stops the loop or a page fails (the failure then goes on to the caller).
@@ -61,14 +62,14 @@ std::vector<std::optional<double>> straightenPages(PageDocument& document, const
     std::vector<std::optional<double>> angles;
     editPages(document, pages, "Straighten", step,
               [&](const formats::TIEBitmap& pixels) -> std::optional<std::pair<PageEdit, formats::TIEBitmap>> {
-        std::optional<double> angle = ocr::straighteningAngle(pixels);
-        const PageEdit edit{PageEdit::Kind::Straighten, 0, angle.value_or(0)};
-        formats::TIEBitmap level = angle ? ApplyEdit(pixels, edit) : formats::TIEBitmap();
-        if (level.Empty()) angle.reset();
-        angles.push_back(angle);
-        if (!angle) return std::nullopt;
-        return std::pair(edit, std::move(level));
-    });
+                  std::optional<double> angle = ocr::straighteningAngle(pixels);
+                  const PageEdit edit{PageEdit::Kind::Straighten, 0, angle.value_or(0)};
+                  formats::TIEBitmap level = angle ? ApplyEdit(pixels, edit) : formats::TIEBitmap();
+                  if (level.Empty()) angle.reset();
+                  angles.push_back(angle);
+                  if (!angle) return std::nullopt;
+                  return std::pair(edit, std::move(level));
+              });
     return angles;
 }
 
@@ -76,17 +77,20 @@ CleanOutcome cleanPages(PageDocument& document, const std::vector<int>& pages, c
     CleanOutcome outcome;
     const PageEdit edit{PageEdit::Kind::Clean, 0, 0};
     std::vector<int> looked;
-    outcome.cleaned = editPages(document, pages, "Clean Image", [&](int page) {
-        if (step && !step(page)) return false;
-        looked.push_back(page);
-        return true;
-    }, [&](const formats::TIEBitmap& pixels) -> std::optional<std::pair<PageEdit, formats::TIEBitmap>> {
-        if (pixels.PixelFormat() != formats::TIEPixelFormat::ie1g) {
-            outcome.notBilevel.push_back(looked.back());
-            return std::nullopt;
-        }
-        return std::pair(edit, ApplyEdit(pixels, edit));
-    });
+    outcome.cleaned = editPages(
+        document, pages, "Clean Image",
+        [&](int page) {
+            if (step && !step(page)) return false;
+            looked.push_back(page);
+            return true;
+        },
+        [&](const formats::TIEBitmap& pixels) -> std::optional<std::pair<PageEdit, formats::TIEBitmap>> {
+            if (pixels.PixelFormat() != formats::TIEPixelFormat::ie1g) {
+                outcome.notBilevel.push_back(looked.back());
+                return std::nullopt;
+            }
+            return std::pair(edit, ApplyEdit(pixels, edit));
+        });
     return outcome;
 }
 
@@ -102,7 +106,8 @@ void removePages(PageDocument& document, const std::vector<int>& pages, const st
     }
     if (first < 0) return;
     const int count = static_cast<int>(kept.size());
-    const PageSelection next = count == 0 ? PageSelection::none() : PageSelection::one(std::min(first, count - 1));
+    const PageSelection next = count == 0 ? PageSelection::none()
+                                          : PageSelection::one(std::min(first, count - 1));
     document.Change(name, std::move(kept), next);
 }
 
@@ -136,7 +141,8 @@ void insertPages(PageDocument& document, std::vector<DocumentPage> pages, int at
     at = std::clamp(at, 0, document.Count());
     std::vector<DocumentPage> order = document.Pages();
     const int count = static_cast<int>(pages.size());
-    order.insert(order.begin() + at, std::make_move_iterator(pages.begin()), std::make_move_iterator(pages.end()));
+    order.insert(order.begin() + at, std::make_move_iterator(pages.begin()),
+                 std::make_move_iterator(pages.end()));
     document.Change("Insert Pages", std::move(order), PageSelection::range(at, at + count - 1));
 }
 

@@ -24,7 +24,8 @@ std::vector<int> allPages(const PageDocument& document);
 
 // Turns the pages counter-clockwise by quarterTurns x 90 degrees (1 left, 3 right, 2
 // upside down). The selection stays. Returns the number of pages turned.
-int turnPages(PageDocument& document, const std::vector<int>& pages, int quarterTurns, const PageStep& step = {});
+int turnPages(PageDocument& document, const std::vector<int>& pages, int quarterTurns,
+              const PageStep& step = {});
 
 // Turns each page level when its text lines are turned. Returns, for each page looked at
 // (in order), the angle it was turned by (counter-clockwise, degrees) or nothing when it
@@ -44,7 +45,8 @@ CleanOutcome cleanPages(PageDocument& document, const std::vector<int>& pages, c
 
 // Removes the pages as one step named `name`. The page that followed the first one
 // removed becomes the selection (the last page when none followed).
-void removePages(PageDocument& document, const std::vector<int>& pages, const std::string& name = "Delete Pages");
+void removePages(PageDocument& document, const std::vector<int>& pages,
+                 const std::string& name = "Delete Pages");
 
 // Moves the pages, in their order, to the gap before page `before` (the page count for
 // the end). They stay selected. Returns false, changing nothing, when the order would

@@ -34,7 +34,8 @@ std::string pageCountText(int count, const PageWords& words) {
 std::string pagesText(const std::vector<int>& pages, const PageWords& words) {
     if (pages.empty()) return {};
     if (pages.size() == 1) return filled(words.onePage, number(pages.front()));
-    if (pages.size() > 2 && oneRun(pages)) return filled(words.pageRun, number(pages.front()), number(pages.back()));
+    if (pages.size() > 2 && oneRun(pages))
+        return filled(words.pageRun, number(pages.front()), number(pages.back()));
     if (pages.size() > kNamedPages) return filled(words.manyPages, std::to_string(pages.size()));
     std::string text;
     for (std::size_t i = 0; i + 1 < pages.size(); ++i)
@@ -45,7 +46,8 @@ std::string pagesText(const std::vector<int>& pages, const PageWords& words) {
 std::string selectionText(const PageSelection& selection, const PageWords& words) {
     if (selection.empty()) return words.noneSelected;
     const std::vector<int>& pages = selection.pages;
-    if (pages.size() > kNamedPages && !oneRun(pages)) return filled(words.manySelected, std::to_string(pages.size()));
+    if (pages.size() > kNamedPages && !oneRun(pages))
+        return filled(words.manySelected, std::to_string(pages.size()));
     std::string text = pagesText(pages, words);
     text[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(text[0])));
     return filled(words.selected, text);

@@ -32,7 +32,8 @@ public:
         const std::int64_t at = m_end;
         std::size_t done = 0;
         while (done < bytes.size()) {
-            const ssize_t n = ::pwrite(m_fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(at) + static_cast<off_t>(done));
+            const ssize_t n = ::pwrite(m_fd, bytes.data() + done, bytes.size() - done,
+                                       static_cast<off_t>(at) + static_cast<off_t>(done));
             if (n < 0 && errno == EINTR) continue;
             if (n <= 0) return -1;
             done += static_cast<std::size_t>(n);
@@ -43,7 +44,8 @@ public:
     bool read(std::int64_t at, std::vector<std::uint8_t>& bytes) const {
         std::size_t done = 0;
         while (done < bytes.size()) {
-            const ssize_t n = ::pread(m_fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(at) + static_cast<off_t>(done));
+            const ssize_t n = ::pread(m_fd, bytes.data() + done, bytes.size() - done,
+                                      static_cast<off_t>(at) + static_cast<off_t>(done));
             if (n < 0 && errno == EINTR) continue;
             if (n <= 0) return false;
             done += static_cast<std::size_t>(n);
@@ -75,14 +77,16 @@ std::shared_ptr<const StoredBytes> StoredBytes::Keep(std::vector<std::uint8_t> b
     auto kept = std::make_shared<StoredBytes>();
     kept->m_size = bytes.size();
     if (bytes.size() > kInMemory) kept->m_spilledAt = ScratchFile::instance().append(bytes);
-    if (kept->m_spilledAt < 0) kept->m_bytes = std::make_shared<const std::vector<std::uint8_t>>(std::move(bytes));
+    if (kept->m_spilledAt < 0)
+        kept->m_bytes = std::make_shared<const std::vector<std::uint8_t>>(std::move(bytes));
     return kept;
 }
 
 std::shared_ptr<const std::vector<std::uint8_t>> StoredBytes::Bytes() const {
     if (m_bytes) return m_bytes;
     auto bytes = std::make_shared<std::vector<std::uint8_t>>(m_size);
-    if (!ScratchFile::instance().read(m_spilledAt, *bytes)) throw Error("A page kept on disk could not be read back.");
+    if (!ScratchFile::instance().read(m_spilledAt, *bytes))
+        throw Error("A page kept on disk could not be read back.");
     return bytes;
 }
 

@@ -42,8 +42,10 @@ BlankReviewWindow::BlankReviewWindow(tools::PageDocument& document, PagePreviews
     setWindowTitle(tr("Review Blank Pages"));
     setWindowModality(Qt::WindowModal);
     auto* column = new QVBoxLayout(this);
-    auto* intro = new QLabel(tr("These pages look blank. Untick the pages to keep; the ticked pages are removed "
-                                "together, and Undo brings them back."), this);
+    auto* intro = new QLabel(
+        tr("These pages look blank. Untick the pages to keep; the ticked pages are removed "
+           "together, and Undo brings them back."),
+        this);
     intro->setWordWrap(true);
     column->addWidget(intro);
     auto* sensitivity = new QHBoxLayout;
@@ -71,7 +73,8 @@ BlankReviewWindow::BlankReviewWindow(tools::PageDocument& document, PagePreviews
     m_summary = app::named(new QLabel(this), "LabelSummary");
     column->addWidget(m_summary);
     auto* buttons = new QDialogButtonBox(this);
-    m_remove = app::named(buttons->addButton(tr("Remove Ticked Pages"), QDialogButtonBox::AcceptRole), "ButtonRemove");
+    m_remove = app::named(buttons->addButton(tr("Remove Ticked Pages"), QDialogButtonBox::AcceptRole),
+                          "ButtonRemove");
     app::named(buttons->addButton(QDialogButtonBox::Cancel), "ButtonCancel");
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);

@@ -29,7 +29,8 @@ void PagePreviews::Add(const tools::DocumentPage& page, const formats::TIEBitmap
 
 const formats::TIEBitmap& PagePreviews::Of(tools::PageDocument& document, int i) {
     const std::uint64_t id = document.Page(i).Id();
-    const auto found = std::find_if(m_previews.begin(), m_previews.end(), [id](const Preview& p) { return p.id == id; });
+    const auto found = std::find_if(m_previews.begin(), m_previews.end(),
+                                    [id](const Preview& p) { return p.id == id; });
     if (found != m_previews.end()) {
         m_previews.splice(m_previews.begin(), m_previews, found);
     } else {

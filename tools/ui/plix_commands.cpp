@@ -106,11 +106,13 @@ void PlixWindow::Button10Click() {
     if (angles.size() != pages.size()) return;
     if (pages.size() == 1) {
         const QString page = sentence(pages);
-        m_label1->setText(angles.front() ? tr("%1 turned by %2 deg").arg(page, QString::number(*angles.front(), 'f', 2))
-                                         : tr("%1 is already straight").arg(page));
+        m_label1->setText(angles.front()
+                              ? tr("%1 turned by %2 deg").arg(page, QString::number(*angles.front(), 'f', 2))
+                              : tr("%1 is already straight").arg(page));
         return;
     }
-    const auto turned = std::count_if(angles.begin(), angles.end(), [](const auto& a) { return a.has_value(); });
+    const auto turned = std::count_if(angles.begin(), angles.end(),
+                                      [](const auto& a) { return a.has_value(); });
     m_label1->setText(tr("Straightened %1 Page(s)").arg(turned));
 }
 
@@ -130,7 +132,8 @@ void PlixWindow::Button11Click() {
         }
     }
     showDocument();
-    const auto turned = std::count_if(angles.begin(), angles.end(), [](const auto& a) { return a.has_value(); });
+    const auto turned = std::count_if(angles.begin(), angles.end(),
+                                      [](const auto& a) { return a.has_value(); });
     m_label1->setText(tr("Straightened %1 Page(s)").arg(turned));
 }
 
@@ -178,11 +181,12 @@ void PlixWindow::Button5Click() {
     command([&] { outcome = tools::cleanPages(m_document, m_document.Selection().pages); });
     if (outcome.notBilevel.empty()) return;
     const bool one = outcome.notBilevel.size() == 1;
-    m_prompts.showMessage(this, (one ? tr("%1 is not a black-and-white page, so it is left as it is: Clean Image "
-                                          "removes specks from black-and-white pages.")
-                                     : tr("%1 are not black-and-white pages, so they are left as they are: Clean "
-                                          "Image removes specks from black-and-white pages."))
-                                    .arg(sentence(outcome.notBilevel)));
+    m_prompts.showMessage(this,
+                          (one ? tr("%1 is not a black-and-white page, so it is left as it is: Clean Image "
+                                    "removes specks from black-and-white pages.")
+                               : tr("%1 are not black-and-white pages, so they are left as they are: Clean "
+                                    "Image removes specks from black-and-white pages."))
+                              .arg(sentence(outcome.notBilevel)));
 }
 
 void PlixWindow::Button2Click() {
@@ -222,8 +226,9 @@ void PlixWindow::InterleaveClick() {
     bool woven = true;
     command([&] { woven = tools::interleavePages(m_document); });
     if (!woven)
-        m_prompts.showMessage(this, tr("Interleave needs an even number of pages: all the fronts in order, then all the "
-                                       "backs in reverse order, as a stack turned over comes out of the feeder."));
+        m_prompts.showMessage(
+            this, tr("Interleave needs an even number of pages: all the fronts in order, then all the "
+                     "backs in reverse order, as a stack turned over comes out of the feeder."));
 }
 
 void PlixWindow::Label1DblClick() {
@@ -242,8 +247,8 @@ void PlixWindow::ReadCoverage() {
         return;
     }
     try {
-        const tools::BlankReading reading =
-            tools::readBlank(*m_document.Pixels(page), m_document.Page(page).Params(), m_threshold);
+        const tools::BlankReading reading = tools::readBlank(*m_document.Pixels(page),
+                                                             m_document.Page(page).Params(), m_threshold);
         m_prompts.showMessage(
             this, tr("Coverage is %1, Threshold is set to %2 ").arg(reading.coverage).arg(reading.threshold));
     } catch (const std::exception& failure) {

@@ -99,24 +99,29 @@ void PlixWindow::tellWhatWasRead(const tools::DocumentRead& read) {
     const QString name = inQuotes(m_documentPath);
     switch (read.kind) {
     case tools::DocumentKind::Other:
-        m_prompts.showError(this, tr("%1 is not a TIFF document. plix edits the pages of TIFF documents.").arg(name));
+        m_prompts.showError(this,
+                            tr("%1 is not a TIFF document. plix edits the pages of TIFF documents.").arg(name));
         return;
     case tools::DocumentKind::Image:
-        m_prompts.showMessage(this, tr("%1 is not a TIFF document. plix edits the pages of TIFF documents: this "
-                                       "image is shown, and it can be saved with its changes only under a new "
-                                       "name, with Save As...").arg(name));
+        m_prompts.showMessage(this,
+                              tr("%1 is not a TIFF document. plix edits the pages of TIFF documents: this "
+                                 "image is shown, and it can be saved with its changes only under a new "
+                                 "name, with Save As...")
+                                  .arg(name));
         return;
     case tools::DocumentKind::Tiff:
     case tools::DocumentKind::Pdf: break;
     }
     if (read.Complete()) return;
     QString what = tr("The document %1 is damaged: only %2 of it could be read")
-                       .arg(name, read.pages.size() == 1 ? tr("1 page") : tr("%1 pages").arg(read.pages.size()));
+                       .arg(name,
+                            read.pages.size() == 1 ? tr("1 page") : tr("%1 pages").arg(read.pages.size()));
     if (read.unreadablePages > 0)
         what += tr(", and %1 more in it could not be decoded").arg(read.unreadablePages);
     if (read.chainBroken) what += tr(", and the pages after them could not be found");
-    m_prompts.showError(this, what + tr(". The file is left as it is: the pages read can be saved under a new name "
-                                        "with Save As..."));
+    m_prompts.showError(this,
+                        what + tr(". The file is left as it is: the pages read can be saved under a new name "
+                                  "with Save As..."));
 }
 
 void PlixWindow::BitBtn1Click() {
@@ -142,8 +147,9 @@ void PlixWindow::BitBtn1Click() {
 
 bool PlixWindow::mayWriteBack(bool& savedCopy) {
     if (m_kind == tools::DocumentKind::Other) {
-        m_prompts.showError(this, shown(cannotCreateText(
-                                      m_documentPath, "It was not read as a TIFF document, so it is left as it is.")));
+        m_prompts.showError(
+            this, shown(cannotCreateText(m_documentPath,
+                                         "It was not read as a TIFF document, so it is left as it is.")));
         return false;
     }
     QString why;
@@ -153,12 +159,12 @@ bool PlixWindow::mayWriteBack(bool& savedCopy) {
         why = tr(" is a PDF document, so it is not replaced: the pages are written to a TIFF or PDF file.");
     else if (m_loadIncomplete)
         why = tr(" could not be read completely, so writing the pages read over it would lose the others.");
-    else if (readOnly(m_documentPath))
-        why = tr(" is read-only, so it cannot be replaced.");
+    else if (readOnly(m_documentPath)) why = tr(" is read-only, so it cannot be replaced.");
     if (why.isEmpty()) return true;
-    const int answer = m_prompts.choose(this, tr("Save As"), tr("The document ") + inQuotes(m_documentPath) + why +
-                                                                 tr(" Save the pages under a new name instead?"),
-                                        {tr("Save As...")});
+    const int answer = m_prompts.choose(
+        this, tr("Save As"),
+        tr("The document ") + inQuotes(m_documentPath) + why + tr(" Save the pages under a new name instead?"),
+        {tr("Save As...")});
     if (answer == 0) savedCopy = saveCopy();
     return false;
 }
@@ -189,7 +195,8 @@ bool PlixWindow::saveCopy() {
                                       target, "It is the document being edited: Save As writes a new file.")));
         return false;
     }
-    if (existing && !m_prompts.confirm(this, tr("File Exists"), tr("%1 already exists, overwrite ?").arg(shown(target))))
+    if (existing &&
+        !m_prompts.confirm(this, tr("File Exists"), tr("%1 already exists, overwrite ?").arg(shown(target))))
         return false;
     try {
         if (pdf) tools::writePdfDocument(m_document, target);
@@ -241,7 +248,9 @@ void PlixWindow::InsertAfterClick() { insertFromFiles(true); }
 
 bool PlixWindow::mayDiscard() {
     if (!m_document.Modified()) return true;
-    return m_prompts.confirm(this, tr("Confirm"), QString::fromStdString(tools::discardQuestion(m_document.ChangedPageCount(), pageWords())));
+    return m_prompts.confirm(
+        this, tr("Confirm"),
+        QString::fromStdString(tools::discardQuestion(m_document.ChangedPageCount(), pageWords())));
 }
 
 void PlixWindow::BitBtn2Click() {

@@ -62,9 +62,8 @@ QColor toolBarColour(const QPalette& palette) {
 }  // namespace
 
 PlixWindow::PlixWindow(std::string firstArgument, Prompts prompts, QWidget* parent)
-    : QWidget(parent, Qt::Window | Qt::WindowStaysOnTopHint),
-      m_firstArgument(std::move(firstArgument)), m_prompts(std::move(prompts)),
-      m_client(new QWidget(this)), m_mview(new app::TImageEnMView(m_client)) {
+    : QWidget(parent, Qt::Window | Qt::WindowStaysOnTopHint), m_firstArgument(std::move(firstArgument)),
+      m_prompts(std::move(prompts)), m_client(new QWidget(this)), m_mview(new app::TImageEnMView(m_client)) {
     setObjectName("Form1");
     m_client->setObjectName("ClientArea");
     setWindowTitle("Pagimo Multipage Tiff Imaging Tools");
@@ -211,7 +210,8 @@ QLayout* PlixWindow::bottomRow() {
     row->setSpacing(35);
     row->addWidget(straightenMenu());
     row->addStretch(1);
-    QPushButton* discard = button("BitBtn2", tr("Exit and Discard Changes"), {173, 29}, &PlixWindow::BitBtn2Click);
+    QPushButton* discard = button("BitBtn2", tr("Exit and Discard Changes"), {173, 29},
+                                  &PlixWindow::BitBtn2Click);
     discard->setIcon(style()->standardIcon(QStyle::SP_DialogCancelButton));
     // Leaving without writing stays possible while a loop runs.
     std::erase(m_commands, discard);
@@ -272,7 +272,8 @@ QMenuBar* PlixWindow::menus() {
     };
     QMenu* file = m_menus->addMenu(tr("&File"));
     entry(file, "InsertBefore1", tr("Insert Pages &Before Selection..."), {}, [this] { InsertBeforeClick(); });
-    entry(file, "InsertAfter1", tr("Insert Pages A&fter Selection..."), QKeySequence("Ctrl+I"), [this] { InsertAfterClick(); });
+    entry(file, "InsertAfter1", tr("Insert Pages A&fter Selection..."), QKeySequence("Ctrl+I"),
+          [this] { InsertAfterClick(); });
     entry(file, "SaveAs1", tr("&Save As..."), QKeySequence::SaveAs, [this] { SaveAsClick(); });
     file->addSeparator();
     entry(file, "Apply1", tr("Exit and &Apply Changes"), {}, clickOf("BitBtn1"));
@@ -290,7 +291,8 @@ QMenuBar* PlixWindow::menus() {
     entry(edit, "Duplicate1", tr("Du&plicate Pages"), QKeySequence("Ctrl+D"), [this] { DuplicateClick(); });
     entry(edit, "Interleave1", tr("&Interleave Fronts and Backs"), {}, [this] { InterleaveClick(); });
     QMenu* pages = m_menus->addMenu(tr("&Pages"));
-    QAction* left = entry(pages, "RotateLeft1", tr("&Rotate Page 90 deg"), QKeySequence("Ctrl+Shift+R"), clickOf("Button6"));
+    QAction* left = entry(pages, "RotateLeft1", tr("&Rotate Page 90 deg"), QKeySequence("Ctrl+Shift+R"),
+                          clickOf("Button6"));
     QAction* right = entry(pages, "RotateRight1", tr("Rotate Page 90 deg &Clockwise"), QKeySequence("Ctrl+R"),
                            [this] { RotateRightClick(); });
     QAction* half = entry(pages, "Rotate1801", tr("Rotate Page &180 deg"), {}, clickOf("Button3"));
@@ -371,7 +373,8 @@ void PlixWindow::showDocument() {
         }
     }
     m_previews.Trim(m_document);
-    if (m_documentRead) m_label2->setText(QString::fromStdString(tools::pageCountText(m_document.Count(), pageWords())));
+    if (m_documentRead)
+        m_label2->setText(QString::fromStdString(tools::pageCountText(m_document.Count(), pageWords())));
     showSelection();
     updateCommands();
 }

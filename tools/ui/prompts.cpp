@@ -33,7 +33,8 @@ Prompts Prompts::system() {
     prompts.confirm = [](QWidget* parent, const QString& title, const QString& text) {
         return plainBox(parent, title, text, QMessageBox::Ok | QMessageBox::Cancel) == QMessageBox::Ok;
     };
-    prompts.choose = [](QWidget* parent, const QString& title, const QString& text, const QStringList& answers) {
+    prompts.choose = [](QWidget* parent, const QString& title, const QString& text,
+                        const QStringList& answers) {
         QMessageBox box(QMessageBox::Question, title, text, QMessageBox::NoButton, parent);
         std::vector<QPushButton*> buttons;
         for (const QString& answer : answers) buttons.push_back(box.addButton(answer, QMessageBox::AcceptRole));
@@ -51,16 +52,16 @@ Prompts Prompts::system() {
     prompts.chooseSaveFile = [](QWidget* parent, const QString& suggested, bool& pdf) {
         QString filter = text(kTiffFilter);
         // The window asks about a file that exists once the name has its extension.
-        const QString name =
-            QFileDialog::getSaveFileName(parent, QCoreApplication::translate("pagimo::plix::Prompts", "Save As"), suggested,
-                                         text(kTiffFilter) + ";;" + text(kPdfFilter), &filter,
-                                         QFileDialog::DontConfirmOverwrite);
+        const QString name = QFileDialog::getSaveFileName(
+            parent, QCoreApplication::translate("pagimo::plix::Prompts", "Save As"), suggested,
+            text(kTiffFilter) + ";;" + text(kPdfFilter), &filter, QFileDialog::DontConfirmOverwrite);
         pdf = filter == text(kPdfFilter);
         return name;
     };
     prompts.chooseOpenFiles = [](QWidget* parent) {
-        return QFileDialog::getOpenFileNames(parent, QCoreApplication::translate("pagimo::plix::Prompts", "Insert Pages"),
-                                             QString(), text(kOpenFilter));
+        return QFileDialog::getOpenFileNames(
+            parent, QCoreApplication::translate("pagimo::plix::Prompts", "Insert Pages"), QString(),
+            text(kOpenFilter));
     };
     prompts.terminate = [] { QCoreApplication::quit(); };
     return prompts;

@@ -16,7 +16,8 @@ struct Prompts {
     std::function<bool(QWidget* parent, const QString& title, const QString& text)> confirm;
     // A question with an answer per button, in the order given; the index of the answer
     // chosen, -1 when the box was closed without one.
-    std::function<int(QWidget* parent, const QString& title, const QString& text, const QStringList& answers)> choose;
+    std::function<int(QWidget* parent, const QString& title, const QString& text, const QStringList& answers)>
+        choose;
     // A plain message box.
     std::function<void(QWidget* parent, const QString& text)> showMessage;
     // The error box for a failure that ended a command.

@@ -23,21 +23,29 @@ struct Glyph {
 };
 
 const Glyph kGlyphs[] = {
-    {"scanner", "\u25A4", 0xff4a6fa5},        {"document-open", "\u25B8", 0xffc58a1b},
-    {"document-save-as", "\u21A7", 0xff2e7d32}, {"applications-graphics", "\u25A6", 0xff7b1fa2},
-    {"insert-text", "T", 0xff1565c0},          {"edit-select-all", "\u25A2", 0xff1565c0},
-    {"document-save", "\u2193", 0xff2e7d32},   {"x-office-document", "W", 0xff283593},
-    {"help-browser", "?", 0xff0277bd},         {"object-rotate-right", "\u21BB", 0xff37474f},
-    {"object-rotate-left", "\u21BA", 0xff37474f}, {"edit-clear", "\u2736", 0xff6d4c41},
-    {"edit-clear-all", "\u2715", 0xffc62828},  {"list-add", "A+", 0xff37474f},
-    {"list-remove", "A\u2212", 0xff37474f},    {"edit-paste", "\u25A3", 0xff00695c},
+    {"scanner", "\u25A4", 0xff4a6fa5},
+    {"document-open", "\u25B8", 0xffc58a1b},
+    {"document-save-as", "\u21A7", 0xff2e7d32},
+    {"applications-graphics", "\u25A6", 0xff7b1fa2},
+    {"insert-text", "T", 0xff1565c0},
+    {"edit-select-all", "\u25A2", 0xff1565c0},
+    {"document-save", "\u2193", 0xff2e7d32},
+    {"x-office-document", "W", 0xff283593},
+    {"help-browser", "?", 0xff0277bd},
+    {"object-rotate-right", "\u21BB", 0xff37474f},
+    {"object-rotate-left", "\u21BA", 0xff37474f},
+    {"edit-clear", "\u2736", 0xff6d4c41},
+    {"edit-clear-all", "\u2715", 0xffc62828},
+    {"list-add", "A+", 0xff37474f},
+    {"list-remove", "A\u2212", 0xff37474f},
+    {"edit-paste", "\u25A3", 0xff00695c},
     {"edit-delete", "\u2717", 0xffc62828},
 };
 
 // The view tools, page arrows and copy buttons are drawn as shapes in strong colours, so
 // that they read as enabled on the grey tool columns and the two copy pictures differ.
-const QColor kInk(0x0d, 0x47, 0xa1);     // outlines and signs
-const QColor kFill(0x42, 0x8b, 0xe8);    // arrows and selections
+const QColor kInk(0x0d, 0x47, 0xa1);   // outlines and signs
+const QColor kFill(0x42, 0x8b, 0xe8);  // arrows and selections
 const QColor kPaper(0xff, 0xff, 0xff);
 const QColor kPaperEdge(0x45, 0x4f, 0x5a);
 const QColor kTextLine(0x37, 0x47, 0x4f);
@@ -256,9 +264,8 @@ int main(int argc, char** argv) {
         const QString suffix = scale == 1 ? "" : "@2x";
         for (const Glyph& glyph : kGlyphs) ok = save(glyphIcon(glyph), folder, glyph.name + suffix) && ok;
         const std::pair<QImage, const char*> shapes[] = {
-            {magnifier(true), "zoom-in"},     {magnifier(false), "zoom-out"},
-            {fitPage(), "zoom-fit-best"},     {fitWidth(), "zoom-original"},
-            {pageArrow(false), "go-previous"}, {pageArrow(true), "go-next"},
+            {magnifier(true), "zoom-in"},      {magnifier(false), "zoom-out"},    {fitPage(), "zoom-fit-best"},
+            {fitWidth(), "zoom-original"},     {pageArrow(false), "go-previous"}, {pageArrow(true), "go-next"},
             {copyText(true), "edit-copy-all"}, {copyText(false), "edit-copy"},
         };
         for (const auto& [image, name] : shapes) ok = save(image, folder, name + suffix) && ok;

@@ -150,15 +150,17 @@ TEST_F(GuiTest, AboutWindowNamesTheLicencesBelowItsTextWithNothingClipped) {
     const QString licence = text("Label4");
     for (const char* words : {"GNU General Public License, version 3 or (at your option) any later version",
                               "no warranty", "Qt (LGPL-3.0)", "SANE (GPL-2.0 or later with the SANE exception)",
-                              "Tesseract (Apache-2.0)", "libjpeg-turbo", "libpng", "zlib", "OpenJPEG (BSD-2-Clause)",
-                              "qpdf (Apache-2.0)", "poppler (GPL-2.0 or GPL-3.0)"})
+                              "Tesseract (Apache-2.0)", "libjpeg-turbo", "libpng", "zlib",
+                              "OpenJPEG (BSD-2-Clause)", "qpdf (Apache-2.0)", "poppler (GPL-2.0 or GPL-3.0)"})
         EXPECT_TRUE(licence.contains(words)) << words;
     const QWidget* card = about->findChild<QLabel*>("Label1")->parentWidget();
     EXPECT_TRUE(about->rect().contains(card->geometry()));
-    const std::pair<const char*, QRect> places[] = {
-        {"Image1", {18, 8, 300, 53}}, {"Label2", {18, 70, 300, 18}}, {"Label1", {18, 92, 300, 26}},
-        {"Label3", {18, 124, 300, 18}}};
-    for (const auto& [name, place] : places) EXPECT_EQ(about->findChild<QWidget*>(name)->geometry(), place) << name;
+    const std::pair<const char*, QRect> places[] = {{"Image1", {18, 8, 300, 53}},
+                                                    {"Label2", {18, 70, 300, 18}},
+                                                    {"Label1", {18, 92, 300, 26}},
+                                                    {"Label3", {18, 124, 300, 18}}};
+    for (const auto& [name, place] : places)
+        EXPECT_EQ(about->findChild<QWidget*>(name)->geometry(), place) << name;
     QRect above;
     for (const char* name : {"Label2", "Label1", "Label3", "Label4", "Button1"}) {
         SCOPED_TRACE(name);

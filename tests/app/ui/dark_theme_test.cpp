@@ -61,7 +61,9 @@ TEST_P(ThemeTest, FixedColoursStayAndTheirTextReads) {
 }
 
 INSTANTIATE_TEST_SUITE_P(LightAndDark, ThemeTest, ::testing::Bool(),
-                         [](const ::testing::TestParamInfo<bool>& run) { return run.param ? "Dark" : "Light"; });
+                         [](const ::testing::TestParamInfo<bool>& run) {
+                             return run.param ? "Dark" : "Light";
+                         });
 
 }  // namespace
 }  // namespace pagimo::app::testing

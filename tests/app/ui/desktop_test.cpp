@@ -74,8 +74,7 @@ TEST_F(GuiTest, MissingLanguageDataIsNamedBeforeTheRun) {
     click("SpeedButton6");
     QDir::setCurrent(cwd);
     ASSERT_FALSE(m_messages.empty());
-    EXPECT_EQ(m_messages.front(),
-              "The language data of xyz (xyz) is not installed: English is used instead.");
+    EXPECT_EQ(m_messages.front(), "The language data of xyz (xyz) is not installed: English is used instead.");
     // Not in the menu, it leaves the choice with the next change there.
     languageItem(m_form1, "deu")->trigger();
     EXPECT_EQ(storedLanguages(), "deu+eng");
@@ -119,13 +118,13 @@ protected:
 TEST_F(DesktopTest, EachKeyDoesItsJobAndShowsInItsMenuEntry) {
     startShown();
     const std::pair<const char*, const char*> entries[] = {
-        {"OpenImage1", "Ctrl+O"},        {"SaveScannedDocument1", "Ctrl+S"},
-        {"SaveText1", "Ctrl+Shift+S"},   {"Exit1", "Ctrl+Q"},
-        {"OpenHelpPDF1", "F1"},          {"PreviousPage1", "PgUp"},
-        {"NextPage1", "PgDown"},         {"FirstPage1", "Home"},
-        {"LastPage1", "End"},            {"ZoomIn1", "Ctrl++"},
-        {"ZoomOut1", "Ctrl+-"},          {"FitImage1", "Ctrl+0"},
-        {"RotateRight1", "Ctrl+R"},      {"RotateLeft1", "Ctrl+Shift+R"},
+        {"OpenImage1", "Ctrl+O"},      {"SaveScannedDocument1", "Ctrl+S"},
+        {"SaveText1", "Ctrl+Shift+S"}, {"Exit1", "Ctrl+Q"},
+        {"OpenHelpPDF1", "F1"},        {"PreviousPage1", "PgUp"},
+        {"NextPage1", "PgDown"},       {"FirstPage1", "Home"},
+        {"LastPage1", "End"},          {"ZoomIn1", "Ctrl++"},
+        {"ZoomOut1", "Ctrl+-"},        {"FitImage1", "Ctrl+0"},
+        {"RotateRight1", "Ctrl+R"},    {"RotateLeft1", "Ctrl+Shift+R"},
     };
     for (const auto& [entry, key] : entries) EXPECT_EQ(shortcutText(entry), key) << entry;
 
@@ -314,9 +313,9 @@ TEST_F(DesktopTest, RecentDocumentsKeepTheLastEightThatStillExist) {
         open(files.back());
     }
     open(files[2]);  // opened again: first, and once
-    EXPECT_EQ(recentMenuTexts(), (QStringList{"&1 doc3.png", "&2 doc10.png", "&3 doc9.png", "&4 doc8.png",
-                                              "&5 doc7.png", "&6 doc6.png", "&7 doc5.png", "&8 doc4.png",
-                                              "&Clear List"}));
+    EXPECT_EQ(recentMenuTexts(),
+              (QStringList{"&1 doc3.png", "&2 doc10.png", "&3 doc9.png", "&4 doc8.png", "&5 doc7.png",
+                           "&6 doc6.png", "&7 doc5.png", "&8 doc4.png", "&Clear List"}));
     fs::remove(files[8]);
     m_windows.reset();
     start(true);

@@ -92,8 +92,8 @@ void GuiTest::SetUp() {
     };
     m_shell.askYesNo = answer;
     m_shell.askOkCancel = answer;
-    m_shell.askChoice = [answer](QWidget* parent, const QString& title, const QString& text, const QString& accept,
-                                 const QString& reject) {
+    m_shell.askChoice = [answer](QWidget* parent, const QString& title, const QString& text,
+                                 const QString& accept, const QString& reject) {
         return answer(parent, title + "|" + accept + "/" + reject, text);
     };
     m_shell.showError = [this](QWidget*, const QString& text) { m_errors.push_back(text); };
@@ -112,9 +112,7 @@ void GuiTest::SetUp() {
     };
 }
 
-void GuiTest::TearDown() {
-    m_windows.reset();
-}
+void GuiTest::TearDown() { m_windows.reset(); }
 
 void GuiTest::start(bool withSample) {
     if (withSample) makeTiff(m_programFolder / "test.tif", 3);

@@ -37,9 +37,7 @@ double stripeShare(const QImage& picture, const QRect& part) {
     return static_cast<double>(matching) / ((part.width() - 1) * part.height());
 }
 
-TEST(HighDpi, TheScreenHasTwoDevicePixelsPerPixel) {
-    EXPECT_EQ(qApp->devicePixelRatio(), 2.0);
-}
+TEST(HighDpi, TheScreenHasTwoDevicePixelsPerPixel) { EXPECT_EQ(qApp->devicePixelRatio(), 2.0); }
 
 // At a zoom of 50 % one page pixel is one device pixel: the stripes stay sharp.
 TEST(HighDpi, ThePageIsDrawnAtTheScreensPixels) {
@@ -60,7 +58,7 @@ TEST(HighDpi, ThePageIsDrawnAtTheScreensPixels) {
 TEST(HighDpi, ThumbnailsAreDrawnAtTheScreensPixels) {
     TImageEnMView strip;
     strip.resize(300, 300);
-    strip.SetThumbWidth(108);   // a page box of 100 x 100 within the 4-pixel inset
+    strip.SetThumbWidth(108);  // a page box of 100 x 100 within the 4-pixel inset
     strip.SetThumbHeight(108);
     // 200 x 200 pixels: exactly the box in device pixels, so nothing is reduced.
     strip.Pages().InsertImage(stripes(200, 200), {});
@@ -83,8 +81,7 @@ TEST_F(HighDpiWindow, ToolPicturesHavePixelsForTheScreen) {
         const QPixmap picture = button->icon().pixmap(shown, 2.0);
         EXPECT_EQ(picture.devicePixelRatio(), 2.0);
         QSize largest;
-        for (const QSize& size : button->icon().availableSizes())
-            largest = largest.expandedTo(size);
+        for (const QSize& size : button->icon().availableSizes()) largest = largest.expandedTo(size);
         EXPECT_GE(largest.width(), 2 * shown.width()) << "magnified from a smaller picture";
     }
 }
@@ -93,10 +90,11 @@ TEST_F(HighDpiWindow, ToolPicturesHavePixelsForTheScreen) {
 // come with the screen's pixels too.
 TEST_F(HighDpiWindow, WindowPicturesHavePixelsForTheScreen) {
     start(false);
-    const std::pair<QWidget*, const char*> pictures[] = {
-        {m_windows->Form2.get(), "Image1"}, {m_windows->Form3.get(), "Image1"},
-        {m_windows->Form3.get(), "Image2"}, {m_windows->Form4.get(), "Image1"},
-        {m_form1, "Image_toolbar"}};
+    const std::pair<QWidget*, const char*> pictures[] = {{m_windows->Form2.get(), "Image1"},
+                                                         {m_windows->Form3.get(), "Image1"},
+                                                         {m_windows->Form3.get(), "Image2"},
+                                                         {m_windows->Form4.get(), "Image1"},
+                                                         {m_form1, "Image_toolbar"}};
     for (const auto& [window, name] : pictures) {
         SCOPED_TRACE(window->objectName().toStdString() + " " + name);
         auto* label = window->findChild<QLabel*>(name);

@@ -30,7 +30,7 @@ TEST(FileNames, AnyBytesSurviveTheWayThroughQString) {
         const char* shown;  // printableName, as UTF-8
     } cases[] = {
         {"plain.tif", "plain.tif"},
-        {"lat\xe4.tif", "lat\\xe4.tif"},                  // Latin-1
+        {"lat\xe4.tif", "lat\\xe4.tif"},                       // Latin-1
         {"gr\xc3\xbc\xc3\x9f.tif", "gr\xc3\xbc\xc3\x9f.tif"},  // UTF-8 "grüß"
         {"smile\xf0\x9f\x98\x80", "smile\xf0\x9f\x98\x80"},    // four bytes, two UTF-16 units
         {"two\nlines.tif", "two\\nlines.tif"},

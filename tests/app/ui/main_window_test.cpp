@@ -159,7 +159,8 @@ TEST_F(GuiTest, OpenOfAMissingOrDamagedFileReportsItAndTheWindowCarriesOn) {
         m_errors.clear();
         open(path);
         ASSERT_EQ(m_errors.size(), 1u);
-        EXPECT_TRUE(m_errors[0].startsWith("Cannot open file \"" + QString::fromStdString(path.string()) + "\". "))
+        EXPECT_TRUE(
+            m_errors[0].startsWith("Cannot open file \"" + QString::fromStdString(path.string()) + "\". "))
             << m_errors[0].toStdString();
         // The sample stays shown and current; the status names the failure.
         EXPECT_EQ(m_form1->statusText(), m_errors[0]);
@@ -233,11 +234,10 @@ TEST_F(GuiTest, ZoomStepsAndLimits) {
         double to;
     };
     const Case cases[] = {
-        {"SpeedButton17", 2000.0, 2800.0},  // at the limit it still multiplies
-        {"SpeedButton17", 2000.5, 2000.5},  // above it, nothing
-        {"SpeedButton18", 2.5, 2.5 / 1.4},  // at 2.5 it still divides
-        {"SpeedButton18", 2.0, 2.0 / 1.4},
-        {"SpeedButton18", 1.99, 1.99},      // below 2, nothing
+        {"SpeedButton17", 2000.0, 2800.0},                                 // at the limit it still multiplies
+        {"SpeedButton17", 2000.5, 2000.5},                                 // above it, nothing
+        {"SpeedButton18", 2.5, 2.5 / 1.4},                                 // at 2.5 it still divides
+        {"SpeedButton18", 2.0, 2.0 / 1.4}, {"SpeedButton18", 1.99, 1.99},  // below 2, nothing
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.button << " from " << c.from);
@@ -491,12 +491,19 @@ TEST_F(GuiTest, ControlsCarryTheirCaptionsHintsAndMenuEntries) {
         const char* name;
         const char* text;
     } entries[] = {
-        {"OpenImage1", "Open Image"}, {"ScanNewDocument1", "Scan New Document"},
-        {"SaveScannedDocument1", "Save Scanned Document"}, {"SaveText1", "Save Text"},
-        {"Exit1", "Exit"}, {"StartOcrProcess1", "Start Ocr Process"},
-        {"ClearTextWindow1", "Clear Text Window"}, {"ScanSettings1", "Scan Settings"},
-        {"OpenHelpPDF1", "Open Help (PDF)"}, {"About2", "About Pagimo"},
-        {"ClearAllText1", "Clear All Text"}, {"Copy1", "Copy"}, {"Paste1", "Paste"},
+        {"OpenImage1", "Open Image"},
+        {"ScanNewDocument1", "Scan New Document"},
+        {"SaveScannedDocument1", "Save Scanned Document"},
+        {"SaveText1", "Save Text"},
+        {"Exit1", "Exit"},
+        {"StartOcrProcess1", "Start Ocr Process"},
+        {"ClearTextWindow1", "Clear Text Window"},
+        {"ScanSettings1", "Scan Settings"},
+        {"OpenHelpPDF1", "Open Help (PDF)"},
+        {"About2", "About Pagimo"},
+        {"ClearAllText1", "Clear All Text"},
+        {"Copy1", "Copy"},
+        {"Paste1", "Paste"},
     };
     for (const auto& entry : entries) {
         SCOPED_TRACE(entry.name);
@@ -506,7 +513,8 @@ TEST_F(GuiTest, ControlsCarryTheirCaptionsHintsAndMenuEntries) {
     }
     const QStringList menus = {"File", "View", "OCR", "Settings", "Help"};
     QStringList shown;
-    for (QAction* menu : m_form1->findChild<QMenuBar*>("MainMenu1")->actions()) shown << menu->text().remove('&');
+    for (QAction* menu : m_form1->findChild<QMenuBar*>("MainMenu1")->actions())
+        shown << menu->text().remove('&');
     EXPECT_EQ(shown, menus);
     const struct {
         const char* label;
@@ -547,13 +555,14 @@ double inkShare(const QImage& picture) {
 TEST_F(GuiTest, ViewToolsPageArrowsAndCopyButtonsLookEnabledAndTheCopyPicturesDiffer) {
     start(false);
     const QSize size(22, 22);
-    for (const char* name : {"SpeedButton13", "SpeedButton14", "SpeedButton17", "SpeedButton18",
-                             "SpeedButton1", "SpeedButton2", "SpeedButton23", "SpeedButton25"}) {
+    for (const char* name : {"SpeedButton13", "SpeedButton14", "SpeedButton17", "SpeedButton18", "SpeedButton1",
+                             "SpeedButton2", "SpeedButton23", "SpeedButton25"}) {
         SCOPED_TRACE(name);
         const QImage picture = button(name)->icon().pixmap(size).toImage();
         EXPECT_GE(inkShare(picture), 0.15);
     }
-    const QImage all = button("SpeedButton23")->icon().pixmap(size).toImage().convertToFormat(QImage::Format_ARGB32);
+    const QImage all =
+        button("SpeedButton23")->icon().pixmap(size).toImage().convertToFormat(QImage::Format_ARGB32);
     const QImage selected =
         button("SpeedButton25")->icon().pixmap(size).toImage().convertToFormat(QImage::Format_ARGB32);
     ASSERT_EQ(all.size(), selected.size());
@@ -578,15 +587,24 @@ TEST_F(GuiTest, MenuEntriesAndButtonsShareOneActionEach) {
         const char* entry;
         const char* menu;
     } shared[] = {
-        {"SpeedButton4", "OpenImage1", "File1"},        {"SpeedButton3", "ScanNewDocument1", "File1"},
-        {"SpeedButton5", "SaveScannedDocument1", "File1"}, {"SpeedButton31", "SaveSearchablePDF1", "File1"},
-        {"SpeedButton10", "SaveText1", "File1"},        {"SpeedButton6", "StartOcrProcess1", "OCR1"},
-        {"SpeedButton7", "ClearTextWindow1", "OCR1"},   {"SpeedButton9", "OpenHelpPDF1", "Help1"},
-        {"SpeedButton2", "PreviousPage1", "View1"},     {"SpeedButton1", "NextPage1", "View1"},
-        {"SpeedButton17", "ZoomIn1", "View1"},          {"SpeedButton18", "ZoomOut1", "View1"},
-        {"SpeedButton13", "FitImage1", "View1"},        {"SpeedButton14", "FitWidth1", "View1"},
-        {"SpeedButton16", "RotateRight1", "View1"},     {"SpeedButton15", "RotateLeft1", "View1"},
-        {"SpeedButton25", "Copy1", "PopupMenu1"},       {"SpeedButton24", "Paste1", "PopupMenu1"},
+        {"SpeedButton4", "OpenImage1", "File1"},
+        {"SpeedButton3", "ScanNewDocument1", "File1"},
+        {"SpeedButton5", "SaveScannedDocument1", "File1"},
+        {"SpeedButton31", "SaveSearchablePDF1", "File1"},
+        {"SpeedButton10", "SaveText1", "File1"},
+        {"SpeedButton6", "StartOcrProcess1", "OCR1"},
+        {"SpeedButton7", "ClearTextWindow1", "OCR1"},
+        {"SpeedButton9", "OpenHelpPDF1", "Help1"},
+        {"SpeedButton2", "PreviousPage1", "View1"},
+        {"SpeedButton1", "NextPage1", "View1"},
+        {"SpeedButton17", "ZoomIn1", "View1"},
+        {"SpeedButton18", "ZoomOut1", "View1"},
+        {"SpeedButton13", "FitImage1", "View1"},
+        {"SpeedButton14", "FitWidth1", "View1"},
+        {"SpeedButton16", "RotateRight1", "View1"},
+        {"SpeedButton15", "RotateLeft1", "View1"},
+        {"SpeedButton25", "Copy1", "PopupMenu1"},
+        {"SpeedButton24", "Paste1", "PopupMenu1"},
     };
     for (const auto& pair : shared) {
         SCOPED_TRACE(pair.button);

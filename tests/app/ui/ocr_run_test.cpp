@@ -221,10 +221,11 @@ TEST_F(OcrRunTest, SelectionsOfAGreyPageRead) {
     const test::RenderedPage rendered = test::sampleRendering(1);
     const std::vector<test::Block> blocks = test::textBlocks(assets::toBilevel(rendered.image));
     ASSERT_GE(blocks.size(), 4u);
-    const QImage image = rendered.image.copy(0, 0, rendered.image.width(), (blocks[2].bottom + blocks[3].top) / 2);
+    const QImage image = rendered.image.copy(0, 0, rendered.image.width(),
+                                             (blocks[2].bottom + blocks[3].top) / 2);
     const std::vector<std::string> paragraphs = test::paragraphsOf(assets::kSamplePages[1].body);
-    const formats::TIEBitmap grey =
-        test::greyScan(image, test::gradientPaper(image.width(), image.height(), 210, 50), 40, 5, 9);
+    const formats::TIEBitmap grey = test::greyScan(
+        image, test::gradientPaper(image.width(), image.height(), 210, 50), 40, 5, 9);
     startOn(grey);
     setLevels(1, 0);
     const test::Block& second = blocks[2];
@@ -258,8 +259,8 @@ TEST_F(OcrRunTest, TightSelectionKeepsItsEdges) {
     startOn(text.page);
     setLevels(1, 0);
     const test::Block& rows = text.blocks.at(1);
-    const formats::TIEBitmap band =
-        CropBitmap(text.page, 0, rows.top, text.page.Width(), rows.bottom - rows.top);
+    const formats::TIEBitmap band = CropBitmap(text.page, 0, rows.top, text.page.Width(),
+                                               rows.bottom - rows.top);
     const auto [left, right] = test::inkColumns(band);
     view()->Select(QRect(left, rows.top, right - left, rows.bottom - rows.top));
     click("SpeedButton27");
@@ -345,10 +346,8 @@ TEST_F(OcrRunTest, FailedRunsReportAndKeepThePaneText) {
         SCOPED_TRACE(c.name);
         startOn(darkEdgedPage().page);
         m_form1->setEngineWait(std::chrono::milliseconds(300));
-        if (c.engine)
-            placeEngine(*c.engine);
-        else
-            fs::remove(m_programFolder / "ocr/tesseract");
+        if (c.engine) placeEngine(*c.engine);
+        else fs::remove(m_programFolder / "ocr/tesseract");
         if (c.removeDocument) fs::remove(m_state.CurrentDocumentPath);
         m_form1->Memo1()->setPlainText(kKeptText);
         m_messages.clear();
@@ -394,8 +393,8 @@ TEST_F(OcrRunTest, UnwritableEngineInputStopsTheRunAndTimerGivesTheButtonsBack) 
     m_form1->Memo1()->setPlainText(kKeptText);
     click("SpeedButton27");
     ASSERT_EQ(m_errors.size(), 1u);
-    EXPECT_TRUE(m_errors[0].startsWith(QString::fromStdString("Cannot create file \"" +
-                                                              workFile("input.bmp").string() + "\". ")))
+    EXPECT_TRUE(m_errors[0].startsWith(
+        QString::fromStdString("Cannot create file \"" + workFile("input.bmp").string() + "\". ")))
         << m_errors[0].toStdString();
     EXPECT_TRUE(m_messages.empty() && m_warnings.empty());
     EXPECT_EQ(m_form1->Memo1()->toPlainText(), "Please Wait...\n \nCleaning Image\nAdjusting Contrast");
@@ -430,10 +429,10 @@ TEST_F(OcrRunTest, FolderPlantedByAnotherUserIsNeverUsed) {
     const fs::path planted = m_root / "temp/Tarnvik/PGOCR";
     ASSERT_EQ(m_state.WorkFolder, planted.string());
     fs::remove_all(m_root / "temp/Tarnvik");
-    ASSERT_TRUE(test::runAs(*other,
-        "mkdir -m 777 -p '" + planted.string() + "' && cd '" + planted.string() +
-        "' && printf '#!/bin/sh\\ntouch ran; echo planted > output.txt\\n' > tesseract"
-        " && chmod 777 tesseract && mkdir -m 777 tessdata && echo planted text > output.txt"));
+    ASSERT_TRUE(test::runAs(
+        *other, "mkdir -m 777 -p '" + planted.string() + "' && cd '" + planted.string() +
+                    "' && printf '#!/bin/sh\\ntouch ran; echo planted > output.txt\\n' > tesseract"
+                    " && chmod 777 tesseract && mkdir -m 777 tessdata && echo planted text > output.txt"));
     click("SpeedButton6");
     EXPECT_EQ(m_form1->Memo1()->toPlainText(), "genuine text");
     EXPECT_TRUE(m_messages.empty() && m_warnings.empty() && m_errors.empty());
@@ -714,7 +713,8 @@ TEST_F(StraightenRunTest, TurnedPageReadsWellWithTheItemOn) {
     const assets::SamplePage& sample = assets::kSamplePages.at(0);
     const std::string recognised = paneLines().join('\n').toStdString();
     const double rate = test::characterErrorRate(recognised, std::string(sample.heading) + "\n" + sample.body);
-    std::printf("OCR Page on a page turned 2.5 degrees, straightened: character error rate %.2f%%\n", 100 * rate);
+    std::printf("OCR Page on a page turned 2.5 degrees, straightened: character error rate %.2f%%\n",
+                100 * rate);
     EXPECT_LE(rate, 0.005) << recognised;
     EXPECT_TRUE(m_messages.empty() && m_warnings.empty() && m_errors.empty());
 }
@@ -741,8 +741,8 @@ TEST_F(OcrRunTest, PagesLyingTurnedAreReadUpright) {
     view()->Select(QRect(0, 50, text.page.Width(), text.page.Height() - 50));
     click("SpeedButton27");
     const double upsideDown = test::characterErrorRate(paneLines().join('\n').toStdString(), text.text());
-    std::printf("OCR Page on its side: %.2f%%, OCR Sel. upside down: %.2f%% character errors\n",
-                100 * sideways, 100 * upsideDown);
+    std::printf("OCR Page on its side: %.2f%%, OCR Sel. upside down: %.2f%% character errors\n", 100 * sideways,
+                100 * upsideDown);
     EXPECT_LE(sideways, 0.01);
     EXPECT_LE(upsideDown, 0.01) << paneLines().join('\n').toStdString();
     EXPECT_EQ(view()->Bitmap(), storedPage());

@@ -25,7 +25,8 @@ protected:
         const fs::path bin = fs::path(PAGIMO_BIN_DIR) / "ocr";
         const auto overwrite = fs::copy_options::overwrite_existing;
         fs::copy_file(bin / "tesseract", m_programFolder / "ocr/tesseract", overwrite);
-        fs::copy_file(bin / "tessdata/eng.traineddata", m_programFolder / "ocr/tessdata/eng.traineddata", overwrite);
+        fs::copy_file(bin / "tessdata/eng.traineddata", m_programFolder / "ocr/tessdata/eng.traineddata",
+                      overwrite);
     }
 
     std::string quoted(const fs::path& path) const { return "'" + path.string() + "'"; }
@@ -43,8 +44,8 @@ TEST_F(PdfDocumentTest, APdfIsPagedThroughAsATiffIs) {
     EXPECT_EQ(view()->Bitmap().Width(), pageWidth(2));
 
     // Dropped on the window, a PDF opens too, at its first page.
-    ASSERT_TRUE(run("qpdf --empty --pages " + quoted(m_root / "three.pdf") + " 3,1 -- " +
-                    quoted(m_root / "two.pdf")));
+    ASSERT_TRUE(
+        run("qpdf --empty --pages " + quoted(m_root / "three.pdf") + " 3,1 -- " + quoted(m_root / "two.pdf")));
     QMimeData data;
     data.setUrls({QUrl::fromLocalFile(QString::fromStdString((m_root / "two.pdf").string()))});
     const QPoint at = m_form1->rect().center();

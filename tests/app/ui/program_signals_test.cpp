@@ -47,7 +47,8 @@ pid_t StartPagimo(const std::vector<std::string>& arguments) {
     int status = 0;
     for (int i = 0; i < 2000; ++i) {
         if (::waitpid(pid, &status, WNOHANG) == pid) {
-            if (!WIFEXITED(status)) return ::testing::AssertionFailure() << "ended by signal " << WTERMSIG(status);
+            if (!WIFEXITED(status))
+                return ::testing::AssertionFailure() << "ended by signal " << WTERMSIG(status);
             if (WEXITSTATUS(status) != 128 + signal)
                 return ::testing::AssertionFailure() << "exit status " << WEXITSTATUS(status);
             return ::testing::AssertionSuccess();

@@ -75,7 +75,8 @@ TEST_F(SaveScanTest, SavesTheDocumentFileAsTiffOrPdf) {
             EXPECT_EQ(pdfPages(written), 3);
         } else {
             EXPECT_EQ(tiffPages(written), 3);
-            EXPECT_TRUE(run("tiffcmp '" + written.string() + "' '" + (m_programFolder / "test.tif").string() + "'"));
+            EXPECT_TRUE(
+                run("tiffcmp '" + written.string() + "' '" + (m_programFolder / "test.tif").string() + "'"));
         }
         const std::vector<QString> expected =
             c.pdf ? std::vector<QString>{"Compressing Images...", "Processing Page 1", "Processing Page 2",
@@ -101,7 +102,8 @@ TEST_F(SaveScanTest, SavesTheDocumentFileAsTiffOrPdf) {
 TEST_F(SaveScanTest, APdfKeepsGreyPagesGreyWhenTheScanSettingsSaySo) {
     const fs::path grey = m_root / "grey.tif";
     ASSERT_TRUE(run("convert -size 120x80 radial-gradient:gray90-gray20 -alpha off -colorspace Gray -depth 8 "
-                    "-compress LZW '" + grey.string() + "'"));
+                    "-compress LZW '" +
+                    grey.string() + "'"));
     open(grey);
     for (const bool keep : {false, true}) {
         SCOPED_TRACE(keep ? "kept" : "thresholded");

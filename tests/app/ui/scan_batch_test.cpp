@@ -112,7 +112,8 @@ TEST_F(ScanBatchTest, AFaultIsToldWithItsReasonAndTheNextScanReadsTheScannersAga
 
 TEST_F(ScanBatchTest, TheScannerAndWhatItScannedWithAreRememberedForTheNextRun) {
     const std::string script = "[manager]\nselect = Remembering\n[source]\nname = First\n" + pages(1) +
-                               "[source]\nname = Remembering\npixeltypes = 0 2\n" + pages(1, "content = colour\n");
+                               "[source]\nname = Remembering\npixeltypes = 0 2\n" +
+                               pages(1, "content = colour\n");
     startWith(script);
     press("Button1");
     ASSERT_EQ(text("Label2"), "Remembering");
@@ -175,7 +176,8 @@ TEST_F(ScanBatchTest, ClosingTheMainWindowDuringABatchStopsItThenAsks) {
     scanActingAt(2, [this] { m_form1->close(); });
     EXPECT_EQ(stripCount(), 2);
     EXPECT_EQ(text("Label4").toStdString(), "Stopped: 2 pages were scanned.");
-    EXPECT_EQ(m_questions, (std::vector<QString>{"Confirm|2 scanned pages have not been saved. Quit and discard them?"}));
+    EXPECT_EQ(m_questions,
+              (std::vector<QString>{"Confirm|2 scanned pages have not been saved. Quit and discard them?"}));
     EXPECT_TRUE(m_form1->isVisible()) << "answered Cancel, the program stays";
     EXPECT_TRUE(m_form1->isEnabled());
 }
@@ -272,7 +274,8 @@ TEST_F(ScanBatchTest, AfterAKillInABatchTheNextStartOffersItsPagesBackPixelForPi
                                     " scanned pages from "))
         << question.toStdString();
     EXPECT_TRUE(question.contains(QLocale().monthName(QDate::currentDate().month()))) << question.toStdString();
-    EXPECT_FALSE(question.contains(QRegularExpression(R"(\d:\d\d:\d\d)"))) << "no seconds: " << question.toStdString();
+    EXPECT_FALSE(question.contains(QRegularExpression(R"(\d:\d\d:\d\d)")))
+        << "no seconds: " << question.toStdString();
     ASSERT_EQ(stripCount(), restored);
     EXPECT_TRUE(m_scan->isVisible());
     EXPECT_EQ(text("Label3"), QString::number(restored) + " Page Document");

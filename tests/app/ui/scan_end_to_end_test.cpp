@@ -141,7 +141,8 @@ TEST_F(ScanEndToEndTest, TenPageFeederBatchInLineartAt300Dpi) {
 }
 
 TEST_F(ScanEndToEndTest, SaneTestScanner) {
-    const scan::testing::SaneTestConfig config(std::map<std::string, std::string>{{"test-picture", "\"Color pattern\""}});
+    const scan::testing::SaneTestConfig config(
+        std::map<std::string, std::string>{{"test-picture", "\"Color pattern\""}});
     startScanWindow();
     const int index = sourceIndex("test:0");
     if (index < 0) GTEST_SKIP() << "no source named test:0 is offered";
@@ -171,8 +172,11 @@ TEST_F(ScanEndToEndTest, SaneTestScanner) {
 // 64 KB it passes on): the windows keep handling events all the while, and the status
 // line shows the page arriving.
 TEST_F(ScanEndToEndTest, TheWindowsStayLiveWhileASlowPageArrives) {
-    const scan::testing::SaneTestConfig config(std::map<std::string, std::string>{
-        {"read-limit", "true"}, {"read-limit-size", "4096"}, {"read-delay", "true"}, {"read-delay-duration", "100000"}});
+    const scan::testing::SaneTestConfig config(
+        std::map<std::string, std::string>{{"read-limit", "true"},
+                                           {"read-limit-size", "4096"},
+                                           {"read-delay", "true"},
+                                           {"read-delay-duration", "100000"}});
     if (!startOnTheTestScanner()) GTEST_SKIP() << "no source named test:0 is offered";
     m_scan->IO1().Capabilities().FeederEnabled = false;
     int ticks = 0;
@@ -198,7 +202,8 @@ TEST_F(ScanEndToEndTest, TheWindowsStayLiveWhileASlowPageArrives) {
 // The test device jams, runs out or fails at a page of its feeder (the shim linked in
 // makes the fault): the status line says so, with the pages that came before.
 TEST_F(ScanEndToEndTest, AJamOrAnEmptyFeederIsToldInTheStatusLine) {
-    const scan::testing::SaneTestConfig config(std::map<std::string, std::string>{{"br_x", "20.0"}, {"br_y", "20.0"}});
+    const scan::testing::SaneTestConfig config(
+        std::map<std::string, std::string>{{"br_x", "20.0"}, {"br_y", "20.0"}});
     if (!startOnTheTestScanner()) GTEST_SKIP() << "no source named test:0 is offered";
     struct Row {
         const char* status;

@@ -76,8 +76,10 @@ TEST_F(ScanWindowTest, ControlsHaveTheirCaptionsStatesAndRoles) {
         const char* caption;
         bool visible;
     };
-    const Button buttons[] = {{"Button1", "Select Scanner >>", true}, {"Button3", "Clear Document", true},
-                              {"Button4", "Save", true}, {"Button5", "Cancel", true},
+    const Button buttons[] = {{"Button1", "Select Scanner >>", true},
+                              {"Button3", "Clear Document", true},
+                              {"Button4", "Save", true},
+                              {"Button5", "Cancel", true},
                               {"Button2", "imageen Scan", false}};
     for (const Button& b : buttons) {
         EXPECT_EQ(control(b.name)->text(), b.caption);
@@ -120,8 +122,8 @@ TEST_F(ScanWindowTest, TheUserCannotSelectPagesInTheStrip) {
     ASSERT_EQ(stripCount(), 2);
     TImageEnMView* strip = m_scan->EN1();
     const QPoint onFirst = strip->ThumbRect(0).center();
-    QMouseEvent press(QEvent::MouseButtonPress, onFirst, strip->viewport()->mapToGlobal(onFirst), Qt::LeftButton,
-                      Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent press(QEvent::MouseButtonPress, onFirst, strip->viewport()->mapToGlobal(onFirst),
+                      Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(strip->viewport(), &press);
     EXPECT_EQ(strip->SelectedIndex(), -1);
 }
@@ -148,9 +150,8 @@ TEST_F(ScanWindowTest, BlackPagesOfSourcesNamedLikeWiaAreDroppedAtFewerThan400Wh
         return "[page]\npixels = 200 200\ncontent = image " + image.string() + "\n";
     };
     const std::string black = "[page]\npixels = 200 200\ncontent = black\n";
-    startWith("[source]\nname = Desk wIa Scanner\n" + pageOf(white400) + black +
-              "[source]\nname = WIA 2\n" + pageOf(white399) + "[source]\nname = Plain Scanner\n" +
-              pageOf(white399) + black);
+    startWith("[source]\nname = Desk wIa Scanner\n" + pageOf(white400) + black + "[source]\nname = WIA 2\n" +
+              pageOf(white399) + "[source]\nname = Plain Scanner\n" + pageOf(white399) + black);
     struct Case {
         int source;
         std::vector<int> keptWhite;  // reduced white counts of the pages kept, in order
@@ -179,7 +180,9 @@ TEST_F(ScanWindowTest, NeutralGreyColourPagesAreStoredAsGroup4AndOneColouredPixe
     ASSERT_TRUE(greyWithRed.save(QString::fromStdString(image.string())));
     startWith("[source]\nname = Colour Scanner\n"
               "[page]\npixels = 100 80\ncontent = grey 200\n"
-              "[page]\npixels = 120 90\ncontent = image " + image.string() + "\n"
+              "[page]\npixels = 120 90\ncontent = image " +
+              image.string() +
+              "\n"
               "[page]\npixels = 140 60\ncontent = colour\n");
     setBox("CheckBox3", false);
     scan();
@@ -213,7 +216,9 @@ TEST_F(ScanWindowTest, KeepGreyPagesGreyStoresGreyPagesAsEightBitGrey) {
     const fs::path image = m_root / "grey.png";
     ASSERT_TRUE(photo.save(QString::fromStdString(image.string())));
     const std::string script = "[source]\nname = Colour Scanner\n"
-                               "[page]\npixels = 120 90\ncontent = image " + image.string() + "\n"
+                               "[page]\npixels = 120 90\ncontent = image " +
+                               image.string() +
+                               "\n"
                                "[page]\npixels = 140 60\ncontent = colour\n";
     SaveReg("keepgrey", "true");
     startWith(script);
@@ -227,15 +232,15 @@ TEST_F(ScanWindowTest, KeepGreyPagesGreyStoresGreyPagesAsEightBitGrey) {
     EXPECT_EQ(pages[0].bits, 8);
     EXPECT_EQ(pages[0].compression, "LZW");
     EXPECT_EQ(output("tiffinfo -0 '" + scanned().string() + "' 2>/dev/null | grep -c 'min-is-black'"), "1\n");
-    EXPECT_NE(output("tiffinfo '" + scanned().string() + "' 2>/dev/null").find("Predictor: horizontal differencing 2"),
-              std::string::npos);
+    EXPECT_NE(
+        output("tiffinfo '" + scanned().string() + "' 2>/dev/null").find("Predictor: horizontal differencing 2"),
+        std::string::npos);
     formats::TIEBitmap saved;
     formats::TIOParamsVals params;
     LoadTiffPage(scanned().string(), saved, params);
     ASSERT_EQ(saved.Width(), 120);
     for (int y = 0; y < 90; ++y)
-        for (int x = 0; x < 120; ++x)
-            ASSERT_EQ(saved.Row(y)[3 * x], qGray(photo.pixel(x, y))) << x << "," << y;
+        for (int x = 0; x < 120; ++x) ASSERT_EQ(saved.Row(y)[3 * x], qGray(photo.pixel(x, y))) << x << "," << y;
     EXPECT_EQ(pages[1].bits, 8);
     EXPECT_EQ(pages[1].compression, "LZW");
 
@@ -288,9 +293,9 @@ TEST_F(ScanWindowTest, SaveHandsTheDocumentToTheMainWindowAtItsFirstPage) {
     ASSERT_EQ(pageLabel(), "Page 2 of 3");
     m_form1->show();
     const QPoint centre = view()->viewport()->rect().center();
-    for (const auto& [type, at] : {std::pair{QEvent::MouseButtonPress, centre - QPoint(5, 5)},
-                                   std::pair{QEvent::MouseMove, centre},
-                                   std::pair{QEvent::MouseButtonRelease, centre + QPoint(5, 5)}}) {
+    for (const auto& [type, at] :
+         {std::pair{QEvent::MouseButtonPress, centre - QPoint(5, 5)}, std::pair{QEvent::MouseMove, centre},
+          std::pair{QEvent::MouseButtonRelease, centre + QPoint(5, 5)}}) {
         QMouseEvent event(type, at, view()->viewport()->mapToGlobal(at), Qt::LeftButton,
                           type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(view()->viewport(), &event);
@@ -380,7 +385,8 @@ TEST_F(ScanWindowTest, AFailedSaveKeepsTheStripAndTheUserCanSaveAgain) {
     fs::create_directory(scanned());
     press("Button4");
     ASSERT_EQ(m_errors.size(), 1u);
-    EXPECT_TRUE(m_errors[0].startsWith("Cannot create file \"" + QString::fromStdString(scanned().string()) + "\""))
+    EXPECT_TRUE(
+        m_errors[0].startsWith("Cannot create file \"" + QString::fromStdString(scanned().string()) + "\""))
         << m_errors[0].toStdString();
     EXPECT_EQ(stripCount(), 2);
     EXPECT_EQ(page(0).PixelFormat(), formats::TIEPixelFormat::ie1g);
@@ -417,7 +423,8 @@ TEST_F(ScanWindowTest, ASavedDocumentThatDoesNotReadBackIsNotMadeCurrent) {
     damage.start();
     press("Button4");
     ASSERT_EQ(m_errors.size(), 1u);
-    EXPECT_TRUE(m_errors[0].startsWith("Cannot open file \"" + QString::fromStdString(scanned().string()) + "\""))
+    EXPECT_TRUE(
+        m_errors[0].startsWith("Cannot open file \"" + QString::fromStdString(scanned().string()) + "\""))
         << m_errors[0].toStdString();
     EXPECT_EQ(m_form1->statusText(), m_errors[0]);
     EXPECT_EQ(m_state.CurrentDocumentPath, sample);
@@ -458,10 +465,10 @@ TEST_F(ScanWindowTest, ASecondInstanceWritesADocumentOfItsOwnAndASharedFolderIsN
         second.FormScan->findChild<QPushButton*>("Button4")->click();
         const fs::path own = state.CurrentDocumentPath;
         EXPECT_EQ(own.parent_path(), m_root / "temp");
-        EXPECT_TRUE(std::regex_match(own.filename().string(), std::regex(R"(TessScan-\w{6}\.tif)")))
-            << own;
+        EXPECT_TRUE(std::regex_match(own.filename().string(), std::regex(R"(TessScan-\w{6}\.tif)"))) << own;
         EXPECT_EQ(tiffPages(own).size(), 2u);
-        EXPECT_EQ((fs::status(own).permissions() & fs::perms::all), fs::perms::owner_read | fs::perms::owner_write);
+        EXPECT_EQ((fs::status(own).permissions() & fs::perms::all),
+                  fs::perms::owner_read | fs::perms::owner_write);
         // Every Save of that instance replaces its own file.
         second.FormScan->show();
         second.FormScan->findChild<QToolButton*>("SpeedButton1")->click();
@@ -497,7 +504,8 @@ TEST_F(ScanWindowTest, ABatchShowsEachArrivingPageWithTheWindowsDisabled) {
     QObject::connect(&watch, &QTimer::timeout, [&] {
         const Moment now{text("Label4"), stripCount(), m_form1->isEnabled()};
         if (!m_scan->scanning()) return;
-        if (seen.empty() || seen.back().status != now.status || seen.back().pages != now.pages) seen.push_back(now);
+        if (seen.empty() || seen.back().status != now.status || seen.back().pages != now.pages)
+            seen.push_back(now);
     });
     watch.start();
     scan();
@@ -558,21 +566,25 @@ TEST_F(ScanWindowTest, ScanAsksForTheChosenPixelTypeResolutionTransferAndDialog)
         ASSERT_EQ(stripCount(), 1);
         const formats::TIEBitmap first = page(0);
         EXPECT_EQ(first.Width(), c.width);
-        EXPECT_EQ(first.PixelFormat(), c.colour ? formats::TIEPixelFormat::ie24RGB : formats::TIEPixelFormat::ie1g);
+        EXPECT_EQ(first.PixelFormat(),
+                  c.colour ? formats::TIEPixelFormat::ie24RGB : formats::TIEPixelFormat::ie1g);
         m_questionAnswers = {true};
         press("Button3");
     }
 }
 
 TEST_F(ScanWindowTest, SelectScannerAppliesTheFirstNameStartingWithTheChoice) {
-    const std::string sources = "[source]\nname = Scanner Pro\n[source]\nname = SCANNER\n[source]\nname = Other\n";
+    const std::string sources =
+        "[source]\nname = Scanner Pro\n[source]\nname = SCANNER\n[source]\nname = Other\n";
     startWith(sources);
     struct Case {
         const char* select;
         const char* shown;
     };
-    const Case cases[] = {{"select = Other", "Other"}, {"select = SCANNER", "Scanner Pro"},
-                          {"select = Other", "Other"}, {"select = cancel", "Scanner Pro"}};
+    const Case cases[] = {{"select = Other", "Other"},
+                          {"select = SCANNER", "Scanner Pro"},
+                          {"select = Other", "Other"},
+                          {"select = cancel", "Scanner Pro"}};
     for (const Case& c : cases) {
         writeScript(std::string("[manager]\n") + c.select + "\n" + sources);
         press("Button1");

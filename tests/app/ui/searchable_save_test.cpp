@@ -114,7 +114,8 @@ TEST_F(SearchableSaveTest, UsesTheChosenLanguagesAndStraightensPages) {
     const std::string arguments{std::istreambuf_iterator<char>(in), {}};
     EXPECT_EQ(arguments, "input.bmp|output|-l|deu+eng|-c|tessedit_create_txt=1|-c|tessedit_create_tsv=1|");
     // The PDF holds the page turned level.
-    const auto images = pagimo::testing::PdfImages((m_root / "searchable.pdf").string(), (m_root / "images").string());
+    const auto images = pagimo::testing::PdfImages((m_root / "searchable.pdf").string(),
+                                                   (m_root / "images").string());
     ASSERT_EQ(images.size(), 1u);
     const ocr::SkewEstimate skew = ocr::findSkew(images[0]);
     EXPECT_TRUE(skew.found);
@@ -126,18 +127,20 @@ TEST_F(SearchableSaveTest, UsesTheChosenLanguagesAndStraightensPages) {
 TEST_F(SearchableSaveTest, PagesTheEngineFailsOnAreNamedWhenTheSaveEnds) {
     std::ofstream(m_programFolder / "ocr/tesseract", std::ios::trunc)
         << "#!/bin/sh\nw=$(od -An -tu2 -j18 -N2 input.bmp | tr -d ' ')\n"
-        << "test \"$w\" = 110 && kill -SEGV $$\ntest \"$w\" = 120 && exit 0\n" << kEmptyWords << "\n";
+        << "test \"$w\" = 110 && kill -SEGV $$\ntest \"$w\" = 120 && exit 0\n"
+        << kEmptyWords << "\n";
     const fs::path target = m_root / "failing.pdf";
     m_dialogAnswers.push_back({(m_root / "failing").string(), 1});
     click("SpeedButton31");
     ASSERT_TRUE(fs::exists(target));
     EXPECT_TRUE(run("qpdf --check '" + target.string() + "' >/dev/null"));
     EXPECT_TRUE(m_errors.empty());
-    EXPECT_EQ(m_warnings, std::vector<QString>{
-                              "Save Searchable PDF|" + QString::fromStdString(target.string()) +
-                              " was saved with text on 0 of 3 pages. The engine gave no text for "
-                              "these:\n\npage 1: No text was recognised on this page.\npage 2: the engine crashed "
-                              "(signal 11, Segmentation fault)\npage 3: the engine wrote no word boxes"});
+    EXPECT_EQ(m_warnings,
+              std::vector<QString>{
+                  "Save Searchable PDF|" + QString::fromStdString(target.string()) +
+                  " was saved with text on 0 of 3 pages. The engine gave no text for "
+                  "these:\n\npage 1: No text was recognised on this page.\npage 2: the engine crashed "
+                  "(signal 11, Segmentation fault)\npage 3: the engine wrote no word boxes"});
     EXPECT_FALSE(m_progress->isVisible());
 }
 
@@ -146,8 +149,8 @@ TEST_F(SearchableSaveTest, PagesTheEngineFailsOnAreNamedWhenTheSaveEnds) {
 // along its lines; both read as level pages.
 TEST_F(SearchableSaveTest, TurnedAndCrookedPagesAreStoredAsScanned) {
     const QImage grey = test::renderSampleGreyPage(0);
-    const std::vector<formats::TIEBitmap> scanned = {
-        ocr::rotateQuarterTurns(assets::toBilevel(grey), 1), test::turnedBilevelPage(grey, 6.0)};
+    const std::vector<formats::TIEBitmap> scanned = {ocr::rotateQuarterTurns(assets::toBilevel(grey), 1),
+                                                     test::turnedBilevelPage(grey, 6.0)};
     PageList pages;
     for (const formats::TIEBitmap& page : scanned) pages.InsertImage(page, {});
     SaveTiffDocument(pages, (m_root / "fed.tif").string());
@@ -163,7 +166,8 @@ TEST_F(SearchableSaveTest, TurnedAndCrookedPagesAreStoredAsScanned) {
     EXPECT_NE(info.find("Page    2 rot:   0"), std::string::npos) << info;
     const auto images = pagimo::testing::PdfImages(pdf, (m_root / "images").string());
     ASSERT_EQ(images.size(), 2u);
-    const std::string expected = std::string(assets::kSamplePages[0].heading) + "\n" + assets::kSamplePages[0].body;
+    const std::string expected = std::string(assets::kSamplePages[0].heading) + "\n" +
+                                 assets::kSamplePages[0].body;
     for (std::size_t i = 0; i < images.size(); ++i) {
         SCOPED_TRACE(i + 1);
         EXPECT_EQ(pagimo::testing::MaxSampleDifference(images[i], scanned[i]), 0) << "as scanned";
@@ -175,9 +179,10 @@ TEST_F(SearchableSaveTest, TurnedAndCrookedPagesAreStoredAsScanned) {
 
 // Pages with ink on which the engine finds no words are named in the status line.
 TEST_F(SearchableSaveTest, PagesWithInkButNoTextAreNamed) {
-    pagimo::test::WriteFakeEngine(m_programFolder / "ocr/tesseract",
-                                  "printf '\\n' > output.txt\nprintf 'level\\tpage_num\\tblock_num\\tpar_num\\t"
-                                  "line_num\\tword_num\\tleft\\ttop\\twidth\\theight\\tconf\\ttext\\n' > output.tsv");
+    pagimo::test::WriteFakeEngine(
+        m_programFolder / "ocr/tesseract",
+        "printf '\\n' > output.txt\nprintf 'level\\tpage_num\\tblock_num\\tpar_num\\t"
+        "line_num\\tword_num\\tleft\\ttop\\twidth\\theight\\tconf\\ttext\\n' > output.tsv");
     formats::TIEBitmap blank;
     ASSERT_TRUE(blank.Allocate(1240, 1754, formats::TIEPixelFormat::ie1g));
     std::fill(blank.Pixels().begin(), blank.Pixels().end(), std::uint8_t{0xFF});
@@ -185,7 +190,8 @@ TEST_F(SearchableSaveTest, PagesWithInkButNoTextAreNamed) {
     for (const auto& [pages, notice] :
          {std::pair{std::vector<formats::TIEBitmap>{blank, inked},
                     "Saved 2 pages to ink.pdf. Page 2: No text was recognised on this page."},
-          {{inked, blank, inked}, "Saved 3 pages to ink.pdf. Pages 1, 3: No text was recognised on these pages."}}) {
+          {{inked, blank, inked},
+           "Saved 3 pages to ink.pdf. Pages 1, 3: No text was recognised on these pages."}}) {
         PageList list;
         for (const formats::TIEBitmap& page : pages) list.InsertImage(page, {});
         SaveTiffDocument(list, (m_root / "ink.tif").string());
@@ -219,7 +225,8 @@ TEST_F(SearchableSaveTest, CancelAndEscapeLeaveTheTargetAsItWas) {
         EXPECT_EQ(readFile(target), "old content");
         EXPECT_FALSE(m_progress->isVisible());
         EXPECT_EQ(m_steps.back(), "Recognising page 1 of 3");
-        EXPECT_EQ(m_form1->statusText().toStdString(), "Save Searchable PDF cancelled: old.pdf was not written");
+        EXPECT_EQ(m_form1->statusText().toStdString(),
+                  "Save Searchable PDF cancelled: old.pdf was not written");
         EXPECT_TRUE(m_errors.empty());
     }
 }

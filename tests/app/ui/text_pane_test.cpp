@@ -100,7 +100,8 @@ TEST_F(TextPaneTest, SaveTextIntoAMissingFolderReportsIt) {
     m_dialogAnswers.push_back({target.string(), 1});
     click("SpeedButton10");
     ASSERT_EQ(m_errors.size(), 1u);
-    EXPECT_TRUE(m_errors[0].startsWith("Cannot create file \"" + QString::fromStdString(target.string()) + "\". "));
+    EXPECT_TRUE(
+        m_errors[0].startsWith("Cannot create file \"" + QString::fromStdString(target.string()) + "\". "));
     EXPECT_EQ(m_memo->toPlainText(), "text");
 }
 

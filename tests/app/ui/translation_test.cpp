@@ -96,16 +96,17 @@ void expectMenusReachableByKeys(const QWidget& window) {
 // buttons, level boxes, bars) still tell assistive technology what they are.
 void expectControlsNamed(const QWidget& window) {
     for (QWidget* control : window.findChildren<QWidget*>()) {
-        const bool unlabelled = qobject_cast<QAbstractScrollArea*>(control) || qobject_cast<QToolButton*>(control) ||
-                                qobject_cast<QComboBox*>(control) || qobject_cast<QAbstractSlider*>(control) ||
-                                qobject_cast<QProgressBar*>(control);
+        const bool unlabelled = qobject_cast<QAbstractScrollArea*>(control) ||
+                                qobject_cast<QToolButton*>(control) || qobject_cast<QComboBox*>(control) ||
+                                qobject_cast<QAbstractSlider*>(control) || qobject_cast<QProgressBar*>(control);
         // Qt's own parts (a menu bar's overflow button) are left to Qt.
         if (!unlabelled || qobject_cast<QScrollBar*>(control) || control->objectName().isEmpty() ||
             control->objectName().startsWith("qt_"))
             continue;
         QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(control);
         ASSERT_NE(accessible, nullptr);
-        EXPECT_FALSE(accessible->text(QAccessible::Name).trimmed().isEmpty()) << control->objectName().toStdString();
+        EXPECT_FALSE(accessible->text(QAccessible::Name).trimmed().isEmpty())
+            << control->objectName().toStdString();
     }
 }
 
@@ -151,7 +152,7 @@ TEST(TranslationChoice, FollowsLanguageThenTheMessageLocale) {
         const char* lang;
         const char* chosen;
     } cases[] = {
-        {"de", "C.UTF-8", "de"},   {"fr:de", "C.UTF-8", "de"},       {nullptr, "de_DE.UTF-8", "de"},
+        {"de", "C.UTF-8", "de"},   {"fr:de", "C.UTF-8", "de"},      {nullptr, "de_DE.UTF-8", "de"},
         {"en", "de_DE.UTF-8", ""}, {"en_GB:de", "de_DE.UTF-8", ""}, {nullptr, "C.UTF-8", ""},
     };
     for (const auto& c : cases) {
@@ -186,10 +187,20 @@ TEST_F(GermanMainWindowTest, MenusButtonsAndMessagesAreGerman) {
         const char* question;
         const char* cancel;
     } cases[] = {
-        {{"de-DE"}, {"&Datei", "&Ansicht", "&Texterkennung", "&Einstellungen", "&Hilfe"}, "Scannen",
-         "Neues Dokument scannen", "Seite 1 von 3", "Bestätigen|Dieses Dokument wirklich leeren?", "Abbrechen"},
-        {{"en", "de"}, {"&File", "&View", "&OCR", "&Settings", "&Help"}, "Scan", "Scan new document", "Page 1 of 3",
-         "Confirm|Clear this document, are you sure", "Cancel"},
+        {{"de-DE"},
+         {"&Datei", "&Ansicht", "&Texterkennung", "&Einstellungen", "&Hilfe"},
+         "Scannen",
+         "Neues Dokument scannen",
+         "Seite 1 von 3",
+         "Bestätigen|Dieses Dokument wirklich leeren?",
+         "Abbrechen"},
+        {{"en", "de"},
+         {"&File", "&View", "&OCR", "&Settings", "&Help"},
+         "Scan",
+         "Scan new document",
+         "Page 1 of 3",
+         "Confirm|Clear this document, are you sure",
+         "Cancel"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.languages.join(",").toStdString());
@@ -202,8 +213,9 @@ TEST_F(GermanMainWindowTest, MenusButtonsAndMessagesAreGerman) {
         EXPECT_EQ(button("SpeedButton3")->toolTip(), c.scanHint);
         EXPECT_EQ(pageLabel(), c.page);
         expectMenusReachableByKeys(*m_form1);
-        for (const QWidget* window : {static_cast<QWidget*>(m_form1), static_cast<QWidget*>(m_windows->FormScan.get()),
-                                      static_cast<QWidget*>(m_windows->Form5.get())})
+        for (const QWidget* window :
+             {static_cast<QWidget*>(m_form1), static_cast<QWidget*>(m_windows->FormScan.get()),
+              static_cast<QWidget*>(m_windows->Form5.get())})
             expectControlsNamed(*window);
         // A question of the scan window, and Qt's own standard buttons.
         m_windows->FormScan->findChild<QPushButton*>("Button3")->click();
@@ -261,7 +273,8 @@ TEST_F(GermanPlixTest, MenusButtonsAndMessagesAreGerman) {
         expectControlsNamed(*m_form);
         EXPECT_EQ(tools::selectionText({{2, 3, 7}, 2}, PlixWindow::pageWords()),
                   german ? "Seiten 3, 4 und 8 ausgewählt" : "Pages 3, 4 and 8 Selected");
-        EXPECT_EQ(tools::deleteQuestion({7}, PlixWindow::pageWords()), german ? "Seite 8 löschen?" : "Delete page 8?");
+        EXPECT_EQ(tools::deleteQuestion({7}, PlixWindow::pageWords()),
+                  german ? "Seite 8 löschen?" : "Delete page 8?");
         m_form->Label1DblClick();
         EXPECT_EQ(m_messages, std::vector<QString>{german ? "Keine Seite ausgewählt" : "No page selected"});
         m_form.reset();
@@ -299,7 +312,8 @@ TEST(BatchEndSentence, SaysHowABatchEndedInTheUsersLanguage) {
         {BatchEnd::Completed, 0, "", "No page was scanned.", "Es wurde keine Seite gescannt."},
         {BatchEnd::Stopped, 3, "", "Stopped: 3 pages were scanned.", "Angehalten: 3 Seiten wurden gescannt."},
         {BatchEnd::Stopped, 1, "", "Stopped: 1 page was scanned.", "Angehalten: 1 Seite wurde gescannt."},
-        {BatchEnd::Jammed, 3, "the document feeder is jammed", "The document feeder is jammed: 3 pages were scanned.",
+        {BatchEnd::Jammed, 3, "the document feeder is jammed",
+         "The document feeder is jammed: 3 pages were scanned.",
          "Papierstau im Vorlageneinzug: 3 Seiten wurden gescannt."},
         {BatchEnd::Jammed, 0, "", "The document feeder is jammed: no page was scanned.",
          "Papierstau im Vorlageneinzug: keine Seite wurde gescannt."},
@@ -308,7 +322,8 @@ TEST(BatchEndSentence, SaysHowABatchEndedInTheUsersLanguage) {
         {BatchEnd::FeederEmpty, 0, "", "The feeder is empty.", "Der Vorlageneinzug ist leer."},
         {BatchEnd::NoSource, 0, "", "No scanner was found. Connect one and press Select Scanner.",
          "Es wurde kein Scanner gefunden. Schließen Sie einen an und klicken Sie auf „Scanner wählen“."},
-        {BatchEnd::DeviceFailed, 2, "the scanner stopped answering", "The scanner stopped answering: 2 pages were scanned.",
+        {BatchEnd::DeviceFailed, 2, "the scanner stopped answering",
+         "The scanner stopped answering: 2 pages were scanned.",
          "The scanner stopped answering: 2 Seiten wurden gescannt."},
         {BatchEnd::DeviceFailed, 0, "", "The scanner failed: no page was scanned.",
          "Der Scanner hat versagt: keine Seite wurde gescannt."},
@@ -381,9 +396,10 @@ TEST(BatchEndSentence, NamesADeviceFaultInTheUsersLanguage) {
     for (const bool german : {false, true}) {
         Languages languages({german ? "de" : "en"});
         languages.install();
-        EXPECT_EQ(pagimo::app::BatchEndSentence(result),
-                  german ? "Der Scanner ist nicht angeschlossen oder nicht eingeschaltet: 2 Seiten wurden gescannt."
-                         : "The scanner is not connected or not switched on: 2 pages were scanned.");
+        EXPECT_EQ(
+            pagimo::app::BatchEndSentence(result),
+            german ? "Der Scanner ist nicht angeschlossen oder nicht eingeschaltet: 2 Seiten wurden gescannt."
+                   : "The scanner is not connected or not switched on: 2 pages were scanned.");
     }
 }
 

@@ -8,7 +8,8 @@
 namespace {
 
 std::string guideText(const std::string& name) {
-    return pagimo::app::testing::output("pdftotext '" + std::string(PAGIMO_BIN_DIR) + "/" + name + "' - 2>/dev/null");
+    return pagimo::app::testing::output("pdftotext '" + std::string(PAGIMO_BIN_DIR) + "/" + name +
+                                        "' - 2>/dev/null");
 }
 
 // The guide's words with its line breaks as blanks.
@@ -27,9 +28,9 @@ TEST(UserGuide, WordsAreLettersNotLigatures) {
     // U+FB00..U+FB06 (ff, fi, fl, ffi, ffl, long st, st) are EF AC 80..86 in UTF-8.
     EXPECT_EQ(text.find("\xEF\xAC"), std::string::npos);
     const std::string all = words(text);
-    for (const char* phrase : {"choose a file", "Fit Image", "flatbed", "Save Searchable PDF",
-                               "Keep Grey Pages Grey", "pagimo-cli ocr", "Interleave Fronts and Backs",
-                               "Review Blank Pages", "Straighten Pages Before OCR"})
+    for (const char* phrase :
+         {"choose a file", "Fit Image", "flatbed", "Save Searchable PDF", "Keep Grey Pages Grey",
+          "pagimo-cli ocr", "Interleave Fronts and Backs", "Review Blank Pages", "Straighten Pages Before OCR"})
         EXPECT_NE(all.find(phrase), std::string::npos) << phrase;
 }
 
@@ -39,8 +40,8 @@ TEST(UserGuide, GermanGuideIsWrittenWithTheGermanCaptions) {
     ASSERT_FALSE(text.empty());
     EXPECT_EQ(text.find("\xEF\xAC"), std::string::npos);
     const std::string all = words(text);
-    for (const char* phrase : {"Pagimo Benutzerhandbuch", "Durchsuchbares PDF speichern", "Graue Seiten grau lassen",
-                               "Datei", "Scanner wählen", "pagimo-cli ocr"})
+    for (const char* phrase : {"Pagimo Benutzerhandbuch", "Durchsuchbares PDF speichern",
+                               "Graue Seiten grau lassen", "Datei", "Scanner wählen", "pagimo-cli ocr"})
         EXPECT_NE(all.find(phrase), std::string::npos) << phrase;
     EXPECT_EQ(all.find("{{"), std::string::npos) << "a caption left unfilled";
 }

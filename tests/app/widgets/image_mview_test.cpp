@@ -85,8 +85,8 @@ TEST(Strip, KeysMoveTheSelection) {
     for (int i = 0; i < 3; ++i) strip.Pages().InsertImage(whitePage(100, 100), {});
     std::vector<int> selected;
     QObject::connect(&strip, &TImageEnMView::ImageSelect, [&](int i) { selected.push_back(i); });
-    for (const int key : {Qt::Key_Right, Qt::Key_Right, Qt::Key_Right, Qt::Key_Right, Qt::Key_Left, Qt::Key_Home,
-                          Qt::Key_End}) {
+    for (const int key : {Qt::Key_Right, Qt::Key_Right, Qt::Key_Right, Qt::Key_Right, Qt::Key_Left,
+                          Qt::Key_Home, Qt::Key_End}) {
         QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
         QCoreApplication::sendEvent(&strip, &press);
     }
@@ -160,14 +160,14 @@ TEST(Strip, ADragShowsWhereThePagesWouldGoAndEscapeGivesItUp) {
     for (int i = 0; i < 6; ++i) strip.Pages().InsertImage(whitePage(100, 140), {});
     strip.show();
     std::vector<std::pair<QList<int>, int>> moved;
-    QObject::connect(&strip, &TImageEnMView::ImagesMoved, [&](const QList<int>& pages, int before) {
-        moved.emplace_back(pages, before);
-    });
+    QObject::connect(&strip, &TImageEnMView::ImagesMoved,
+                     [&](const QList<int>& pages, int before) { moved.emplace_back(pages, before); });
     clickOn(strip, 0, Qt::NoModifier);
     const auto drag = [&](QPoint to, bool release) {
         const QPoint from = strip.ThumbRect(0).center();
         const auto send = [&](QEvent::Type type, QPoint at, Qt::MouseButtons buttons) {
-            QMouseEvent event(type, at, strip.viewport()->mapToGlobal(at), Qt::LeftButton, buttons, Qt::NoModifier);
+            QMouseEvent event(type, at, strip.viewport()->mapToGlobal(at), Qt::LeftButton, buttons,
+                              Qt::NoModifier);
             QCoreApplication::sendEvent(strip.viewport(), &event);
         };
         send(QEvent::MouseButtonPress, from, Qt::LeftButton);

@@ -39,7 +39,8 @@ protected:
     }
     void mouse(QEvent::Type type, QPointF point) {
         const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
-        QMouseEvent event(type, point, m_view.viewport()->mapToGlobal(point), Qt::LeftButton, held, Qt::NoModifier);
+        QMouseEvent event(type, point, m_view.viewport()->mapToGlobal(point), Qt::LeftButton, held,
+                          Qt::NoModifier);
         QApplication::sendEvent(m_view.viewport(), &event);
     }
     void drag(QPointF from, QPointF to) {

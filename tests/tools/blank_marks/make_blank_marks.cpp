@@ -69,7 +69,8 @@ QImage signature() {
     for (int i = 1; i <= 400; ++i) {
         const double t = i / 400.0 * 7 * 2 * M_PI;
         const double height = (3.5 + 2.5 * std::sin(t / 5.0)) * mm;
-        path.lineTo(x0 + t * 0.9 * mm - 1.6 * mm * std::sin(t), y0 - height * (0.5 - 0.5 * std::cos(t)) + 0.8 * mm * std::sin(t / 3.0));
+        path.lineTo(x0 + t * 0.9 * mm - 1.6 * mm * std::sin(t),
+                    y0 - height * (0.5 - 0.5 * std::cos(t)) + 0.8 * mm * std::sin(t / 3.0));
     }
     path.cubicTo(48 * mm, 18 * mm, 20 * mm, 20 * mm, 8 * mm, 17 * mm);
     QPainter painter(&image);
@@ -84,8 +85,7 @@ void write(const QImage& image, const QString& path) {
     formats::TIEBitmap bitmap;
     if (!bitmap.Allocate(image.width(), image.height(), formats::TIEPixelFormat::ie8g))
         throw std::runtime_error("out of memory");
-    for (int y = 0; y < image.height(); ++y)
-        std::copy_n(image.constScanLine(y), image.width(), bitmap.Row(y));
+    for (int y = 0; y < image.height(); ++y) std::copy_n(image.constScanLine(y), image.width(), bitmap.Row(y));
     formats::TIOParamsVals params;
     params.BitsPerSample = 8;
     params.SamplesPerPixel = 1;
