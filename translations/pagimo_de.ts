@@ -1500,6 +1500,14 @@ Wert %2, leer unter %3</translation>
         <source>Delete Pages</source>
         <translation>Seiten löschen</translation>
     </message>
+    <message>
+        <source>It was not read as a TIFF document, so it is left as it is.</source>
+        <translation>Sie wurde nicht als TIFF-Dokument gelesen und bleibt daher, wie sie ist.</translation>
+    </message>
+    <message>
+        <source>It is the document being edited: Save As writes a new file.</source>
+        <translation>Es ist das Dokument, das gerade bearbeitet wird: „Speichern unter“ schreibt eine neue Datei.</translation>
+    </message>
 </context>
 <context>
     <name>pagimo::plix::Prompts</name>

@@ -147,9 +147,9 @@ void PlixWindow::BitBtn1Click() {
 
 bool PlixWindow::mayWriteBack(bool& savedCopy) {
     if (m_kind == tools::DocumentKind::Other) {
+        const QString why = tr("It was not read as a TIFF document, so it is left as it is.");
         m_prompts.showError(
-            this, shown(cannotCreateText(m_documentPath,
-                                         "It was not read as a TIFF document, so it is left as it is.")));
+            this, app::translatedCoreText(shown(cannotCreateText(m_documentPath, why.toStdString()))));
         return false;
     }
     QString why;
@@ -191,8 +191,8 @@ bool PlixWindow::saveCopy() {
     const std::string target = app::SaveTargetName(app::bytesFromName(chosen), pdf);
     const auto existing = tools::identityOf(target);
     if (existing && existing == tools::identityOf(m_documentPath)) {
-        m_prompts.showError(this, shown(cannotCreateText(
-                                      target, "It is the document being edited: Save As writes a new file.")));
+        const QString why = tr("It is the document being edited: Save As writes a new file.");
+        m_prompts.showError(this, app::translatedCoreText(shown(cannotCreateText(target, why.toStdString()))));
         return false;
     }
     if (existing &&
