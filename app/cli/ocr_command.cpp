@@ -44,14 +44,15 @@ struct OcrOptions {
     std::string text;                        // --text: every page's text
     int jobs = 0;                            // engines side by side; 0: one per core
     bool rejectionGiven = false;
-    std::vector<std::string> languages;  // empty: English
-    bool deskew = false;                 // --deskew: a PDF stores its pages turned level too
-    bool noDeskew = false;               // --no-deskew: the engine reads the pages as they lie
-    bool rotatePages = false;            // --rotate-pages: pages found turned are read upright
-    std::vector<std::string> inputs;     // several with --output-dir
-    std::string outputDir;               // --output-dir: one output per input there
-    bool textFiles = false;              // --text-files: text, not PDFs, into the folder
-    bool force = false;                  // --force: outputs up to date, pages with text too
+    std::vector<std::string> languages;   // empty: English
+    bool deskew = false;                  // --deskew: a PDF stores its pages turned level too
+    bool noDeskew = false;                // --no-deskew: the engine reads the pages as they lie
+    bool rotatePages = false;             // --rotate-pages: pages found turned are read upright
+    GreyPages grey = GreyPages::Bilevel;  // --keep-grey: a PDF stores grey pages as 8-bit grey
+    std::vector<std::string> inputs;      // several with --output-dir
+    std::string outputDir;                // --output-dir: one output per input there
+    bool textFiles = false;               // --text-files: text, not PDFs, into the folder
+    bool force = false;                   // --force: outputs up to date, pages with text too
 };
 
 // The whole of text as an integer from min to max, or nullopt.
@@ -144,6 +145,8 @@ constexpr auto kOcrOptions = std::to_array<Option<OcrOptions>>({
      [](OcrOptions& o, const std::string&) { o.noDeskew = true; }},
     {{"--rotate-pages", "", N_("read pages lying on their side or upside down upright")},
      [](OcrOptions& o, const std::string&) { o.rotatePages = true; }},
+    {{"--keep-grey", "", N_("a PDF stores grey pages as 8-bit grey")},
+     [](OcrOptions& o, const std::string&) { o.grey = GreyPages::Keep; }},
     {{"--text-files", "", N_("with --output-dir: text files, not PDFs")},
      [](OcrOptions& o, const std::string&) { o.textFiles = true; }},
     {{"--force", "", N_("also outputs that are up to date, pages that show text")},
@@ -226,6 +229,7 @@ int RunWholeDocument(const OcrOptions& o, std::ostream& out, const platform::Sto
     options.straighten = !o.noDeskew;
     options.keepStraightened = o.deskew;
     options.detectOrientation = o.rotatePages;
+    options.grey = o.grey;
     options.engineWait = engineWait();
     options.progress = [&signals](int, int) { return !signals.Requested(); };
     const std::vector<std::string> missing =

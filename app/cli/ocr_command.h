@@ -48,9 +48,9 @@ inline constexpr Command kOcrCommand{
     "IN [--page N] [--cleanup 0-4] [--rejection 0-3] [--rect X,Y,W,H] [--lang L+L]\n"
     "       [--no-deskew | --deskew] [--rotate-pages]\n"
     "       IN (--pdf OUT | --text OUT) [--jobs N] [--cleanup 0-4] [--lang L+L]\n"
-    "       [--no-deskew | --deskew] [--rotate-pages] [--force]\n"
+    "       [--no-deskew | --deskew] [--rotate-pages] [--keep-grey] [--force]\n"
     "       IN... --output-dir DIR [--text-files] [--force] [--jobs N] [--cleanup 0-4]\n"
-    "       [--lang L+L] [--no-deskew | --deskew] [--rotate-pages]",
+    "       [--lang L+L] [--no-deskew | --deskew] [--rotate-pages] [--keep-grey]",
     N_("Recognises the text of page N of IN (--page, default 1) with the OCR engine and\n"
        "prints it. --cleanup sets the image clean-up level (0 to 4; 4 removes the specks of\n"
        "a dirty copy) and --rejection the character rejection level (0 to 3), both\n"

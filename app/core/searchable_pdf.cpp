@@ -181,7 +181,7 @@ RecognisedPage ProcessPage(Page page, const RecogniseOptions& options, bool pdf,
         out.noText = reading.inkRead && !out.hasWords;
         return out;
     }
-    PreparePdfPage(page);
+    PreparePdfPage(page, options.grey);
     out.status = formats::EncodePdfPage(page.bitmap, page.params, out.image);
     out.params = page.params;
     if (lines) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/core/page_feed.h"
+#include "app/core/save_scan.h"
 #include "ocr/tesseract_ocr.h"
 
 namespace pagimo::app {
@@ -29,6 +30,8 @@ struct RecogniseOptions {
     // its side or upside down is recognised turned upright and stored as it is, with the
     // PDF page's rotation set to show it upright and its words placed to match.
     bool detectOrientation = false;
+    // How a page of grey only is stored in the PDF: bilevel (the rule) or kept 8-bit grey.
+    GreyPages grey = GreyPages::Bilevel;
     int jobs = 0;  // engines side by side, each single-threaded; 0: one per core
     std::chrono::milliseconds engineWait = ocr::kEngineWait;  // each page's engine at most
     // Called on the calling thread before page index (0-based) of count is waited for and

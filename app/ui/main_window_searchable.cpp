@@ -20,6 +20,7 @@
 #include "app/core/pdf_load.h"
 #include "app/core/pdf_searchable.h"
 #include "app/core/save_scan.h"
+#include "app/core/scanner_settings.h"
 #include "app/core/searchable_pdf.h"
 #include "app/ui/aux_windows.h"
 #include "app/ui/save_guard.h"
@@ -90,6 +91,7 @@ void TForm1::runSearchableSave() {
     options.straighten = straightenBeforeOcr();
     options.keepStraightened = keepStraightenedInPdf();
     options.detectOrientation = detectOrientationBeforeOcr();
+    options.grey = ReadGreyPages();
     options.progress = [&](int index, int count) {
         const QString text = tr("Recognising page %1 of %2").arg(index + 1).arg(count);
         if (progress->Label1()->text() != text) {

@@ -272,6 +272,36 @@ TEST_F(CliSearchableTest, PdfReadsOnlyTheWordBoxes) {
     EXPECT_EQ(test::foldWhitespace(PageText(pdf, 2)), "partial");
 }
 
+// A page of grey only goes into the PDF as a bilevel fax image, or with --keep-grey as the
+// 8-bit grey image it is.
+TEST_F(CliSearchableTest, KeepGreyStoresGreyPagesAsGreyImages) {
+    const fs::path root = s_dir / "grey";
+    const std::string cli = StandInProgram(PAGIMO_CLI_PATH, root, kPartialWords);
+    const std::string grey = (root / "grey.tif").string();
+    const auto made =
+        testing::RunTool("convert -size 600x400 radial-gradient:gray95-gray10 -depth 8 -density 200 "
+                         "-units PixelsPerInch -compress lzw " +
+                         ShellQuote(grey));
+    ASSERT_EQ(made.status, 0) << made.output;
+    const struct {
+        const char* option;
+        const char* image;  // pdfimages -list: type, width, height, colour, components, bits, coding
+    } cases[] = {
+        {"", "image 600 400 gray 1 1 ccitt"},
+        {" --keep-grey", "image 600 400 gray 1 8 jpeg"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.option);
+        const std::string pdf = (root / "out.pdf").string();
+        const CliResult r = Cli("ocr " + ShellQuote(grey) + " --pdf " + ShellQuote(pdf) + c.option, cli,
+                                (root / "temp").string());
+        ASSERT_EQ(r.status, 0) << r.err;
+        const auto list = testing::RunTool("pdfimages -list " + ShellQuote(pdf) +
+                                           " | awk 'NR==3 {print $3, $4, $5, $6, $7, $8, $9}'");
+        EXPECT_EQ(list.output, std::string(c.image) + "\n");
+    }
+}
+
 // What an engine writes is cleaned before it reaches either file: invalid UTF-8 replaced,
 // NUL, CR, the byte order mark and a right-to-left override dropped.
 TEST_F(CliSearchableTest, HostileEngineTextIsCleanedInBothFiles) {
