@@ -41,13 +41,13 @@ void writeTiffDocument(PageDocument& document, const std::string& path, const Pa
     file.commit();
 }
 
-void writePdfDocument(PageDocument& document, const std::string& path) {
+void writePdfDocument(PageDocument& document, const std::string& path, app::GreyPages grey) {
     std::deque<app::Page> held;  // taken and not yet released, in page order
     app::PageFeed feed;
     feed.count = document.Count();
     feed.take = [&](int i) {
         held.push_back({*document.Pixels(i), document.Page(i).Params()});
-        app::PreparePdfPage(held.back());
+        app::PreparePdfPage(held.back(), grey);
         return app::PageRef{&held.back().bitmap, &held.back().params};
     };
     feed.release = [&](int) { held.pop_front(); };

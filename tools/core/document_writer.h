@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "app/core/save_scan.h"
 #include "tools/core/page_document.h"
 #include "tools/core/page_operations.h"
 
@@ -18,7 +19,9 @@ namespace pagimo::tools {
 void writeTiffDocument(PageDocument& document, const std::string& path, const PageStep& step = {});
 
 // Writes the pages as one PDF as the main window saves a document: bilevel-looking
-// pages as Group 4, others as JPEG, each page box a third of the image in points.
-void writePdfDocument(PageDocument& document, const std::string& path);
+// pages as Group 4, others as JPEG, each page sized from its resolution; with grey Keep
+// ("Keep Grey Pages Grey"), pages of grey only as 8-bit grey JPEG.
+void writePdfDocument(PageDocument& document, const std::string& path,
+                      app::GreyPages grey = app::GreyPages::Bilevel);
 
 }  // namespace pagimo::tools

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "app/core/save_scan.h"
+#include "app/core/scanner_settings.h"
 #include "app/widgets/core_texts.h"
 #include "app/widgets/file_names.h"
 #include "platform/error.h"
@@ -199,7 +200,7 @@ bool PlixWindow::saveCopy() {
         !m_prompts.confirm(this, tr("File Exists"), tr("%1 already exists, overwrite ?").arg(shown(target))))
         return false;
     try {
-        if (pdf) tools::writePdfDocument(m_document, target);
+        if (pdf) tools::writePdfDocument(m_document, target, app::ReadGreyPages());
         else tools::writeTiffDocument(m_document, target);
     } catch (const std::exception& failure) {
         m_prompts.showError(this, app::translatedCoreText(shown(failure.what())));
