@@ -10,16 +10,14 @@ after one warm-up each; wall times are medians.
 
 Usage: bench/pdf_searchable_bench.py [--cli PATH] [--data DIR] [--pairs N] [--jobs N]
 """
-import argparse
 import concurrent.futures
 import os
 import shutil
 import subprocess
-import sys
 import tempfile
 
 import pages
-from searchable_bench import ROOT, check_edit_distance, measure, page_truth
+from searchable_bench import measure, prepare
 
 
 def jpeg_pages(texts, folder):
@@ -53,20 +51,7 @@ def compare(name, scans, truths, args, work):
 
 
 def main():
-    parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
-    parser.add_argument("--cli", default=os.path.join(ROOT, "build", "bench", "bin", "pagimo-cli"))
-    parser.add_argument("--data", default=pages.DEFAULT_DATA)
-    parser.add_argument("--pairs", type=int, default=3)
-    parser.add_argument("--jobs", type=int, default=os.cpu_count())
-    args = parser.parse_args()
-    if not os.access(args.cli, os.X_OK):
-        sys.exit("pdf_searchable_bench: no pagimo-cli at %s (build it, or pass --cli)" % args.cli)
-    for tool in ("ocrmypdf", "img2pdf", "pdftotext"):
-        if not shutil.which(tool):
-            sys.exit("pdf_searchable_bench: %s is not installed" % tool)
-    check_edit_distance()
-    paths = pages.make(args.data)
-    truths = [page_truth(100 + i) for i in range(pages.TEXT_PAGES)]
+    args, paths, truths = prepare("pdf_searchable_bench", __doc__, 3)
     work = tempfile.mkdtemp(prefix="pagimo_pdf_searchable_bench_")
     try:
         g4 = os.path.join(work, "g4.pdf")

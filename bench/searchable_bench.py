@@ -113,21 +113,28 @@ def measure(names, commands, outs, truths, pairs):
              error_rate(outs[side], truths)) for side, name in enumerate(names)]
 
 
-def main():
-    parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
+def prepare(name, description, pairs):
+    """The command line of a searchable-PDF bench, its tools checked, the pages made: the
+    arguments, the page files and each text page's true text."""
+    parser = argparse.ArgumentParser(description=description.split("\n")[0])
     parser.add_argument("--cli", default=os.path.join(ROOT, "build", "bench", "bin", "pagimo-cli"))
     parser.add_argument("--data", default=pages.DEFAULT_DATA)
-    parser.add_argument("--pairs", type=int, default=2)
+    parser.add_argument("--pairs", type=int, default=pairs)
     parser.add_argument("--jobs", type=int, default=os.cpu_count())
     args = parser.parse_args()
     if not os.access(args.cli, os.X_OK):
-        sys.exit("searchable_bench: no pagimo-cli at %s (build it, or pass --cli)" % args.cli)
+        sys.exit("%s: no pagimo-cli at %s (build it, or pass --cli)" % (name, args.cli))
     for tool in ("ocrmypdf", "img2pdf", "pdftotext"):
         if not shutil.which(tool):
-            sys.exit("searchable_bench: %s is not installed" % tool)
+            sys.exit("%s: %s is not installed" % (name, tool))
     check_edit_distance()
     paths = pages.make(args.data)
     truths = [page_truth(100 + i) for i in range(pages.TEXT_PAGES)]
+    return args, paths, truths
+
+
+def main():
+    args, paths, truths = prepare("searchable_bench", __doc__, 2)
     work = tempfile.mkdtemp(prefix="pagimo_searchable_bench_")
     try:
         scans = os.path.join(work, "scans.pdf")
