@@ -86,6 +86,21 @@ int parseMode(const std::string& mode) {
 }
 
 // One row an option; the count follows the rows.
+// The scanner layer's fixed reasons for a batch's end (scan/batch_end.cpp), marked so that
+// the message catalogue carries them; Tr finds a reason whole.
+[[maybe_unused]] constexpr const char* kScannerReasons[] = {
+    N_("the document feeder is jammed"),
+    N_("the document feeder took two sheets at once"),
+    N_("the feeder is empty"),
+    N_("the scanner reported an input/output error"),
+    N_("the scanner ran out of memory"),
+    N_("the scanner reported an error and stopped"),
+    N_("the scanner is not connected or not switched on"),
+    N_("the scanner refused access"),
+    N_("the scanner could not write the page's file"),
+    N_("the scanner was not ready for the page"),
+};
+
 constexpr auto kScanOptions = std::to_array<Option<ScanOptions>>({
     {{"--list", "", N_("print the scanner sources, one name a line")},
      [](ScanOptions& o, const std::string&) { o.list = true; }},
@@ -231,7 +246,7 @@ int finish(ScanFile& file, const scan::AcquireResult& result, const BatchWatch& 
     }
     if (pages == 0) {
         const std::string why = result.failed() && !result.reason.empty()
-                                    ? Tr("Page %1: %2.", {std::to_string(result.failedPage), result.reason})
+                                    ? Tr("Page %1: %2.", {std::to_string(result.failedPage), Tr(result.reason)})
                                 : watch.GaveUp() ? Tr("It stopped: %1.", {gaveUp})
                                                  : "";
         throw Error(why.empty() ? Tr("No page was scanned.") : Tr("No page was scanned. %1", {why}));
@@ -240,7 +255,8 @@ int finish(ScanFile& file, const scan::AcquireResult& result, const BatchWatch& 
     const std::string written = Tr("%1 written to %2", {pagesText(pages), output});
     if (result.failed()) {
         std::cerr << "pagimo-cli: "
-                  << Tr("page %1: %2; %3", {std::to_string(result.failedPage), result.reason, written}) << '\n';
+                  << Tr("page %1: %2; %3", {std::to_string(result.failedPage), Tr(result.reason), written})
+                  << '\n';
     } else if (watch.Signalled()) {
         std::cerr << "pagimo-cli: " << Tr("stopped after %1; written to %2", {pagesText(pages), output})
                   << '\n';

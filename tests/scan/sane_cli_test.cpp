@@ -177,6 +177,15 @@ TEST_F(SaneCli, ADeviceFailingDuringABatchKeepsTheEarlierPagesAndSaysWhy) {
         EXPECT_NE(result.err.find(written), std::string::npos) << result.err;
         EXPECT_NE(result.err.find(r.told), std::string::npos) << result.err;
     }
+    {
+        // The scanner's reason in the user's language too.
+        const auto german = Scan(
+            "jam.tif", small,
+            "LANGUAGE=de LANG=C.UTF-8 PAGIMO_TEST_JAM_AT=3 PAGIMO_TEST_JAM_STATUS=SANE_STATUS_JAMMED");
+        EXPECT_EQ(german.status, 3);
+        EXPECT_NE(german.err.find("Seite 3: Papierstau im Vorlageneinzug; 2 Seiten nach"), std::string::npos)
+            << german.err;
+    }
     // Failing from the first page, nothing is scanned and the command says so.
     config.Write({{"read-status-code", "\"SANE_STATUS_IO_ERROR\""}});
     const auto result = Scan("none.tif", small);
